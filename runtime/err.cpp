@@ -1,0 +1,53 @@
+// err.cpp: the per-thread error text and the family of raisers.
+#include "runtime/k.h"
+
+thread_local ErrState kerr;
+uint32_t kotrv;
+
+static const size_t ENAME_MAX = 32;  // bytes of an error name kept in the text
+
+K err0(const char* name) {
+  char* b = kerr.text;
+  size_t n = strlen(name);
+  if (n > ENAME_MAX) n = ENAME_MAX;
+  b[0] = '\'';
+  memcpy(b + 1, name, n);
+  b[n + 1] = '\n';
+  kerr.r = b + n + 2;
+  kerr.d = 0;
+  kerr.kodiagshown = 0;
+  return 0;
+}
+K err1(K x, const char* name) { m0(x); return err0(name); }
+K err8(K* xs, int n, const char* name) {
+  for (int i = 0; i < n; i++) m0(xs[i]);
+  return err0(name);
+}
+
+#define RAISER0(fn, name) K fn() { return err0(name); }
+#define RAISER1(fn, name) K fn(K x) { return err1(x, name); }
+#define RAISER8(fn, name) K fn(K* xs, int n) { return err8(xs, n, name); }
+RAISER0(ec0, "compile")
+RAISER0(ed0, "domain") RAISER1(ed, "domain") RAISER8(ed8, "domain")
+RAISER0(ei0, "index") RAISER1(ei, "index")
+RAISER0(el0, "length") RAISER1(el, "length") RAISER8(el8, "length")
+RAISER0(en0, "nyi") RAISER1(en, "nyi") RAISER8(en8, "nyi")
+RAISER0(eo0, "io") RAISER1(eo, "io")
+RAISER0(ep0, "parse") RAISER1(ep, "parse")
+RAISER1(er, "rank") RAISER8(er8, "rank")
+RAISER0(es0, "stack") RAISER8(es8, "stack")
+RAISER0(et0, "type") RAISER1(et, "type") RAISER8(et8, "type")
+RAISER1(ev, "value")
+RAISER0(ez0, "limit") RAISER1(ez, "limit") RAISER8(ez8, "limit")
+
+size_t err_len() { return kerr.r ? (size_t)(kerr.r - kerr.text) : 0; }
+const char* err_ptr() { return kerr.text; }
+void err_clear() { kerr.r = kerr.text; kerr.d = 0; kerr.kodiagshown = 0; }
+
+K err_name() {
+  size_t n = err_len();
+  const char* s = kerr.text + (n ? 1 : 0);
+  size_t m = 0;
+  while (n && m < n - 1 && s[m] != '\n') m++;
+  return aCn(s, m);
+}

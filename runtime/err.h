@@ -1,0 +1,40 @@
+// err.h: the per-thread error text and the raisers. A failing function records the error
+// through one of these and returns 0; callers pass the 0 up.
+#pragma once
+#include "runtime/k.h"
+
+struct ErrState {
+  char text[4096];     // "'" name "\n" then caret blocks; not NUL-terminated
+  char* r;             // one past the last byte (0 means empty: text start)
+  uint32_t d;          // caret blocks asked for since the error was raised
+  uint8_t kodiagshown; // a coded diagnostic was printed for this error
+  uint32_t kotd;       // trap depth
+  uint8_t kodiagq;     // diagnostics quiet
+};
+extern thread_local ErrState kerr;
+extern uint32_t kotrv;  // trap-verbose switch
+
+K err0(const char* name);
+K err1(K x, const char* name);
+K err8(K* xs, int n, const char* name);
+// raisers: e + kind letter; suffix 0 frees nothing, none frees its operand, 8 frees n words
+K ec0();
+K ed0(); K ed(K x); K ed8(K* xs, int n);
+K ei0(); K ei(K x);
+K el0(); K el(K x); K el8(K* xs, int n);
+K en0(); K en(K x); K en8(K* xs, int n);
+K eo0(); K eo(K x);
+K ep0(); K ep(K x);
+K er(K x); K er8(K* xs, int n);
+K es0(); K es8(K* xs, int n);
+K et0(); K et(K x); K et8(K* xs, int n);
+K ev(K x);
+K ez0(); K ez(K x); K ez8(K* xs, int n);
+
+void eQ(const char* text, size_t len, size_t pos);  // append one caret-context block
+void eS(K src, size_t off);                          // diagnostic, then caret block
+size_t err_len();                                    // bytes of the current error text
+const char* err_ptr();                               // start of the error text
+void err_clear();                                    // empty the error state
+// name of the current error (bytes after the quote up to the newline) as a char vector
+K err_name();

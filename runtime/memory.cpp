@@ -1,0 +1,272 @@
+// memory.cpp: the heap. Size-classed blocks with a 64-byte header on per-thread free lists,
+// 1 GiB regions split in halves on demand, large blocks mapped alone, reference counts,
+// and the registry of every mapping with its queue of deferred unmaps.
+#include "runtime/k.h"
+#include <sys/mman.h>
+#include <unistd.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+const uint8_t Tw[40] = {0, 6, 6, 0, 3, 4, 5, 6, 6, 3, 5, 5, 5, 6, 5, 5, 5, 6, 6, 6,
+                        6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 6, 5, 5, 5, 6};
+const char TS[] = "0AIIIIIIFCSDTNHJYEMmiifcsopqruvwxdtnhjye";
+
+thread_local uint8_t rc_sync;
+static thread_local BlockHeader* bkt[24];  // free-list heads by class
+static thread_local uint32_t acn;          // allocations through anc (colour counter)
+
+pthread_mutex_t g_alloc_mx;
+pthread_mutex_t g_parse_mx;
+
+// ---- the mapping registry ---------------------------------------------------------------
+// Entries are appended in order; a dead entry (address 0) is dropped at the next compaction.
+// The registry grows instead of refusing, so file mappings can never starve the heap.
+struct RegEntry { uint64_t addr, size; uint8_t kind; uint8_t pad[7]; };
+static RegEntry* reg;
+static uint32_t nreg, creg;
+static uint32_t* pnd;
+static uint32_t npnd, cpnd;
+
+[[noreturn]] void die(const char* msg) {
+  ssize_t w = write(1, "'", 1);
+  (void)w;
+  fprintf(stderr, "%s\n", msg);
+  fflush(stderr);
+  exit(1);
+}
+
+static void reg_flush_locked() {
+  for (uint32_t i = 0; i < npnd; i++) {
+    RegEntry* e = &reg[pnd[i]];
+    if (e->addr) munmap((void*)(uintptr_t)e->addr, e->size), e->addr = 0;
+  }
+  npnd = 0;
+  uint32_t j = 0;
+  for (uint32_t i = 0; i < nreg; i++)
+    if (reg[i].addr) reg[j++] = reg[i];
+  nreg = j;
+}
+
+void mflush() {
+  SyncLock l(&g_alloc_mx);
+  if (npnd) reg_flush_locked();
+}
+
+static bool grow(void** p, uint32_t* cap, size_t item) {
+  uint32_t nc = *cap ? *cap * 2 : 1024;
+  void* q = realloc(*p, (size_t)nc * item);
+  if (!q) return false;
+  *p = q, *cap = nc;
+  return true;
+}
+
+void* mm(uint64_t bytes, int kind) {
+  SyncLock l(&g_alloc_mx);
+  void* a = mmap(0, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (a == MAP_FAILED) return 0;
+  if (nreg == creg) {
+    if (npnd) reg_flush_locked();
+    if (nreg == creg && !grow((void**)&reg, &creg, sizeof(RegEntry))) {
+      if (kind == 0) die("MMAP");
+      munmap(a, bytes);
+      return 0;
+    }
+  }
+  reg[nreg++] = RegEntry{(uint64_t)(uintptr_t)a, bytes, (uint8_t)kind, {}};
+  return a;
+}
+
+// queue the registry entry of the mapping at addr for unmapping
+static void unmap_later(uint64_t addr) {
+  SyncLock l(&g_alloc_mx);
+  for (uint32_t i = nreg; i-- > 0;)
+    if (reg[i].addr == addr) {
+      if (npnd == cpnd && !grow((void**)&pnd, &cpnd, sizeof(uint32_t))) {
+        reg_flush_locked();  // cannot queue: unmap what is queued and this one now
+        munmap((void*)(uintptr_t)reg[i].addr, reg[i].size), reg[i].addr = 0;
+        return;
+      }
+      for (uint32_t j = 0; j < npnd; j++)
+        if (pnd[j] == i) return;
+      pnd[npnd++] = i;
+      return;
+    }
+  die("UNMAP");
+}
+
+uint64_t mreg_bytes(uint32_t* count) {
+  SyncLock l(&g_alloc_mx);
+  uint64_t b = 0;
+  uint32_t c = 0;
+  for (uint32_t i = 0; i < nreg; i++)
+    if (reg[i].addr) b += reg[i].size, c++;
+  if (count) *count = c;
+  return b;
+}
+
+uint32_t mreg_files() {
+  SyncLock l(&g_alloc_mx);
+  uint32_t c = 0;
+  for (uint32_t i = 0; i < nreg; i++)
+    if (reg[i].addr && reg[i].kind == 1) c++;
+  return c;
+}
+
+// ---- blocks -------------------------------------------------------------------------------
+int size_class(uint64_t d) { return 58 - __builtin_clzll((d + 63) | 64); }
+
+uint64_t vbytes(int t, uint64_t n) { return ((n << Tw[t]) + 7) >> 3; }
+
+K mb(int k) {
+  if (k >= 24) {
+    void* a = mm((uint64_t)64 << k, 0);
+    if (!a) die("OOM");
+    K p = (K)(uintptr_t)a + 64;
+    HD(p)->cls = (uint8_t)k;
+    return p;
+  }
+  BlockHeader* h = bkt[k];
+  if (h) {
+    bkt[k] = h->link;
+    return (K)(uintptr_t)h + 64;
+  }
+  K p = mb(k + 1);  // split the next class up: keep the lower half, free the upper one
+  BlockHeader* u = (BlockHeader*)(uintptr_t)(p - 64 + ((uint64_t)64 << k));
+  memset(u, 0, 64);
+  u->cls = (uint8_t)k;
+  u->link = bkt[k];
+  bkt[k] = u;
+  HD(p)->cls = (uint8_t)k;
+  return p;
+}
+
+static inline K hdr(K p, int k, uint32_t n, int t) {
+  BlockHeader* h = HD(p);
+  h->cls = (uint8_t)k, h->type = (uint8_t)t, h->rc = 1, h->n = n, h->attr = 0;
+  return p;
+}
+
+K anc(int k, uint64_t d, uint32_t n, int t) {
+  K p = mb(k);
+  uint32_t r = 0;
+  if (k <= 23) {
+    uint64_t slack = ((uint64_t)64 << k) - d;
+    uint64_t h = slack <= 96 ? 0 : (slack - 96) >> 6;
+    uint32_t c = acn++;
+    r = (c * 199u) & 255u;
+    if (h < r) r = (uint32_t)(r % (h + 1));
+  }
+  if (r) {
+    HD(p)->cls = (uint8_t)k, HD(p)->colour = (uint8_t)r;
+    p += 64 * (uint64_t)r;
+    memset(HD(p), 0, 64);
+    HD(p)->colour = (uint8_t)r;
+    return hdr(p, k - 1, n, t);
+  }
+  HD(p)->colour = 0;
+  return hdr(p, k, n, t);
+}
+
+K an(uint32_t n, int t) {
+  uint64_t d = vbytes(t, n);
+  int k = size_class(d);
+  if (d > 32704) return anc(k, d, n, t);
+  BlockHeader* h = bkt[k];
+  K p;
+  if (h) bkt[k] = h->link, p = (K)(uintptr_t)h + 64;
+  else p = mb(k);
+  return hdr(p, k, n, t);
+}
+
+K an0(uint32_t n, int t) {
+  int k = size_class(vbytes(t, n));
+  K p = mb(k);
+  HD(p)->colour = 0;
+  return hdr(p, k, n, t);
+}
+
+K anl(uint64_t n, int t) {
+  if (n >> 32) return ez0();
+  return an((uint32_t)n, t);
+}
+
+K aunc(K x) {
+  BlockHeader* h = HD(x);
+  uint32_t c = h->colour;
+  K u = x - 64 * (uint64_t)c;
+  memcpy((char*)HD(u) + 32, (char*)h + 32, 32);
+  HD(u)->colour = 0;
+  HD(u)->cls = (uint8_t)(HD(u)->cls + 1);
+  return u;
+}
+
+static inline void push_free(K x, int k) {
+  BlockHeader* h = HD(x);
+  h->rc = 0;
+  h->link = bkt[k];
+  bkt[k] = h;
+}
+
+void m0c(K x, int k) {
+  if (k >= 24) { unmap_later(x - 64); return; }
+  if (HD(x)->colour) x = aunc(x), k = HD(x)->cls;
+  push_free(x, k);
+}
+
+static inline void free_block(K x) {
+  int k = HD(x)->cls;
+  if (k == 0) unmap_later(x - pg);
+  else if (k >= 9) m0c(x, k);
+  else push_free(x, k);
+}
+
+// drop one reference; true when it was the last
+static inline bool dec(K x) {
+  BlockHeader* h = HD(x);
+  if (rc_sync) return __atomic_fetch_sub(&h->rc, 1, __ATOMIC_ACQ_REL) == 1;
+  return h->rc-- == 1;
+}
+
+// Release walks nested lists with an explicit stack of frames, so deep nesting never
+// exhausts the C stack. A 0 word among a list's items is skipped.
+void m0(K x) {
+  if (isimm(x) || !x) return;
+  if (!dec(x)) return;
+  if (!listlike(HD(x)->type)) { free_block(x); return; }
+  struct Frame { K x; uint32_t i, n; };
+  Frame local[32];
+  Frame* st = local;
+  uint32_t sp = 0, cap = 32;
+  st[sp++] = Frame{x, 0, nn(x) ? nn(x) : 1};
+  while (sp) {
+    Frame* f = &st[sp - 1];
+    if (f->i == f->n) {
+      HD(f->x)->type = T_LONG;
+      free_block(f->x);
+      sp--;
+      continue;
+    }
+    K y = pK(f->x)[f->i++];
+    if (!y || isimm(y) || !dec(y)) continue;
+    if (!listlike(HD(y)->type)) { free_block(y); continue; }
+    if (sp == cap) {
+      Frame* ns = (Frame*)malloc(sizeof(Frame) * cap * 2);
+      if (!ns) die("OOM");
+      memcpy(ns, st, sizeof(Frame) * sp);
+      if (st != local) free(st);
+      st = ns, cap *= 2;
+    }
+    st[sp++] = Frame{y, 0, nn(y) ? nn(y) : 1};
+  }
+  if (st != local) free(st);
+}
+
+void mRn(uint32_t n, K* p) {
+  for (uint32_t i = 0; i < n; i++)
+    if (p[i] && !isimm(p[i])) mR(p[i]);
+}
+
+K mRa(K x) {
+  mRn(nn(x), pK(x));
+  return x;
+}

@@ -1,0 +1,12 @@
+// sym.h: symbol interning. Names of up to four bytes are their own ids; longer ones live in
+// one process-wide pool and their id is minus the pool offset.
+#pragma once
+#include <stdint.h>
+#include <stddef.h>
+
+int32_t us(const char* s);                 // id of a NUL-terminated name (creates the entry)
+int32_t usn(const char* s, size_t n);      // id of n bytes (a name without its NUL)
+// as usn, for names that come from data: false (with 'limit raised) when the pool is full
+bool us_data(const char* s, size_t n, int32_t* id);
+const char* su(int32_t id);                // text of an id (packed ids: 8-slot per-thread ring)
+size_t sulen(int32_t id);                  // byte length of the name of an id

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Runs one transcript file through the korvi host.
+
+A transcript is a table of cases. A line "> src" is a source line; the lines after it, up to
+the next source line, blank line or comment ("-- ..."), are the display text it must print
+(an error prints its error text, such as 'type). Each file runs in one process, so earlier
+lines can set up later ones. The host is started with -t: after each line it prints the
+record separator 0x1e on a line of its own.
+"""
+import subprocess, sys
+
+def parse(path):
+    cases, cur = [], None
+    for no, raw in enumerate(open(path, encoding="utf-8"), 1):
+        line = raw.rstrip("\n")
+        if line.startswith("> "):
+            cur = [no, line[2:], []]
+            cases.append(cur)
+        elif line.strip() == "" or line.startswith("-- "):
+            cur = None if cur is None or cur[2] or line.startswith("-- ") else cur
+        elif cur is not None:
+            cur[2].append(line)
+        else:
+            sys.exit(f"{path}:{no}: expected text with no source line before it")
+    return cases
+
+def main():
+    host, path = sys.argv[1], sys.argv[2]
+    cases = parse(path)
+    src = "".join(c[1] + "\n" for c in cases)
+    env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
+    p = subprocess.run([host, "-t"], input=src.encode(), stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=280, env=env)
+    out = p.stdout.decode("utf-8", "replace").split("\x1e\n")
+    bad = 0
+    for i, (no, code, want) in enumerate(cases):
+        got = out[i].splitlines() if i < len(out) else ["<no output: host ended>"]
+        if got != want:
+            bad += 1
+            print(f"{path}:{no}: {code}\n  want: {want}\n  got:  {got}")
+    if p.returncode not in (0,):
+        print(f"host exited with {p.returncode}\n{p.stderr.decode('utf-8', 'replace')[-2000:]}")
+        bad += 1
+    print(f"{len(cases) - bad if bad <= len(cases) else 0}/{len(cases)} cases pass")
+    sys.exit(1 if bad else 0)
+
+if __name__ == "__main__":
+    main()

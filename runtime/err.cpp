@@ -1,13 +1,13 @@
 // err.cpp: the per-thread error text and the family of raisers.
 #include "runtime/k.h"
+#include "runtime/diag.h"
 
 thread_local ErrState kerr;
 uint32_t kotrv;
 
-static const size_t ENAME_MAX = 32;  // bytes of an error name kept in the text
-
 K err0(const char* name) {
   char* b = kerr.text;
+  if (!name) name = "";
   size_t n = strlen(name);
   if (n > ENAME_MAX) n = ENAME_MAX;
   b[0] = '\'';
@@ -50,4 +50,47 @@ K err_name() {
   size_t m = 0;
   while (n && m < n - 1 && s[m] != '\n') m++;
   return aCn(s, m);
+}
+
+// Caret-context block: the source line around pos (at most 64 bytes to the left and 65 from
+// pos on, cut sides marked ".."), then a caret under pos counted in characters.
+void eQ(const char* text, size_t len, size_t pos) {
+  if (!kerr.r) kerr.r = kerr.text;
+  uint32_t d = ++kerr.d;
+  if (d > 5) return;
+  char* end = kerr.text + sizeof kerr.text;
+  if (d == 5) {
+    if (end - kerr.r >= 4) memcpy(kerr.r, " ..\n", 4), kerr.r += 4;
+    return;
+  }
+  if (!text) len = 0;
+  if (pos > len) pos = len;
+  size_t lo = pos, c = 0;
+  while (lo > 0 && pos - lo < 64 && text[lo - 1] != '\n' && text[lo - 1]) lo--;
+  bool lcut = pos - lo == 64;
+  for (size_t i = lo; i < pos; i++) c += ((uint8_t)text[i] & 0xC0) != 0x80;
+  size_t hi = pos;
+  while (hi < len && hi - pos < 65 && text[hi] != '\n' && text[hi]) hi++;
+  bool rcut = hi - pos == 65;
+  size_t w = hi - lo;
+  if ((size_t)(end - kerr.r) < w + c + 5) return;  // never overflows: blocks are bounded
+  char* o = kerr.r;
+  *o++ = ' ';
+  memcpy(o, text + lo, w);
+  if (lcut) o[0] = o[1] = '.';
+  if (rcut) o[w - 2] = o[w - 1] = '.';
+  o += w;
+  *o++ = '\n';
+  memset(o, ' ', c + 1), o += c + 1;
+  *o++ = '^';
+  *o++ = '\n';
+  kerr.r = o;
+}
+
+void eS(K src, size_t off) {
+  const char* s = 0;
+  size_t n = 0;
+  if (src && !isimm(src) && tp(src) == T_CHAR) s = pC(src), n = nn(src);
+  eD(s, n, off);
+  eQ(s, n, off);
 }

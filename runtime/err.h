@@ -12,6 +12,8 @@ struct ErrState {
   uint8_t kodiagq;     // diagnostics quiet
 };
 extern thread_local ErrState kerr;
+// bytes of an error name kept in the text; the diagnostics read names with the same cap
+enum : size_t { ENAME_MAX = 32 };
 extern uint32_t kotrv;  // trap-verbose switch
 
 K err0(const char* name);
@@ -31,8 +33,10 @@ K et0(); K et(K x); K et8(K* xs, int n);
 K ev(K x);
 K ez0(); K ez(K x); K ez8(K* xs, int n);
 
-void eQ(const char* text, size_t len, size_t pos);  // append one caret-context block
-void eS(K src, size_t off);                          // diagnostic, then caret block
+// append one caret-context block for byte pos of the text (pos past len is clamped to len);
+// the fifth call after an error appends " .." and later ones nothing
+void eQ(const char* text, size_t len, size_t pos);
+void eS(K src, size_t off);  // coded diagnostic (eD) then caret block for a char vector (borrowed)
 size_t err_len();                                    // bytes of the current error text
 const char* err_ptr();                               // start of the error text
 void err_clear();                                    // empty the error state

@@ -10,3 +10,9 @@ int32_t usn(const char* s, size_t n);      // id of n bytes (a name without its 
 bool us_data(const char* s, size_t n, int32_t* id);
 const char* su(int32_t id);                // text of an id (packed ids: 8-slot per-thread ring)
 size_t sulen(int32_t id);                  // byte length of the name of an id
+
+// pool statistics: pooled names, hash-table entries, pool bytes used (including offset 0)
+void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used);
+// test hook: leave at most `room` free bytes in the pool (SIZE_MAX restores the whole
+// mapping); returns the room there was before
+size_t sym_room(size_t room);

@@ -3,9 +3,9 @@
 
 A transcript is a table of cases. A line "> src" is a source line; the lines after it, up to
 the next source line, blank line or comment ("-- ..."), are the display text it must print
-(an error prints its error text, such as 'type). Each file runs in one process, so earlier
-lines can set up later ones. The host is started with -t: after each line it prints the
-record separator 0x1e on a line of its own.
+(an error prints its error text, such as 'type; standard error is merged into the output).
+Each file runs in one process, so earlier lines can set up later ones. The host is started
+with -t: after each line it prints the record separator 0x1e on a line of its own.
 """
 import subprocess, sys
 
@@ -30,7 +30,7 @@ def main():
     src = "".join(c[1] + "\n" for c in cases)
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
     p = subprocess.run([host, "-t"], input=src.encode(), stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, timeout=280, env=env)
+                       stderr=subprocess.STDOUT, timeout=280, env=env)
     out = p.stdout.decode("utf-8", "replace").split("\x1e\n")
     bad = 0
     for i, (no, code, want) in enumerate(cases):
@@ -39,7 +39,7 @@ def main():
             bad += 1
             print(f"{path}:{no}: {code}\n  want: {want}\n  got:  {got}")
     if p.returncode not in (0,):
-        print(f"host exited with {p.returncode}\n{p.stderr.decode('utf-8', 'replace')[-2000:]}")
+        print(f"host exited with {p.returncode}")
         bad += 1
     print(f"{len(cases) - bad if bad <= len(cases) else 0}/{len(cases)} cases pass")
     sys.exit(1 if bad else 0)

@@ -1,0 +1,146 @@
+// kern_reduce.cpp: the sixteen reduction kernels of integer vectors by storage width (sum and
+// product wrapping at 64 bits, signed minimum and maximum) and their four wrappers.
+#include "arith/kern_reduce.h"
+#include "arith/simd.h"
+
+// ---- sums ----------------------------------------------------------------------------------
+// 8-bit items: chunks of 8192 summed in 32-bit lanes (no lane can overflow within a chunk)
+int64_t addfG(const void* p, uint32_t n) {
+  const int8_t* x = (const int8_t*)p;
+  uint64_t r = 0;
+  uint32_t i = 0;
+  while (i < n) {
+    uint32_t e = n - i > 8192 ? i + 8192 : n;
+    v4i32 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (; i + 64 <= e; i += 64) {
+      for (int k = 0; k < 4; k++) {
+        v16i8 b = ld_i8(x + i + 16 * k);
+        v8i16 h = widen_lo_i8(b) + widen_hi_i8(b);
+        v4i32 w = widen_lo_i16(h) + widen_hi_i16(h);
+        if (k == 0) a0 += w; else if (k == 1) a1 += w; else if (k == 2) a2 += w; else a3 += w;
+      }
+    }
+    int32_t t = (int32_t)hsum_i32(a0 + a1 + a2 + a3);
+    for (; i < e; i++) t += x[i];
+    r += (uint64_t)(int64_t)t;
+  }
+  return (int64_t)r;
+}
+
+int64_t addfH(const void* p, uint32_t n) {
+  const int16_t* x = (const int16_t*)p;
+  uint64_t r = 0;
+  uint32_t i = 0;
+  while (i < n) {
+    uint32_t e = n - i > 8192 ? i + 8192 : n;
+    v4i32 a0 = {}, a1 = {};
+    for (; i + 32 <= e; i += 32) {
+      for (int k = 0; k < 4; k++) {
+        v8i16 h = ld_i16(x + i + 8 * k);
+        v4i32 w = widen_lo_i16(h) + widen_hi_i16(h);
+        if (k & 1) a1 += w; else a0 += w;
+      }
+    }
+    int64_t t = hsum_i32(a0 + a1);
+    for (; i < e; i++) t += x[i];
+    r += (uint64_t)t;
+  }
+  return (int64_t)r;
+}
+
+int64_t addfI(const void* p, uint32_t n) {
+  const int32_t* x = (const int32_t*)p;
+  v2u64 a0 = {}, a1 = {};
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    v4i32 u = ld_i32(x + i), w = ld_i32(x + i + 4);
+    a0 += (v2u64)widen_lo_i32(u) + (v2u64)widen_hi_i32(u);
+    a1 += (v2u64)widen_lo_i32(w) + (v2u64)widen_hi_i32(w);
+  }
+  v2u64 a = a0 + a1;
+  uint64_t r = a[0] + a[1];
+  for (; i < n; i++) r += (uint64_t)(int64_t)x[i];
+  return (int64_t)r;
+}
+
+int64_t addfL(const void* p, uint32_t n) {
+  const uint8_t* x = (const uint8_t*)p;
+  v2u64 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    a0 += vld<v2u64>(x + 8 * i);
+    a1 += vld<v2u64>(x + 8 * i + 16);
+    a2 += vld<v2u64>(x + 8 * i + 32);
+    a3 += vld<v2u64>(x + 8 * i + 48);
+  }
+  for (; i + 2 <= n; i += 2) a0 += vld<v2u64>(x + 8 * i);
+  v2u64 a = (a0 + a1) + (a2 + a3);
+  uint64_t r = a[0] + a[1];
+  for (; i < n; i++) {
+    uint64_t v;
+    memcpy(&v, x + 8 * i, 8);
+    r += v;
+  }
+  return (int64_t)r;
+}
+
+// ---- products: sixteen independent accumulators, wrapping ----------------------------------
+template <class T> static int64_t mulT(const void* p, uint32_t n) {
+  const T* x = (const T*)p;
+  uint64_t a[16];
+  for (int k = 0; k < 16; k++) a[k] = 1;
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 16; k++) a[k] *= (uint64_t)(int64_t)x[i + k];
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 4; k++) a[k] *= (uint64_t)(int64_t)x[i + k];
+  uint64_t r = 1;
+  for (int k = 0; k < 16; k++) r *= a[k];
+  for (; i < n; i++) r *= (uint64_t)(int64_t)x[i];
+  return (int64_t)r;
+}
+int64_t mulfG(const void* p, uint32_t n) { return mulT<int8_t>(p, n); }
+int64_t mulfH(const void* p, uint32_t n) { return mulT<int16_t>(p, n); }
+int64_t mulfI(const void* p, uint32_t n) { return mulT<int32_t>(p, n); }
+int64_t mulfL(const void* p, uint32_t n) { return mulT<int64_t>(p, n); }
+
+// ---- minimum and maximum: lane compare-and-select in four accumulators ---------------------
+template <class T, class V, bool MAX> static int64_t mmT(const void* p, uint32_t n, T empty) {
+  const T* x = (const T*)p;
+  const uint32_t L = 16 / sizeof(T);
+  uint32_t i = 0;
+  T m = empty;
+  if (n >= 4 * L) {
+    V s;
+    for (uint32_t k = 0; k < L; k++) s[k] = sizeof(T) == 8 ? x[0] : empty;
+    V a0 = s, a1 = s, a2 = s, a3 = s;
+    for (; i + 4 * L <= n; i += 4 * L) {
+      V b0 = vld<V>(x + i), b1 = vld<V>(x + i + L), b2 = vld<V>(x + i + 2 * L), b3 = vld<V>(x + i + 3 * L);
+      if (MAX) a0 = vmax(a0, b0), a1 = vmax(a1, b1), a2 = vmax(a2, b2), a3 = vmax(a3, b3);
+      else a0 = vmin(a0, b0), a1 = vmin(a1, b1), a2 = vmin(a2, b2), a3 = vmin(a3, b3);
+    }
+    V a = MAX ? vmax(vmax(a0, a1), vmax(a2, a3)) : vmin(vmin(a0, a1), vmin(a2, a3));
+    m = MAX ? (T)hmax(a) : (T)hmin(a);
+  }
+  for (; i < n; i++) m = MAX ? (x[i] > m ? x[i] : m) : (x[i] < m ? x[i] : m);
+  return (int64_t)m;
+}
+int64_t minfG(const void* p, uint32_t n) { return mmT<int8_t, v16i8, false>(p, n, INT8_MAX); }
+int64_t minfH(const void* p, uint32_t n) { return mmT<int16_t, v8i16, false>(p, n, INT16_MAX); }
+int64_t minfI(const void* p, uint32_t n) { return mmT<int32_t, v4i32, false>(p, n, INT32_MAX); }
+int64_t minfL(const void* p, uint32_t n) { return mmT<int64_t, v2i64, false>(p, n, INT64_MAX); }
+int64_t maxfG(const void* p, uint32_t n) { return mmT<int8_t, v16i8, true>(p, n, INT8_MIN); }
+int64_t maxfH(const void* p, uint32_t n) { return mmT<int16_t, v8i16, true>(p, n, INT16_MIN); }
+int64_t maxfI(const void* p, uint32_t n) { return mmT<int32_t, v4i32, true>(p, n, INT32_MIN); }
+int64_t maxfL(const void* p, uint32_t n) { return mmT<int64_t, v2i64, true>(p, n, INT64_MIN); }
+
+const RedKernel addfZ_arr[4] = {addfG, addfH, addfI, addfL};
+const RedKernel mulfZ_arr[4] = {mulfG, mulfH, mulfI, mulfL};
+const RedKernel minfZ_arr[4] = {minfG, minfH, minfI, minfL};
+const RedKernel maxfZ_arr[4] = {maxfG, maxfH, maxfI, maxfL};
+
+static inline int rslot(K v) { return Tw[tp(v)] - 3; }
+int64_t addfZ(int64_t a, K v) { return (int64_t)((uint64_t)a + (uint64_t)addfZ_arr[rslot(v)](pG(v), nn(v))); }
+int64_t mulfZ(int64_t a, K v) { return (int64_t)((uint64_t)a * (uint64_t)mulfZ_arr[rslot(v)](pG(v), nn(v))); }
+int64_t minfZ(int64_t a, K v) { int64_t m = minfZ_arr[rslot(v)](pG(v), nn(v)); return m < a ? m : a; }
+int64_t maxfZ(int64_t a, K v) { int64_t m = maxfZ_arr[rslot(v)](pG(v), nn(v)); return m > a ? m : a; }

@@ -1,0 +1,34 @@
+// kern_reduce.h: serial reduction kernels of integer vectors by storage width (8/16/32/64
+// bits): the wrapping 64-bit sum and product, and the signed minimum and maximum.
+#pragma once
+#include "runtime/k.h"
+
+// kernel(first item, count) -> 64-bit result; an empty input gives 0 (sum), 1 (product), the
+// width's maximum (minimum: 127, 32767, 2147483647, 0W) or the width's minimum (maximum).
+typedef int64_t (*RedKernel)(const void* p, uint32_t n);
+int64_t addfG(const void* p, uint32_t n);
+int64_t addfH(const void* p, uint32_t n);
+int64_t addfI(const void* p, uint32_t n);
+int64_t addfL(const void* p, uint32_t n);
+int64_t mulfG(const void* p, uint32_t n);
+int64_t mulfH(const void* p, uint32_t n);
+int64_t mulfI(const void* p, uint32_t n);
+int64_t mulfL(const void* p, uint32_t n);
+int64_t minfG(const void* p, uint32_t n);
+int64_t minfH(const void* p, uint32_t n);
+int64_t minfI(const void* p, uint32_t n);
+int64_t minfL(const void* p, uint32_t n);
+int64_t maxfG(const void* p, uint32_t n);
+int64_t maxfH(const void* p, uint32_t n);
+int64_t maxfI(const void* p, uint32_t n);
+int64_t maxfL(const void* p, uint32_t n);
+// tables indexed by Tw[type] - 3: 0 8-bit (byte, char), 1 16-bit, 2 32-bit, 3 64-bit
+extern const RedKernel addfZ_arr[4];
+extern const RedKernel mulfZ_arr[4];
+extern const RedKernel minfZ_arr[4];
+extern const RedKernel maxfZ_arr[4];
+// wrappers over an integer or char vector v (borrowed) with a start value a
+int64_t addfZ(int64_t a, K v);   // a + sum (wrapping)
+int64_t mulfZ(int64_t a, K v);   // a * product (wrapping)
+int64_t minfZ(int64_t a, K v);   // min(a, minimum of v)
+int64_t maxfZ(int64_t a, K v);   // max(a, maximum of v)

@@ -1,0 +1,234 @@
+// scan_fast.cpp: f\ of a numeric vector for the primitive arithmetic verbs: running sums,
+// products, differences, minima, maxima and equality computed directly, one pass each.
+#include "arith/adverb_fast.h"
+#include "arith/arith.h"
+#include "arith/cast.h"
+#include "arith/fast_common.h"
+#include "language/apply.h"
+#include "lists/lists.h"
+
+static const int64_t LO[4] = {INT8_MIN, INT16_MIN, INT32_MIN, INT64_MIN};
+static const int64_t HI[4] = {INT8_MAX, INT16_MAX, INT32_MAX, INT64_MAX};
+
+// integer vector type 4-7 of storage width index w (0 8-bit .. 3 64-bit)
+static inline int wtype(int w) { return T_BYTE + w; }
+static inline int widx(K v) { return Tw[tp(v)] - 3; }
+// narrowest width index >= w0 holding every value of lo..hi
+static int fitw(int w0, int64_t lo, int64_t hi) {
+  int w = w0;
+  while (w < 3 && (lo < LO[w] || hi > HI[w])) w++;
+  return w;
+}
+static void storew(K r, int w, uint64_t i, int64_t v) {
+  switch (w) {
+    case 0: pB(r)[i] = (int8_t)v; break;
+    case 1: pH(r)[i] = (int16_t)v; break;
+    case 2: pI(r)[i] = (int32_t)v; break;
+    default: pJ(r)[i] = v; break;
+  }
+}
+static K dexs(K verb, K s, K v) {
+  if (s) m0(s);
+  return mR(v);
+}
+
+// running sums and products at v's width, redone one width up while a running value does
+// not fit; 64-bit values wrap
+static K adms(K verb, K s, K v) {
+  bool mul = (uint32_t)verb == OP_MUL;
+  int64_t c = s ? seedj(s) : mul ? 1 : 0;
+  if (s) m0(s);
+  uint32_t n = nn(v);
+  for (int w = widx(v);; w++) {
+    K r = an(n, wtype(w));
+    int64_t x = c;
+    bool fit = true;
+    if (w == 3 && tp(v) == T_LONG) {
+      const int64_t* p = pJ(v);
+      int64_t* d = pJ(r);
+      if (mul) for (uint32_t i = 0; i < n; i++) d[i] = x = mulw(x, p[i]);
+      else for (uint32_t i = 0; i < n; i++) d[i] = x = addw(x, p[i]);
+      return r;
+    }
+    for (uint32_t i = 0; i < n && fit; i++) {
+      int64_t e = itemj(v, i);
+      x = mul ? mulw(x, e) : addw(x, e);
+      fit = w == 3 || (x >= LO[w] && x <= HI[w]);
+      storew(r, w, i, x);
+    }
+    if (fit) return r;
+    m0(r);
+  }
+}
+
+// running differences s - v0 - ... - vi (or v0 - v1 - ... - vi): the negated running sums
+// w_i = -s + v0 + ... + vi, at the width that holds every w_i and, since negation widens a
+// vector holding its width's minimum, does not hold that minimum; a 64-bit 0N poisons the rest
+static K subs(K verb, K s, K v) {
+  uint32_t n = nn(v);
+  if (!n) { if (s) m0(s); return an(0, wtype(widx(v))); }
+  int64_t start = s ? seedj(s) : mulw(2, itemj(v, 0));
+  if (s) m0(s);
+  int64_t w0 = (int64_t)(0 - (uint64_t)start);
+  bool lng = tp(v) == T_LONG;
+  for (int w = widx(v);; w++) {
+    K r = an(n, wtype(w));
+    int64_t x = w0;
+    bool fit = true, poisoned = false;
+    for (uint32_t i = 0; i < n && fit; i++) {
+      int64_t e = itemj(v, i);
+      if (lng && e == NJ) poisoned = true;
+      x = addw(x, e);
+      fit = w == 3 || (x > LO[w] && x <= HI[w]);
+      storew(r, w, i, poisoned ? NJ : (int64_t)(0 - (uint64_t)x));
+    }
+    if (fit) return r;
+    m0(r);
+  }
+}
+
+static K gs(K verb, K s, K v);
+
+// running maximum (mx) or minimum of an integer vector
+static K mms(K verb, K s, K v) {
+  bool mx = (uint32_t)verb == OP_MAX;
+  int t = tp(v);
+  if ((s && !is_int_atom(s)) || t < T_RANGE || t > T_LONG) return gs(verb, s, v);
+  int w = widx(v);
+  int64_t lo = LO[w], hi = HI[w];
+  int64_t c = s ? seedj(s) : mx ? NJ : WJ;
+  if (s) m0(s);
+  uint32_t n = nn(v);
+  if (mx ? c <= lo : c >= hi) c = mx ? lo : hi;
+  else if (mx ? c >= hi : c <= lo) return rsz(n, aint(c));
+  K r = an(n, t);
+  for (uint32_t i = 0; i < n; i++) {
+    int64_t e = itemj(v, i);
+    c = mx ? (e > c ? e : c) : (e < c ? e : c);
+    storew(r, w, i, c);
+  }
+  return r;
+}
+
+// running minimum or maximum of floats through their order keys (NaN lowest, -0.0 as 0.0)
+static K mmsf(K verb, K s, K v) {
+  bool mx = (uint32_t)verb == OP_MAX;
+  int64_t c = s ? fkey(seedf(s)) : mx ? NJ : WJ;
+  if (s) m0(s);
+  uint32_t n = nn(v);
+  K r = an(n, T_FLOAT);
+  for (uint32_t i = 0; i < n; i++) {
+    int64_t e = fkey(pF(v)[i]);
+    c = mx ? (e > c ? e : c) : (e < c ? e : c);
+    pF(r)[i] = fkey_inv(c);
+  }
+  return r;
+}
+
+// running equality of integers: r_i = (r_(i-1) = v_i); without a seed item 0 is v_0 itself
+static K eqls(K verb, K s, K v) {
+  uint32_t n = nn(v), i = 0;
+  int64_t c;
+  if (s) c = seedj(s), m0(s);
+  else if (n) c = itemj(v, i++);
+  else return an(0, T_BYTE);
+  int w = 0;
+  if (!s) w = fitw(0, c, c);
+  K r = an(n, wtype(w));
+  if (!s) storew(r, w, 0, c);
+  int64_t x = c;
+  for (; i < n; i++) {
+    x = x == itemj(v, i);
+    storew(r, w, i, x);
+  }
+  return r;
+}
+
+// the generic scan through the verb itself, results appended one by one
+static K gs(K verb, K s, K v) {
+  uint32_t n = (uint32_t)_N(v), i = 0;
+  K acc, out;
+  if (s) acc = s, out = mR(ce[T_BYTE]);
+  else {
+    if (!n) return mR(v);
+    acc = ii(v, i++);
+    out = enl(mR(acc));
+  }
+  for (; i < n; i++) {
+    K nx = _2(verb, acc, ii(v, i));
+    m0(acc);
+    if (!nx) { m0(out); return 0; }
+    acc = nx;
+    out = psh(out, mR(acc));
+    if (!out) { m0(acc); return 0; }
+  }
+  m0(acc);
+  return out;
+}
+
+typedef K (*Slot)(K, K, K);
+static const Slot ars_arr[11] = {dexs, adms, subs, adms, gs, gs, mms, mms, gs, gs, eqls};
+
+static K redo(K verb, K s, K v, K m) {
+  if (!m) { if (s) m0(s); return 0; }
+  K r = ars(verb, s, m);
+  m0(m);
+  return r;
+}
+
+K ars(K verb, K s, K v) {
+  int op = (int)(uint32_t)verb;
+  int t = tp(v);
+  if (op < 0 || op > 10) { if (s) m0(s); return ed0(); }
+  if (t == T_RANGE) return redo(verb, s, v, gZ(mR(v)));
+  if (t == T_BOOL) return redo(verb, s, v, ct(T_BYTE, mR(v)));
+  bool fs = s && tp(s) == T_FA;
+  if (fs && t != T_FLOAT && (op == 1 || op == 2 || op == 3 || op == 6 || op == 7))
+    return redo(verb, s, v, ct(T_FLOAT, mR(v)));
+  if (op == OP_EQ && (t == T_FLOAT || fs)) return gs(verb, s, v);
+  uint32_t n = nn(v);
+  // a 0N seed of + - * makes every running value 0N, as the atom rule does
+  if (s && tp(s) == T_JA && bxj(s) == NJ && t != T_FLOAT && op >= OP_ADD && op <= OP_MUL) {
+    m0(s);
+    K r = an(n, T_LONG);
+    for (uint32_t i = 0; i < n; i++) pJ(r)[i] = NJ;
+    return r;
+  }
+  if (t == T_FLOAT) {
+    if (op == OP_SUB || op == OP_ADD || op == OP_MUL) {
+      K r = an(n, T_FLOAT);
+      const double* p = pF(v);
+      uint32_t i = 0;
+      double x;
+      if (op == OP_SUB && !s) {
+        if (!n) return r;
+        x = p[i], pF(r)[i++] = x;
+      } else {
+        x = s ? seedf(s) : op == OP_MUL ? 1.0 : 0.0;
+      }
+      if (s) m0(s);
+      for (; i < n; i++) {
+        x = op == OP_SUB ? x - p[i] : op == OP_ADD ? x + p[i] : x * p[i];
+        pF(r)[i] = x;
+      }
+      return r;
+    }
+    if (op == OP_MIN || op == OP_MAX) return mmsf(verb, s, v);
+  }
+  if (t == T_LONG && n && (op == OP_ADD || op == OP_MUL) && (!s || is_int_atom(s))) {
+    bool nul = false;
+    for (uint32_t i = 0; i < n && !nul; i++) nul = pJ(v)[i] == NJ;
+    if (nul) {
+      int64_t h = s ? seedj(s) : op == OP_ADD ? 0 : 1;
+      if (s) m0(s);
+      K r = an(n, T_LONG);
+      for (uint32_t i = 0; i < n; i++) {
+        int64_t e = pJ(v)[i];
+        if (e != NJ) h = op == OP_ADD ? addw(h, e) : mulw(h, e);
+        pJ(r)[i] = h;
+      }
+      return r;
+    }
+  }
+  return ars_arr[op](verb, s, v);
+}

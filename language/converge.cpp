@@ -1,0 +1,167 @@
+// converge.cpp: over and scan with a monadic function or data (converge), with a count (do)
+// and with a condition (while), for one state or a window of several.
+#include "language/adverbs.h"
+#include "arith/cast.h"
+#include "language/apply.h"
+#include "lists/lists.h"
+
+K cf(K f, K x) {
+  K p = mR(x);
+  for (;;) {
+    K nx = _1(f, mR(p));
+    if (!nx) { m0(p); m0(x); return 0; }
+    if (mtc_(nx, x) || mtc_(nx, p)) { m0(nx); m0(x); return p; }
+    m0(p);
+    p = nx;
+  }
+}
+
+K cs(K f, K x) {
+  K out = enl(mR(x));
+  K cur = mR(x);
+  for (;;) {
+    K nx = _1(f, mR(cur));
+    if (!nx) { m0(cur); m0(x); m0(out); return 0; }
+    if (mtc_(nx, cur) || mtc_(nx, x)) { m0(nx); break; }
+    out = psh(out, mR(nx));
+    m0(cur);
+    cur = nx;
+  }
+  m0(cur);
+  m0(x);
+  return out;
+}
+
+static inline bool ijatom(K x) { int t = tp(x); return t == T_IA || t == T_JA; }
+static inline int64_t jval(K x) { return tp(x) == T_IA ? ip(x) : bxj(x); }
+
+K lf2(K f, K x, K y) {
+  if (ijatom(x)) {
+    int64_t n = jval(x);
+    m0(x);
+    K cur = mR(y);
+    for (int64_t i = 0; i < n && cur; i++) cur = _1(f, cur);
+    return cur;
+  }
+  if (!is_func(tp(x))) return et(x);
+  K cur = mR(y);
+  for (;;) {
+    K c = _1(x, mR(cur));
+    if (!c) { m0(cur); cur = 0; break; }
+    if (!tru(c)) break;
+    cur = _1(f, cur);
+    if (!cur) break;
+  }
+  m0(x);
+  return cur;
+}
+
+K ls2(K f, K x, K y) {
+  if (ijatom(x)) {
+    int64_t n = jval(x);
+    m0(x);
+    K out = aA0(0);
+    out = psh(out, mR(y));
+    K cur = mR(y);
+    for (int64_t i = 0; i < n; i++) {
+      cur = _1(f, cur);
+      if (!cur) { m0(out); return 0; }
+      out = psh(out, mR(cur));
+    }
+    m0(cur);
+    return out;
+  }
+  if (!is_func(tp(x))) return et(x);
+  K out = enl(mR(y));
+  K cur = mR(y);
+  for (;;) {
+    K c = _1(x, mR(cur));
+    if (!c) { m0(cur); m0(out); out = 0; break; }
+    if (!tru(c)) { m0(cur); break; }
+    cur = _1(f, cur);
+    if (!cur) { m0(out); out = 0; break; }
+    out = psh(out, mR(cur));
+  }
+  m0(x);
+  return out;
+}
+
+// one step of the n-adic loops: f of the k window values (oldest first); the window keeps
+// its own references, so each value gains one for the call, which consumes them
+static K nstep(K f, K* win, int k) {
+  K a[8];
+  for (int i = 0; i < k; i++) a[i] = mR(win[i]);
+  return _8(f, a, k);
+}
+static void slide(K* win, int k, K nx) {
+  m0(win[0]);
+  memmove(win, win + 1, sizeof(K) * (size_t)(k - 1));
+  win[k - 1] = nx;
+}
+static void release(K* st, int k) {
+  for (int i = 0; i < k; i++) m0(st[i]);
+}
+
+K nS(K f, int64_t n, K* st, int k, bool last) {
+  if (n < 0) { release(st, k); return ed0(); }
+  if (n >= ((int64_t)1 << 32)) return ez8(st, k);
+  if (n < k) {
+    K out = an((uint32_t)n + 1, T_LIST);
+    for (int i = 0; i < k; i++)
+      if (i <= n) pK(out)[i] = st[i];
+      else m0(st[i]);
+    if (last) {
+      K r = mR(pK(out)[n]);
+      m0(out);
+      return r;
+    }
+    return sqz(out);
+  }
+  K win[8];
+  memcpy(win, st, sizeof(K) * (size_t)k);
+  K out = 0;
+  if (!last) {
+    out = aA0((uint32_t)(k + (n < 1024 ? n : 1024)));
+    for (int i = 0; i < k; i++) out = psh(out, mR(win[i]));
+  }
+  for (int64_t j = k; j <= n; j++) {
+    K nx = nstep(f, win, k);
+    if (!nx) { release(win, k); if (out) m0(out); return 0; }
+    if (out) out = psh(out, mR(nx));
+    slide(win, k, nx);
+  }
+  if (last) {
+    K r = mR(win[k - 1]);
+    release(win, k);
+    return r;
+  }
+  release(win, k);
+  return sqz(out);
+}
+
+K wS(K f, K c, K* st, int k, bool last) {
+  K win[8];
+  memcpy(win, st, sizeof(K) * (size_t)k);
+  K out = 0;
+  if (!last) {
+    out = an((uint32_t)k, T_LIST);
+    for (int i = 0; i < k; i++) pK(out)[i] = mR(win[i]);
+    out = sqz(out);
+  }
+  for (;;) {
+    K t = _1(c, mR(win[k - 1]));
+    if (!t) { release(win, k); if (out) m0(out); return 0; }
+    if (!tru(t)) break;
+    K nx = nstep(f, win, k);
+    if (!nx) { release(win, k); if (out) m0(out); return 0; }
+    if (out) out = psh(out, mR(nx));
+    slide(win, k, nx);
+  }
+  if (last) {
+    K r = mR(win[k - 1]);
+    release(win, k);
+    return r;
+  }
+  release(win, k);
+  return out;
+}

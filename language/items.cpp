@@ -1,0 +1,159 @@
+// items.cpp: item access (ii io iM), typed nulls shaped like a value (mqn mkn) and the simple
+// monads built on them: identity (sam), first (fir), last (las) and value/evaluate (val).
+#include "language/apply.h"
+#include "lists/lists.h"
+#include "arith/cast.h"
+#include "runtime/eval.h"
+#include "runtime/globals.h"
+
+static inline K dvals(K x) {  // the values of a dict, through nested dicts
+  while (tp(x) == T_DICT) x = pK(x)[1];
+  return x;
+}
+
+K ii(K x, uint64_t i) {
+  int t = tp(x);
+  switch (t) {
+    case T_LIST: return mR(pK(x)[i]);
+    case T_RANGE: return aint(pJ(x)[0] + (int64_t)i);
+    case T_BOOL: return ai((pG(x)[i >> 3] >> (i & 7)) & 1);
+    case T_BYTE: return ai(pB(x)[i]);
+    case T_SHORT: return ai(pH(x)[i]);
+    case T_INT: return ai(pI(x)[i]);
+    case T_LONG: return aj(pJ(x)[i]);
+    case T_FLOAT: { K r = an(1, T_FA); pJ(r)[0] = pJ(x)[i]; return r; }
+    case T_CHAR: return ac(pC(x)[i]);
+    case T_SYM: return asym(pI(x)[i]);
+    case T_TSTAMP: case T_TSPAN: return abox(t + 22, pJ(x)[i]);
+    case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
+      return atm(t + 22, (uint32_t)pI(x)[i]);
+    case T_TABLE: return iM(x, i);
+    case T_DICT: return ii(dvals(x), i);
+    default: return mR(x);
+  }
+}
+
+K io(K x, uint64_t i) {
+  x = dvals(x);
+  int t = tp(x);
+  if (t == T_TABLE) return iM(x, i);
+  if (t >= T_IA) return mR(x);
+  if (t == T_RANGE) {
+    int64_t s = pJ(x)[0], e = pJ(x)[1];
+    return i < (uint64_t)(e - s) ? aint(s + (int64_t)i) : mR(cn[T_LONG]);
+  }
+  uint32_t n = nn(x);
+  if (i < n) return ii(x, i);
+  if (n) return mqn(ii(x, 0));
+  return t == T_LIST ? mR(pK(x)[0]) : mR(cn[t]);
+}
+
+K iM(K t, uint64_t i) {
+  K names = pK(t)[0], cols = pK(t)[1];
+  uint32_t m = nn(cols);
+  K v;
+  if (m) {
+    v = an(m, T_LIST);
+    for (uint32_t j = 0; j < m; j++) pK(v)[j] = io(pK(cols)[j], i);
+    v = sqz(v);
+    if (!v) return 0;
+  } else {
+    v = mR(cols);
+  }
+  return mkDict(mR(names), v);
+}
+
+K mqn(K x) {
+  int t = tp(x);
+  if (t >= T_IA) { K r = mR(cn[t]); m0(x); return r; }
+  if (t == T_LIST || t == T_DICT || t == T_TABLE) return e1f(mqn, x);
+  if (t == T_RANGE) { m0(x); return mR(ce[T_LONG]); }
+  if (t >= T_BOOL && t <= T_TSPAN) { m0(x); return mR(ce[t]); }
+  return mkn(x);
+}
+
+K mkn(K x) {
+  int t = tp(x);
+  if (t >= T_IA) { K r = mR(cn[t]); m0(x); return r; }
+  if (t == T_TABLE) {  // the same columns, each filled with nulls
+    K c = mR(pK(x)[1]), names = mR(pK(x)[0]);
+    m0(x);
+    c = e1f(mkn, c);
+    if (!c) { m0(names); return 0; }
+    return aM(names, c);
+  }
+  if (t == T_LIST || t == T_DICT) return e1f(mkn, x);
+  uint64_t n = _N64(x);
+  m0(x);
+  return rsz((int64_t)n, mR(cn[t == T_RANGE ? T_LONG : t]));
+}
+
+K sam(K x) { return x; }
+
+K fir(K x) {
+  K r = io(x, 0);
+  m0(x);
+  return r;
+}
+
+K las(K x) {
+  int t = tp(x);
+  uint64_t n;
+  if (t == T_TABLE) n = nn(pK(x)[1]) ? _N(pK(pK(x)[1])[0]) : 0;
+  else if (t >= T_IA) n = 1;
+  else n = _N64(x);
+  K r = io(x, (uint32_t)(n - 1));
+  m0(x);
+  return r;
+}
+
+// source text evaluated by the statement evaluator, without printing
+static K evt(K s) {
+  uint32_t n = nn(s);
+  K z = an(n + 1, T_CHAR);
+  memcpy(pC(z), pC(s), n);
+  pC(z)[n] = 0;
+  m0(s);
+  K r = evn(pC(z), pC(z) + n, 0);
+  m0(z);
+  return r;
+}
+
+K val(K x) {
+  int t = tp(x);
+  switch (t) {
+    case T_CHAR: return evt(x);
+    case T_CA: { K s = an(1, T_CHAR); pC(s)[0] = (char)x; return evt(s); }
+    case T_LIST: {
+      uint32_t n = nn(x);
+      if (n == 0) return x;
+      if (n == 1) { K r = mR(pK(x)[0]); m0(x); return r; }
+      if (n >= 10) return ez(x);
+      x = mut(x);
+      K a[8];
+      memcpy(a, pK(x) + 1, (n - 1) * sizeof(K));
+      HD(x)->n = 1;
+      K r = _8(pK(x)[0], a, (int)n - 1);
+      m0(x);
+      return r;
+    }
+    case T_RANGE: return gZ(x);
+    case T_SA: case T_SYM: return gg(x);
+    case T_DICT: case T_TABLE: { K r = mR(pK(x)[1]); m0(x); return r; }
+    case T_LAMBDA: case T_PROJ: case T_COMP: {
+      x = mut(x);
+      HD(x)->type = T_LIST;
+      HD(x)->valence = 0;
+      return x;
+    }
+    case T_DERIVED: {
+      K r = an(2, T_LIST);
+      pK(r)[0] = mR(pK(x)[0]);
+      pK(r)[1] = aadv(HD(x)->adverb);
+      m0(x);
+      return r;
+    }
+    case T_VERB1: case T_VERB2: case T_ADVERB: return ai((int32_t)(uint32_t)x);
+    default: return x;
+  }
+}

@@ -1,0 +1,66 @@
+// trap.cpp: the trap (try_) behind the 3-argument forms of . and @, and the builtins err
+// (raise by name, read the error text) and trv (trap-verbose switch).
+#include "language/apply.h"
+#include <string.h>
+
+K try_(K f, K args, K h) {
+  uint32_t t = kerr.kotd;
+  uint8_t q = kerr.kodiagq;
+  kerr.kotd = t + 1;
+  if (!(kotrv && t == 0)) kerr.kodiagq = 1;
+  K r = dot(f, mR(args));
+  m0(f);
+  kerr.kodiagq = q;
+  kerr.kotd = t;
+  if (r) return r;
+  K a;
+  if (tp(h) >= T_LAMBDA && tp(h) <= T_EXTERN) {
+    // the message: the error text after the quote up to the first newline
+    const char* p = err_ptr();
+    size_t n = err_len();
+    size_t s = n && p[0] == '\'' ? 1 : 0, e = s;
+    while (e < n && p[e] != '\n') e++;
+    K m = aCn(p + s, e - s);
+    a = _1(h, m);
+    // a failing handler keeps its own error text, so the trap does not fail silently
+    if (!a) return 0;
+  } else {
+    a = mR(h);
+  }
+  err_clear();
+  return a;
+}
+
+K a8t(K f, K* args) {
+  K l = an(1, T_LIST);
+  pK(l)[0] = mR(args[1]);
+  K r = try_(f, l, args[2]);
+  m0(l);
+  return r;
+}
+
+K err(K x) {
+  if (x == NIL) return aCn(err_ptr(), err_len());
+  if (tp(x) == T_CHAR) {
+    char b[33];
+    uint32_t n = nn(x) < 32 ? nn(x) : 32;
+    memcpy(b, pC(x), n);
+    b[n] = 0;
+    m0(x);
+    return err0(b);
+  }
+  m0(x);
+  return err0("err");
+}
+
+K qtrv(K x) {
+  uint64_t w = 0;
+  if (isimm(x)) w = (uint32_t)x;
+  else {
+    uint64_t b = vbytes(tp(x), tp(x) >= T_IA ? 1 : nn(x));
+    memcpy(&w, pG(x), b < 8 ? b : 8);
+  }
+  m0(x);
+  kotrv = w != 0;
+  return NIL;
+}

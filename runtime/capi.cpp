@@ -1,0 +1,272 @@
+// capi.cpp: the stable C ABI: boot, evaluation, calls by name, the per-thread error text,
+// the diagnostics switch, plug-ins, and releasing, typing and formatting handles.
+#include "include/korvi.h"
+#include "runtime/eval.h"
+#include "runtime/globals.h"
+#include "runtime/text.h"
+#include "runtime/diag.h"
+#include "language/apply.h"
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+static thread_local char capi_err[4096];
+static uint8_t capi_booted;
+static const char* const boot_args[] = {"korvi", 0};
+static const char* const boot_envs[] = {0};
+const char* const* boot_argv;
+const char* const* boot_env;
+
+static const char* const CAPI_MODULES[8] = {"korvi.k", "fin.k", "std.k", "qsql.k",
+                                           "temporal.k", "sys.k", "hdb.k", "ipc.k"};
+
+static void cset(const char* s) {
+  size_t n = strlen(s);
+  if (n > sizeof capi_err - 1) n = sizeof capi_err - 1;
+  memcpy(capi_err, s, n);
+  capi_err[n] = 0;
+}
+static inline void cclear() { capi_err[0] = 0; }
+
+// the engine's error text into capi_err, without trailing CR and LF
+static void capi_err_grab() {
+  size_t n = err_len();
+  if (n > sizeof capi_err - 1) n = sizeof capi_err - 1;
+  memcpy(capi_err, err_ptr(), n);
+  while (n && (capi_err[n - 1] == '\n' || capi_err[n - 1] == '\r')) n--;
+  capi_err[n] = 0;
+}
+
+static bool booted_check() {
+  if (capi_booted) return true;
+  cset("'value: korvi_init() has not been called");
+  return false;
+}
+
+// the one-time part of boot
+static void boot_once() {
+  if (capi_booted) return;
+  kinit();
+  boot_argv = boot_args;
+  boot_env = boot_envs;
+  int32_t s = gik(gkeyn("x", 1, 0));
+  if (s >= 0) gset(s, mR(ce[T_LIST]));
+  capi_booted = 1;
+}
+
+extern "C" {
+
+int korvi_abi_version(void) { return KORVI_ABI_VERSION; }
+const char* korvi_version_string(void) { return KORVI_VERSION; }
+
+int korvi_init(const char* home) {
+  cclear();
+  boot_once();
+  if (!home || !*home) return 0;
+  fflush(stdout);
+  int saved = dup(1), dn = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && dn >= 0) dup2(dn, 1);
+  size_t hl = strlen(home);
+  int loaded = 0;
+  char missing[1024] = "", failed[2048] = "";
+  for (const char* name : CAPI_MODULES) {
+    size_t nl = strlen(name);
+    char path[4096];
+    bool ok = false;
+    if (hl + nl <= 4093) {
+      snprintf(path, sizeof path, "%s%s%s", home, home[hl - 1] == '/' ? "" : "/", name);
+      if (access(path, R_OK)) {
+        snprintf(missing + strlen(missing), sizeof missing - strlen(missing), "%s%s",
+                 *missing ? " " : "", name);
+        continue;
+      }
+      err_clear();
+      K r = bsl(path);
+      if (r) { ok = true; m0(r); }
+      else {
+        K e = err_name();
+        snprintf(failed + strlen(failed), sizeof failed - strlen(failed), "%s%s ('%.*s)",
+                 *failed ? ", " : "", name, (int)nn(e), pC(e));
+        m0(e);
+        err_clear();
+      }
+    } else
+      snprintf(missing + strlen(missing), sizeof missing - strlen(missing), "%s%s",
+               *missing ? " " : "", name);
+    loaded += ok;
+  }
+  fflush(stdout);
+  if (saved >= 0 && dn >= 0) dup2(saved, 1);
+  if (saved >= 0) close(saved);
+  if (dn >= 0) close(dn);
+  if (loaded == 8) return 0;
+  char msg[4096];
+  const char* head = loaded
+      ? "'io: some Korvi standard-library modules were missing from the given home directory"
+      : "'io: no Korvi standard-library module could be read from the given home directory";
+  snprintf(msg, sizeof msg, "%s (%s%s%s%s%s)", head, *missing ? "missing: " : "", missing,
+           *missing && *failed ? "; " : "", *failed ? "failed: " : "", failed);
+  cset(msg);
+  return loaded ? 0 : -1;
+}
+
+void korvi_shutdown(void) { arena_free_all(); }
+
+korvi_handle korvi_eval_str(const char* src) {
+  if (!booted_check()) return 0;
+  cclear();
+  if (!src) { cset("'domain: null source"); return 0; }
+  err_clear();
+  K r = evn(src, 0, 0);
+  if (!r) capi_err_grab();
+  return r;
+}
+
+// q-sql text goes through the library's rewriter qrw when it is defined; the rewritten text
+// is evaluated once, and only a missing or declining rewriter falls back to the plain text
+korvi_handle korvi_eval_qsql(const char* src) {
+  if (!booted_check()) return 0;
+  cclear();
+  if (!src) { cset("'domain: null source"); return 0; }
+  int32_t s = gfindk(gkeyn("qrw", 3, 0));
+  K f = s >= 0 ? gval(s) : 0;
+  if (!f) return korvi_eval_str(src);
+  K txt = aCz(src);
+  err_clear();
+  K rw = _1(f, txt);
+  if (!rw || isimm(rw) || tp(rw) != T_CHAR) {
+    if (rw) m0(rw);
+    err_clear();
+    return korvi_eval_str(src);
+  }
+  uint32_t n = nn(rw);
+  K z = an(n + 1, T_CHAR);
+  memcpy(pC(z), pC(rw), n);
+  pC(z)[n] = 0;
+  m0(rw);
+  K r = evn(pC(z), pC(z) + n, 0);
+  m0(z);
+  if (!r) capi_err_grab();
+  return r;
+}
+
+// a function name: one leading "." dropped, then split at every "." into symbol parts
+static K capi_name_sym(const char* name) {
+  if (*name == '.') name++;
+  if (!strchr(name, '.')) {
+    size_t n = strlen(name);
+    return asym(usn(name, n > 255 ? 255 : n));
+  }
+  uint32_t parts = 1;
+  for (const char* p = name; *p; p++) parts += *p == '.';
+  K v = an(parts, T_SYM);
+  const char* p = name;
+  for (uint32_t i = 0; i < parts; i++) {
+    const char* e = strchrnul(p, '.');
+    size_t n = (size_t)(e - p);
+    pI(v)[i] = usn(p, n > 255 ? 255 : n);
+    p = *e ? e + 1 : e;
+  }
+  return v;
+}
+
+korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
+  if (!booted_check()) return 0;
+  cclear();
+  if (!name) { cset("'domain: null function name"); return 0; }
+  if ((uint32_t)n > 8) { cset("'rank: korvi_call takes 0..8 arguments"); return 0; }
+  if (n > 0 && !args) { cset("'domain: null handle"); return 0; }
+  for (int i = 0; i < n; i++)
+    if (!args[i]) { cset("'domain: null handle"); return 0; }
+  err_clear();
+  K f = gg(capi_name_sym(name));
+  if (!f) { capi_err_grab(); return 0; }
+  ArenaMark mk = arena_mark();
+  K r;
+  if (!n) r = _1(f, NIL);
+  else {
+    K a[8];
+    for (int i = 0; i < n; i++) a[i] = mR(args[i]);
+    r = _8(f, a, n);
+  }
+  m0(f);
+  if (!r) capi_err_grab();
+  arena_release(mk);
+  return r;
+}
+
+const char* korvi_last_error(void) { return capi_err; }
+
+int korvi_set_diagnostics(int on) { return diag_set(on ? 1 : 0); }
+
+int korvi_plugin_load(const char* path) {
+  cclear();
+  if (!path || !*path) { cset("'domain: null plugin path"); return -1; }
+  boot_once();  // a plug-in may register with the engine at once: it must exist
+  void* h = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+  if (!h) {
+    const char* e = dlerror();
+    cset(e ? e : "'io: dlopen failed");
+    return -1;
+  }
+  int (*init)(void) = (int (*)(void))dlsym(h, "korvi_plugin_init");
+  return init ? init() : 0;
+}
+
+void korvi_release(korvi_handle h) {
+  if (h) m0(h);
+}
+
+int korvi_type(korvi_handle h) {
+  if (!h) return 0;
+  int t = tp(h);
+  if (t <= 10) return t;
+  if (t <= 17) return t + 22;
+  return t - 7;
+}
+
+// display text: tables and dicts through the library's kofmt when it is defined, every other
+// value (and any failure of kofmt) through the display text of the value
+char* korvi_format(korvi_handle h) {
+  if (!booted_check()) return 0;
+  cclear();
+  if (!h) return 0;
+  K r = 0;
+  int t = tp(h);
+  int32_t s = gfindk(gkeyn("kofmt", 5, 0));
+  if ((t == T_TABLE || t == T_DICT) && s >= 0 && gval(s)) {
+    static K f;
+    r = k1(&f, "{$[|/(@x)=`m`M;\"\\n\"/kofmt x;`k x]}", mR(h));
+    if (!r) err_clear();
+    else if (isimm(r) || tp(r) != T_CHAR) { m0(r); r = 0; }
+  }
+  if (!r) {
+    err_clear();
+    r = kst(mR(h));
+    if (!r) { capi_err_grab(); return 0; }
+  }
+  char* p = 0;
+  if (!isimm(r) && tp(r) == T_CHAR) {
+    p = (char*)malloc((size_t)nn(r) + 1);
+    if (p) { memcpy(p, pC(r), nn(r)); p[nn(r)] = 0; }
+  }
+  m0(r);
+  return p;
+}
+
+void korvi_free(void* p) { free(p); }
+
+// ---- host hook of the first REPL -------------------------------------------------------------
+// evaluate text as a script line is: each result printed, a failure reported on standard error;
+// 1 when every statement ran, else 0
+KAPI int ko_eval_print(const char* text, size_t n) {
+  if (!capi_booted) boot_once();
+  err_clear();
+  K r = evn(text, text + n, 1);
+  if (r) m0(r);
+  return r != 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,284 @@
+// diag.cpp: coded diagnostics: the code table, the compiler-style renderer (header, location,
+// gutter, source line, carets and tildes, help and note) and the on/off switch.
+#include "runtime/diag.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <errno.h>
+
+int32_t kodiag = -1;
+
+const EdRow edtab[16] = {
+  {"value", "E0101", "Undefined variable or value", "not found in this scope",
+   "Verify that the variable is defined in the current scope or check for typos."},
+  {"type", "E0102", "Type mismatch or invalid operand type", "wrong type for this operation",
+   "Check operand types using `type or `@. Primitive operations require compatible types."},
+  {"length", "E0103", "Vector length mismatch", "operands have different counts",
+   "Conforming operations require vectors of matching lengths or atom-vector pairs."},
+  {"domain", "E0104", "Out of domain operation", "outside this operation's domain",
+   "The input value falls outside the mathematical or logical domain of this function (e.g. division by zero, log of negative number)."},
+  {"parse", "E0105", "Syntax or parse error", "unexpected token here",
+   "Check for unbalanced brackets (), [], {}, unterminated strings, or invalid syntax."},
+  {"index", "E0106", "Index out of bounds", "index is outside the vector",
+   "Ensure the index is non-negative and strictly less than the length of the vector/table."},
+  {"rank", "E0107", "Function rank mismatch", "wrong number of arguments",
+   "Function called with the wrong number of arguments for its defined rank."},
+  {"limit", "E0108", "Resource or allocation limit exceeded", "exceeded a limit here",
+   "The evaluation exceeded maximum allowable vector sizes, recursion depths, or memory limits."},
+  {"io", "E0109", "Input/output failure", "this operation failed",
+   "Check that the target file path or network address exists and has appropriate permissions."},
+  {"stack", "E0110", "Call stack depth exceeded", "recursion continues here",
+   "A function recursed deeper than the interpreter's call stack allows -- check for a missing base case."},
+  {"compile", "E0111", "Expression could not be compiled", "could not be compiled",
+   "The expression parses but cannot be compiled; check argument counts, reserved names and assignment targets."},
+  {"nyi", "E0112", "Operation not implemented for these types", "unsupported for these types",
+   "This primitive has no implementation for the given operand types yet -- see docs/MISSING.md."},
+  {"noupdate", "E0113", "Global assignment inside a parallel worker", "cannot set a global here",
+   "peach workers run in parallel: they may read globals but not assign them. Return the values instead, or use ' (each)."},
+  {"s-fail", "E0114", "The data is not sorted", "`sa needs ascending data",
+   "The sorted attribute makes find binary-search, so it is only set on data that is in ascending order. Sort first (x@<x), which sets it for you."},
+  {"u-fail", "E0114", "The data is not unique", "`ua needs distinct values",
+   "The unique attribute is only set on a vector with no repeated value; ?x removes repeats."},
+  {"p-fail", "E0114", "The data is not parted", "`pa needs each value in one contiguous run",
+   "The parted attribute promises that equal values sit together. Sort or group the data first."},
+};
+const EdRow ed_default = {"", "E0100", "Evaluation error", "here",
+                          "Run \\ast <expr> to inspect how this expression parses."};
+
+const EdRow* edlook(const char* name) {
+  if (!name || !*name) return 0;
+  for (const EdRow& r : edtab)
+    if (!strcmp(r.name, name)) return &r;
+  return 0;
+}
+
+// ---- the renderer -------------------------------------------------------------------------
+#define C_ERR "\x1b[1;38;2;255;95;87m"
+#define C_TITLE "\x1b[1;38;2;232;226;214m"
+#define C_DIM "\x1b[38;2;150;142;130m"
+#define C_TILDE "\x1b[1;38;2;214;158;74m"
+#define C_ACC "\x1b[1;38;2;255;176;0m"
+#define C_RST "\x1b[0m"
+
+// output that keeps every byte that fits below the buffer size
+struct Rw { char* b; size_t cap; size_t n; int colour; };
+static void put(Rw* w, const char* s, size_t n) {
+  size_t room = w->cap > w->n ? w->cap - w->n : 0;
+  if (n > room) n = room;
+  memcpy(w->b + w->n, s, n);
+  w->n += n;
+}
+static void puts_(Rw* w, const char* s) { put(w, s, strlen(s)); }
+static void putc_(Rw* w, char c, size_t times) { while (times--) put(w, &c, 1); }
+static void putcol(Rw* w, const char* col) { if (w->colour) puts_(w, col); }
+static void putu(Rw* w, uint32_t v) {
+  char t[12];
+  int n = snprintf(t, sizeof t, "%u", v);
+  put(w, t, (size_t)n);
+}
+static int digits(uint32_t v) { int e = 1; while (v >= 10) v /= 10, e++; return e; }
+
+// one gutter: numbered (the line number right-aligned in e columns, a blank, a bar) or empty
+// (e + 1 blanks and a bar)
+static void gutter(Rw* w, int e, uint32_t line, int numbered) {
+  if (numbered) {
+    putc_(w, ' ', (size_t)(e - digits(line)));
+    putcol(w, C_DIM), putu(w, line), putcol(w, C_RST);
+    putc_(w, ' ', 1);
+  } else {
+    putc_(w, ' ', (size_t)e + 1);
+  }
+  putcol(w, C_DIM), putc_(w, '|', 1), putcol(w, C_RST);
+}
+
+// terminal columns of one source byte as echoed: control bytes are shown as \xHH, UTF-8
+// continuation bytes take no column of their own
+static inline bool ctlb(uint8_t c) { return c < 0x20 || c == 0x7f; }
+static inline size_t bcols(uint8_t c) { return ctlb(c) ? 4 : (c & 0xC0) == 0x80 ? 0 : 1; }
+
+void report_diagnostic_ex(char* buf, size_t size, const char* code, const char* title,
+                          const char* file, const DiagSpan* primary, const char* label,
+                          const DiagSpan* secondary, int nsec, const char* help,
+                          const char* note, int colour) {
+  if (!buf || !size) return;
+  Rw w{buf, size - 1, 0, colour};
+  if (!code) code = "E0000";
+  if (!title) title = "";
+  if (!file) file = "<korvi>";
+  DiagSpan p = primary ? *primary : DiagSpan{0, 0, 0, 1, 1};
+  const char* text = p.text ? p.text : "";
+  size_t tl = strlen(text);
+  int e = digits(p.line);
+
+  putcol(&w, C_ERR), puts_(&w, "error["), puts_(&w, code), puts_(&w, "]"), putcol(&w, C_RST);
+  putcol(&w, C_TITLE), puts_(&w, ": "), puts_(&w, title), putcol(&w, C_RST);
+  puts_(&w, "\n");
+  putc_(&w, ' ', (size_t)e);
+  putcol(&w, C_DIM), puts_(&w, "--> "), putcol(&w, C_RST);
+  puts_(&w, file), puts_(&w, ":"), putu(&w, p.line), puts_(&w, ":"), putu(&w, p.column);
+  puts_(&w, "\n");
+  gutter(&w, e, 0, 0), puts_(&w, "\n");
+
+  // the line holding the span start
+  size_t ps = p.start < tl ? p.start : tl;
+  size_t pe = p.end > ps ? p.end : ps + 1;
+  size_t ls = ps;
+  while (ls > 0 && text[ls - 1] != '\n') ls--;
+  size_t le = ls;
+  while (le < tl && text[le] != '\n') le++;
+  gutter(&w, e, p.line, 1), puts_(&w, " ");
+  for (size_t i = ls; i < le; i++) {
+    uint8_t c = (uint8_t)text[i];
+    if (ctlb(c)) {
+      static const char hx[] = "0123456789abcdef";
+      char t[4] = {'\\', 'x', hx[c >> 4], hx[c & 15]};
+      put(&w, t, 4);
+    } else {
+      put(&w, (const char*)&c, 1);
+    }
+  }
+  puts_(&w, "\n");
+
+  // marker row: ^ under the primary span, ~ under the secondary, blanks elsewhere
+  bool sec = false;
+  size_t ss = 0, se = 0;
+  if (nsec && secondary) {
+    ss = secondary->start, se = secondary->end > ss ? secondary->end : ss + 1;
+    sec = ss >= ls && ss <= le;
+  }
+  size_t m = pe;
+  if (sec && se > m) m = se;
+  size_t lim = le > ps + 1 ? le : ps + 1;  // markers stop at the end of the line
+  if (m > lim) m = lim;
+  gutter(&w, e, 0, 0), puts_(&w, " ");
+  char cur = ' ';
+  for (size_t i = ls; i < m; i++) {
+    char k = (i >= ps && i < pe) ? '^' : (sec && i >= ss && i < se) ? '~' : ' ';
+    if (k != cur) {
+      if (cur != ' ') putcol(&w, C_RST);
+      if (k == '^') putcol(&w, C_ERR);
+      if (k == '~') putcol(&w, C_TILDE);
+      cur = k;
+    }
+    putc_(&w, k, i < le ? bcols((uint8_t)text[i]) : 1);
+  }
+  if (cur != ' ') putcol(&w, C_RST);
+  if (label && *label) puts_(&w, " "), putcol(&w, C_ACC), puts_(&w, label), putcol(&w, C_RST);
+  puts_(&w, "\n");
+  gutter(&w, e, 0, 0), puts_(&w, "\n");
+  if (help && *help) {
+    putc_(&w, ' ', (size_t)e + 1);
+    putcol(&w, C_ACC), puts_(&w, "= help: "), puts_(&w, help), putcol(&w, C_RST);
+    puts_(&w, "\n");
+  }
+  if (note && *note) {
+    putc_(&w, ' ', (size_t)e + 1);
+    putcol(&w, C_DIM), puts_(&w, "= note: "), puts_(&w, note), putcol(&w, C_RST);
+    puts_(&w, "\n");
+  }
+  buf[w.n] = 0;
+}
+
+// ---- the diagnostic of the current error --------------------------------------------------
+static inline bool identb(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+}
+
+size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos, int colour) {
+  char b[1024];
+  size_t n = len < 1023 ? len : 1023;
+  if (!src) n = 0;
+  if (n) memcpy(b, src, n);
+  b[n] = 0;
+  size_t c = pos < n ? pos : n;
+
+  // the error name: after the quote, up to a newline or blank, with the cap of err0
+  char name[ENAME_MAX + 1];
+  size_t nl = 0, el = err_len();
+  const char* et_ = err_ptr();
+  if (el > 1 && et_[0] == '\'')
+    while (nl < ENAME_MAX && 1 + nl < el && et_[1 + nl] != '\n' && et_[1 + nl] != ' ')
+      name[nl] = et_[1 + nl], nl++;
+  name[nl] = 0;
+  const EdRow* row = edlook(name);
+
+  size_t s = c, g = c + 1;
+  if (c < n) {
+    if (identb((uint8_t)b[c])) {
+      while (s > 0 && identb((uint8_t)b[s - 1])) s--;
+      g = c;
+      while (g < n && identb((uint8_t)b[g])) g++;
+    } else if (b[c] == '"') {
+      g = c + 1;
+      while (g < n && b[g] != '"') g += b[g] == '\\' ? 2 : 1;
+      g = g < n ? g + 1 : n;
+    }
+    if (g < s + 1) g = s + 1;
+  }
+  size_t sl_ = g - s;
+  bool undef = false;
+  if (row) {
+    undef = !strcmp(row->name, "value");
+  } else if (nl && c < n) {
+    // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer
+    // name is matched on that prefix
+    bool eq = sl_ == nl && !memcmp(b + s, name, nl);
+    bool pre = nl == ENAME_MAX && sl_ > nl && !memcmp(b + s, name, nl);
+    if (eq || pre) row = &edtab[0], undef = true;
+  }
+  const EdRow* r = row ? row : &ed_default;
+  char title[256];
+  if (undef && c < n && identb((uint8_t)b[s]) && sl_ + 22 <= 255) {
+    memcpy(title, "Undefined variable `", 20);
+    memcpy(title + 20, b + s, sl_);
+    title[20 + sl_] = '`', title[21 + sl_] = 0;
+  } else {
+    snprintf(title, sizeof title, "%s", r->title);
+  }
+  uint32_t line = 1;
+  size_t l0 = 0;
+  for (size_t i = 0; i < s && i < n; i++)
+    if (b[i] == '\n') line++, l0 = i + 1;
+  DiagSpan sp{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - l0 + 1)};
+  report_diagnostic_ex(out, size, r->code, title, "<korvi>", &sp, r->label, 0, 0, r->help, 0, colour);
+  return size ? strlen(out) : 0;
+}
+
+void eD(const char* src, size_t len, size_t pos) {
+  if (!diag_decide() || kerr.kodiagq) return;
+  char buf[4096];
+  // 24-bit colour only for a terminal: redirected output stays plain text
+  size_t n = eD_render(buf, sizeof buf, src, len, pos, isatty(2));
+  for (size_t o = 0; o < n;) {
+    ssize_t k = write(2, buf + o, n - o);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    o += (size_t)k;
+  }
+  ko_ln_sb_capture(buf, n);
+  kerr.kodiagshown = 1;
+}
+
+// ---- the switch ---------------------------------------------------------------------------
+int diag_decide() {
+  if (kodiag < 0) {
+    const char* e = getenv("KORVI_DIAG");
+    kodiag = (e && e[0] == '0') ? 0 : 1;
+  }
+  return kodiag;
+}
+
+int diag_set(int on) {
+  int prev = kodiag < 0 ? 1 : kodiag;
+  kodiag = on ? 1 : 0;
+  return prev;
+}
+
+K qdiag(K x) {
+  int prev = diag_decide();
+  int t = tp(x);
+  if (t == T_IA) kodiag = ip(x) != 0;
+  else if (t == T_JA) kodiag = bxj(x) != 0;
+  m0(x);
+  return ai(prev);
+}

@@ -1,0 +1,228 @@
+// eval.cpp: the statement evaluator evn (parse, compile and run one top-level statement at a
+// time), the dispatcher of the first system commands, and \trace with its report.
+#include "runtime/eval.h"
+#include "runtime/globals.h"
+#include "runtime/text.h"
+#include "runtime/diag.h"
+#include "language/parse.h"
+#include "language/compile.h"
+#include "language/vm.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+// report a failure of a printing evaluation on standard error (unless a coded diagnostic
+// already showed it) and empty the error text
+static thread_local char failed[40];  // name of the error the last printing evaluation reported
+
+const char* evn_failed() { return failed; }
+
+static void report_failure() {
+  {
+    K nm = err_name();
+    size_t n = nn(nm) < sizeof failed - 1 ? nn(nm) : sizeof failed - 1;
+    memcpy(failed, pC(nm), n);
+    failed[n] = 0;
+    m0(nm);
+  }
+  if (!kerr.kodiagshown) {
+    size_t n = err_len();
+    if (n) {
+      fflush(stdout);
+      const char* p = err_ptr();
+      kwrite_all(2, p, n);
+      if (p[n - 1] != '\n') kwrite_all(2, "\n", 1);
+      ko_ln_sb_capture(p, n);
+    }
+  }
+  err_clear();
+}
+
+// the statements of the text; stops at the first failure
+K evn(const char* text, const char* end, int print) {
+  if (!*text) return NIL;
+  ArenaMark mk = arena_mark();
+  const char* s = text;
+  K v = 0;
+  for (;;) {
+    const char* st = s;
+    if (*s == '\\') {
+      const char* e = strchrnul(s, '\n');
+      if (!*e && end && e < end) { v = ed0(); goto fail; }
+      size_t n = (size_t)(e - s - 1);
+      if (n >= 255) { v = ez0(); goto fail; }
+      v = sysc(s + 1, n);
+      s = *e ? e + 1 : e;
+    } else {
+      K tree;
+      { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
+      if (!tree) goto fail;
+      if (!*s && end && s < end) { m0(tree); v = ed0(); goto fail; }  // a NUL inside the text
+      size_t n = (size_t)(s - st);
+      while (n && (st[n - 1] == '\n')) n--;
+      K lam;
+      { SyncLock lk(&g_parse_mx); lam = cpl_(aCn(st, n), tree, 0); }
+      if (!lam) goto fail;
+      v = run(lam, 0, 0);
+      m0(lam);
+    }
+    if (!v) goto fail;
+    if (print) {
+      out(v);
+      m0(v);
+      fflush(stdout);
+    } else if (!*s) break;
+    else m0(v);
+    {
+      SyncLock lk(&g_alloc_mx);
+      mflush();
+    }
+    arena_release(mk);
+    if (!*s) return NIL;
+  }
+  arena_release(mk);
+  return v;
+fail:
+  if (print) report_failure();
+  arena_release(mk);
+  return 0;
+}
+
+K evl(const char* line) { return evn(line, 0, 1); }
+
+// ---- system commands ---------------------------------------------------------------------------
+static int64_t now_ns() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+void print_phase(const char* name, int64_t ns, int64_t total) {
+  char tm[32], bar[20 * 3 + 1], row[128];
+  if (ns >= 1000000) snprintf(tm, sizeof tm, "%.2fms", (double)ns / 1e6);
+  else if (ns < 1000) snprintf(tm, sizeof tm, "%ldns", (long)ns);
+  else snprintf(tm, sizeof tm, "%.1fus", (double)ns / 1e3);
+  double pct = 0;
+  int cells = 0;
+  if (total > 0) {
+    double r = (double)ns / (double)total;
+    if (r < 0) r = 0;
+    if (r > 1) r = 1;
+    cells = (int)(20 * r + 0.5);
+    pct = 100.0 * (double)ns / (double)total;
+  }
+  char* b = bar;
+  for (int i = 0; i < 20; i++) {
+    if (i < cells) memcpy(b, "\xe2\x96\xa0", 3), b += 3;  // U+25A0
+    else *b++ = ' ';
+  }
+  *b = 0;
+  snprintf(row, sizeof row, "%-9s %9s  [%s] %5.1f%%", name, tm, bar, pct);
+  printf("| %s%*s |\n", row, 3, "");
+}
+
+static void trace_border() {
+  putchar('+');
+  for (int i = 0; i < 55; i++) putchar('-');
+  puts("+");
+}
+
+// \trace expr: parse, compile and run one statement, then report the time of each phase
+static K trace(const char* expr) {
+  char buf[512];
+  const char* t = try_rewrite(expr, buf);
+  int64_t t0 = now_ns();
+  const char* s = t;
+  K tree;
+  { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
+  int64_t t1 = now_ns();
+  if (!tree) {
+    printf("\\trace: parse error\n");
+    err_clear();
+    return NIL;
+  }
+  // the arena use of this statement is measured from a mark of its own: evn is re-entrant
+  ArenaMark mk = arena_mark();
+  uint64_t base = mk.off;
+  arena_peak_reset();
+  int64_t t2 = now_ns();
+  size_t n = (size_t)(s - t);
+  while (n && t[n - 1] == '\n') n--;
+  K lam;
+  { SyncLock lk(&g_parse_mx); lam = cpl_(aCn(t, n), tree, 0); }
+  if (!lam) {
+    printf("\\trace: compile error\n");
+    err_clear();
+    arena_release(mk);
+    return NIL;
+  }
+  K r = run(lam, 0, 0);
+  int64_t t3 = now_ns();
+  m0(lam);
+  uint64_t peak = arena_peak();
+  peak = peak > base ? peak - base : 0;
+  if (r) {
+    out(r);
+    m0(r);
+  } else
+    report_failure();
+  int64_t t4 = now_ns();
+  arena_release(mk);
+  int64_t tot = (t1 - t0) + (t2 - t1) + (t3 - t2) + (t4 - t3);
+  fflush(stdout);
+  trace_border();
+  print_phase("Parse", t1 - t0, tot);
+  print_phase("Arena", t2 - t1, tot);
+  print_phase("Execute", t3 - t2, tot);
+  print_phase("Format", t4 - t3, tot);
+  trace_border();
+  char ts[32], ps[32], line[128];
+  if (tot < 1000) snprintf(ts, sizeof ts, "%ldns", (long)tot);
+  else if (tot < 1000000) snprintf(ts, sizeof ts, "%.1fus", (double)tot / 1e3);
+  else snprintf(ts, sizeof ts, "%.2fms", (double)tot / 1e6);
+  if (peak > 1048575) snprintf(ps, sizeof ps, "%.1f MB", (double)peak / 1048576.0);
+  else if (peak > 1023) snprintf(ps, sizeof ps, "%.1f KB", (double)peak / 1024.0);
+  else snprintf(ps, sizeof ps, "%.0f B", (double)peak);
+  int w = snprintf(line, sizeof line, "Total: %-10s Arena peak: %-10s", ts, ps);
+  printf("| %s%*s |\n", line, w < 53 ? 53 - w : 0, "");
+  trace_border();
+  fflush(stdout);
+  return NIL;
+}
+
+// \d: show or set the current namespace
+static K bsd(const char* a) {
+  if (!*a) return asym(gd);
+  if (*a == '.') a++;
+  gd = *a ? us(a) : 0;
+  return NIL;
+}
+
+K sysc(const char* cmd, size_t n) {
+  char c[256];
+  if (n > 255) return ez0();
+  memcpy(c, cmd, n);
+  c[n] = 0;
+  if (!strncmp(c, "trace", 5) && (!c[5] || c[5] == ' ')) return trace(c[5] ? c + 6 : c + 5);
+  if (c[0] && (!c[1] || c[1] == ' ' || c[1] == ':')) {
+    const char* a = c[1] == ':' ? c + 1 : c[1] ? c + 2 : c + 1;
+    switch (c[0]) {
+      case 'l': {
+        while (*a == ' ') a++;
+        size_t m = strlen(a);
+        while (m && (a[m - 1] == ' ' || a[m - 1] == '\r')) m--;
+        char p[256];
+        memcpy(p, a, m);
+        p[m] = 0;
+        return bsl(p);
+      }
+      case 'd': return bsd(a);
+      case '\\':
+        fflush(stdout);
+        exit(0);
+      default: break;
+    }
+  }
+  return en0();
+}

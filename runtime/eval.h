@@ -1,0 +1,33 @@
+// eval.h: the statement evaluator, the script loader (\l), the first system commands and \trace.
+#pragma once
+#include "runtime/k.h"
+
+// Evaluate NUL-terminated text, statement by statement. end: end of the text (or 0), used to
+// tell a NUL inside a script. print set: print each result (scripts), report failures on
+// standard error and return :: or 0 with an empty error text; clear: return the last value,
+// or 0 with the error text kept.
+K evn(const char* text, const char* end, int print);
+// evaluate a single statement line as the REPL does (print flag set); 0 on failure
+K evl(const char* line);
+// \l path: load a script (or a database directory); its evn value or 0
+K bsl(const char* path);
+// a system command (text after the backslash, n bytes, no newline); its value or 0
+K sysc(const char* cmd, size_t n);
+// the name of the error that the last printing evaluation on this thread reported and cleared
+const char* evn_failed();
+// one row of the \trace report
+void print_phase(const char* name, int64_t ns, int64_t total);
+
+// per-thread loader state: \l depth and the chain of scripts being loaded (heap-check roots)
+struct LoaderRec { K text; K rewritten; LoaderRec* next; };
+extern thread_local uint32_t bsl_d;
+extern thread_local LoaderRec* ld;
+
+// boot argument list ("korvi") and interpreter environment list (empty), NULL-terminated;
+// set by korvi_init, NULL when the engine was booted through kinit alone
+extern const char* const* boot_argv;
+extern const char* const* boot_env;
+
+// host hook of the REPL: evaluate n bytes of text (NUL-terminated) as a script line is, with
+// printing; boots the engine when needed. 1 when every statement ran, else 0.
+extern "C" KAPI int ko_eval_print(const char* text, size_t n);

@@ -1,0 +1,226 @@
+// globals.cpp: the globals table: keys of plain and dotted names, qualification with the current
+// namespace, slot creation (locked while rc_sync is set), lock-free reads, the infix test
+// of the parser and the q-sql rewrite hook.
+#include "runtime/globals.h"
+#include "language/apply.h"
+#include <stdlib.h>
+
+uint64_t gk[G_SLOTS];
+K gv[G_SLOTS];
+uint32_t gn;
+int32_t gd;
+uint8_t gfull;
+thread_local uint8_t groot;
+
+// Hash index over the keys: open addressing, entries hold slot + 1 (0 empty). Written only
+// under the append path, read lock-free: an entry is published after its slot's key.
+enum : uint32_t { GH_SIZE = 2 * G_SLOTS };
+static uint32_t gh[GH_SIZE];
+static inline uint32_t ghash(uint64_t k) {
+  k ^= k >> 33, k *= 0xff51afd7ed558ccdull, k ^= k >> 33;
+  return (uint32_t)k & (GH_SIZE - 1);
+}
+
+int32_t gfindk(uint64_t key) {
+  for (uint32_t h = ghash(key);; h = (h + 1) & (GH_SIZE - 1)) {
+    uint32_t e = __atomic_load_n(&gh[h], __ATOMIC_ACQUIRE);
+    if (!e) return -1;
+    if (gk[e - 1] == key) return (int32_t)(e - 1);
+  }
+}
+
+int32_t gik(uint64_t key) {
+  SyncLock l(&g_alloc_mx);
+  int32_t s = gfindk(key);
+  if (s >= 0) return s;
+  uint32_t n = __atomic_load_n(&gn, __ATOMIC_RELAXED);
+  if (n == G_SLOTS) {
+    __atomic_store_n(&gfull, 1, __ATOMIC_RELAXED);
+    return GI_FULL;
+  }
+  gk[n] = key;
+  __atomic_store_n(&gv[n], (K)0, __ATOMIC_RELAXED);
+  uint32_t h = ghash(key);
+  while (gh[h]) h = (h + 1) & (GH_SIZE - 1);
+  __atomic_store_n(&gh[h], n + 1, __ATOMIC_RELEASE);
+  __atomic_store_n(&gn, n + 1, __ATOMIC_RELEASE);
+  return (int32_t)n;
+}
+
+// ---- keys -------------------------------------------------------------------------------------
+static bool qual_start(int32_t id) {
+  uint8_t c = (uint8_t)su(id)[0];
+  return ((c | 32) >= 'a' && (c | 32) <= 'z') || c == 0xD0 || c == 0xD1;
+}
+static uint64_t qualify_key(uint64_t key, int qualify) {
+  if (qualify && !(key >> 32) && gd && !groot && qual_start((int32_t)(uint32_t)key))
+    key |= (uint64_t)(uint32_t)gd << 32;
+  return key;
+}
+
+// A namespace is named without its leading ".", as \d selects it, so .ns.f and ns.f are one key
+// and a name f written inside namespace ns reaches the same slot.
+static uint64_t nskey(const char* ns, size_t n, int32_t last) {
+  if (n && ns[0] == '.') ns++, n--;
+  if (!n) return (uint32_t)last;
+  return (uint64_t)(uint32_t)usn(ns, n) << 32 | (uint32_t)last;
+}
+
+uint64_t gkey(K name, int qualify) {
+  int t = tp(name);
+  if (t == T_SA) return qualify_key((uint32_t)ip(name), qualify);
+  if (t != T_SYM || !nn(name)) return 0;
+  uint32_t n = nn(name);
+  const int32_t* p = pI(name);
+  uint64_t key;
+  if (n == 1) key = (uint32_t)p[n - 1];
+  else {
+    size_t len = 0;
+    for (uint32_t i = 0; i + 1 < n; i++) len += sulen(p[i]) + 1;
+    char small[512];
+    char* b = len <= sizeof small ? small : (char*)malloc(len);
+    if (!b) die("OOM");
+    size_t o = 0;
+    for (uint32_t i = 0; i + 1 < n; i++) {
+      if (i) b[o++] = '.';
+      size_t m = sulen(p[i]);
+      memcpy(b + o, su(p[i]), m);
+      o += m;
+    }
+    key = nskey(b, o, p[n - 1]);
+    if (b != small) free(b);
+  }
+  return qualify_key(key, qualify);
+}
+
+uint64_t gkeyn(const char* s, size_t n, int qualify) {
+  size_t dot = n;
+  while (dot && s[dot - 1] != '.') dot--;
+  int32_t last = usn(s + dot, n - dot);
+  uint64_t key = dot ? nskey(s, dot - 1, last) : (uint32_t)last;
+  return qualify_key(key, qualify);
+}
+
+int32_t gfind(K name) { return gfindk(gkey(name, 1)); }
+int32_t gi(K name) { return gik(gkey(name, 1)); }
+
+K gkname(uint64_t key) {
+  int32_t ns = (int32_t)(key >> 32), nm = (int32_t)(uint32_t)key;
+  if (!ns) return asym(nm);
+  size_t a = sulen(ns), b = sulen(nm);
+  char small[512];
+  char* t = a + b + 1 <= sizeof small ? small : (char*)malloc(a + b + 1);
+  if (!t) die("OOM");
+  memcpy(t, su(ns), a);
+  t[a] = '.';
+  memcpy(t + a + 1, su(nm), b);
+  K r = asym(usn(t, a + b + 1));
+  if (t != small) free(t);
+  return r;
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+K evg(int32_t slot) {
+  int32_t id = (int32_t)(uint32_t)gk[slot];
+  char name[40];
+  size_t n = sulen(id);
+  if (n > sizeof name - 1) n = sizeof name - 1;
+  memcpy(name, su(id), n);
+  name[n] = 0;
+  return err0(name);
+}
+
+K gget(int32_t slot) {
+  K v = gval(slot);
+  return v ? mR(v) : evg(slot);
+}
+
+void gset(int32_t slot, K v) {
+  K old = __atomic_exchange_n(&gv[slot], v, __ATOMIC_ACQ_REL);
+  m0(old);
+}
+
+static K gall() {
+  uint32_t n = gcount(), c = 0;
+  for (uint32_t i = 0; i < n; i++) c += gval(i) != 0;
+  if (!c) return mkDict(mR(ce[T_SYM]), mR(ce[T_LIST]));
+  K k = an(c, T_SYM), v = an(c, T_LIST);
+  uint32_t j = 0;
+  for (uint32_t i = 0; i < n && j < c; i++) {
+    K x = gval(i);
+    if (!x) continue;
+    pI(k)[j] = ip(gkname(gk[i]));
+    pK(v)[j++] = mR(x);
+  }
+  HD(k)->n = HD(v)->n = j;  // a value unset meanwhile leaves fewer
+  if (!j) { HD(v)->n = 0; pK(v)[0] = mR(ce[T_CHAR]); }
+  return mkDict(k, v);
+}
+
+K gg(K name) {
+  if (tp(name) == T_SYM && !nn(name)) { m0(name); return gall(); }
+  if (tp(name) != T_SA && tp(name) != T_SYM) return et(name);
+  uint64_t key = gkey(name, 0);
+  m0(name);
+  int32_t s = gfindk(key);
+  if (s >= 0) {
+    K v = gval(s);
+    if (v) return mR(v);
+  }
+  char nm[40];
+  int32_t id = (int32_t)(uint32_t)key;
+  size_t n = sulen(id);
+  if (n > sizeof nm - 1) n = sizeof nm - 1;
+  memcpy(nm, su(id), n);
+  nm[n] = 0;
+  return err0(nm);
+}
+
+K gns(int32_t ns) {
+  uint32_t n = gcount(), c = 0;
+  for (uint32_t i = 0; i < n; i++) c += (int32_t)(gk[i] >> 32) == ns;
+  K r = an(c, T_SYM);
+  for (uint32_t i = 0, j = 0; i < n && j < c; i++)
+    if ((int32_t)(gk[i] >> 32) == ns) pI(r)[j++] = (int32_t)(uint32_t)gk[i];
+  return r;
+}
+
+// ---- the parser's infix test and the rewrite hook ---------------------------------------------
+int ko_name_nonfn(const char* s, size_t n) {
+  if (!n || n > 63) return 0;
+  int32_t slot = gfindk(gkeyn(s, n, 1));
+  if (slot < 0) return 0;
+  K v = gval(slot);
+  if (!v) return 0;
+  if (v == 0x1e0000000000001eull || v == 0x1e0000000000001full) return 0;  // insert, each
+  if (isimm(v) || !is_func(HD(v)->type)) return 1;
+  return HD(v)->valence != 2;
+}
+
+const char* try_rewrite(const char* text, char* buf) {
+  int32_t slot = gfindk((uint32_t)us("qrw"));
+  if (slot < 0) return text;
+  K f = gval(slot);
+  if (!f) return text;
+  mR(f);  // the hook may reassign qrw while it runs
+  K r = _1(f, aCz(text));
+  m0(f);
+  if (!r) return text;
+  const char* out = text;
+  if (tp(r) == T_CHAR) {
+    uint32_t n = nn(r) < 511 ? nn(r) : 511;
+    memcpy(buf, pC(r), n);
+    buf[n] = 0;
+    out = buf;
+  }
+  m0(r);
+  return out;
+}
+
+void gclear_for_tests() {
+  uint32_t n = gcount();
+  for (uint32_t i = 0; i < n; i++) m0(__atomic_exchange_n(&gv[i], (K)0, __ATOMIC_ACQ_REL));
+  memset(gh, 0, sizeof gh);
+  __atomic_store_n(&gn, 0u, __ATOMIC_RELEASE);
+  gd = 0, gfull = 0;
+}

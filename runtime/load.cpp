@@ -1,0 +1,181 @@
+// load.cpp: the script loader \l: finds the file (or a database directory), prepares its text
+// (CR LF, "#!" line, the library's q-sql rewrite) and evaluates it with printing.
+#include "runtime/eval.h"
+#include "runtime/globals.h"
+#include "language/apply.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+thread_local uint32_t bsl_d;
+thread_local LoaderRec* ld;
+static thread_local char bsl_rb[4096];
+
+// append a line to the current error text (the context of a failed load)
+static void errline(const char* fmt, ...) {
+  char line[600];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if ((size_t)n >= sizeof line) n = sizeof line - 1;
+  if (!kerr.r) kerr.r = kerr.text;
+  size_t room = sizeof kerr.text - (size_t)(kerr.r - kerr.text);
+  if ((size_t)n + 1 > room) return;
+  memcpy(kerr.r, line, (size_t)n);
+  kerr.r += n;
+  *kerr.r++ = '\n';
+}
+
+// the directory of the running program (or 0)
+static const char* exe_dir(char* buf, size_t size) {
+#if defined(__linux__)
+  ssize_t n = readlink("/proc/self/exe", buf, size - 1);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  char* sl = strrchr(buf, '/');
+  if (!sl) return 0;
+  *sl = 0;
+  return buf;
+#else
+  (void)buf, (void)size;
+  return 0;
+#endif
+}
+
+// a path that cannot be accessed and has no "/" is looked for under KORVI_HOME or beside the
+// program
+static const char* resolve(const char* path) {
+  if (!access(path, F_OK) || strchr(path, '/')) return path;
+  char eb[4096];
+  const char* dir = getenv("KORVI_HOME");
+  if (!dir || !*dir) dir = exe_dir(eb, sizeof eb);
+  if (!dir) return path;
+  size_t dl = strlen(dir), pl = strlen(path);
+  if (dl + pl > 4094) return path;
+  memcpy(bsl_rb, dir, dl);
+  bsl_rb[dl] = '/';
+  memcpy(bsl_rb + dl + 1, path, pl + 1);
+  return access(bsl_rb, F_OK) ? path : bsl_rb;
+}
+
+// the whole file as a char vector with two spare bytes, or 0 ('io naming the file)
+static K readall(const char* path, int fifo) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) {
+    err0("io");
+    errline("  \\l %s: %s", path, strerror(errno));
+    return 0;
+  }
+  uint64_t cap = 1024, n = 0;
+  struct stat st;
+  if (!fifo && !fstat(fd, &st) && st.st_size > 0) cap = (uint64_t)st.st_size + 2;
+  char* b = (char*)malloc(cap);
+  for (;;) {
+    if (n + 2 > cap) {
+      cap *= 2;
+      char* nb = (char*)realloc(b, cap);
+      if (!nb) { free(b); close(fd); err0("io"); errline("  \\l %s: out of memory", path); return 0; }
+      b = nb;
+    }
+    ssize_t r = read(fd, b + n, fifo ? (cap - n - 2 < 1024 ? cap - n - 2 : 1024) : cap - n - 2);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      free(b);
+      close(fd);
+      err0("io");
+      errline("  \\l %s: %s", path, strerror(errno));
+      return 0;
+    }
+    if (!r) break;
+    n += (uint64_t)r;
+  }
+  close(fd);
+  if (n >> 31) { free(b); err0("limit"); errline("  \\l %s: file too large", path); return 0; }
+  K x = an((uint32_t)(n + 1), T_CHAR);
+  memcpy(pC(x), b, n);
+  free(b);
+  HD(x)->n = (uint32_t)n;
+  return x;
+}
+
+static K bsl_(const char* path0) {
+  const char* path = resolve(path0);
+  struct stat st;
+  int isdir = !stat(path, &st) && S_ISDIR(st.st_mode);
+  if (isdir) {
+    if (chdir(path)) { err0("io"); errline("  \\l %s: %s", path, strerror(errno)); return 0; }
+    static K f;
+    return k1(&f, "{loaddb x;}", aCn(".", 1));
+  }
+  int fifo = !stat(path, &st) && S_ISFIFO(st.st_mode);
+  K x = readall(path, fifo);
+  if (!x) return 0;
+  uint32_t n = nn(x);
+  if (!n) { m0(x); return NIL; }
+  char* p = pC(x);
+  if (p[n - 1] != '\n') p[n++] = '\n';
+  // drop every CR directly followed by LF
+  uint32_t w = 0;
+  for (uint32_t i = 0; i < n; i++)
+    if (!(p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')) p[w++] = p[i];
+  n = w;
+  p[n - 1] = 0;
+  HD(x)->n = n;
+  uint32_t start = 0;
+  if (n >= 2 && p[0] == '#' && p[1] == '!') {
+    while (start < n - 1 && p[start] != '\n') start++;
+    if (start < n - 1) start++;
+  }
+  LoaderRec rec{x, 0, ld};
+  ld = &rec;
+  const char* text = p + start;
+  const char* end = p + n - 1;
+  // the library's q-sql rewrite of the script, when it defines qrwf
+  int32_t hs = gfindk(gkeyn("qrwf", 4, 0));
+  if (hs >= 0 && gval(hs)) {
+    uint8_t q = kerr.kodiagq;
+    kerr.kodiagq = 1;
+    static K rw;
+    K r = k1(&rw, "{.[{qrwf x};,x;{`ERR}]}", aCn(text, (size_t)(end - text)));
+    kerr.kodiagq = q;
+    if (r && !isimm(r) && tp(r) == T_CHAR) {
+      uint32_t m = nn(r);
+      K t = an(m + 1, T_CHAR);
+      memcpy(pC(t), pC(r), m);
+      pC(t)[m] = 0;
+      HD(t)->n = m;
+      rec.rewritten = t;
+      text = pC(t);
+      end = pC(t) + m;
+      // a NUL the rewrite produced ends the text where it stands
+    } else if (!r)
+      err_clear();
+    if (r) m0(r);
+  }
+  K v = evn(text, end, 1);
+  ld = rec.next;
+  if (rec.rewritten) m0(rec.rewritten);
+  m0(x);
+  if (!v) {
+    // the statement's error was printed and cleared; the caller learns which file failed
+    const char* nm = evn_failed();
+    err0(*nm ? nm : "load");
+    errline("  \\l %s", path);
+    kerr.kodiagshown = 1;  // the failure itself has been reported: printing evaluators skip it
+  }
+  return v;
+}
+
+K bsl(const char* path) {
+  if (bsl_d >= 512) return es0();
+  bsl_d++;
+  K r = bsl_(path);
+  bsl_d--;
+  return r;
+}

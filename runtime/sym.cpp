@@ -1,0 +1,145 @@
+// sym.cpp: symbol interning: packed ids for short names, the process-wide string pool with
+// its FNV-1a hash table for the rest, and the per-thread ring that decodes packed ids.
+#include "runtime/k.h"
+#include <sys/mman.h>
+#include <stdlib.h>
+
+static char* s0;          // pool base (offset 0 is never used)
+static char* s1;          // next free byte
+static char* sE;          // end of the usable pool
+static char* sEmap;       // end of the mapping
+static int32_t* sh;       // hash table: 0 or a pooled id
+static uint32_t shc;      // table size, a power of two
+static uint32_t shn;      // pooled names
+
+struct SymRing { uint64_t r[8]; uint32_t ri; };
+static thread_local SymRing sring;
+
+static inline uint32_t shash(const char* s, size_t n) {
+  uint32_t h = 0x811c9dc5u;
+  for (size_t i = 0; i < n; i++) h = (h ^ (uint8_t)s[i]) * 16777619u;
+  return h ^ (h >> 15);
+}
+
+// packed form, or -1 when the name must be pooled (packed ids are never negative)
+static inline int64_t spack(const char* s, size_t n) {
+  if (n > 4 || (n == 4 && (uint8_t)s[3] >= 0x80)) return -1;
+  uint32_t w = 0;
+  for (size_t i = 0; i < n; i++) w |= (uint32_t)(uint8_t)s[i] << (8 * i);
+  return w;
+}
+
+static bool pool_map() {
+  for (size_t sz = (size_t)1 << 30; sz >= ((size_t)64 << 10); sz >>= 1) {
+    void* a = mmap(0, sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (a == MAP_FAILED) continue;
+    s0 = (char*)a, s1 = s0 + 1, sE = sEmap = s0 + sz;
+    return true;
+  }
+  return false;
+}
+
+// reinsert every pooled id into a table of twice the size
+static bool table_grow() {
+  uint32_t nc = shc * 2;
+  int32_t* t = (int32_t*)calloc(nc, sizeof(int32_t));
+  if (!t) return false;
+  for (uint32_t i = 0; i < shc; i++) {
+    int32_t id = sh[i];
+    if (!id) continue;
+    const char* p = s0 - (int64_t)id;
+    uint32_t j = shash(p, strlen(p)) & (nc - 1);
+    while (t[j]) j = (j + 1) & (nc - 1);
+    t[j] = id;
+  }
+  free(sh);
+  sh = t, shc = nc;
+  return true;
+}
+
+enum { SYM_OK, SYM_FULL };
+
+// look the name up and insert it when new; SYM_FULL when the pool or the table cannot take it
+static int pool_intern(const char* s, size_t n, int32_t* id) {
+  SyncLock l(&g_alloc_mx);
+  if (!s0 && !pool_map()) return SYM_FULL;
+  if (!sh) {
+    sh = (int32_t*)calloc(1024, sizeof(int32_t));
+    if (!sh) return SYM_FULL;
+    shc = 1024;
+  }
+  uint32_t j = shash(s, n) & (shc - 1);
+  for (; sh[j]; j = (j + 1) & (shc - 1)) {
+    const char* p = s0 - (int64_t)sh[j];
+    if (!memcmp(p, s, n) && !p[n]) { *id = sh[j]; return SYM_OK; }
+  }
+  // a new name: keep the table at most half full, growing before the insert
+  if ((size_t)(sE - s1) < n + 1 || (uint64_t)(s1 - s0) > 0x7fffffffu - n) return SYM_FULL;
+  if (2 * (uint64_t)(shn + 1) >= shc) {
+    if (!table_grow()) return SYM_FULL;
+    j = shash(s, n) & (shc - 1);
+    while (sh[j]) j = (j + 1) & (shc - 1);
+  }
+  memcpy(s1, s, n);
+  s1[n] = 0;
+  int32_t v = -(int32_t)(s1 - s0);
+  s1 += n + 1;
+  sh[j] = v, shn++;
+  *id = v;
+  return SYM_OK;
+}
+
+// a name ends at its first NUL: the id and the decoded text then always agree
+static inline size_t cutnul(const char* s, size_t n) {
+  const void* z = memchr(s, 0, n);
+  return z ? (size_t)((const char*)z - s) : n;
+}
+
+int32_t usn(const char* s, size_t n) {
+  n = cutnul(s, n);
+  int64_t p = spack(s, n);
+  if (p >= 0) return (int32_t)p;
+  int32_t id;
+  if (pool_intern(s, n, &id) != SYM_OK) die("SYMS");  // lock already released
+  return id;
+}
+int32_t us(const char* s) { return usn(s, strlen(s)); }
+
+bool us_data(const char* s, size_t n, int32_t* id) {
+  n = cutnul(s, n);
+  int64_t p = spack(s, n);
+  if (p >= 0) { *id = (int32_t)p; return true; }
+  if (pool_intern(s, n, id) == SYM_OK) return true;
+  ez0();
+  return false;
+}
+
+const char* su(int32_t id) {
+  if (id < 0) return s0 - (int64_t)id;
+  uint64_t* slot = &sring.r[sring.ri++ & 7];
+  *slot = (uint32_t)id;  // little-endian: the bytes of the name, then NULs
+  return (const char*)slot;
+}
+
+size_t sulen(int32_t id) {
+  if (id < 0) return strlen(s0 - (int64_t)id);
+  uint32_t u = (uint32_t)id;
+  size_t n = 0;
+  while (n < 4 && (u >> (8 * n))) n++;
+  return n;
+}
+
+void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used) {
+  SyncLock l(&g_alloc_mx);
+  if (names) *names = shn;
+  if (slots) *slots = shc;
+  if (used) *used = s0 ? (uint64_t)(s1 - s0) : 0;
+}
+
+size_t sym_room(size_t room) {
+  SyncLock l(&g_alloc_mx);
+  if (!s0 && !pool_map()) return 0;
+  size_t was = (size_t)(sE - s1);
+  sE = (room >= (size_t)(sEmap - s1)) ? sEmap : s1 + room;
+  return was;
+}

@@ -1,0 +1,3 @@
+ln:1
+\l ../tests/lang/data/inner.k
+ln

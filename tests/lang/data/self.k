@@ -1,0 +1,2 @@
+depth+:1
+\l ../tests/lang/data/self.k

@@ -1,0 +1,240 @@
+// Coded diagnostics: the renderer byte for byte (plain and coloured), the diagnostic of the
+// current error for each kind of span and code, escaping of control bytes, truncation, and
+// the switches.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string>
+#include "runtime/k.h"
+#include "runtime/diag.h"
+
+struct Diag : ::testing::Test {
+  static void SetUpTestSuite() { kinit(); }
+  void SetUp() override { err_clear(); }
+};
+
+static const char* SRC = "x:1 2 3\n  prices + sizes\n";
+
+static std::string render_example(size_t size, int colour, const char* note) {
+  std::string b(size ? size : 1, '\x7f');
+  DiagSpan p{SRC, 10, 16, 2, 3}, s{SRC, 19, 24, 2, 12};
+  report_diagnostic_ex(&b[0], size, "E0103", "Vector length mismatch", "test.k", &p,
+                       "operands have different counts", &s, 1,
+                       "Conforming operations require vectors of matching lengths.", note, colour);
+  return size ? std::string(b.c_str()) : b;
+}
+
+TEST_F(Diag, RendersTheLengthExamplePlain) {
+  EXPECT_EQ(render_example(2048, 0, "left operand has 3 elements, right has 2"),
+            "error[E0103]: Vector length mismatch\n"
+            " --> test.k:2:3\n"
+            "  |\n"
+            "2 |   prices + sizes\n"
+            "  |   ^^^^^^   ~~~~~ operands have different counts\n"
+            "  |\n"
+            "  = help: Conforming operations require vectors of matching lengths.\n"
+            "  = note: left operand has 3 elements, right has 2\n");
+}
+
+TEST_F(Diag, RendersTheLengthExampleInColour) {
+  const std::string E = "\x1b[1;38;2;255;95;87m", T = "\x1b[1;38;2;232;226;214m",
+                    D = "\x1b[38;2;150;142;130m", W = "\x1b[1;38;2;214;158;74m",
+                    A = "\x1b[1;38;2;255;176;0m", R = "\x1b[0m";
+  std::string bar = D + "|" + R;
+  EXPECT_EQ(render_example(4096, 1, 0),
+            E + "error[E0103]" + R + T + ": Vector length mismatch" + R + "\n" +
+            " " + D + "--> " + R + "test.k:2:3\n" +
+            "  " + bar + "\n" +
+            D + "2" + R + " " + bar + "   prices + sizes\n" +
+            "  " + bar + "   " + E + "^^^^^^" + R + "   " + W + "~~~~~" + R + " " + A +
+            "operands have different counts" + R + "\n" +
+            "  " + bar + "\n" +
+            "  " + A + "= help: Conforming operations require vectors of matching lengths." + R + "\n");
+}
+
+TEST_F(Diag, RendererTruncatesAndDefaults) {
+  std::string full = render_example(2048, 0, 0);
+  EXPECT_EQ(render_example(10, 0, 0), full.substr(0, 9));
+  EXPECT_EQ(render_example(1, 0, 0), "");
+  EXPECT_EQ(render_example(0, 0, 0), "\x7f");  // size 0: nothing written at all
+  char b[512];
+  DiagSpan p{"abc", 1, 1, 12, 2};  // zero-length span marks one byte; line 12 widens gutters
+  report_diagnostic_ex(b, sizeof b, 0, 0, 0, &p, "", 0, 0, 0, "", 0);
+  EXPECT_STREQ(b,
+               "error[E0000]: \n"
+               "  --> <korvi>:12:2\n"
+               "   |\n"
+               "12 | abc\n"
+               "   |  ^\n"
+               "   |\n");
+  // a secondary span on another line is not drawn
+  DiagSpan q{SRC, 0, 1, 1, 1}, s{SRC, 19, 24, 2, 12};
+  report_diagnostic_ex(b, sizeof b, "E1", "t", "f", &q, "l", &s, 1, 0, 0, 0);
+  EXPECT_STREQ(b, "error[E1]: t\n --> f:1:1\n  |\n1 | x:1 2 3\n  | ^ l\n  |\n");
+}
+
+TEST_F(Diag, ControlBytesOfTheSourceAreEscaped) {
+  char b[512];
+  DiagSpan p{"a\x1b[2Jb+c", 5, 6, 1, 6};
+  report_diagnostic_ex(b, sizeof b, "E0102", "x", 0, &p, "", 0, 0, 0, 0, 0);
+  EXPECT_STREQ(b, "error[E0102]: x\n --> <korvi>:1:6\n  |\n1 | a\\x1b[2Jb+c\n  |         ^\n  |\n");
+  DiagSpan t{"\tx", 1, 2, 1, 2};
+  report_diagnostic_ex(b, sizeof b, "E", "", 0, &t, "", 0, 0, 0, 0, 0);
+  EXPECT_NE(std::string(b).find("1 | \\x09x\n  |     ^\n"), std::string::npos);
+  // UTF-8 continuation bytes take no column: the caret stays under its character
+  DiagSpan u{"\xc3\xa9+x", 3, 4, 1, 4};
+  report_diagnostic_ex(b, sizeof b, "E", "", 0, &u, "", 0, 0, 0, 0, 0);
+  EXPECT_NE(std::string(b).find("1 | \xc3\xa9+x\n  |   ^\n"), std::string::npos);
+}
+
+static std::string diag_of(const char* src, size_t pos) {
+  char b[4096];
+  eD_render(b, sizeof b, src, strlen(src), pos, 0);
+  return b;
+}
+
+TEST_F(Diag, UndefinedGlobal) {
+  err0("foo");  // an unset global raises its own name
+  EXPECT_EQ(diag_of("1+2+foo", 5),
+            "error[E0101]: Undefined variable `foo`\n"
+            " --> <korvi>:1:5\n"
+            "  |\n"
+            "1 | 1+2+foo\n"
+            "  |     ^^^ not found in this scope\n"
+            "  |\n"
+            "  = help: Verify that the variable is defined in the current scope or check for typos.\n");
+  ev(an(0, T_LONG));  // 'value: the title names the span too
+  std::string d = diag_of("a+b.c_d", 2);
+  EXPECT_EQ(d.substr(0, d.find('\n')), "error[E0101]: Undefined variable `b.c_d`");
+}
+
+TEST_F(Diag, LongUndefinedNameMatchesOnItsPrefix) {
+  std::string nm(40, 'v');
+  err0(nm.c_str());  // the error text keeps 32 bytes of it
+  std::string src = "1+" + nm;
+  std::string d = diag_of(src.c_str(), 2);
+  EXPECT_EQ(d.substr(0, d.find('\n')), "error[E0101]: Undefined variable `" + nm + "`");
+  EXPECT_NE(d.find("  |   " + std::string(40, '^') + " not found"), std::string::npos);
+  // a raised name shorter than the cap must equal the span exactly
+  err0(std::string(31, 'v').c_str());
+  EXPECT_EQ(diag_of(src.c_str(), 2).substr(0, 20), "error[E0100]: Evalua");
+}
+
+TEST_F(Diag, CodesAndSpans) {
+  struct { const char* raise; const char* src; size_t pos; const char* head; const char* marks; } c[] = {
+      {"type", "1 +`a", 1, "error[E0102]: Type mismatch or invalid operand type",
+       "  |  ^ wrong type for this operation"},          // a blank: one caret under it
+      {"length", "1 2+abc", 5, "error[E0103]: Vector length mismatch",
+       "  |     ^^^ operands have different counts"},    // grows back to the start of the run
+      {"type", "1+\"ab\\\"c\"+2", 2, "error[E0102]: Type mismatch or invalid operand type",
+       "  |   ^^^^^^^ wrong type"},                      // a string with an escaped quote
+      {"parse", "(1;2", 4, "error[E0105]: Syntax or parse error",
+       "  |     ^ unexpected token here"},               // past the end of the text
+      {"boom", "f 1", 0, "error[E0100]: Evaluation error", "  | ^ here"},
+      {"s-fail", "`s#x", 0, "error[E0114]: The data is not sorted", "  | ^ `sa needs"},
+      {"u-fail", "`u#x", 0, "error[E0114]: The data is not unique", "  | ^ `ua needs"},
+      {"p-fail", "`p#x", 0, "error[E0114]: The data is not parted", "  | ^ `pa needs"},
+      {"noupdate", "a::1", 0, "error[E0113]: Global assignment inside a parallel worker",
+       "  | ^ cannot set"},
+  };
+  for (auto& k : c) {
+    err0(k.raise);
+    std::string d = diag_of(k.src, k.pos);
+    EXPECT_EQ(d.substr(0, d.find('\n')), k.head) << k.raise;
+    EXPECT_NE(d.find(k.marks), std::string::npos) << d;
+  }
+  err0("boom");
+  EXPECT_NE(diag_of("f 1", 0).find("  = help: Run \\ast <expr> to inspect how this expression parses.\n"),
+            std::string::npos);
+}
+
+TEST_F(Diag, LineAndColumnOfALaterLine) {
+  err0("type");
+  std::string d = diag_of("a:1\nb:2\n  cc+`x", 11);
+  EXPECT_NE(d.find(" --> <korvi>:3:3\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("3 |   cc+`x\n  |   ^^ wrong"), std::string::npos) << d;
+}
+
+TEST_F(Diag, Lookup) {
+  const char* names[] = {"value", "type", "length", "domain", "parse", "index", "rank", "limit",
+                         "io", "stack", "compile", "nyi", "noupdate", "s-fail", "u-fail", "p-fail"};
+  for (int i = 0; i < 16; i++) {
+    const EdRow* r = edlook(names[i]);
+    ASSERT_NE(r, nullptr) << names[i];
+    EXPECT_EQ(r, &edtab[i]);
+    char want[6];
+    snprintf(want, sizeof want, "E%04d", i < 13 ? 101 + i : 114);
+    EXPECT_STREQ(r->code, want);
+    EXPECT_TRUE(*r->title && *r->help && *r->label);
+  }
+  EXPECT_EQ(edlook(""), nullptr);
+  EXPECT_EQ(edlook("valu"), nullptr);
+  EXPECT_EQ(edlook("no-such-category"), nullptr);
+}
+
+TEST_F(Diag, PrintsOnceToStderrUnlessOffOrQuiet) {
+  diag_set(1);
+  et0();
+  ::testing::internal::CaptureStderr();
+  eD("1+`a", 4, 2);
+  std::string out = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.substr(0, 14), "error[E0102]: ");  // not a terminal: no colour
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(kerr.kodiagshown, 1);
+  EXPECT_EQ(std::string(err_ptr(), err_len()), "'type\n");  // eD leaves the text alone
+
+  et0();
+  kerr.kodiagq = 1;
+  ::testing::internal::CaptureStderr();
+  eD("1+`a", 4, 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(kerr.kodiagshown, 0);
+  kerr.kodiagq = 0;
+
+  diag_set(0);
+  ::testing::internal::CaptureStderr();
+  K s = aCz("1+`a");
+  eS(s, 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(kerr.kodiagshown, 0);
+  EXPECT_EQ(std::string(err_ptr(), err_len()), "'type\n 1+`a\n   ^\n");
+  m0(s);
+}
+
+TEST_F(Diag, Switches) {
+  kodiag = -1;
+  EXPECT_EQ(diag_set(0), 1);  // undecided counts as on
+  EXPECT_EQ(diag_set(0), 0);
+  EXPECT_EQ(diag_set(5), 0);
+  EXPECT_EQ(kodiag, 1);
+
+  kodiag = -1;
+  setenv("KORVI_DIAG", "0abc", 1);
+  EXPECT_EQ(qdiag(NIL), ai(0));  // settled from the environment, then only read
+  EXPECT_EQ(kodiag, 0);
+  EXPECT_EQ(qdiag(ai(7)), ai(0));
+  EXPECT_EQ(kodiag, 1);
+  EXPECT_EQ(qdiag(aj(0)), ai(1));
+  EXPECT_EQ(kodiag, 0);
+  EXPECT_EQ(qdiag(aCz("1")), ai(0));  // anything else only reads
+  EXPECT_EQ(kodiag, 0);
+
+  kodiag = -1;
+  setenv("KORVI_DIAG", "1", 1);
+  EXPECT_EQ(diag_decide(), 1);
+  kodiag = -1;
+  setenv("KORVI_DIAG", "", 1);
+  EXPECT_EQ(diag_decide(), 1);
+  kodiag = -1;
+  unsetenv("KORVI_DIAG");
+  EXPECT_EQ(diag_decide(), 1);
+
+  // off from the environment: nothing printed at first use
+  kodiag = -1;
+  setenv("KORVI_DIAG", "0", 1);
+  et0();
+  ::testing::internal::CaptureStderr();
+  eD("x", 1, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(kodiag, 0);
+  unsetenv("KORVI_DIAG");
+}

@@ -1,0 +1,144 @@
+// Symbol interning: packed and pooled ids, decoding through su, the ring of packed texts,
+// table growth, a full pool from data and from code, and interning from several threads.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include "runtime/k.h"
+
+struct Sym : ::testing::Test {
+  static void SetUpTestSuite() { kinit(); }
+};
+
+TEST_F(Sym, PackedIds) {
+  struct { const char* s; size_t n; int32_t id; } cases[] = {
+      {"", 0, 0},
+      {"a", 1, 0x61},
+      {"abc", 3, 0x636261},
+      {"abcd", 4, 0x64636261},
+      {"\xff\xff\xff", 3, 0x00ffffff},        // three bytes pack whatever their values
+      {"abc\x7f", 4, 0x7f636261},             // fourth byte below 0x80: still packed
+      {"\x80\x80\x80\x01", 4, 0x01808080},
+  };
+  for (auto c : cases) {
+    int32_t id = usn(c.s, c.n);
+    EXPECT_EQ(id, c.id) << c.s;
+    EXPECT_EQ(std::string(su(id)), std::string(c.s, c.n));
+    EXPECT_EQ(sulen(id), c.n);
+    int32_t d = -1;
+    EXPECT_TRUE(us_data(c.s, c.n, &d));
+    EXPECT_EQ(d, c.id);
+  }
+  EXPECT_EQ(us("abcd"), 0x64636261);
+}
+
+TEST_F(Sym, PooledIds) {
+  // a fourth byte of 0x80 or above would make the packed word negative: pooled instead
+  std::vector<std::string> names = {"abc\x80", "\xc3\xa9\xc3\xa9", "abcde",
+                                    "a_much_longer_symbol_name", std::string(300, 'q')};
+  us("the_pool_exists");
+  for (auto& s : names) {
+    uint64_t u0, u1, u2;
+    sym_stats(0, 0, &u0);
+    int32_t id = us(s.c_str());
+    sym_stats(0, 0, &u1);
+    EXPECT_LT(id, 0) << s;
+    EXPECT_EQ(std::string(su(id)), s);
+    EXPECT_EQ(sulen(id), s.size());
+    EXPECT_EQ(us(s.c_str()), id);                 // found again
+    EXPECT_EQ(usn(s.data(), s.size()), id);
+    sym_stats(0, 0, &u2);
+    EXPECT_EQ(u2, u1);                            // the pool grew only once
+    EXPECT_EQ(u1, u0 + s.size() + 1) << s;      // the name and its NUL
+  }
+  EXPECT_NE(us("abcde"), us("abcdf"));
+}
+
+TEST_F(Sym, NameEndsAtFirstNul) {
+  EXPECT_EQ(usn("ab\0cd", 5), usn("ab", 2));
+  int32_t a = usn("longname\0tail", 13);
+  EXPECT_EQ(a, us("longname"));
+  EXPECT_STREQ(su(a), "longname");
+}
+
+TEST_F(Sym, RingOfEightPackedTexts) {
+  const char* first = su(us("r0"));
+  const char* p[8];
+  p[0] = first;
+  for (int i = 1; i < 8; i++) {
+    char nm[3] = {'r', (char)('0' + i), 0};
+    p[i] = su(us(nm));
+  }
+  for (int i = 0; i < 8; i++) EXPECT_EQ(p[i][1], '0' + i);
+  const char* ninth = su(us("r8"));
+  EXPECT_EQ(ninth, first);  // the ninth decode reuses the first slot
+  EXPECT_STREQ(ninth, "r8");
+  EXPECT_STREQ(p[1], "r1");  // the other seven still hold their texts
+}
+
+TEST_F(Sym, TableGrowsAtHalfFullAndKeepsIds) {
+  uint32_t names, slots;
+  sym_stats(&names, &slots, 0);
+  if (!slots) { us("first_pooled_name"); sym_stats(&names, &slots, 0); }
+  std::vector<std::pair<std::string, int32_t>> made;
+  int k = 0;
+  auto add = [&] {
+    std::string s = "grow_" + std::to_string(k++);
+    made.push_back({s, us(s.c_str())});
+  };
+  while (names + 1 < slots / 2) add(), sym_stats(&names, &slots, 0);
+  uint32_t before = slots;
+  EXPECT_EQ(names, before / 2 - 1);
+  add();  // this name makes the table half full: it doubles
+  sym_stats(&names, &slots, 0);
+  EXPECT_EQ(slots, before * 2);
+  EXPECT_EQ(names, before / 2);
+  for (auto& m : made) {
+    EXPECT_EQ(us(m.first.c_str()), m.second);
+    EXPECT_EQ(std::string(su(m.second)), m.first);
+  }
+}
+
+TEST_F(Sym, FullPoolFromDataIsLimit) {
+  us("already_in_the_pool");
+  size_t was = sym_room(8);
+  int32_t id = 0;
+  err_clear();
+  EXPECT_FALSE(us_data("a_brand_new_long_name", 21, &id));
+  EXPECT_EQ(std::string(err_ptr(), err_len()), "'limit\n");
+  EXPECT_TRUE(us_data("already_in_the_pool", 19, &id));  // found: needs no room
+  EXPECT_EQ(id, us("already_in_the_pool"));
+  EXPECT_TRUE(us_data("tiny", 4, &id));                 // packed: never touches the pool
+  EXPECT_TRUE(us_data("fits", 4, &id));
+  EXPECT_TRUE(us_data("seven77", 7, &id));              // 8 bytes with its NUL: just fits
+  EXPECT_FALSE(us_data("x_more", 6, &id));
+  sym_room(SIZE_MAX);
+  EXPECT_GT(was, (size_t)1 << 15);
+  EXPECT_TRUE(us_data("a_brand_new_long_name", 21, &id));
+  EXPECT_STREQ(su(id), "a_brand_new_long_name");
+}
+
+TEST_F(Sym, FullPoolFromCodeDies) {
+  EXPECT_EXIT({ sym_room(0); us("no_room_for_this_name"); }, ::testing::ExitedWithCode(1), "SYMS");
+}
+
+TEST_F(Sym, ThreadsAgreeOnIds) {
+  std::vector<std::thread> th;
+  std::vector<std::vector<int32_t>> ids(6);
+  for (int t = 0; t < 6; t++)
+    th.emplace_back([t, &ids] {
+      rc_sync = 1;
+      for (int i = 0; i < 2000; i++) {
+        std::string s = "thr_" + std::to_string((i * 7 + t * 13) % 2000);
+        ids[t].push_back(us(s.c_str()));
+      }
+      rc_sync = 0;
+    });
+  for (auto& x : th) x.join();
+  for (int t = 0; t < 6; t++)
+    for (int i = 0; i < 2000; i++) {
+      std::string s = "thr_" + std::to_string((i * 7 + t * 13) % 2000);
+      EXPECT_EQ(ids[t][i], us(s.c_str()));
+      EXPECT_EQ(std::string(su(ids[t][i])), s);
+    }
+}

@@ -5,6 +5,7 @@
 #include "runtime/k.h"
 #include "arith/arith.h"
 #include "arith/cast.h"
+#include "runtime/par.h"
 
 // Calls f with a zero of the C type stored by the integer vector type t (4-7).
 template <class F> static inline auto bywidth(int t, F f) {
@@ -28,7 +29,6 @@ static inline K clr_attr(K x) { if (!isimm(x)) HD(x)->attr = 0; return x; }
 // Runs f(start, end) -> bool over [0, n) in contiguous chunks on the worker pool when n is long
 // enough (chunk edges on multiples of 32 items), and ORs the answers (overflow flags). f works
 // on raw memory only.
-#include "runtime/par.h"
 template <class F> struct ChunkJob {
   F* f;
   uint64_t n;

@@ -23,3 +23,11 @@ static inline int64_t itemj(K v, uint64_t i) {
 }
 static inline int64_t addw(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
 static inline int64_t mulw(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
+
+// a kernel run again on a converted copy m of its vector (0 when the conversion failed)
+static inline K redo(K (*kern)(K, K, K), K verb, K s, K m) {
+  if (!m) { if (s) m0(s); return 0; }
+  K r = kern(verb, s, m);
+  m0(m);
+  return r;
+}

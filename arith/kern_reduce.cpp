@@ -4,49 +4,51 @@
 #include "arith/simd.h"
 
 // ---- sums ----------------------------------------------------------------------------------
-// 8-bit items: chunks of 8192 summed in 32-bit lanes (no lane can overflow within a chunk)
+// 8-bit and 16-bit items: chunks of 8192 summed into a 32-bit total (no overflow within a
+// chunk); the plain loop is what the compiler turns into the widest lane additions
+template <class T> static int64_t addChunked(const void* p, uint32_t n) {
+  const T* x = (const T*)p;
+  uint64_t r = 0;
+  uint32_t i = 0;
+  while (i < n) {
+    uint32_t e = n - i > 8192 ? i + 8192 : n;
+    int32_t t = 0;
+    for (; i < e; i++) t += x[i];
+    r += (uint64_t)(int64_t)t;
+  }
+  return (int64_t)r;
+}
+// bytes: pairs of lanes sign-extended by shifts and added into 16-bit lanes (64 blocks at most,
+// so no lane overflows), then folded into 32-bit lanes
+static inline v4i32 fold16(v8i16 h) { return (((v4i32)h << 16) >> 16) + ((v4i32)h >> 16); }
 int64_t addfG(const void* p, uint32_t n) {
   const int8_t* x = (const int8_t*)p;
   uint64_t r = 0;
   uint32_t i = 0;
   while (i < n) {
     uint32_t e = n - i > 8192 ? i + 8192 : n;
-    v4i32 a0 = {}, a1 = {}, a2 = {}, a3 = {};
-    for (; i + 64 <= e; i += 64) {
-      for (int k = 0; k < 4; k++) {
-        v16i8 b = ld_i8(x + i + 16 * k);
-        v8i16 h = widen_lo_i8(b) + widen_hi_i8(b);
-        v4i32 w = widen_lo_i16(h) + widen_hi_i16(h);
-        if (k == 0) a0 += w; else if (k == 1) a1 += w; else if (k == 2) a2 += w; else a3 += w;
+    v4i32 acc = {};
+    while (i + 16 <= e) {
+      v8i16 h0 = {}, h1 = {};
+      uint32_t stop = i + 64 * 16 < e ? i + 64 * 16 : e;
+      for (; i + 32 <= stop; i += 32) {
+        v8i16 a = (v8i16)ld_i8(x + i), b = (v8i16)ld_i8(x + i + 16);
+        h0 += ((a << 8) >> 8) + (a >> 8);
+        h1 += ((b << 8) >> 8) + (b >> 8);
       }
+      for (; i + 16 <= stop; i += 16) {
+        v8i16 a = (v8i16)ld_i8(x + i);
+        h0 += ((a << 8) >> 8) + (a >> 8);
+      }
+      acc += fold16(h0) + fold16(h1);
     }
-    int32_t t = (int32_t)hsum_i32(a0 + a1 + a2 + a3);
+    int32_t t = (int32_t)hsum_i32(acc);
     for (; i < e; i++) t += x[i];
     r += (uint64_t)(int64_t)t;
   }
   return (int64_t)r;
 }
-
-int64_t addfH(const void* p, uint32_t n) {
-  const int16_t* x = (const int16_t*)p;
-  uint64_t r = 0;
-  uint32_t i = 0;
-  while (i < n) {
-    uint32_t e = n - i > 8192 ? i + 8192 : n;
-    v4i32 a0 = {}, a1 = {};
-    for (; i + 32 <= e; i += 32) {
-      for (int k = 0; k < 4; k++) {
-        v8i16 h = ld_i16(x + i + 8 * k);
-        v4i32 w = widen_lo_i16(h) + widen_hi_i16(h);
-        if (k & 1) a1 += w; else a0 += w;
-      }
-    }
-    int64_t t = hsum_i32(a0 + a1);
-    for (; i < e; i++) t += x[i];
-    r += (uint64_t)t;
-  }
-  return (int64_t)r;
-}
+int64_t addfH(const void* p, uint32_t n) { return addChunked<int16_t>(p, n); }
 
 int64_t addfI(const void* p, uint32_t n) {
   const int32_t* x = (const int32_t*)p;

@@ -131,19 +131,9 @@ K arf(K verb, K s, K v) {
       int64_t r = (n & 1) ? mulw(addw(a, (n - 1) / 2), n) : mulw(n / 2, addw(addw(a, b), -1));
       return aint(r);
     }
-    K m = gZ(mR(v));
-    if (!m) { if (s) m0(s); return 0; }
-    K r = arf(verb, s, m);
-    m0(m);
-    return r;
+    return redo(arf, verb, s, gZ(mR(v)));
   }
-  if (t == T_BOOL) {
-    K m = ct(T_BYTE, mR(v));
-    if (!m) { if (s) m0(s); return 0; }
-    K r = arf(verb, s, m);
-    m0(m);
-    return r;
-  }
+  if (t == T_BOOL) return redo(arf, verb, s, ct(T_BYTE, mR(v)));
   if (op < 0 || op > 10) { if (s) m0(s); return ed0(); }
   // a 0N seed of + - * gives 0N, as the atom rule and the item-by-item fold do
   if (s && tp(s) == T_JA && bxj(s) == NJ && t != T_FLOAT && op >= OP_ADD && op <= OP_MUL) {

@@ -124,12 +124,6 @@ typedef K (*Slot)(K, K, K);
 static const Slot arp_arr[11] = {dexp_slot, verbp, verbp, verbp, verbp, modp,
                                  mmp, mmp, cmpp, cmpp, cmpp};
 
-static K redo(K verb, K s, K v, K m) {
-  if (!m) { m0(s); return 0; }
-  K r = arp(verb, s, m);
-  m0(m);
-  return r;
-}
 
 K arp(K verb, K s, K v) {
   int op = (int)(uint32_t)verb;
@@ -144,7 +138,7 @@ K arp(K verb, K s, K v) {
     m0(u);
     return r;
   }
-  if (t == T_RANGE) return redo(verb, s, v, gZ(mR(v)));
-  if (t == T_BOOL) return redo(verb, s, v, ct(T_BYTE, mR(v)));
+  if (t == T_RANGE) return redo(arp, verb, s, gZ(mR(v)));
+  if (t == T_BOOL) return redo(arp, verb, s, ct(T_BYTE, mR(v)));
   return arp_arr[op](verb, s, v);
 }

@@ -169,22 +169,16 @@ static K gs(K verb, K s, K v) {
 typedef K (*Slot)(K, K, K);
 static const Slot ars_arr[11] = {dexs, adms, subs, adms, gs, gs, mms, mms, gs, gs, eqls};
 
-static K redo(K verb, K s, K v, K m) {
-  if (!m) { if (s) m0(s); return 0; }
-  K r = ars(verb, s, m);
-  m0(m);
-  return r;
-}
 
 K ars(K verb, K s, K v) {
   int op = (int)(uint32_t)verb;
   int t = tp(v);
   if (op < 0 || op > 10) { if (s) m0(s); return ed0(); }
-  if (t == T_RANGE) return redo(verb, s, v, gZ(mR(v)));
-  if (t == T_BOOL) return redo(verb, s, v, ct(T_BYTE, mR(v)));
+  if (t == T_RANGE) return redo(ars, verb, s, gZ(mR(v)));
+  if (t == T_BOOL) return redo(ars, verb, s, ct(T_BYTE, mR(v)));
   bool fs = s && tp(s) == T_FA;
   if (fs && t != T_FLOAT && (op == 1 || op == 2 || op == 3 || op == 6 || op == 7))
-    return redo(verb, s, v, ct(T_FLOAT, mR(v)));
+    return redo(ars, verb, s, ct(T_FLOAT, mR(v)));
   if (op == OP_EQ && (t == T_FLOAT || fs)) return gs(verb, s, v);
   uint32_t n = nn(v);
   // a 0N seed of + - * makes every running value 0N, as the atom rule does

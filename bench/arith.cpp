@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
+#include "arith/adverb_fast.h"
 #include "arith/arith.h"
 #include "arith/kern_arith.h"
 #include "runtime/k.h"
@@ -64,16 +65,17 @@ int main() {
   row("a+b*c, 10M float64", tc, to.first, to.second);
 
   const uint64_t M = 100000000;
-  double* big = (double*)malloc(8 * M);
+  K bigv = an((uint32_t)M, T_FLOAT);
+  double* big = pF(bigv);
   for (uint64_t i = 0; i < M; i++) big[i] = (double)(i % 1000) * 0.001;
   tc = best([&] {
     double s = 0;
     for (uint64_t i = 0; i < M; i++) s += big[i];
     sink_f = s;
   }, 3);
-  to = ours([&] { sink_f = pbs(big, nullptr, M); });
-  row("sum of 100M float64 (pbs)", tc, to.first, to.second);
-  free(big);
+  to = ours([&] { K r = arf(av2(OP_ADD), 0, bigv); sink_f = bxf(r); m0(r); });
+  row("sum of 100M float64 (+/)", tc, to.first, to.second);
+  m0(bigv);
 
   tc = best([&] {
     const double* x = pF(fa);

@@ -44,6 +44,7 @@ void* repl(void* p) {
   }
   free(line);
   fflush(stdout);
+  korvi_shutdown();  // the scratch arena of this thread
   return 0;
 }
 }  // namespace

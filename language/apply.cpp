@@ -9,6 +9,7 @@
 #include "lists/lists.h"
 #include "arith/cast.h"
 #include <errno.h>
+#include <stdio.h>
 #include <unistd.h>
 
 static inline bool isfn(K x) { int t = tp(x); return t >= 25 && t <= 32; }
@@ -164,6 +165,7 @@ static int wall(int fd, const char* p, uint64_t n) {
 static K hwrite(int32_t h, K x) {
   int fd = h < 0 ? -h : h, nl = h < 0;
   int t = tp(x);
+  fflush(fd == 1 ? stdout : stderr);  // text printed through stdio so far comes first
   int ok = 1;
   if (t == T_CA) {
     char c = (char)x;

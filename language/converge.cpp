@@ -101,6 +101,12 @@ static void slide(K* win, int k, K nx) {
 static void release(K* st, int k) {
   for (int i = 0; i < k; i++) m0(st[i]);
 }
+// end of an n-adic loop: the newest state alone (over), or the list of states (scan)
+static K finish(K* win, int k, K out, bool last) {
+  K r = last ? mR(win[k - 1]) : out;
+  release(win, k);
+  return r;
+}
 
 K nS(K f, int64_t n, K* st, int k, bool last) {
   if (n < 0) { release(st, k); return ed0(); }
@@ -130,13 +136,7 @@ K nS(K f, int64_t n, K* st, int k, bool last) {
     if (out) out = psh(out, mR(nx));
     slide(win, k, nx);
   }
-  if (last) {
-    K r = mR(win[k - 1]);
-    release(win, k);
-    return r;
-  }
-  release(win, k);
-  return sqz(out);
+  return last ? finish(win, k, 0, true) : sqz(finish(win, k, out, false));
 }
 
 K wS(K f, K c, K* st, int k, bool last) {
@@ -157,11 +157,5 @@ K wS(K f, K c, K* st, int k, bool last) {
     if (out) out = psh(out, mR(nx));
     slide(win, k, nx);
   }
-  if (last) {
-    K r = mR(win[k - 1]);
-    release(win, k);
-    return r;
-  }
-  release(win, k);
-  return out;
+  return finish(win, k, out, last);
 }

@@ -4,6 +4,7 @@
 #include "language/verbs.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "language/vm.h"
 
 static inline uint32_t vnum(K f) { return (uint32_t)f & 31; }
 
@@ -26,6 +27,7 @@ K e1(K f, K x) {
   }
   uint64_t n = _N64(x);
   if (n == 0) return o1(f, x);
+  if (cstack_check()) { m0(x); return 0; }
   if (t == T_LIST) {
     x = mut(x);
     K* p = pK(x);
@@ -45,6 +47,17 @@ K e1(K f, K x) {
   }
   m0(x);
   return r;
+}
+
+// release an unshared general list whose first k items were moved out: the rest are released
+// with it, the moved ones are not
+static void freemoved(K y, uint32_t k) {
+  uint32_t n = nn(y);
+  K* p = pK(y);
+  memmove(p, p + k, (size_t)(n - k) * sizeof(K));
+  HD(y)->n = n - k;
+  if (n == k) p[0] = mR(ce[T_CHAR]);
+  m0(y);
 }
 
 // result container for n results, typed after the first result
@@ -76,16 +89,29 @@ K e2(K f, K x, K y) {
   if (n != _N64(y)) return el(y);
   if (n == 0) { m0(y); return mR(ce[T_LIST]); }
   K r = 0;
+  // an unshared general list y gives its items to the calls; its block is freed without them
+  bool mv = ty == T_LIST && HD(y)->rc == 1;
   for (uint64_t i = 0; i < n; i++) {
     K a = ii(x, i);
-    K v = _2(f, a, ii(y, i));
+    K v = _2(f, a, mv ? pK(y)[i] : ii(y, i));
     m0(a);
-    if (!v) { if (r) m0(r); m0(y); return 0; }
+    if (mv) pK(y)[i] = 0;
+    if (!v) {
+      if (r) m0(r);
+      if (mv) freemoved(y, (uint32_t)i + 1);
+      else m0(y);
+      return 0;
+    }
     if (!r) r = ecn(v, (uint32_t)n);
     r = psh(r, v);
-    if (!r) { m0(y); return 0; }
+    if (!r) {
+      if (mv) freemoved(y, (uint32_t)i + 1);
+      else m0(y);
+      return 0;
+    }
   }
-  m0(y);
+  if (mv) freemoved(y, (uint32_t)n);
+  else m0(y);
   return r;
 }
 
@@ -165,21 +191,32 @@ K e8(K f, K* args, int n) {
     for (int j = 0; j < n; j++) m0(args[j]);
     return r;
   }
+  // unshared general lists give their items to the calls instead of adding references
+  bool mv[8];
+  for (int j = 0; j < n; j++) mv[j] = tp(args[j]) == T_LIST && HD(args[j])->rc == 1;
   K r = 0;
   for (uint64_t i = 0; i < c; i++) {
     K row[8];
-    for (int j = 0; j < n; j++) row[j] = tp(args[j]) >= T_IA ? mR(args[j]) : ii(args[j], i);
+    for (int j = 0; j < n; j++) {
+      K a = args[j];
+      if (tp(a) >= T_IA) row[j] = mR(a);
+      else if (mv[j]) row[j] = pK(a)[i], pK(a)[i] = 0;
+      else row[j] = ii(a, i);
+    }
     K v = _8(f, row, n);
-    if (!v) {
-      if (r) m0(r);
-      for (int j = 0; j < n; j++) m0(args[j]);
+    if (v) {
+      if (!r) r = ecn(v, (uint32_t)c);
+      r = psh(r, v);
+    } else if (r) {
+      m0(r);
+      r = 0;
+    }
+    if (!r) {
+      for (int j = 0; j < n; j++) mv[j] ? freemoved(args[j], (uint32_t)i + 1) : m0(args[j]);
       return 0;
     }
-    if (!r) r = ecn(v, (uint32_t)c);
-    r = psh(r, v);
-    if (!r) { for (int j = 0; j < n; j++) m0(args[j]); return 0; }
   }
-  for (int j = 0; j < n; j++) m0(args[j]);
+  for (int j = 0; j < n; j++) mv[j] ? freemoved(args[j], (uint32_t)c) : m0(args[j]);
   return r;
 }
 

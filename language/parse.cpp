@@ -7,10 +7,7 @@
 #include "runtime/diag.h"
 #include "runtime/globals.h"
 
-// C-stack guard for the right-hand recursion (infix chains, juxtaposition): every expression
-// level counts, whatever its bracket depth
-enum { PK_SPINE = 2048 };
-static int32_t spine;
+static int32_t spine;  // expression levels open (the right-hand recursion included)
 static uint32_t errpos;
 static uint8_t cfail;  // the failure came from the compiler, which reported it itself
 
@@ -199,11 +196,14 @@ static K kocg(int close, uint32_t* count) {
 }
 
 static K table(uint32_t pos) {
+  if (sc.pd >= PK_DEPTH) return ez0();  // a table literal nests like a parenthesis
   sc.s += 2;  // "(["
   uint32_t nk = 0, nv = 0;
+  sc.pd++;
   K keys = kocg(']', &nk);
+  K vals = keys ? kocg(')', &nv) : 0;
+  sc.pd--;
   if (!keys) return 0;
-  K vals = kocg(')', &nv);
   if (!vals) { m0(keys); return 0; }
   if (!nk) { m0(keys); return L2(av1(1), vals, pos); }
   return L3(av2(5), L2(av1(1), keys, pos), L2(av1(1), vals, pos), pos);
@@ -431,7 +431,8 @@ static K pe_(K left, int* flag) {
     kind = NOUN;
   }
   if (kind == NOUN) {
-    K r = pe(p, flag);
+    // a noun that only passes itself on adds no level to the tree, so it is not counted
+    K r = left ? pe(p, flag) : pe_(p, flag);
     if (!r) { m0(left); return 0; }
     if (!left) return r;
     if (*flag) return L3(PT_COMP, left, r, pos);

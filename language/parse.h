@@ -19,7 +19,9 @@
 //   compound assignment  (av1(v); target; value)
 //   table literal        (av1(1); (av2(5); quoted names; (PT_MKL; e1; ...)))
 //   keyed table literal  (av2(5); (av1(1); keys dict); (av1(1); columns dict))
-// Lambda literals are compiled while parsing (cpl_) and appear as Lambda constants.
+// Lambda literals are compiled while parsing and appear as Lambda constants: the compiler gets
+// (text "{...}"; body (PT_SEQ; s1; ...); parameters: the explicit names, or the first k of
+// `x`y`z for implicit ones).
 static const K PT_SEQ = GAP;
 static const K PT_MKL = 0x1e00000000000019ull;    // dyadic verb 25
 static const K PT_COMP = 0x1f00000000000000ull;   // adverb-typed word 0: composition / each
@@ -45,13 +47,16 @@ static inline void setnpos(K x, uint32_t p) {
 // pk takes g_parse_mx around pk_ while rc_sync is set.
 K pk(const char** cursor, int term);
 K pk_(const char** cursor, int term);
-// Offset (from the start of the text given to the last pk_, or the "{" of the lambda being
-// parsed when a lambda failed) at which the last failed parse stopped.
+// Offset from the start of the text given to the last failed pk_ at which parsing stopped.
 uint32_t pk_errpos();
+// The lambda compiler the parser calls (cpl: cpl_ under g_parse_mx while rc_sync is set);
+// unit tests and the fuzz target replace it to see lambda bodies without compiling them.
+extern K (*pk_cpl)(K text, K body, K params);
 
-// The nesting limit of brackets, parentheses, braces, postfix chains and right-hand
-// recursion (infix chains and juxtaposition): deeper input fails with 'limit.
-enum { PK_DEPTH = 512 };
+// Nesting limits: brackets, parentheses, braces and postfix chains may nest PK_DEPTH deep;
+// every expression level (infix chains and juxtaposition included) counts towards PK_SPINE,
+// so no input can exhaust the C stack or give the compiler a deeper tree. Both fail 'limit.
+enum { PK_DEPTH = 512, PK_SPINE = 2048 };
 
 // ---- scanner pieces used elsewhere -------------------------------------------------------
 const char* pID(const char* s);          // just past the identifier at s (two-byte UTF-8 rule)

@@ -122,7 +122,7 @@ W K fmaC(K* a, int n) { return en(a[0]); }
 W K fmsC(K* a, int n) { return en(a[0]); }
 W K qins(K x) { m0(x); return av2(30); }
 W K qech(K x) { m0(x); return av2(31); }
-W K qhap(int32_t h, K x) { return et(x); }
+W K qhap(int32_t h, K x) { return et(x); }  // no handle is open before the IPC code lands
 W K d8(K* a, int n) {  // until the amend verbs land: the trap forms of .
   K x = a[0];
   int t = tp(x);

@@ -8,6 +8,7 @@
 #include "arith/arith.h"
 #include "arith/cast.h"
 #include "language/pending_app.h"
+#include "language/vm.h"
 
 static inline bool atomq(K x) { return tp(x) >= T_IA; }
 static inline K dkeys(K d) { return pK(d)[0]; }
@@ -44,6 +45,7 @@ K e1f(F1 fn, K x) {
   }
   uint64_t n = _N64(x);
   if (n == 0) return o1f(fn, x);
+  if (cstack_check()) { m0(x); return 0; }  // deep nesting: 'stack, not a crash
   if (t == T_LIST) {
     x = mut(x);
     K* p = pK(x);
@@ -101,6 +103,7 @@ K l2f(F2 fn, K x, K y) {
     return mkDict(mR(dkeys(x)), v);
   }
   uint64_t n = _N64(x);
+  if (cstack_check()) { m0(y); return 0; }
   if (n == 0) {
     K f = io(x, 0);
     K r = o2f(fn, f, y);
@@ -131,6 +134,7 @@ K r2f(F2 fn, K x, K y) {
     return mkDict(k, v);
   }
   uint64_t n = _N64(y);
+  if (cstack_check()) { m0(y); return 0; }
   if (n == 0) {
     K f = io(y, 0);
     m0(y);
@@ -315,6 +319,7 @@ K e2f(F2 fn, K x, K y) {
   bool ax = tx >= T_IA, ay = ty >= T_IA;
   uint64_t nx = ax ? 1 : _N64(x), ny = ay ? 1 : _N64(y);
   if (!ax && !ay && nx != ny) return el(y);
+  if (cstack_check()) { m0(y); return 0; }
   uint64_t n = ax ? ny : nx;
   if (n == 0) {
     K a = io(x, 0), b = io(y, 0);

@@ -16,13 +16,14 @@ void noupd(K* cell);                             // release the cell, clear it, 
 void ixer(int code);                             // 1 'index, 2 'length, 3 'type
 K fzop(const uint8_t* ops, K* locals, K* consts);  // a FusedProgram's value, or 0 to decline
 
-thread_local uint32_t run_d;
+// initial-exec: read on every call, so no TLS lookup call for these two small words
+__attribute__((tls_model("initial-exec"))) thread_local uint32_t run_d;
 
 // ---- C-stack guard ----------------------------------------------------------------------------
 // The low end of the calling thread's stack, found once per thread (the one platform call
 // lives in stack_low_end). Below the margin every native recursion answers 'stack.
 static const uintptr_t STACK_MARGIN = 256 * 1024;
-static thread_local uintptr_t stk_lo;
+__attribute__((tls_model("initial-exec"))) static thread_local uintptr_t stk_lo;
 
 #if defined(__APPLE__)
 static uintptr_t stack_low_end() {
@@ -81,209 +82,222 @@ K run(K f, K* args, int n) {
   const uint8_t* at = c;   // start of the instruction being run
   K r = 0;
 
-  for (;;) {
-    at = c;
-    uint8_t op = *c;
-    if (op >= BC_CONST) { *--sp = rc1(kc[op - BC_CONST]); c++; continue; }
-    if (op >= BC_MONAD && op < BC_FUSED) {
-      *sp = v1[op](*sp);
-      if (!*sp) goto fail;
-      c++;
-      continue;
-    }
-    if (op >= BC_DYAD && op < BC_SETLOC) {
-      K x = *sp++;
-      *sp = v2[op - BC_DYAD](x, *sp);
-      m0(x);
-      if (!*sp) goto fail;
-      c++;
-      continue;
-    }
-    if (op >= BC_SETLOC && op < BC_GETLOC) {
-      int i = op - BC_SETLOC;
-      if (fr[i]) m0(fr[i]);
-      fr[i] = *sp++;
-      c++;
-      continue;
-    }
-    if (op >= BC_GETLOC && op < BC_DELLOC) {
-      int i = op - BC_GETLOC;
-      if (!fr[i]) { eloc(cur, i); goto fail; }
-      *--sp = rc1(fr[i]);
-      c++;
-      continue;
-    }
-    if (op >= BC_DELLOC && op < BC_APPLY) {
-      int i = op - BC_DELLOC;
-      if (!fr[i]) { eloc(cur, i); goto fail; }
-      *--sp = fr[i];
-      fr[i] = 0;
-      c++;
-      continue;
-    }
-    switch (op) {
-      case BC_END:
-        r = *sp;
-        *sp++ = 0;
-        goto done;
-      case BC_FUSED: {
-        K v = fzop(c + 1, fr, kc);
-        if (v) { *--sp = v; c += 4 + c[1]; }
-        else c += 4;
-        break;
-      }
-      case BC_APPLY:
-      case BC_PROJECT: {
-        int na = c[1];
-        K fv = *sp;
-        K* a = sp + 1;
-        if (op == BC_APPLY && a + na == bot && tp(fv) == T_LAMBDA && HD(fv)->valence == na &&
-            lam_nlocals(fv) + lam_maxstack(fv) <= ns) {
-          const uint8_t* nx = c + 2;
-          while (*nx == BC_JUMP) nx += 2 + nx[1];
-          if (*nx == BC_END) {  // tail call: reuse this frame for fv
-            K tmp[8];
-            for (int i = 0; i < na; i++) tmp[i] = a[i];
-            for (uint32_t i = 0; i < nloc; i++) if (fr[i]) m0(fr[i]);
-            memset(fr, 0, sizeof(K) * ns);
-            if (held) m0(held);
-            held = cur = fv;
-            for (int i = 0; i < na; i++) fr[i] = tmp[i];
-            sp = bot;
-            nloc = lam_nlocals(fv);
-            code = pG(lam_code(fv));
-            kc = lam_consts(fv);
-            c = code + 1;
-            break;
-          }
-        }
-        K v;
-        if (op == BC_PROJECT) v = prj(fv, a, na);
-        else v = na ? _8(fv, a, na) : _1(fv, NIL);
-        m0(fv);
-        sp += na;
-        *sp = v;
-        if (!v) goto fail;
-        c += 2;
-        break;
-      }
-      case BC_MODASN:
-      case BC_MODASNG: {
-        int s = c[1] | c[2] << 8, d = c[3];
-        K* slot = op == BC_MODASN ? &fr[s] : &gv[s];
-        if (op == BC_MODASNG && (rc_sync & 1)) { noupd(sp); goto fail; }
-        if (!*slot && d) { *sp = ev(*sp); goto fail; }
-        K y = *sp++;
-        if (!d) {
-          if (op == BC_MODASN) { if (*slot) m0(*slot); *slot = y; }
-          else gset(s, y);
-        } else if (op == BC_MODASNG && (d == V_HASH || d == V_UNDER || d == V_AT || d == V_DOT)) {
-          if (!bmh(slot, *slot, y, d)) goto fail;
-        } else {
-          K v = v2[d](*slot, y);
-          if (!v) goto fail;
-          if (op == BC_MODASN) { m0(*slot); *slot = v; }
-          else gset(s, v);
-        }
-        c += 4;
-        break;
-      }
-      case BC_IDXASN:
-      case BC_IDXASNG:
-      case BC_IDXGET:
-      case BC_IDXGETG: {
-        int s = c[1] | c[2] << 8, d = c[3];
-        int g = op == BC_IDXASNG || op == BC_IDXGETG;
-        K* slot = g ? &gv[s] : &fr[s];
-        if (g && (rc_sync & 1)) { noupd(sp); goto fail; }
-        if (!*slot) { *sp = ev(*sp); goto fail; }
-        K i = *sp++;
-        K y = *sp;
-        int code2 = ixca(slot, *slot, i, y, d, g);
-        if (code2) ixer(code2);
-        m0(y);
-        *sp = 0;
-        if (op == BC_IDXASN || op == BC_IDXASNG) {
-          m0(i);
-          sp++;
-          if (code2 || !*slot) goto fail;
-        } else {
-          if (code2 || !*slot) { m0(i); goto fail; }
-          *sp = dot(*slot, i);
-          if (!*sp) goto fail;
-        }
-        c += 4;
-        break;
-      }
-      case BC_GETGLB: {
-        int s = c[1] | c[2] << 8;
-        K v = gval(s);
-        if (!v) { evg(s); goto fail; }
-        *--sp = rc1(v);
-        c += 3;
-        break;
-      }
-      case BC_SETGLB: {
-        int s = c[1] | c[2] << 8;
-        if (rc_sync & 1) { noupd(sp); goto fail; }
-        gset(s, *sp++);
-        c += 3;
-        break;
-      }
-      case BC_LIST: {
-        int m = c[1];
-        K l;
-        if (!m) l = mR(ce[T_LIST]);
-        else {
-          l = an((uint32_t)m, T_LIST);
-          for (int i = 0; i < m; i++) pK(l)[i] = sp[i];
-          sp += m - 1;
-          l = sqz(l);
-        }
-        if (!m) *--sp = l;
-        else *sp = l;
-        if (!l) goto fail;
-        c += 2;
-        break;
-      }
-      case BC_UNLIST: {
-        int m = c[1];
-        K v = *sp;
-        if (tp(v) <= T_DICT) {
-          if (_N(v) != (uint32_t)m) { *sp = el(v); goto fail; }
-          for (int i = m - 1; i >= 0; i--) {
-            *--sp = ii(v, (uint64_t)i);
-            if (!*sp) goto fail;
-          }
-        } else
-          for (int i = 0; i < m; i++) *--sp = rc1(v);
-        c += 2;
-        break;
-      }
-      case BC_BRANCH: {
-        K v = *sp++;
-        c += 2;
-        if (!tru(v)) c += c[-1];
-        break;
-      }
-      case BC_JUMP: c += 2 + c[1]; break;
-      case BC_LOOP: c = c + 3 - (c[1] | c[2] << 8); break;
-      case BC_RECUR: *--sp = rc1(cur); c++; break;
-      case BC_POP: m0(*sp++); c++; break;
-      case BC_CONSTDYAD: {
-        // the constant is lent with a reference of its own, so no verb sees a count of 1
-        K k = rc1(kc[c[1]]);
-        *sp = v2[c[2]](k, *sp);
-        m0(k);
-        if (!*sp) goto fail;
-        c += 3;
-        break;
-      }
-      default:
-        err0("nyi");
-        goto fail;
+  // one table jump per instruction; the table follows the opcode ranges of KORVI_OPS
+#define R2(l) l, l
+#define R4(l) R2(l), R2(l)
+#define R8(l) R4(l), R4(l)
+#define R16(l) R8(l), R8(l)
+#define R32(l) R16(l), R16(l)
+#define R64(l) R32(l), R32(l)
+  static void* const J[] = {
+      &&I_END,                                                              // 0
+      R16(&&I_MONAD), R8(&&I_MONAD), R4(&&I_MONAD), R2(&&I_MONAD),          // 1-30
+      &&I_FUSED,                                                            // 31
+      R32(&&I_DYAD),                                                        // 32-63
+      R16(&&I_SETLOC), R16(&&I_GETLOC), R16(&&I_DELLOC),                   // 64-111
+      &&I_APPLY, &&I_PROJECT, &&I_MODASN, &&I_MODASN, &&I_IDX, &&I_IDX,     // 112-117
+      &&I_IDX, &&I_IDX, &&I_GETGLB, &&I_SETGLB, &&I_LIST, &&I_UNLIST,       // 118-123
+      &&I_BRANCH, &&I_JUMP, &&I_RECUR, &&I_POP, &&I_CONSTDYAD, &&I_LOOP,    // 124-129
+      R64(&&I_CONST), R32(&&I_CONST), R16(&&I_CONST), R8(&&I_CONST),        // 130-249
+      R4(&&I_CONST), R2(&&I_CONST)};                                        // 250-255
+  static_assert(sizeof J / sizeof *J == 256, "one entry per opcode");
+#undef R2
+#undef R4
+#undef R8
+#undef R16
+#undef R32
+#undef R64
+#define NEXT(len) do { c += (len); at = c; goto *J[*c]; } while (0)
+  uint8_t op;
+  NEXT(0);
+
+I_CONST:
+  *--sp = rc1(kc[*c - BC_CONST]);
+  NEXT(1);
+I_MONAD:
+  *sp = v1[*c](*sp);
+  if (!*sp) goto fail;
+  NEXT(1);
+I_DYAD: {
+  K x = *sp++;
+  *sp = v2[*c - BC_DYAD](x, *sp);
+  m0(x);
+  if (!*sp) goto fail;
+  NEXT(1);
+}
+I_SETLOC: {
+  K* l = fr + (*c - BC_SETLOC);
+  if (*l) m0(*l);
+  *l = *sp++;
+  NEXT(1);
+}
+I_GETLOC: {
+  int i = *c - BC_GETLOC;
+  if (!fr[i]) { eloc(cur, i); goto fail; }
+  *--sp = rc1(fr[i]);
+  NEXT(1);
+}
+I_DELLOC: {
+  int i = *c - BC_DELLOC;
+  if (!fr[i]) { eloc(cur, i); goto fail; }
+  *--sp = fr[i];
+  fr[i] = 0;
+  NEXT(1);
+}
+I_END:
+  r = *sp;
+  *sp++ = 0;
+  goto done;
+I_FUSED: {
+  K v = fzop(c + 1, fr, kc);
+  if (v) { *--sp = v; NEXT(4 + c[1]); }
+  NEXT(4);
+}
+I_APPLY: {
+  int na = c[1];
+  K fv = *sp;
+  K* a = sp + 1;
+  if (a + na == bot && tp(fv) == T_LAMBDA && HD(fv)->valence == na &&
+      lam_nlocals(fv) + lam_maxstack(fv) <= ns) {
+    const uint8_t* nx = c + 2;
+    while (*nx == BC_JUMP) nx += 2 + nx[1];
+    if (*nx == BC_END) {  // tail call: reuse this frame for fv
+      K tmp[8];
+      for (int i = 0; i < na; i++) tmp[i] = a[i];
+      for (uint32_t i = 0; i < nloc; i++) if (fr[i]) m0(fr[i]);
+      memset(fr, 0, sizeof(K) * ns);
+      if (held) m0(held);
+      held = cur = fv;
+      for (int i = 0; i < na; i++) fr[i] = tmp[i];
+      sp = bot;
+      nloc = lam_nlocals(fv);
+      code = pG(lam_code(fv));
+      kc = lam_consts(fv);
+      c = code + 1;
+      NEXT(0);
     }
   }
+  K v = na ? _8(fv, a, na) : _1(fv, NIL);
+  m0(fv);
+  sp += na;
+  *sp = v;
+  if (!v) goto fail;
+  NEXT(2);
+}
+I_PROJECT: {
+  int na = c[1];
+  K fv = *sp;
+  K v = prj(fv, sp + 1, na);
+  m0(fv);
+  sp += na;
+  *sp = v;
+  if (!v) goto fail;
+  NEXT(2);
+}
+I_MODASN: {
+  op = *c;
+  int s = c[1] | c[2] << 8, d = c[3];
+  K* slot = op == BC_MODASN ? &fr[s] : &gv[s];
+  if (op == BC_MODASNG && (rc_sync & 1)) { noupd(sp); goto fail; }
+  if (!*slot && d) { *sp = ev(*sp); goto fail; }
+  K y = *sp++;
+  if (!d) {
+    if (op == BC_MODASN) { if (*slot) m0(*slot); *slot = y; }
+    else gset(s, y);
+  } else if (op == BC_MODASNG && (d == V_HASH || d == V_UNDER || d == V_AT || d == V_DOT)) {
+    if (!bmh(slot, *slot, y, d)) goto fail;
+  } else {
+    K v = v2[d](*slot, y);
+    if (!v) goto fail;
+    if (op == BC_MODASN) { m0(*slot); *slot = v; }
+    else gset(s, v);
+  }
+  NEXT(4);
+}
+I_IDX: {
+  op = *c;
+  int s = c[1] | c[2] << 8, d = c[3];
+  int g = op == BC_IDXASNG || op == BC_IDXGETG;
+  K* slot = g ? &gv[s] : &fr[s];
+  if (g && (rc_sync & 1)) { noupd(sp); goto fail; }
+  if (!*slot) { *sp = ev(*sp); goto fail; }
+  K i = *sp++;
+  K y = *sp;
+  int rc = ixca(slot, *slot, i, y, d, g);
+  if (rc) ixer(rc);
+  m0(y);
+  *sp = 0;
+  if (op == BC_IDXASN || op == BC_IDXASNG) {
+    m0(i);
+    sp++;
+    if (rc || !*slot) goto fail;
+  } else {
+    if (rc || !*slot) { m0(i); goto fail; }
+    *sp = dot(*slot, i);
+    if (!*sp) goto fail;
+  }
+  NEXT(4);
+}
+I_GETGLB: {
+  int s = c[1] | c[2] << 8;
+  K v = gval(s);
+  if (!v) { evg(s); goto fail; }
+  *--sp = rc1(v);
+  NEXT(3);
+}
+I_SETGLB: {
+  int s = c[1] | c[2] << 8;
+  if (rc_sync & 1) { noupd(sp); goto fail; }
+  gset(s, *sp++);
+  NEXT(3);
+}
+I_LIST: {
+  int m = c[1];
+  if (!m) { *--sp = mR(ce[T_LIST]); NEXT(2); }
+  K l = an((uint32_t)m, T_LIST);
+  for (int i = 0; i < m; i++) pK(l)[i] = sp[i];
+  sp += m - 1;
+  *sp = sqz(l);
+  if (!*sp) goto fail;
+  NEXT(2);
+}
+I_UNLIST: {
+  int m = c[1];
+  K v = *sp;
+  if (tp(v) <= T_DICT) {
+    if (_N(v) != (uint32_t)m) { *sp = el(v); goto fail; }
+    for (int i = m - 1; i >= 0; i--) {
+      *--sp = ii(v, (uint64_t)i);
+      if (!*sp) goto fail;
+    }
+  } else
+    for (int i = 0; i < m; i++) *--sp = rc1(v);
+  NEXT(2);
+}
+I_BRANCH: {
+  K v = *sp++;
+  if (!tru(v)) NEXT(2 + c[1]);
+  NEXT(2);
+}
+I_JUMP:
+  NEXT(2 + c[1]);
+I_LOOP:
+  NEXT(3 - (c[1] | c[2] << 8));
+I_RECUR:
+  *--sp = rc1(cur);
+  NEXT(1);
+I_POP:
+  m0(*sp++);
+  NEXT(1);
+I_CONSTDYAD: {
+  // the constant is lent with a reference of its own, so no verb sees a count of 1
+  K k = rc1(kc[c[1]]);
+  *sp = v2[c[2]](k, *sp);
+  m0(k);
+  if (!*sp) goto fail;
+  NEXT(3);
+}
+#undef NEXT
 
 fail: {
   // every live value of the frame is released once; the failing spot is reported

@@ -4,6 +4,7 @@
 #include "lists/lists.h"
 #include "arith/cast.h"
 #include "language/apply.h"
+#include "lists/find.h"
 
 static const uint64_t LIM = 0xFFFFFFFFull;  // most items a value may hold
 
@@ -62,7 +63,7 @@ K slc(K x, uint32_t i, uint32_t j) {
   if (t == T_BOOL) {
     K r = an(m, T_BOOL);
     uint8_t *o = pG(r), *p = pG(x);
-    memset(o, 0, (m + 7) >> 3);
+    memset(o, 0, ((uint64_t)m + 7) >> 3);
     for (uint32_t k = 0; k < m; k++) {
       uint64_t b = (uint64_t)i + k;
       o[k >> 3] |= (uint8_t)(((p[b >> 3] >> (b & 7)) & 1) << (k & 7));
@@ -511,13 +512,78 @@ K kcl(K a, K b) {
   return aM(mR(an_), cols);
 }
 
+// row positions of the rows of key table k among the rows of key table xk (same column
+// order), -1 for a row not found: through find when it answers, else by matching rows
+static int64_t* key_rows(K xk, K k, uint64_t m) {
+  int64_t* pos = (int64_t*)arena_alloc(8 * (m ? m : 1));
+  if (!pos) return (int64_t*)(void*)ez0();
+  K xc = pK(xk)[1], kc = pK(k)[1];
+  if (nn(xc) == 1) {  // one typed key column: the vector find
+    K a = pK(xc)[0], b = pK(kc)[0];
+    int ta = tp(a);
+    if (ta == tp(b) && ta >= T_BOOL && ta <= 17 && ta != T_FLOAT) {
+      K f = fnd(a, mR(b));
+      if (f && !isatom(f) && _N64(f) == m && (f = ct(T_LONG, f)) && tp(f) == T_LONG) {
+        for (uint64_t j = 0; j < m; j++) pos[j] = pJ(f)[j] == NJ ? -1 : pJ(f)[j];
+        m0(f);
+        return pos;
+      }
+      if (f) m0(f);
+      else return 0;
+    }
+  }
+  uint32_t c = nn(xc);
+  uint64_t n = _N64(xk);
+  for (uint64_t j = 0; j < m; j++) {
+    pos[j] = -1;
+    for (uint64_t i = 0; i < n && pos[j] < 0; i++) {
+      bool eq = true;
+      for (uint32_t q = 0; q < c && eq; q++) {
+        K a = vat(pK(xc)[q], i), b = vat(pK(kc)[q], j);
+        eq = mtc_(a, b);
+        m0(a), m0(b);
+      }
+      if (eq) pos[j] = (int64_t)i;
+    }
+  }
+  return pos;
+}
+
+// the columns of table t (consumed) with rows of table u appended where miss[j], and rows of u
+// written over rows pos[j] where found; 0 on failure
+static K upsert_cols(K t, K u, const int64_t* pos, uint64_t m, bool amend) {
+  t = mut(t);
+  K cols = pK(t)[1] = mut(pK(t)[1]);
+  K uc = pK(u)[1];
+  for (uint32_t q = 0; q < nn(cols); q++) {
+    K col = pK(cols)[q];
+    pK(cols)[q] = 0;
+    for (uint64_t j = 0; j < m && col; j++)
+      if (amend && pos[j] >= 0) col = set_item(col, (uint64_t)pos[j], vat(pK(uc)[q], j));
+    for (uint64_t j = 0; j < m && col; j++)
+      if (pos[j] < 0) col = psh(col, vat(pK(uc)[q], j));
+    if (!col) { pK(cols)[q] = mR(ce[T_LIST]); m0(t); return 0; }
+    pK(cols)[q] = col;
+  }
+  return t;
+}
+
 K kct(K x, K y) {
   if (tp(pK(y)[0]) != T_TABLE) return et(x);
   K k = kcl(pK(x)[0], pK(y)[0]);
   if (!k) return m0(x), (K)0;
   K v = kcl(pK(x)[1], pK(y)[1]);
   if (!v) { m0(k); m0(x); return 0; }
-  static K f;
-  K args[3] = {x, k, v};
-  return k8(&f, "{[x;k;v]i:(!x)?k;w:&i=#!x;f:&i<#!x;((!x),k w)!@[.x;i f;:;v f],v w}", args, 3);
+  uint64_t m = _N64(k);
+  if (_N64(v) != m) { m0(k); m0(v); m0(x); return el0(); }
+  ArenaMark mk = arena_mark();
+  int64_t* pos = key_rows(pK(x)[0], k, m);
+  if (!pos) { arena_release(mk); m0(k); m0(v); m0(x); return 0; }
+  K xk, xv = kv(&xk, x);
+  K nk = upsert_cols(xk, k, pos, m, false);
+  K nv = nk ? upsert_cols(xv, v, pos, m, true) : (m0(xv), (K)0);
+  arena_release(mk);
+  m0(k), m0(v);
+  if (!nv) { if (nk) m0(nk); return 0; }
+  return mkDict(nk, nv);
 }

@@ -211,7 +211,7 @@ static K keep(K x, const uint8_t* m) {
   }
   K r = an(k, t);
   if (t == T_BOOL) {
-    memset(pG(r), 0, (k + 7) >> 3);
+    memset(pG(r), 0, ((uint64_t)k + 7) >> 3);
     for (uint32_t i = 0, o = 0; i < n; i++)
       if (m[i]) { pG(r)[o >> 3] |= (uint8_t)(((pG(x)[i >> 3] >> (i & 7)) & 1) << (o & 7)); o++; }
     return r;

@@ -1,6 +1,13 @@
 // find.cpp: fnd, the first-occurrence find: entry dispatch, the typed-vector search with its
 // strategy choice (linear scan, binary search, direct table, fib_hash table, parallel probes),
 // the search kernels, and the branches for general lists, dicts and tables.
+//
+// Strategy notes (bench/find.cpp, 8-core x86-64): a table is built only when the probes would
+// otherwise scan more than the table costs (direct table: range + 1 + 2(nx + ny) < nx*ny with a
+// range below 65,536; hash: 8(nx + ny) < nx*ny). 1M random int64 keys in 10M: about 200-270 ms
+// (plain C serial hash about 600 ms), nearly all of it the table fill, which runs in parallel
+// over hash regions from 131,072 keys; huge pages for big tables cut its page faults. Probes go
+// parallel from 32,768 keys. 10M keys in 1000 distinct values: 20-50 ms through the direct table.
 #include "lists/find.h"
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -612,11 +619,13 @@ static K fnd_table_x(K x, K y) {
   K cols = pK(x)[1];
   if (nn(cols) == 1) {
     K c = pK(cols)[0];
-    K k = mR(pK(keys)[0]);
+    K k = io(keys, 0);
     m0(keys);
+    if (!k) return 0;
     if (!isRow) return fnd(c, k);
-    K v = mR(pK(k)[0]);
+    K v = io(k, 0);
     m0(k);
+    if (!v) return 0;
     if (depth(v) + 1 >= depth(c)) return fnd(c, v);
     m0(v);
     return nulli();

@@ -4,6 +4,7 @@
 #include "arith/cast.h"
 #include "language/apply.h"
 #include "runtime/text.h"
+#include <stdlib.h>
 
 // the 64-bit value of an integer or 64-bit atom (immediates sign-extended)
 static inline int64_t aw64(K a) { return isimm(a) ? (int64_t)ip(a) : pJ(a)[0]; }
@@ -15,7 +16,8 @@ static bool feq(const double* a, const double* b, uint64_t n) {
   return true;
 }
 
-int mtc_(K x, K y) {
+// One step of match: 0 differ, 1 match, 2 same list-like type and count (the items decide).
+static int mtc_step(K x, K y) {
   if (x == y) return 1;
   int tx = tp(x), ty = tp(y);
   if (isimm(x) && isimm(y) && tx == ty &&
@@ -26,14 +28,14 @@ int mtc_(K x, K y) {
     uint64_t c = _N64(x);
     return c == _N64(y) && (c == 0 || pJ(x)[0] == pJ(y)[0]);
   }
-  if (tx == T_RANGE || ty == T_RANGE) {
+  if (tx == T_RANGE || ty == T_RANGE) {  // the other side is no range: a typed compare at most
     K r = tx == T_RANGE ? x : y, o = tx == T_RANGE ? y : x;
     if (_N64(r) >> 32) return 0;
     K m = gZ(mR(r));
     if (!m) return 0;
-    int v = mtc_(m, o);
+    int v = mtc_step(m, o);
     m0(m);
-    return v;
+    return v == 1;
   }
   if (tx >= T_BOOL && tx <= T_LONG && ty >= T_BOOL && ty <= T_LONG && tx != ty) {
     if (nn(x) != nn(y)) return 0;
@@ -52,16 +54,44 @@ int mtc_(K x, K y) {
     if (memcmp(pG(x), pG(y), w)) return 0;
     return !r || !((pG(x)[w] ^ pG(y)[w]) & ((1u << r) - 1));
   }
-  if (listlike(tx)) {
-    uint32_t m = n ? n : 1;
-    for (uint32_t i = 0; i < m; i++)
-      if (!mtc_(pK(x)[i], pK(y)[i])) return 0;
-    return 1;
-  }
+  if (tx < 32 && listlike(tx)) return 2;
   uint64_t b = vbytes(tx, n);
   if (!memcmp(pG(x), pG(y), b)) return 1;
   if (tx == T_FLOAT || tx == T_FA) return feq(pF(x), pF(y), n);
   return 0;
+}
+
+// Deep match walks nested lists with an explicit stack, so deep nesting never exhausts the
+// C stack; at least one item (an empty list's prototype) is compared.
+int mtc_(K x, K y) {
+  int r = mtc_step(x, y);
+  if (r != 2) return r;
+  struct Frame { K x, y; uint32_t i, n; };
+  Frame local[32];
+  Frame* st = local;
+  uint32_t sp = 0, cap = 32;
+  st[sp++] = Frame{x, y, 0, nn(x) ? nn(x) : 1};
+  int res = 1;
+  while (sp) {
+    Frame* f = &st[sp - 1];
+    if (f->i == f->n) { sp--; continue; }
+    K a = pK(f->x)[f->i], b = pK(f->y)[f->i];
+    f->i++;
+    int v = mtc_step(a, b);
+    if (v == 0) { res = 0; break; }
+    if (v == 2) {
+      if (sp == cap) {
+        Frame* ns = (Frame*)malloc(sizeof(Frame) * cap * 2);
+        if (!ns) die("OOM");
+        memcpy(ns, st, sizeof(Frame) * sp);
+        if (st != local) free(st);
+        st = ns, cap *= 2;
+      }
+      st[sp++] = Frame{a, b, 0, nn(a) ? nn(a) : 1};
+    }
+  }
+  if (st != local) free(st);
+  return res;
 }
 
 K mtc(K x, K y) {

@@ -397,12 +397,18 @@ static K whrB(K x) {
   const uint8_t* p = pG(x);
   uint64_t c = 0;
   uint32_t w = n >> 3;
-  for (uint32_t i = 0; i < w; i++) c += (uint64_t)__builtin_popcount(p[i]);
-  for (uint32_t i = w * 8; i < n; i++) c += (p[i >> 3] >> (i & 7)) & 1;
+  uint32_t i = 0;
+  for (; i + 8 <= w; i += 8) {
+    uint64_t q;
+    memcpy(&q, p + i, 8);
+    c += (uint64_t)__builtin_popcountll(q);
+  }
+  for (; i < w; i++) c += (uint64_t)__builtin_popcount(p[i]);
+  for (uint64_t j = (uint64_t)w * 8; j < n; j++) c += (p[j >> 3] >> (j & 7)) & 1;
   bool wide = n > 0x80000000u;
   K r = an((uint32_t)c, wide ? T_LONG : T_INT);
   uint64_t o = 0;
-  for (uint32_t b = 0; b < (n + 7) >> 3; b++) {
+  for (uint64_t b = 0; b < ((uint64_t)n + 7) >> 3; b++) {
     uint32_t v = p[b];
     if (b == w) v &= (1u << (n & 7)) - 1;
     while (v) {

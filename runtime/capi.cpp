@@ -133,7 +133,9 @@ korvi_handle korvi_eval_qsql(const char* src) {
   int32_t s = gfindk(gkeyn("qrw", 3, 0));
   K f = s >= 0 ? gval(s) : 0;
   if (!f) return korvi_eval_str(src);
-  K txt = aCz(src);
+  size_t len = strlen(src);
+  if (len >= 0xfffffff0u) { cset("'limit: allocation failed"); return 0; }
+  K txt = aCn(src, len);
   err_clear();
   K rw = _1(f, txt);
   if (!rw || isimm(rw) || tp(rw) != T_CHAR) {

@@ -2,7 +2,7 @@
 #include "runtime/k.h"
 #include "runtime/diag.h"
 
-thread_local ErrState kerr;
+__thread ErrState kerr;
 uint32_t kotrv;
 
 K err0(const char* name) {

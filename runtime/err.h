@@ -11,7 +11,10 @@ struct ErrState {
   uint32_t kotd;       // trap depth
   uint8_t kodiagq;     // diagnostics quiet
 };
-extern thread_local ErrState kerr;
+// __thread rather than thread_local: a plain record needs no per-thread initialiser, and the
+// C++ wrapper that thread_local adds trips the undefined-behaviour sanitizer across the
+// visibility boundary of the engine objects
+extern __thread ErrState kerr;
 // bytes of an error name kept in the text; the diagnostics read names with the same cap
 enum : size_t { ENAME_MAX = 32 };
 extern uint32_t kotrv;  // trap-verbose switch

@@ -212,6 +212,7 @@ K sysc(const char* cmd, size_t n) {
         while (*a == ' ') a++;
         size_t m = strlen(a);
         while (m && (a[m - 1] == ' ' || a[m - 1] == '\r')) m--;
+        if (!m) { err0("io"); return 0; }  // \l needs a file name
         char p[256];
         memcpy(p, a, m);
         p[m] = 0;

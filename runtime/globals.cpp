@@ -10,7 +10,7 @@ K gv[G_SLOTS];
 uint32_t gn;
 int32_t gd;
 uint8_t gfull;
-thread_local uint8_t groot;
+__thread uint8_t groot;
 
 // Hash index over the keys: open addressing, entries hold slot + 1 (0 empty). Written only
 // under the append path, read lock-free: an entry is published after its slot's key.

@@ -13,7 +13,9 @@ extern K gv[G_SLOTS];          // value word; 0 = slot exists but is unset
 extern uint32_t gn;            // slots in use (written with release ordering)
 extern int32_t gd;             // current namespace id (0 = root)
 extern uint8_t gfull;          // set when a slot was asked for in a full table
-extern thread_local uint8_t groot;  // while set, plain names are not qualified with gd
+// while set, plain names are not qualified with gd (__thread: a plain TLS byte with no
+// initialiser, reached without the C++ TLS wrapper)
+extern __thread uint8_t groot;
 
 static inline uint32_t gcount() { return __atomic_load_n(&gn, __ATOMIC_ACQUIRE); }
 static inline K gval(int32_t s) { return __atomic_load_n(&gv[s], __ATOMIC_ACQUIRE); }

@@ -32,7 +32,7 @@ extern const uint8_t Tw[40];
 // type letters by type code
 extern const char TS[];
 // list-like types: items are value words holding references (1, 18, 19, 25-28)
-static inline bool listlike(int t) { return (0x1E0C0002u >> t) & 1 && t < 32; }
+static inline bool listlike(int t) { return t < 32 && ((0x1E0C0002u >> t) & 1); }
 static inline bool is_temporal_vec(int t) { return t >= 11 && t <= 17; }
 static inline bool is_temporal_atom(int t) { return t >= 33 && t <= 39; }
 static inline bool is_func(int t) { return t >= 25 && t <= 32; }
@@ -92,7 +92,7 @@ static const int32_t NI32 = (int32_t)0x80000000u;           // 32-bit temporal n
 static inline double nanf64() { double d; uint64_t b = NF_BITS; memcpy(&d, &b, 8); return d; }
 
 // ---- memory manager ---------------------------------------------------------------------
-extern thread_local uint8_t rc_sync;  // atomic counts and locked registries while set
+extern __thread uint8_t rc_sync;  // atomic counts and locked registries while set
 
 K an(uint32_t n, int t);                    // new value of n items: rc 1, attribute 0, items raw
 K an0(uint32_t n, int t);                   // as an, through mb and never coloured

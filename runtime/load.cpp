@@ -104,8 +104,7 @@ static K readall(const char* path, int fifo) {
   return x;
 }
 
-static K bsl_(const char* path0) {
-  const char* path = resolve(path0);
+static K bsl_(const char* path) {
   struct stat st;
   int isdir = !stat(path, &st) && S_ISDIR(st.st_mode);
   if (isdir) {
@@ -175,7 +174,13 @@ static K bsl_(const char* path0) {
 K bsl(const char* path) {
   if (bsl_d >= 512) return es0();
   bsl_d++;
-  K r = bsl_(path);
+  // a NUL-terminated copy: nested loads reuse the resolution buffer
+  const char* rp = resolve(path);
+  size_t n = strlen(rp);
+  K pv = an((uint32_t)n + 1, T_CHAR);
+  memcpy(pC(pv), rp, n + 1);
+  K r = bsl_(pC(pv));
+  m0(pv);
   bsl_d--;
   return r;
 }

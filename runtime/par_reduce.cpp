@@ -121,6 +121,7 @@ static void pmm_job(void* p, int32_t) {
 }
 
 double par_mm_f64(const double* x, uint64_t n, int is_max, int* nan_seen) {
+  if (!n) { *nan_seen = 0; return 0; }  // no seed to read: callers pass n >= 1
   int64_t t = n < PAR_MIN ? 1 : par_threads_env();
   if (t <= 1) return mm_scan(x, n, x[0], is_max, nan_seen);
   uint64_t chunks = (n + CHUNK - 1) / CHUNK;

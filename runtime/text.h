@@ -27,8 +27,8 @@ struct UnhTable { uint8_t q[256]; };  // 0-15 per hex digit, 0xff otherwise; q[0
 extern UnhTable unhC;
 void unh0();       // fill unhC on first use (the lexer calls it before decoding byte literals)
 
-// deepest nesting kst descends into; deeper values fail with 'stack instead of exhausting
-// the C stack
+// deepest nesting kst and str descend into; deeper values fail with 'stack instead of
+// exhausting the C stack (a chain of one-item lists such as ,,,1 prints at any depth)
 enum : int { KST_MAX_DEPTH = 2000 };
 
 // write n bytes to descriptor fd in pieces of at most 1 GiB, retrying on EINTR and EAGAIN;

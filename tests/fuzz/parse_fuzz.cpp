@@ -9,8 +9,6 @@
 #include "language/parse.h"
 #include "interchange/numscan.h"
 
-extern K (*pk_cpl)(K text, K body, K params);
-
 // lambdas are kept as (text; body; params) so the fuzzer needs no compiler
 static K keep(K text, K body, K params) {
   K r = an(3, T_LIST);

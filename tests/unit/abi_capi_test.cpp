@@ -108,8 +108,15 @@ TEST(Abi, InitWithoutAndWithHome) {
   EXPECT_NE(w.find("fin.k ('type)"), std::string::npos) << w;
   EXPECT_EQ(w.find("korvi.k"), std::string::npos) << w;
   EXPECT_EQ(ev("abiMod"), "42");
-  unlink((d + "/korvi.k").c_str());
-  unlink((d + "/fin.k").c_str());
+  // all eight: 0 and no warning; a later call loads them again
+  const char* all[] = {"korvi.k", "fin.k", "std.k", "qsql.k", "temporal.k", "sys.k", "hdb.k", "ipc.k"};
+  for (const char* m : all) put(d + "/" + m, "abiAll+:1\n");
+  EXPECT_EQ(ev("abiAll:0"), "::");
+  EXPECT_EQ(korvi_init(d.c_str()), 0);
+  EXPECT_STREQ(korvi_last_error(), "");
+  EXPECT_EQ(korvi_init(d.c_str()), 0);
+  EXPECT_EQ(ev("abiAll"), "16");
+  for (const char* m : all) unlink((d + "/" + m).c_str());
   rmdir(d.c_str());
 }
 

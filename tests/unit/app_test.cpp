@@ -1,8 +1,10 @@
 // Application of values, projections, trains and compositions, the verb and builtin tables,
 // item access, indexing with typed nulls and parallel gathers, pervasion, each and the trap.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 #include "runtime/k.h"
 #include "language/apply.h"
@@ -13,7 +15,7 @@
 #include "language/pending_app.h"
 
 struct App : ::testing::Test {
-  static void SetUpTestSuite() { kinit(); }
+  static void SetUpTestSuite() { setenv("KORVI_DIAG", "0", 1); kinit(); }
   void TearDown() override { err_clear(); }
 };
 
@@ -527,4 +529,95 @@ TEST_F(App, IdentityElements) {
   K v = iex(av2(3), iv({5, 6, 7}));
   EXPECT_EQ(ints(v), (std::vector<int64_t>{1, 1, 1}));
   m0(v);
+}
+
+// every heap operand comes back to one reference after the call and the release of its result:
+// borrowed operands are untouched and consumed ones released exactly once, on success and on
+// failure alike
+TEST_F(App, ReferenceCountsOnSuccessAndFailure) {
+  K f2 = aext((void*)xplus, 2), f3 = aext((void*)xsum3, 3), f1 = aext((void*)xtwice, 1);
+  K v = iv({1, 2, 3}), w = iv({4, 5}), l = L({iv({1, 2}), ai(3)}), s = L({asym('a')});
+  K d = mkDict(sv({"a", "b"}), iv({1, 2})), t = aM(sv({"a"}), L({iv({1, 2, 3})}));
+  K p3 = _1(f3, ai(1));  // projection of valence 2
+  std::vector<K> held = {v, w, l, s, d, t, p3};
+  auto check = [&](const char* what, K r, bool ok) {
+    EXPECT_EQ(r != 0, ok) << what;
+    if (r) m0(r);
+    err_clear();
+    for (K h : held) EXPECT_EQ(rcnt(h), 1u) << what;
+  };
+  check("_1 data", _1(v, mR(w)), true);
+  check("_1 ext", _1(f1, mR(v)), true);
+  check("_2 ext", _2(f2, v, mR(w)), false);  // 'length
+  check("_2 ext ok", _2(f2, v, mR(v)), true);
+  check("_2 proj", _2(p3, v, mR(v)), true);
+  check("_2 proj fail", _2(p3, v, mR(w)), false);
+  { K a[3] = {mR(v), mR(w), mR(l)}; check("_8 overfill", _8(p3, a, 3), false); }
+  { K a[2] = {mR(v), GAP}; check("prj", prj(f3, a, 2), true); }
+  check("train", _1(mR(L({av2(1), av2(2)})), mR(v)), true);
+  check("i1 list", i1(l, mR(v)), true);
+  check("i1 nested", i1(v, mR(l)), true);
+  check("i1 dict", i1(d, asym('a')), true);
+  check("i1 table rows", i1(t, mR(w)), true);
+  check("i1 type", i1(v, mR(s)), false);
+  check("i2", i2(l, ai(0), ai(1)), true);
+  check("e2f", e2f(add, l, mR(l)), true);
+  check("e2f length", e2f(add, v, mR(w)), false);
+  check("e2f dict", e2f(add, d, mR(d)), true);
+  check("e1", e1(f1, mR(l)), true);
+  check("e1 fail", e1(f1, mR(s)), false);
+  check("e2", e2(f2, v, mR(v)), true);
+  check("e2 length", e2(f2, v, mR(w)), false);
+  check("e2 moves", e2(f2, v, L({mR(w), mR(w), mR(w)})), true);
+  check("e2 moves, fails", e2(f2, v, L({mR(w), mR(s), mR(w)})), false);
+  check("l2", l2(f2, v, mR(w)), true);
+  check("r2", r2(f2, v, mR(w)), true);
+  { K a[3] = {mR(v), mR(v), mR(v)}; check("e8", e8(f3, a, 3), true); }
+  { K a[3] = {mR(v), mR(w), ai(1)}; check("e8 length", e8(f3, a, 3), false); }
+  { K a[3] = {L({mR(w), mR(w)}), mR(v), L({ai(1), mR(w)})}; check("e8 moves", e8(f3, a, 3), false); }
+  { K a[3] = {L({mR(w), mR(w)}), iv({1, 2}), L({ai(1), mR(w)})}; check("e8 moves ok", e8(f3, a, 3), true); }
+  { K a[3] = {L({mR(w), mR(s)}), iv({1, 2}), L({ai(1), mR(w)})}; check("e8 moves, fails", e8(f3, a, 3), false); }
+  check("dot", dot(f2, mR(w)), true);
+  check("try", try_(f1, s, aext((void*)xmsg, 1)), true);
+  check("try value", try_(f1, s, v), true);
+  { K a[3] = {av1(2), s, v}; check("a8q trap", a8q(a, 3), true); }  // v8: args[1..] borrowed
+  check("mkn", mkn(mR(t)), true);
+  check("las", las(mR(t)), true);
+  check("val", val(mR(d)), true);
+  for (K h : held) m0(h);
+}
+
+TEST_F(App, InPlaceColumnTest) {
+  K t = aM(sv({"a", "b"}), L({iv({1, 2}), iv({3, 4})}));
+  EXPECT_EQ(tcc(t, 'b'), 2);
+  EXPECT_EQ(tcc(t, 'z'), 0);
+  HD(pK(pK(t)[1])[0])->attr = A_SORTED;
+  EXPECT_EQ(tcc(t, 'b'), 0);
+  m0(t);
+}
+
+static K slot_once;
+TEST_F(App, BuiltinLambdaCompiledOnceAcrossThreads) {
+  K got[2] = {0, 0};
+  std::thread a([&] { rc_sync = 1; got[0] = ki(&slot_once, "{x+1}"); rc_sync = 0; });
+  std::thread b([&] { rc_sync = 1; got[1] = ki(&slot_once, "{x+1}"); rc_sync = 0; });
+  a.join(), b.join();
+  ASSERT_NE(got[0], 0u);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(ints(k1(&slot_once, "{x+1}", ai(4))), std::vector<int64_t>{5});
+  static K bad;
+  EXPECT_EQ(k1(&bad, "{x+", ai(1)), 0u);  // a failed compile fails the call and retries later
+  EXPECT_EQ(bad, 0u);
+}
+
+TEST_F(App, Raze) {
+  EXPECT_EQ(ints(raz(L({iv({1, 2}), iv({3, 4})}))), (std::vector<int64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(ints(raz(L({iv({1, 2, 3})}))), (std::vector<int64_t>{1, 2, 3}));
+  K e = raz(L({}));
+  EXPECT_EQ(tp(e), T_CHAR);
+  EXPECT_EQ(nn(e), 0u);
+  m0(e);
+  EXPECT_EQ(ints(raz(mkDict(sv({"a", "b"}), L({iv({1}), iv({2, 3})})))), (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(cfm(L({ai(1), ai(2)}), 2), -1);
+  EXPECT_EQ(cfm(L({iv({1, 2}), iv({3, 4, 5})}), 2), -2);
 }

@@ -272,3 +272,44 @@ TEST_F(AriInt, LongVectorsSameResultSerialAndParallel) {
   }
   m0(a), m0(a2), m0(b), m0(b2), m0(c), m0(c2), m0(x), m0(y);
 }
+
+TEST_F(AriInt, ListsDictsAndMixedThroughPervasion) {
+  K l = aA0(2);
+  HD(l)->n = 2;
+  pK(l)[0] = ai(1), pK(l)[1] = vec(T_LONG, {2, 3});
+  K r = add(ai(1), mR(l));
+  ASSERT_NE(r, 0u) << errname();
+  ASSERT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(aval(pK(r)[0]), 2);
+  EXPECT_EQ(items(pK(r)[1]), (std::vector<int64_t>{3, 4}));
+  m0(r);
+  // floor division by 3 inside a list stays arithmetic (the items never meet the system codes)
+  r = mod(ai(-3), mR(l));
+  ASSERT_NE(r, 0u) << errname();
+  EXPECT_EQ(aval(pK(r)[0]), 0);
+  EXPECT_EQ(items(pK(r)[1]), (std::vector<int64_t>{0, 1}));
+  m0(r);
+  m0(l);
+  K s = an(2, T_SYM);
+  pI(s)[0] = us("a"), pI(s)[1] = us("c");
+  r = ltu(s, asym(us("b")));  // item by item through the pervasion: ints of 0 and 1
+  ASSERT_NE(r, 0u) << errname();
+  EXPECT_EQ(items(r), (std::vector<int64_t>{1, 0}));
+  m0(r);
+  m0(s);
+}
+
+TEST_F(AriInt, HelpersUcbInvDex) {
+  EXPECT_ATOM(ucb(ac(200)), T_IA, 200);
+  K c = an(2, T_CHAR);
+  pG(c)[0] = 255, pG(c)[1] = 1;
+  EXPECT_VEC(ucb(c), T_SHORT, 255, 1);
+  EXPECT_ATOM(ucb(ai(-1)), T_IA, -1);
+  EXPECT_VEC(inv(vec(T_BYTE, {0, -1, 5})), T_BYTE, -1, 0, -6);
+  K x = vec(T_LONG, {3});
+  K r = inv(mR(x));  // shared: a private copy is complemented
+  EXPECT_EQ(items(x), (std::vector<int64_t>{3}));
+  EXPECT_EQ(items(r), (std::vector<int64_t>{-4}));
+  m0(r), m0(x);
+  EXPECT_ATOM(dex(ai(1), ai(2)), T_IA, 2);
+}

@@ -39,10 +39,11 @@ TEST(AriKern, ElementwiseMatchReferenceBitForBit) {
       r[j](a.data(), b.data(), d2.data(), n);
       EXPECT_EQ(0, memcmp(d1.data(), d2.data(), 8 * (n + 1))) << j << " n " << n;  // nothing past n
       std::vector<double> ip = a;  // in place into a
+      ip.push_back(0);
       k[j](ip.data(), b.data(), ip.data(), n);
       EXPECT_EQ(0, memcmp(ip.data(), d2.data(), 8 * n));
     }
-    std::vector<double> m1(n), m2(n);
+    std::vector<double> m1(n + 1), m2(n + 1);
     EXPECT_EQ(simd_mulnan_f64(a.data(), b.data(), m1.data(), n), ref_mulnan_f64(a.data(), b.data(), m2.data(), n));
     EXPECT_EQ(0, memcmp(m1.data(), m2.data(), 8 * n));
     auto x = jdata(n, 3), y = jdata(n, 4);

@@ -107,3 +107,14 @@ TEST_F(AriTemporal, ListsOfTemporalAtoms) {
   m0(r);
   m0(l);
 }
+
+TEST_F(AriTemporal, MixedKindVectors) {
+  EXPECT_VEC(add(vec(T_DATE, {1, NI32}), vec(T_TIME, {1, 5})), T_TSTAMP, DAY + 1000000, NJ);
+  EXPECT_VEC(sub(vec(T_TSTAMP, {DAY}), vec(T_DATE, {1})), T_TSPAN, 0);
+  EXPECT_VEC(add(vec(T_SECOND, {1}), sp(5)), T_TSPAN, 1000000005);
+  EXPECT_ERR(add(vec(T_TSTAMP, {WJ - 1}), vec(T_TSPAN, {2})), "'limit");
+  K r = ltu(vec(T_DATE, {0, 2}), vec(T_TSTAMP, {DAY, DAY}));
+  ASSERT_NE(r, 0u) << errname();
+  EXPECT_EQ(items(r), (std::vector<int64_t>{1, 0}));
+  m0(r);
+}

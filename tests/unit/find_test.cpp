@@ -392,3 +392,67 @@ TEST_F(Find, ParallelHashFillWithCrowdedRegions) {
   }
   m0(x);
 }
+
+TEST_F(Find, ListsDictsAndStepLookup) {
+  int32_t a = us("a"), b = us("b"), c = us("c");
+  K l = aA0(3);  // (1; `a; "c")
+  pK(l)[0] = ai(1); pK(l)[1] = asym(a); pK(l)[2] = aCz("c");
+  HD(l)->n = 3;
+  EXPECT_EQ(atomv(fnd(l, asym(a))), 1);
+  EXPECT_EQ(atomv(fnd(l, asym(b))), NJ);
+  m0(l);
+  K s = aA0(2);  // ("ab"; "cd")
+  pK(s)[0] = aCz("ab"); pK(s)[1] = aCz("cd");
+  HD(s)->n = 2;
+  EXPECT_EQ(atomv(fnd(s, aCz("cd"))), 1);
+  EXPECT_TRUE(is_error(fnd(s, ac('a')), "rank"));
+  m0(s);
+  K d = mkDict(vec(T_SYM, {a, b, c}), vec(T_LONG, {10, 20, 30}));
+  K r = fnd(d, ai(20));
+  EXPECT_EQ(tp(r), T_SA);
+  EXPECT_EQ(ip(r), b);
+  m0(r);
+  // step dict lookup over numeric keys: the last key not above each value
+  K k = vec(T_LONG, {10, 20, 30});
+  r = dstep(k, vec(T_LONG, {5, 10, 25, 99}));
+  EXPECT_EQ(items(r), (std::vector<int64_t>{-1, 0, 1, 2}));
+  m0(r);
+  m0(k);
+  // bin of a dict answers with keys
+  r = bin(d, ai(25));
+  EXPECT_EQ(tp(r), T_SA);
+  EXPECT_EQ(ip(r), b);
+  m0(r);
+  m0(d);
+}
+
+TEST_F(Find, OneColumnTable) {
+  K names = vec(T_SYM, {us("a")});
+  K cols = aA0(1);
+  pK(cols)[0] = vec(T_LONG, {10, 20, 30});
+  HD(cols)->n = 1;
+  K t = aM(names, cols);
+  EXPECT_EQ(atomv(fnd(t, ai(20))), 1);
+  EXPECT_EQ(atomv(fnd(t, ai(99))), NJ);
+  EXPECT_TRUE(is_error(fnd(t, vec(T_LONG, {10, 20, 30})), "length"));  // one row of three values
+  m0(t);
+}
+
+TEST_F(Find, TypedVectorSearchedForAList) {
+  K x = vec(T_LONG, {4, 5, 6});
+  K y = aA0(2);  // (5; 6 9)
+  pK(y)[0] = ai(5); pK(y)[1] = vec(T_LONG, {6, 9});
+  HD(y)->n = 2;
+  K r = fnd(x, y);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(atomv(mR(pK(r)[0])), 1);
+  EXPECT_EQ(items(pK(r)[1]), (std::vector<int64_t>{2, NJ}));
+  m0(r);
+  y = aA0(0);  // an empty general list answers an empty general list
+  r = fnd(x, y);
+  EXPECT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
+  m0(x);
+}

@@ -212,13 +212,17 @@ TEST_F(Glob, RewriteHook) {
   gd = 0;
 }
 
+// GCC's null check misreads the C++ TLS wrapper of rc_sync (a false report), so the flag is
+// set outside the sanitizer's view
+__attribute__((no_sanitize_undefined)) static void set_sync(uint8_t v) { rc_sync = v; }
+
 // readers look slots up and read values without the lock while a writer appends and assigns
 TEST_F(Glob, ConcurrentReadersDuringWrites) {
   const uint32_t N = 20000;
   std::atomic<bool> stop{false};
   std::atomic<uint64_t> bad{0};
   auto reader = [&](uint32_t seed) {
-    rc_sync = 1;
+    set_sync(1);
     uint32_t r = seed;
     while (!stop.load(std::memory_order_relaxed)) {
       uint32_t n = gcount();
@@ -233,20 +237,20 @@ TEST_F(Glob, ConcurrentReadersDuringWrites) {
       }
       if (gfindk((uint64_t)9 << 32 | (N + 5)) != -1) bad++;
     }
-    rc_sync = 0;
+    set_sync(0);
   };
   gclear_for_tests();
   gik(0);  // slot 0
   std::vector<std::thread> ts;
   for (uint32_t t = 0; t < 4; t++) ts.emplace_back(reader, t + 1);
   std::thread w([&] {
-    rc_sync = 1;
+    set_sync(1);
     for (uint32_t i = 1; i <= N; i++) {
       int32_t s = gik((uint64_t)9 << 32 | i);
       if (s != (int32_t)i) bad++;
       if (i % 3) gset(s, ai((int32_t)i));
     }
-    rc_sync = 0;
+    set_sync(0);
   });
   w.join();
   stop = true;

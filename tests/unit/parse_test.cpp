@@ -9,8 +9,6 @@
 #include "language/parse.h"
 #include "language/lex.h"
 
-extern K (*pk_cpl)(K text, K body, K params);
-
 namespace {
 
 // lambdas are captured as (`lambda; text; body; params) instead of being compiled
@@ -400,6 +398,9 @@ TEST(Parse, NestingLimits) {
   std::string pf = "f";
   for (int i = 0; i < 600; i++) pf += "'";
   EXPECT_EQ(P(pf.c_str()).substr(0, 7), "!limit@");
+  std::string tab;
+  for (int i = 0; i < 600; i++) tab += "([] a:";
+  EXPECT_EQ(P(tab.c_str()).substr(0, 7), "!limit@");
   // the right-hand recursion is bounded too: a long chain gives a value or 'limit
   std::string chain = "1";
   for (int i = 0; i < 100000; i++) chain += "+1";
@@ -408,7 +409,7 @@ TEST(Parse, NestingLimits) {
   for (int i = 0; i < 100000; i++) jux += " f";
   EXPECT_EQ(P(jux.c_str()).substr(0, 7), "!limit@");
   std::string shortc = "1";
-  for (int i = 0; i < 200; i++) shortc += "+1";
+  for (int i = 0; i < 2000; i++) shortc += "+1";
   EXPECT_EQ(P(shortc.c_str()).substr(0, 4), "(+;1");
 }
 

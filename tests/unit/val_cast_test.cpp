@@ -2,16 +2,16 @@
 // cub, squeezing of lists and expansion into lists.
 #include "val_util.h"
 
-struct Cast : ValTest {};
+struct ValCast : ValTest {};
 
-TEST_F(Cast, NarrowestType) {
+TEST_F(ValCast, NarrowestType) {
   struct { int64_t v; int t; } c[] = {{0, 4}, {127, 4}, {-128, 4}, {128, 5}, {-129, 5}, {32767, 5},
                                       {32768, 6}, {-32769, 6}, {INT32_MAX, 6}, {INT32_MIN, 6},
                                       {(int64_t)INT32_MAX + 1, 7}, {NJ, 7}, {WJ, 7}};
   for (auto e : c) EXPECT_EQ(tZ(e.v), e.t) << e.v;
 }
 
-TEST_F(Cast, FamilyIsUnchanged) {
+TEST_F(ValCast, FamilyIsUnchanged) {
   K r = aE(0, 10);
   EXPECT_EQ(ct(T_LONG, r), r);
   m0(r);
@@ -23,7 +23,7 @@ TEST_F(Cast, FamilyIsUnchanged) {
   m0(l);
 }
 
-TEST_F(Cast, FloatToLongRule) {
+TEST_F(ValCast, FloatToLongRule) {
   struct { double d; int64_t j; } c[] = {{1e19, WJ}, {-1e19, -WJ}, {nanf64(), NJ}, {-2.7, -2},
                                          {2.7, 2}, {1.0 / 0.0, WJ}, {-1.0 / 0.0, -WJ},
                                          {9223372036854775808.0, WJ}, {-9223372036854775808.0, -WJ}};
@@ -44,7 +44,7 @@ TEST_F(Cast, FloatToLongRule) {
   EXPECT_EQ(ip(i), (int32_t)(uint32_t)5000000000ll);
 }
 
-TEST_F(Cast, VectorKernels) {
+TEST_F(ValCast, VectorKernels) {
   EXPECT_TRUE(same(ct(T_BOOL, vG({0, 1, 2, 3})), vB({0, 1, 0, 1})));
   EXPECT_TRUE(same(ct(T_BOOL, vC("0110")), vB({0, 1, 1, 0})));
   EXPECT_TRUE(same(ct(T_BYTE, vH({300, -1})), vG({44, -1})));
@@ -76,7 +76,7 @@ TEST_F(Cast, VectorKernels) {
   EXPECT_TRUE(same(ct(T_CHAR, vJ({97, 98 + 256})), vC("ab")));
 }
 
-TEST_F(Cast, Symbols) {
+TEST_F(ValCast, Symbols) {
   K s = ct(T_SYM, vC("abc"));
   EXPECT_EQ(s, sy("abc"));
   EXPECT_EQ(ct(T_SYM, ac('a')), sy("a"));
@@ -96,7 +96,7 @@ TEST_F(Cast, Symbols) {
   EXPECT_EQ(errname(), "type");
 }
 
-TEST_F(Cast, Ranges) {
+TEST_F(ValCast, Ranges) {
   EXPECT_TRUE(same(ct(T_INT, aE(5, 10)), vI({5, 6, 7, 8, 9})));
   struct { int64_t a, e; int t; } c[] = {{5, 10, T_BYTE}, {-2, 3, T_BYTE}, {0, 70000, T_INT},
                                          {0, 0, T_BYTE}, {1000, 1000, T_SHORT}, {0, 129, T_SHORT},
@@ -114,7 +114,7 @@ TEST_F(Cast, Ranges) {
   EXPECT_EQ(errname(), "limit");
 }
 
-TEST_F(Cast, Narrowing) {
+TEST_F(ValCast, Narrowing) {
   K a = sqzZ(vJ({1, 2, 300}));
   EXPECT_EQ(tp(a), T_SHORT);
   m0(a);
@@ -136,7 +136,7 @@ TEST_F(Cast, Narrowing) {
   m0(f);
 }
 
-TEST_F(Cast, IntegerCast) {
+TEST_F(ValCast, IntegerCast) {
   EXPECT_EQ(csti(af(3.9)), ai(3));
   K l = csti(af(5e9));
   EXPECT_EQ(tp(l), T_JA);
@@ -161,7 +161,7 @@ TEST_F(Cast, IntegerCast) {
   m0(na);
 }
 
-TEST_F(Cast, Sup) {
+TEST_F(ValCast, Sup) {
   K x = vG({1, 2}), y = ai(300);
   EXPECT_EQ(sup(&x, &y), T_SHORT);
   EXPECT_EQ(tp(x), T_SHORT);
@@ -177,14 +177,14 @@ TEST_F(Cast, Sup) {
   m0(s);
 }
 
-TEST_F(Cast, Cub) {
+TEST_F(ValCast, Cub) {
   EXPECT_EQ(cub(ai(97 + 256)), ac('a'));
   EXPECT_TRUE(same(cub(vH({97, 98})), vC("ab")));
   EXPECT_TRUE(same(cub(vJ({-1})), aCn("\xff", 1)));
   EXPECT_EQ(cub(0), (K)0);
 }
 
-TEST_F(Cast, Squeeze) {
+TEST_F(ValCast, Squeeze) {
   struct { K in; int t; } c[] = {
       {lst({ai(1), ai(2), ai(3)}), T_BYTE},
       {lst({ai(1), ai(300)}), T_SHORT},
@@ -237,7 +237,7 @@ TEST_F(Cast, Squeeze) {
   m0(edr);
 }
 
-TEST_F(Cast, Below) {
+TEST_F(ValCast, Below) {
   K a = blw(ai(5));
   EXPECT_EQ(tp(a), T_LIST);
   EXPECT_EQ(nn(a), 1u);
@@ -257,4 +257,22 @@ TEST_F(Cast, Below) {
   m0(t);
   EXPECT_EQ(blw(dct(vS({"a"}), vJ({1}))), (K)0);
   EXPECT_EQ(errname(), "type");
+}
+
+// the parallel kernel split (1,048,576 items and more) equals the serial conversion
+TEST_F(ValCast, ParallelMatrixEqualsSerial) {
+  uint32_t n = 1048576 * 2 + 77;
+  K x = an(n, T_LONG);
+  for (uint32_t i = 0; i < n; i++) pJ(x)[i] = (int64_t)i * 2654435761ll - (i & 1 ? NJ + 5 : 0);
+  pJ(x)[n - 1] = NJ;
+  K f = ct(T_FLOAT, mR(x));
+  ASSERT_EQ(tp(f), T_FLOAT);
+  for (uint32_t i = 0; i + 1 < n; i++) ASSERT_EQ(pF(f)[i], (double)pJ(x)[i]);
+  EXPECT_NE(pF(f)[n - 1], pF(f)[n - 1]);
+  K b = ct(T_SHORT, mR(x));
+  for (uint32_t i = 0; i < n; i += 4099) ASSERT_EQ(pH(b)[i], (int16_t)pJ(x)[i]);
+  EXPECT_EQ(pH(b)[n - 1], 0);
+  K back = ct(T_LONG, f);
+  for (uint32_t i = 0; i < n; i += 4099) ASSERT_EQ(pJ(back)[i], f2j((double)pJ(x)[i]));
+  m0(back), m0(b), m0(x);
 }

@@ -4,9 +4,9 @@
 #include <stdlib.h>
 #include <vector>
 
-struct Lists : ValTest {};
+struct ValLists : ValTest {};
 
-TEST_F(Lists, TakeWithCycling) {
+TEST_F(ValLists, TakeWithCycling) {
   EXPECT_TRUE(same(rsz(5, vJ({1, 2, 3})), vJ({1, 2, 3, 1, 2})));
   EXPECT_TRUE(same(rsz(-5, vJ({1, 2, 3})), vJ({2, 3, 1, 2, 3})));
   EXPECT_TRUE(same(rsz(-2, vJ({1, 2, 3})), vJ({2, 3})));
@@ -62,7 +62,7 @@ TEST_F(Lists, TakeWithCycling) {
   m0(t);
 }
 
-TEST_F(Lists, EnlistAndSlice) {
+TEST_F(ValLists, EnlistAndSlice) {
   EXPECT_TRUE(same(enl(ai(5)), vI({5})));
   EXPECT_TRUE(same(enl(ac('a')), vC("a")));
   K ts = enl(abox(T_TSTAMPA, 9));
@@ -92,7 +92,7 @@ TEST_F(Lists, EnlistAndSlice) {
   m0(g);
 }
 
-TEST_F(Lists, Append) {
+TEST_F(ValLists, Append) {
   K a = psh(vG({1, 2}), ai(300));
   EXPECT_EQ(tp(a), T_SHORT);
   EXPECT_EQ(jat(a, 2), 300);
@@ -133,7 +133,7 @@ TEST_F(Lists, Append) {
   EXPECT_EQ(errname(), "type");
 }
 
-TEST_F(Lists, JoinVectors) {
+TEST_F(ValLists, JoinVectors) {
   K x = vG({1, 2});
   K r = cat(x, vH({1000}));
   EXPECT_EQ(tp(r), T_SHORT);
@@ -172,7 +172,7 @@ TEST_F(Lists, JoinVectors) {
   m0(w), m0(y);
 }
 
-TEST_F(Lists, JoinDictsAndTables) {
+TEST_F(ValLists, JoinDictsAndTables) {
   // plain dicts: common keys overwritten, new keys appended in y's order
   K d = dct(vS({"a", "b"}), vJ({1, 2}));
   K r = cat(d, dct(vS({"c", "a"}), vJ({30, 10})));
@@ -226,13 +226,26 @@ TEST_F(Lists, JoinDictsAndTables) {
   EXPECT_EQ(errname(), "type");
   EXPECT_EQ(cat(dx, mR(kt)), (K)0);
   EXPECT_EQ(errname(), "type");
+  // keyed tables upsert by key; y's columns are brought into x's order first
+  K ky = dct(tbl(vS({"k"}), lst({vJ({3, 1})})), tbl(vS({"v"}), lst({vJ({30, 10})})));
+  K up = cat(kt, ky);
+  ASSERT_EQ(tp(up), T_DICT);
+  EXPECT_TRUE(same(mR(pK(pK(pK(up)[0])[1])[0]), vJ({1, 3})));
+  EXPECT_TRUE(same(mR(pK(pK(pK(up)[1])[1])[0]), vJ({10, 30})));
+  m0(up), m0(ky);
+  K k2 = dct(tbl(vS({"a", "b"}), lst({vJ({1, 2}), vS({"x", "y"})})), tbl(vS({"v"}), lst({vF({1, 2})})));
+  K k3 = dct(tbl(vS({"b", "a"}), lst({vS({"y", "z"}), vJ({2, 5})})), tbl(vS({"v"}), lst({vF({7, 8})})));
+  K up2 = cat(k2, k3);
+  EXPECT_EQ(_N(up2), 3u);
+  EXPECT_TRUE(same(mR(pK(pK(pK(up2)[1])[1])[0]), vF({1, 7, 8})));
+  m0(up2), m0(k2), m0(k3);
   K kl = cat(aA0(0), mR(kt));
   EXPECT_EQ(kl, kt);
   m0(kl);
   m0(kt), m0(dx), m0(dd), m0(t1), m0(et);
 }
 
-TEST_F(Lists, KeyedColumnOrder) {
+TEST_F(ValLists, KeyedColumnOrder) {
   K a = tbl(vS({"a", "b"}), lst({vJ({1}), vJ({2})}));
   K b = tbl(vS({"b", "a"}), lst({vJ({20}), vJ({10})}));
   K r = kcl(a, b);
@@ -247,7 +260,7 @@ TEST_F(Lists, KeyedColumnOrder) {
   m0(a), m0(b), m0(c);
 }
 
-TEST_F(Lists, Flip) {
+TEST_F(ValLists, Flip) {
   K f = flp(lst({vJ({1, 2, 3}), vJ({4, 5, 6})}));
   ASSERT_EQ(tp(f), T_LIST);
   ASSERT_EQ(nn(f), 3u);
@@ -297,7 +310,7 @@ TEST_F(Lists, Flip) {
   m0(z);
 }
 
-TEST_F(Lists, Til) {
+TEST_F(ValLists, Til) {
   K a = til(ai(0));
   EXPECT_EQ(a, ce[T_BYTE]);
   m0(a);
@@ -325,7 +338,7 @@ TEST_F(Lists, Til) {
   EXPECT_EQ(errname(), "type");
 }
 
-TEST_F(Lists, Where) {
+TEST_F(ValLists, Where) {
   EXPECT_TRUE(same(whr(vG({0, 1, 0, 1})), vG({1, 3})));
   EXPECT_TRUE(same(whr(vJ({2, 0, 1})), vG({0, 0, 2})));
   EXPECT_EQ(whr(vJ({-1, 0})), (K)0);
@@ -349,7 +362,7 @@ TEST_F(Lists, Where) {
 }
 
 // the mask path serial and split over chunks give the same positions
-TEST_F(Lists, WhereParallelEqualsSerial) {
+TEST_F(ValLists, WhereParallelEqualsSerial) {
   for (uint32_t n : {1000u, 40000u, 2000000u}) {
     K m = an(n, T_BYTE);
     srand(n);
@@ -369,7 +382,7 @@ TEST_F(Lists, WhereParallelEqualsSerial) {
   }
 }
 
-TEST_F(Lists, ReverseCountType) {
+TEST_F(ValLists, ReverseCountType) {
   EXPECT_TRUE(same(rev(aE(0, 3)), vG({2, 1, 0})));
   EXPECT_TRUE(same(rev(vB({1, 1, 0})), vB({0, 1, 1})));
   K big = an(37, T_SHORT);
@@ -415,7 +428,7 @@ TEST_F(Lists, ReverseCountType) {
   EXPECT_EQ(typ(af(1)), sy("f"));
 }
 
-TEST_F(Lists, FillAndExcept) {
+TEST_F(ValLists, FillAndExcept) {
   K z = ai(0);
   EXPECT_TRUE(same(crt(z, vJ({1, NJ, 3})), vJ({1, 0, 3})));
   K h = af(0.5);
@@ -487,7 +500,7 @@ TEST_F(Lists, FillAndExcept) {
   m0(z), m0(h), m0(x), m0(x4), m0(one), m0(r), m0(gl), m0(big), m0(sx), m0(fx), m0(ll);
 }
 
-TEST_F(Lists, Truth) {
+TEST_F(ValLists, Truth) {
   struct { K v; int t; } c[] = {
       {af(0.0), 0}, {af(-0.0), 1}, {af(nanf64()), 1}, {aA0(0), 0}, {NIL, 0}, {sy(""), 0},
       {sy("a"), 1}, {ai(0), 0}, {ai(2), 1}, {aj(0), 0}, {aj(1ll << 40), 1}, {av2(1), 1},
@@ -497,7 +510,7 @@ TEST_F(Lists, Truth) {
   for (auto& e : c) EXPECT_EQ(tru(e.v), e.t);
 }
 
-TEST_F(Lists, RankAndDepth) {
+TEST_F(ValLists, RankAndDepth) {
   K a = ai(1), v = vJ({1}), e = an(0, T_LONG);
   K l2 = lst({vJ({1}), vJ({2})});
   K l3 = lst({lst({vJ({1})}), lst({vJ({2})})});

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-struct Match : ValTest {};
+struct ValMatch : ValTest {};
 
-TEST_F(Match, Atoms) {
+TEST_F(ValMatch, Atoms) {
   K a = af(0.0), b = af(-0.0), n1 = af(nanf64()), n2 = abox(T_FA, (int64_t)0xfff0000000000123ull);
   EXPECT_TRUE(mtc_(a, b));
   EXPECT_TRUE(mtc_(n1, n2));
@@ -20,7 +20,7 @@ TEST_F(Match, Atoms) {
   m0(a), m0(b), m0(n1), m0(n2), m0(l), m0(f);
 }
 
-TEST_F(Match, Vectors) {
+TEST_F(ValMatch, Vectors) {
   struct { K x, y; int m; } c[] = {
       {vF({1, nanf64(), -0.0}), vF({1, nanf64(), 0.0}), 1},
       {vG({1, 2, 3}), vJ({1, 2, 3}), 1},
@@ -62,7 +62,7 @@ TEST_F(Match, Vectors) {
   m0(b1), m0(b2);
 }
 
-TEST_F(Match, FloatOrderKey) {
+TEST_F(ValMatch, FloatOrderKey) {
   double inf = 1.0 / 0.0;
   EXPECT_EQ((uint64_t)fkey(nanf64()), 0x8007FFFFFFFFFFFEull);
   EXPECT_EQ((uint64_t)fkey(-inf), 0x801FFFFFFFFFFFFDull);
@@ -89,7 +89,7 @@ TEST_F(Match, FloatOrderKey) {
   m0(a);
 }
 
-TEST_F(Match, TotalOrder) {
+TEST_F(ValMatch, TotalOrder) {
   // the type letter decides first: float atoms before int atoms before symbols
   K f = af(2.0);
   std::vector<K> xs = {sy("a"), ai(1), f};
@@ -130,7 +130,7 @@ TEST_F(Match, TotalOrder) {
   for (K k : {f, ab, abc, abd, hi, nj, one, nn_, ninf, v, w, u, l1, l2, fz, fp, d1, d2, e1, e2}) m0(k);
 }
 
-TEST_F(Match, MixedTemporalKeys) {
+TEST_F(ValMatch, MixedTemporalKeys) {
   K keys, cls;
   K l = lst({atm(T_DATEA, 3), af(1.5), ai(2), abox(T_TSTAMPA, 9), atm(T_TIMEA, 4)});
   int fl = kK(l, &keys, &cls);

@@ -500,3 +500,49 @@ TEST_F(Vm, OneCodedDiagnosticPerFrame) {
   EXPECT_LT(e.find("{x+`a}"), e.find("{1+dg x}"));
   err_clear();
 }
+
+// GCC's null check of an extern thread_local under UBSan can test stale flags; the flag is
+// written outside the instrumentation
+__attribute__((no_sanitize("undefined"), noinline)) static void set_sync(uint8_t v) { rc_sync = v; }
+
+TEST_F(Vm, NoUpdateWhileSynchronised) {
+  gset(slot("nu"), ai(1));
+  K set = lam("nu:2", L({ASN, N("nu"), ai(2)}), 0);
+  K mod = lam("nu+:2", L({av1(V_PLUS), N("nu"), ai(2)}), 0);
+  K get = lam("nu", N("nu"), 0);
+  ASSERT_TRUE(set && mod && get);
+  set_sync(1);
+  EXPECT_EQ(run(set, 0, 0), 0u);
+  EXPECT_EQ(etext().substr(0, 10), "'noupdate\n");
+  err_clear();
+  EXPECT_EQ(run(mod, 0, 0), 0u);
+  EXPECT_EQ(etext().substr(0, 10), "'noupdate\n");
+  err_clear();
+  EXPECT_EQ(run(get, 0, 0), ai(1));
+  set_sync(0);
+  EXPECT_EQ(run(mod, 0, 0), NIL);
+  EXPECT_EQ(gvalue("nu"), ai(3));
+  m0(set), m0(mod), m0(get);
+}
+
+TEST_F(Vm, FailuresReleaseTheFrame) {
+  // values still on the operand stack and in locals are released once when a verb fails
+  K f = lam("{a:x,x;(x;a;x+`a;x)}",
+            seq({L({ASN, N("a"), dy(V_COMMA, N("x"), N("x"))}),
+                 L({PT_MKL, N("x"), N("a"), dy(V_PLUS, N("x"), asym(us("a"))), N("x")})}),
+            P({"x"}));
+  ASSERT_TRUE(f);
+  K v = aCz("some text long enough to live on the heap");
+  EXPECT_EQ(call(f, {mR(v)}), 0u);
+  EXPECT_EQ(rcnt(v), 1u);
+  err_clear();
+  // a failing tail-called lambda releases what the frame held
+  K g = lam("{$[x~0;`a+x;o x-1]}",
+            L({av2(V_DOLLAR), dy(V_TILDE, N("x"), ai(0)), dy(V_PLUS, asym(us("a")), N("x")),
+               L({N("o"), dy(V_MINUS, N("x"), ai(1))})}),
+            P({"x"}));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(call(g, {ai(100)}), 0u);
+  err_clear();
+  m0(v), m0(f), m0(g);
+}

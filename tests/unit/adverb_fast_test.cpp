@@ -1,0 +1,134 @@
+// The over, scan and each-prior kernels of the arithmetic verbs against the item-by-item
+// fold through the verb itself, over every storage width, with and without seeds.
+#include <gtest/gtest.h>
+#include <random>
+#include "arith/adverb_fast.h"
+#include "language/apply.h"
+#include "lists/lists.h"
+#include "runtime/k.h"
+
+struct AdverbFast : ::testing::Test {
+  static void SetUpTestSuite() { kinit(); }
+};
+
+static K vec(int t, uint32_t n, std::mt19937_64& g, int64_t span) {
+  K v = an(n, t);
+  for (uint32_t i = 0; i < n; i++) {
+    int64_t e = (int64_t)(g() % (uint64_t)(2 * span + 1)) - span;
+    switch (t) {
+      case T_BYTE: pB(v)[i] = (int8_t)e; break;
+      case T_SHORT: pH(v)[i] = (int16_t)e; break;
+      case T_INT: pI(v)[i] = (int32_t)e; break;
+      case T_LONG: pJ(v)[i] = e; break;
+      default: pF(v)[i] = (double)e / 4; break;
+    }
+  }
+  return v;
+}
+
+// the fold as the general loop computes it: acc f item, left to right
+static K slow_fold(K verb, K s, K v) {
+  uint32_t n = nn(v), i = 0;
+  K acc = s ? s : io(v, i++);
+  for (; i < n && acc; i++) {
+    K nx = _2(verb, acc, ii(v, i));
+    m0(acc);
+    acc = nx;
+  }
+  return acc;
+}
+static K slow_scan(K verb, K s, K v) {
+  uint32_t n = nn(v), i = 0;
+  K acc = s ? s : io(v, i++), out = s ? aA0(0) : enl(mR(acc));
+  for (; i < n; i++) {
+    K nx = _2(verb, acc, ii(v, i));
+    m0(acc);
+    acc = nx;
+    out = psh(out, mR(acc));
+  }
+  m0(acc);
+  return out;
+}
+static K slow_prior(K verb, K s, K v) {
+  K out = aA0(0), p = s;
+  for (uint32_t i = 0; i < nn(v); i++) {
+    K yi = ii(v, i);
+    out = psh(out, _2(verb, yi, p));
+    p = yi;
+  }
+  m0(p);
+  return out;
+}
+
+// values compare by their numbers, whatever the storage width (a kernel may answer narrower)
+static void expect_same(K a, K b, const char* what) {
+  ASSERT_NE(a, 0u) << what << ": " << std::string(err_ptr(), err_len());
+  ASSERT_NE(b, 0u) << what;
+  uint32_t n = (uint32_t)_N(a);
+  ASSERT_EQ(n, _N(b)) << what;
+  bool atom = tp(a) >= 20;
+  ASSERT_EQ(atom, tp(b) >= 20) << what;
+  for (uint32_t i = 0; i < (atom ? 1 : n); i++) {
+    K x = atom ? mR(a) : ii(a, i), y = atom ? mR(b) : ii(b, i);
+    EXPECT_EQ(qA(x, y), 0) << what << " item " << i;
+    m0(x), m0(y);
+  }
+  m0(a), m0(b);
+}
+
+TEST_F(AdverbFast, KernelsMatchTheItemByItemFold) {
+  std::mt19937_64 g(7);
+  int types[] = {T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT};
+  int ops[] = {1, 2, 3, 6, 7};
+  for (int t : types)
+    for (int op : ops)
+      for (uint32_t n : {1u, 2u, 7u, 40u}) {
+        int64_t span = op == 3 ? 3 : 100;  // keep products small enough to compare
+        K v = vec(t, n, g, span);
+        K verb = av2(op);
+        char what[64];
+        snprintf(what, sizeof what, "type %d op %d n %u", t, op, n);
+        expect_same(arf(verb, 0, v), slow_fold(verb, 0, v), what);
+        expect_same(arf(verb, ai(5), v), slow_fold(verb, ai(5), v), what);
+        expect_same(ars(verb, 0, v), slow_scan(verb, 0, v), what);
+        expect_same(ars(verb, ai(-3), v), slow_scan(verb, ai(-3), v), what);
+        if (t != T_FLOAT) expect_same(arp(verb, ai(4), v), slow_prior(verb, ai(4), v), what);
+        m0(v);
+      }
+}
+
+TEST_F(AdverbFast, NullSeedsFollowTheAtomRule) {
+  K v = an(3, T_LONG);
+  pJ(v)[0] = 1, pJ(v)[1] = 2, pJ(v)[2] = 3;
+  for (int op : {1, 2, 3}) {
+    K r = arf(av2(op), aj(NJ), v);
+    EXPECT_EQ(bxj(r), NJ) << op;
+    m0(r);
+    K s = ars(av2(op), aj(NJ), v);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(pJ(s)[i], NJ);
+    m0(s);
+  }
+  m0(v);
+}
+
+TEST_F(AdverbFast, ScansWidenOneWidthAtATime) {
+  K v = an(2, T_BYTE);
+  pB(v)[0] = 100, pB(v)[1] = 100;
+  K r = ars(av2(1), 0, v);
+  EXPECT_EQ(tp(r), T_SHORT);
+  EXPECT_EQ(pH(r)[1], 200);
+  m0(r);
+  pB(v)[0] = -128, pB(v)[1] = 0;  // running differences whose negation needs a wider width
+  r = ars(av2(2), ai(0), v);
+  EXPECT_EQ(pH(r)[0], 128);
+  m0(r);
+  m0(v);
+  K w = an(3, T_LONG);
+  pJ(w)[0] = 10, pJ(w)[1] = 2, pJ(w)[2] = NJ;
+  r = ars(av2(2), 0, w);
+  EXPECT_EQ(pJ(r)[0], 10);
+  EXPECT_EQ(pJ(r)[1], 8);
+  EXPECT_EQ(pJ(r)[2], NJ);
+  m0(r);
+  m0(w);
+}

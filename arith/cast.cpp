@@ -133,30 +133,8 @@ K cT(int t, K x) {
   }
 }
 
-// item by item over a general list, a dict's values or a table's rows, with t fixed
-static K ctl(int t, K x) {
-  int tx = tp(x);
-  if (tx == T_DICT) {
-    K v = ct(t, mR(pK(x)[1]));
-    if (!v) return m0(x), (K)0;
-    K d = mkDict(mR(pK(x)[0]), v);
-    m0(x);
-    return d;
-  }
-  if (tx == T_TABLE) x = blw(x);  // rows as dicts
-  if (!x) return 0;
-  uint32_t n = nn(x);
-  if (!n) return x;
-  K r = an(n, T_LIST);
-  for (uint32_t i = 0; i < n; i++) pK(r)[i] = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    K e = ct(t, mR(pK(x)[i]));
-    if (!e) { m0(r); m0(x); return 0; }
-    pK(r)[i] = e;
-  }
-  m0(x);
-  return sqz(r);
-}
+// ct with the target carried as an int atom, for the item-by-item pervasion
+static K ctw(K t, K y) { return ct(ip(t), y); }
 
 K ct(int t, K x) {
   for (;;) {
@@ -183,7 +161,7 @@ K ct(int t, K x) {
       x = aj(v);
       continue;
     }
-    if (tx == T_LIST || tx == T_TABLE || tx == T_DICT) return ctl(t, x);
+    if (tx == T_LIST || tx == T_TABLE || tx == T_DICT) return r2f(ctw, ai(t), x);
     if (tx == T_IA || tx == T_JA || tx == T_CA) {
       int64_t g = tx == T_JA ? bxj(x) : (int64_t)ip(x);
       switch (t) {

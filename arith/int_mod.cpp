@@ -44,7 +44,7 @@ K modzZ(int64_t a, K y) {
       const T* s = (const T*)(uintptr_t)y;
       T* o = (T*)(uintptr_t)r;
       if ((d & (d - 1)) == 0) fdiv_shift(s, o, n, __builtin_ctzll(d));
-      else fdiv_any(s, o, n, d);
+      else par_chunks(n, [&](uint64_t i, uint64_t e) { fdiv_any(s + i, o + i, e - i, d); return false; });
       return 0;
     });
     m0(y);
@@ -82,9 +82,12 @@ K modzZ(int64_t a, K y) {
     return bywidth(tt, [&](auto zo) {
       typedef decltype(zo) To;
       To* o = (To*)(uintptr_t)r;
-      if (w32) fmod_any<Ti, To, int32_t>(s, o, n, (int32_t)a);
-      else fmod_any<Ti, To, int64_t>(s, o, n, a);
-      return 0;
+      // one hardware division per item: worth the pool on long vectors
+      return par_chunks(n, [&](uint64_t i, uint64_t e) {
+        if (w32) fmod_any<Ti, To, int32_t>(s + i, o + i, e - i, (int32_t)a);
+        else fmod_any<Ti, To, int64_t>(s + i, o + i, e - i, a);
+        return false;
+      });
     });
   });
   m0(y);

@@ -8,6 +8,8 @@
 #include "runtime/globals.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "language/vm.h"
+#include <stdlib.h>
 
 // ---- the instruction tables, made from KORVI_OPS ---------------------------------------------
 static constexpr OpInfo mkinfo(int op) {
@@ -215,7 +217,7 @@ static int cwhile(K x, int keep) {
 // $[c1;t1;c2;t2;...;else]: forward branches, jumps to the end chained through later jumps
 static int ccond(K x, int keep) {
   uint32_t n = nn(x), na = n - 1, pairs = na / 2;
-  int jp[128];
+  int jp[342];  // a pair takes at least 6 code bytes, so no more fit in a lambda
   int nj = 0, r;
   for (uint32_t p = 0; p < pairs; p++) {
     if ((r = cr(item(x, 1 + 2 * p), 1)) != R_OK) return r;
@@ -223,7 +225,7 @@ static int ccond(K x, int keep) {
     int br = C->nb - 1;
     if ((r = cr(item(x, 2 + 2 * p), keep)) != R_OK) return r;
     emit2(BC_JUMP, 0);
-    if (nj < 128) jp[nj++] = C->nb - 2;
+    if (nj < 342) jp[nj++] = C->nb - 2;
     else return R_LIMIT;
     int d = C->nb - (br + 1);
     if (d > BCMAX_JUMP) return R_LIMIT;
@@ -477,10 +479,14 @@ K cpl_(K text, K tree, K params) {
     for (int i = 0; i < np; i++) ids[i] = pI(params)[i];
     m0(params);
   }
+  if (cstack_low()) { m0(text), m0(tree); return es0(); }  // lambdas nested very deep
   tree = cf(tree);
   if (!tree) { m0(text); return 0; }
   int lastasn = lastisasn(tree);
-  Cpl st;
+  // the state lives on the heap: a lambda literal nested in another compiles inside its parse
+  Cpl* sp = (Cpl*)malloc(sizeof(Cpl));
+  if (!sp) die("OOM");
+  Cpl& st = *sp;
   Cpl* outer = C;
   C = &st;
   st.u = an(4, T_LIST);
@@ -502,6 +508,7 @@ K cpl_(K text, K tree, K params) {
     HD(u)->valence = (uint8_t)np;
     HD(u)->attr = 0;
     C = outer;
+    free(sp);
     return u;
   }
   C = outer;
@@ -510,6 +517,7 @@ K cpl_(K text, K tree, K params) {
   gfull = 0;
   eS(text, r >= 0 ? (size_t)r : 0);
   m0(u);
+  free(sp);
   return 0;
 }
 

@@ -233,6 +233,7 @@ uint64_t pf(const char** cur) {
     if (nd < 19) m = m * 10 + (uint64_t)(*p - '0'), nd++;
     else ex++;
   }
+  if (p == t && !(p[0] == '.' && isdig_(p[1]))) return NF_BITS;  // no literal: cursor unmoved
   uint64_t r;
   if (*p == 'N' && !m) { p++; r = NF_BITS; goto fsuf; }
   if (*p == 'n') { p++; r = NF_BITS | (m & 0x7ffffffffffffull) | sign; goto fsuf; }

@@ -77,9 +77,24 @@ static K bin_atom(K (*f)(K, K), K x, K y) {
 
 static inline bool lld(int t) { return t == T_LIST || t == T_DICT || t == T_TABLE; }
 
-static K binZ_f3, binZ_f;  // byte targets: 256 running counts; wider keys clamped to chars
-static const char* BINZ_F3 = "{(-1+\\@[&256;128+x;+;1])128+y}";
-static const char* BINZ_F = "{@[x'`c$127&y;&-128>y;:;-1]}";
+// 8-bit sorted targets: the running counts of the 256 byte values answer every key with one
+// lookup (keys below -128 find nothing, keys above 127 find the last item)
+static K bin8(K x, K y) {
+  uint64_t nx = nn(x), ny = nn(y);
+  int64_t cum[256] = {0};
+  for (uint64_t i = 0; i < nx; i++) cum[pB(x)[i] + 128]++;
+  int64_t run = -1;
+  for (int j = 0; j < 256; j++) run += cum[j], cum[j] = run;
+  int rt = nx ? tZn(nx) : T_BYTE;
+  K r = an((uint32_t)ny, rt);
+  int yw = Tw[tp(y)] - 3, rw = rt - 4;
+  for (uint64_t k = 0; k < ny; k++) {
+    int64_t v = rdw((const void*)y, yw, k);
+    wrw((void*)r, rw, k, v < -128 ? -1 : v > 127 ? cum[255] : cum[v + 128]);
+  }
+  m0(y);
+  return r;
+}
 
 K binZ(K x, K y) {
   for (;;) {
@@ -108,7 +123,7 @@ K binZ(K x, K y) {
     m0(m);
     return r;
   }
-  if (Tw[tx] == 3) return k2(ty == T_BYTE || ty == T_CHAR ? &binZ_f3 : &binZ_f, ty == T_BYTE || ty == T_CHAR ? BINZ_F3 : BINZ_F, x, y);
+  if (Tw[tx] == 3) return bin8(x, y);
   uint64_t nx = nn(x), ny = nn(y);
   int rt = nx ? tZn(nx) : T_LONG;
   K r = an((uint32_t)ny, rt);

@@ -55,6 +55,8 @@ K enl(K x) {
 // ---- slice ------------------------------------------------------------------------------------
 K slc(K x, uint32_t i, uint32_t j) {
   int t = tp(x);
+  if (isatom(x) || t > 17) return et0();
+  if (i > j || j > _N64(x)) return ei0();  // callers guarantee this; never read past the items
   uint32_t m = j - i;
   if (t == T_RANGE) {
     if (i == j) return mR(ce[T_BYTE]);

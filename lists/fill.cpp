@@ -147,6 +147,13 @@ K fil(K x, K y) {
 K crtL(K x, K y) {
   int t = tp(y), tx = tp(x);
   if (!has_null_type(t)) return y;
+  if (tx == T_RANGE) {
+    K m = gZ(mR(x));
+    if (!m) return m0(y), (K)0;
+    K r = crtL(m, y);
+    m0(m);
+    return r;
+  }
   if (tx == t) return fill_from(x, y);
   if (t == T_LONG && tx >= T_BOOL && tx <= T_INT) {
     K w = ct(T_LONG, mR(x));

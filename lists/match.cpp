@@ -153,7 +153,11 @@ static int qtext(K x, K y) {
   return r;
 }
 
-int qA(K x, K y) {
+// qstep's answer when x and y are two non-empty general lists: their items decide
+static const int QDESCEND = 0x40000000;
+
+// One step of the total order; two non-empty general lists give QDESCEND instead of a walk.
+static int qstep(K x, K y) {
   for (;;) {
     int tx = tp(x), ty = tp(y);
     int8_t lx = (int8_t)TS[tx], ly = (int8_t)TS[ty];
@@ -166,7 +170,8 @@ int qA(K x, K y) {
     }
     if (tx >= 1 && tx <= 17) {
       uint64_t a = _N64(x), b = _N64(y);
-      if (tx == ty && (tx == T_LIST || (tx >= T_BYTE && tx <= T_SYM)) && a && b) return qV(x, y);
+      if (tx == T_LIST && ty == T_LIST && a && b) return QDESCEND;
+      if (tx == ty && tx >= T_BYTE && tx <= T_SYM && a && b) return qV(x, y);
       uint64_t m = a < b ? a : b;
       for (uint64_t i = 0; i < m; i++) {
         bool oa, ob;
@@ -197,6 +202,47 @@ int qA(K x, K y) {
   }
 }
 
+// Nested general lists are walked with an explicit stack, so deep nesting never exhausts the
+// C stack: item by item (equal words skipped), then the shorter list first.
+int qA(K x, K y) {
+  int c = qstep(x, y);
+  if (c != QDESCEND) return c;
+  struct Frame { K x, y; uint32_t i, m, a, b; };
+  Frame local[32];
+  Frame* st = local;
+  uint32_t sp = 0, cap = 32;
+  auto push = [&](K p, K q) {
+    if (sp == cap) {
+      Frame* ns = (Frame*)malloc(sizeof(Frame) * cap * 2);
+      if (!ns) die("OOM");
+      memcpy(ns, st, sizeof(Frame) * sp);
+      if (st != local) free(st);
+      st = ns, cap *= 2;
+    }
+    uint32_t a = nn(p), b = nn(q);
+    st[sp++] = Frame{p, q, 0, a < b ? a : b, a, b};
+  };
+  push(x, y);
+  int res = 0;
+  while (sp) {
+    Frame* f = &st[sp - 1];
+    if (f->i == f->m) {
+      int d = f->a < f->b ? -1 : f->a > f->b;
+      sp--;
+      if (d) { res = d; break; }
+      continue;
+    }
+    K p = pK(f->x)[f->i], q = pK(f->y)[f->i];
+    f->i++;
+    if (p == q) continue;
+    int v = qstep(p, q);
+    if (v == QDESCEND) push(p, q);
+    else if (v) { res = v; break; }
+  }
+  if (st != local) free(st);
+  return res;
+}
+
 int qD(K x, K y) {
   if (x == y) return 0;
   int c = qV(pK(x)[0], pK(y)[0]);
@@ -222,10 +268,7 @@ int qV(K x, K y) {
     uint64_t a = nn(x), b = nn(y), m = a < b ? a : b;
     int c = 0;
     if (tx == T_LIST) {
-      for (uint64_t i = 0; i < m && !c; i++) {
-        K p = pK(x)[i], q = pK(y)[i];
-        if (p != q) c = tp(p) > 17 ? qA(p, q) : qV(p, q);
-      }
+      return qA(x, y);
     } else if (tx >= T_BYTE && tx <= T_SYM) {
       switch (Tw[tx]) {
         case 3: c = qraw<int8_t>(x, y, m); break;

@@ -40,3 +40,30 @@
 > \d .
 > \d
 `
+-- with coded diagnostics on, one per failing frame, innermost first, and no plain text
+> `diag 1
+0
+> k 1
+error[E0102]: Type mismatch or invalid operand type
+ --> <korvi>:1:3
+  |
+1 | {x+`a}
+  |   ^ wrong type for this operation
+  |
+  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+error[E0102]: Type mismatch or invalid operand type
+ --> <korvi>:1:6
+  |
+1 | {1+g x}
+  |      ^ wrong type for this operation
+  |
+  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+error[E0102]: Type mismatch or invalid operand type
+ --> <korvi>:1:3
+  |
+1 | k 1
+  |   ^ wrong type for this operation
+  |
+  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+> `diag 0
+1

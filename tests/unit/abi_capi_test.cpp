@@ -215,6 +215,11 @@ TEST(Abi, FailuresLeaveNoCrash) {
   ASSERT_NE(korvi_eval_str("abR:{$[x;1+abR x-1;0]}"), 0u);
   EXPECT_EQ(korvi_eval_str("abR 100000"), 0u);
   EXPECT_EQ(std::string(korvi_last_error()).rfind("'stack", 0), 0u);
+  // lambdas nested as deep as the parser allows compile or fail cleanly
+  std::string deep = std::string(500, '{') + "1" + std::string(500, '}');
+  korvi_handle d = korvi_eval_str(deep.c_str());
+  if (d) korvi_release(d);
+  else EXPECT_EQ(korvi_last_error()[0], '\'');
   // a failed \l names the file
   EXPECT_EQ(korvi_eval_str("\\l /nonexistent/abi_nothing.k"), 0u);
   EXPECT_NE(std::string(korvi_last_error()).find("abi_nothing.k"), std::string::npos);

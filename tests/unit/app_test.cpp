@@ -473,7 +473,14 @@ static K xtwice(K x) { return mul(ai(2), x); }
 static K xpair(K x) { K r = cat(x, mR(x)); m0(x); return r; }
 static K xplus(K x, K y) { K r = add(x, y); m0(x); return r; }
 static K xjoin(K x, K y) { K r = cat(x, y); m0(x); return r; }
-static K xsum3(K a, K b, K c) { K s = add(a, b); m0(a); K t = add(s, c); m0(s); return t; }
+static K xsum3(K a, K b, K c) {
+  K s = add(a, b);
+  m0(a);
+  if (!s) { m0(c); return 0; }
+  K t = add(s, c);
+  m0(s);
+  return t;
+}
 
 TEST_F(App, EachOverOneTwoAndNArguments) {
   K f = aext((void*)xtwice, 1);

@@ -258,10 +258,18 @@ TEST_F(AriInt, LongVectorsSameResultSerialAndParallel) {
   K x = an(n, T_INT), y = an(n, T_INT);
   for (uint32_t i = 0; i < n; i++) pI(x)[i] = (int32_t)(i * 2654435761u), pI(y)[i] = (int32_t)(i * 40503u);
   setenv("KORVI_THREADS", "1", 1);
-  K a = ltu(x, mR(y)), b = add(x, mR(y)), c = eql(ai(5), mR(y));
+  K a = ltu(x, mR(y)), b = add(x, mR(y)), c = eql(ai(5), mR(y)), d = mod(ai(7), mR(x)), e = mod(ai(-7), mR(x));
   setenv("KORVI_THREADS", "8", 1);
-  K a2 = ltu(x, mR(y)), b2 = add(x, mR(y)), c2 = eql(ai(5), mR(y));
+  K a2 = ltu(x, mR(y)), b2 = add(x, mR(y)), c2 = eql(ai(5), mR(y)), d2 = mod(ai(7), mR(x)), e2_ = mod(ai(-7), mR(x));
   unsetenv("KORVI_THREADS");
+  EXPECT_EQ(0, memcmp(pG(d), pG(d2), n));
+  EXPECT_EQ(0, memcmp(pG(e), pG(e2_), 4ull * n));
+  for (uint32_t i = 0; i < n; i += 4099) {
+    int64_t v = pI(x)[i], m = ((v % 7) + 7) % 7;
+    EXPECT_EQ(pB(d)[i], m);
+    EXPECT_EQ(pI(e)[i], (v - m) / 7);
+  }
+  m0(d), m0(d2), m0(e), m0(e2_);
   EXPECT_EQ(0, memcmp(pG(a), pG(a2), n));
   EXPECT_EQ(tp(b), T_LONG);
   EXPECT_EQ(0, memcmp(pG(b), pG(b2), 8ull * n));

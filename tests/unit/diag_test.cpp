@@ -2,7 +2,9 @@
 // current error for each kind of span and code, escaping of control bytes, truncation, and
 // the switches.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string>
 #include "runtime/k.h"
 #include "runtime/diag.h"
@@ -198,6 +200,30 @@ TEST_F(Diag, PrintsOnceToStderrUnlessOffOrQuiet) {
   EXPECT_EQ(kerr.kodiagshown, 0);
   EXPECT_EQ(std::string(err_ptr(), err_len()), "'type\n 1+`a\n   ^\n");
   m0(s);
+}
+
+TEST_F(Diag, ColourOnlyOnATerminal) {
+  int m = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(m, 0);
+  ASSERT_EQ(grantpt(m), 0);
+  ASSERT_EQ(unlockpt(m), 0);
+  int sl = open(ptsname(m), O_RDWR | O_NOCTTY);
+  ASSERT_GE(sl, 0);
+  int saved = dup(2);
+  dup2(sl, 2);
+  diag_set(1);
+  et0();
+  eD("1+`a\x1b[2J", 9, 2);  // the echoed line carries an escape sequence of its own
+  dup2(saved, 2);
+  close(saved), close(sl);
+  fcntl(m, F_SETFL, O_NONBLOCK);
+  std::string got;
+  char b[4096];
+  for (ssize_t k; (k = read(m, b, sizeof b)) > 0;) got.append(b, (size_t)k);
+  close(m);
+  EXPECT_NE(got.find("\x1b[1;38;2;255;95;87merror[E0102]\x1b[0m"), std::string::npos) << got;
+  EXPECT_NE(got.find("1+`a\\x1b[2J"), std::string::npos) << got;  // shown escaped
+  EXPECT_EQ(got.find("\x1b[2J"), std::string::npos);                // never sent raw
 }
 
 TEST_F(Diag, Switches) {

@@ -237,6 +237,7 @@ TEST_F(Mem, ThreadedStressWithSync) {
 }
 
 TEST(Arena, MarksAndOverflow) {
+  arena_free_all();  // start from a small main block whatever ran before on this thread
   arena_init(4096);
   ArenaMark m = arena_mark();
   char* a = (char*)arena_alloc(1);

@@ -170,6 +170,13 @@ TEST(ParseLiterals, Floats) {
   ASSERT_EQ(tp(r), T_FA);
   EXPECT_TRUE(signbit(bxf(r)));
   m0(r);
+  // the reader leaves the cursor where no literal starts, and reads ".5" for the casts
+  struct { const char* s; size_t used; } rd[] = {{"-", 0}, {"N", 0}, {"w", 0}, {".", 0}, {".5", 2}, {"1.5x", 3}};
+  for (auto& t : rd) {
+    const char* q = t.s;
+    pf(&q);
+    EXPECT_EQ((size_t)(q - t.s), t.used) << t.s;
+  }
   c = "5n";
   r = pk_(&c, '\n');
   uint64_t u;

@@ -122,18 +122,20 @@ TEST_F(Sym, FullPoolFromCodeDies) {
   EXPECT_EXIT({ sym_room(0); us("no_room_for_this_name"); }, ::testing::ExitedWithCode(1), "SYMS");
 }
 
+static void intern_all(std::vector<int32_t>* out, int t) {
+  rc_sync = 1;  // pooled names are looked up and inserted under the allocator mutex
+  for (int i = 0; i < 2000; i++) {
+    std::string s = "thr_" + std::to_string((i * 7 + t * 13) % 2000);
+    out->push_back(us(s.c_str()));
+  }
+  rc_sync = 0;
+}
+
 TEST_F(Sym, ThreadsAgreeOnIds) {
   std::vector<std::thread> th;
   std::vector<std::vector<int32_t>> ids(6);
   for (int t = 0; t < 6; t++)
-    th.emplace_back([t, &ids] {
-      rc_sync = 1;
-      for (int i = 0; i < 2000; i++) {
-        std::string s = "thr_" + std::to_string((i * 7 + t * 13) % 2000);
-        ids[t].push_back(us(s.c_str()));
-      }
-      rc_sync = 0;
-    });
+    th.emplace_back(intern_all, &ids[t], t);
   for (auto& x : th) x.join();
   for (int t = 0; t < 6; t++)
     for (int i = 0; i < 2000; i++) {

@@ -1,6 +1,8 @@
 // Casts between storage types, range materialisation, narrowing, the casts of `i `s, sup,
 // cub, squeezing of lists and expansion into lists.
 #include "val_util.h"
+#include <vector>
+static inline uint64_t f2u_bits(double d) { uint64_t u; memcpy(&u, &d, 8); return u; }
 
 struct ValCast : ValTest {};
 
@@ -275,4 +277,79 @@ TEST_F(ValCast, ParallelMatrixEqualsSerial) {
   K back = ct(T_LONG, f);
   for (uint32_t i = 0; i < n; i += 4099) ASSERT_EQ(pJ(back)[i], f2j((double)pJ(x)[i]));
   m0(back), m0(b), m0(x);
+}
+
+// every cell of the vector cast matrix against an item-by-item reference: integers keep their
+// low bits or sign-extend, floats go through the float-to-long rule, 0N becomes NaN
+TEST_F(ValCast, MatrixAgainstReference) {
+  const int src[] = {T_BOOL, T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT, T_CHAR};
+  const int dst[] = {T_BOOL, T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT, T_CHAR};
+  const uint32_t n = 67;
+  uint64_t seed = 99;
+  auto rnd = [&] { seed = seed * 6364136223846793005ull + 1442695040888963407ull; return seed >> 11; };
+  for (int s : src) {
+    K x = an(n, s);
+    std::vector<int64_t> iv(n);   // integer reading of each item
+    std::vector<double> fv(n);    // float reading
+    if (s == T_BOOL) memset(pG(x), 0, 16);
+    for (uint32_t i = 0; i < n; i++) {
+      int64_t r = (int64_t)rnd() - (1ll << 52);
+      switch (s) {
+        case T_BOOL: iv[i] = r & 1; if (iv[i]) pG(x)[i >> 3] |= (uint8_t)(1 << (i & 7)); break;
+        case T_BYTE: case T_CHAR: pB(x)[i] = (int8_t)r; iv[i] = (int8_t)r; break;
+        case T_SHORT: pH(x)[i] = (int16_t)r; iv[i] = (int16_t)r; break;
+        case T_INT: pI(x)[i] = (int32_t)r; iv[i] = (int32_t)r; break;
+        case T_LONG: pJ(x)[i] = i == 3 ? NJ : r; iv[i] = pJ(x)[i]; break;
+        case T_FLOAT: {
+          double d = i == 1 ? nanf64() : i == 2 ? 1.0 / 0.0 : i == 4 ? -1e300 : (double)r / 7.0;
+          pF(x)[i] = d, fv[i] = d, iv[i] = f2j(d);
+          break;
+        }
+      }
+      if (s != T_FLOAT) fv[i] = iv[i] == NJ && s == T_LONG ? nanf64() : (double)iv[i];
+    }
+    for (int t : dst) {
+      K r = ct(t, mR(x));
+      ASSERT_NE(r, (K)0) << s << "->" << t;
+      ASSERT_EQ(tp(r), t) << s << "->" << t;
+      ASSERT_EQ(nn(r), n);
+      for (uint32_t i = 0; i < n; i++) {
+        int64_t v = iv[i];
+        switch (t) {
+          case T_BOOL: ASSERT_EQ((pG(r)[i >> 3] >> (i & 7)) & 1, v & 1) << s << " " << i; break;
+          case T_BYTE: case T_CHAR: ASSERT_EQ(pB(r)[i], (int8_t)v) << s << "->" << t << " " << i; break;
+          case T_SHORT: ASSERT_EQ(pH(r)[i], (int16_t)v) << s << " " << i; break;
+          case T_INT: ASSERT_EQ(pI(r)[i], (int32_t)v) << s << " " << i; break;
+          case T_LONG: ASSERT_EQ(pJ(r)[i], v) << s << " " << i; break;
+          case T_FLOAT:
+            if (fv[i] != fv[i]) ASSERT_EQ(f2u_bits(pF(r)[i]) << 1 >> 52, 0xFFFull) << s << " " << i;
+            else ASSERT_EQ(pF(r)[i], fv[i]) << s << " " << i;
+            break;
+        }
+      }
+      m0(r);
+    }
+    // only chars become a symbol; everything else refuses
+    K y = ct(T_SYM, mR(x));
+    if (s == T_CHAR) { EXPECT_EQ(tp(y), T_SA); }
+    else { EXPECT_EQ(y, (K)0); EXPECT_EQ(errname(), "type"); }
+    m0(x);
+  }
+}
+
+// lists, dicts and tables convert item by item; any value can be asked for as a general list
+TEST_F(ValCast, ItemByItem) {
+  EXPECT_TRUE(same(ct(T_FLOAT, lst({ai(1), aj(2)})), vF({1, 2})));
+  K d = ct(T_FLOAT, dct(vS({"a", "b"}), vJ({1, 2})));
+  ASSERT_EQ(tp(d), T_DICT);
+  EXPECT_TRUE(same(mR(pK(d)[1]), vF({1, 2})));
+  m0(d);
+  K t = ct(T_FLOAT, tbl(vS({"a"}), lst({vJ({1, 2})})));
+  ASSERT_NE(t, (K)0);
+  EXPECT_EQ(_N(t), 2u);
+  m0(t);
+  EXPECT_EQ(ct(T_FLOAT, lst({ai(1), sy("a")})), (K)0);
+  EXPECT_EQ(errname(), "type");
+  EXPECT_TRUE(same(ct(T_LIST, vI({4, 5})), lst({ai(4), ai(5)})));
+  EXPECT_TRUE(same(ct(T_LIST, aE(0, 2)), lst({ai(0), ai(1)})));
 }

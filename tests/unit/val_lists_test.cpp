@@ -529,3 +529,40 @@ TEST_F(ValLists, RankAndDepth) {
   m0(c[11].x);
   m0(v), m0(e), m0(l2), m0(l3), m0(rag), m0(deep), m0(d), m0(t);
 }
+
+// the shared empty values and typed nulls keep their reference counts across the helpers
+TEST_F(ValLists, SharedConstantsBalanced) {
+  std::vector<uint32_t> before;
+  for (int t = 1; t <= 17; t++) before.push_back(rcnt(ce[t]));
+  for (int t : {7, 8, 13, 17}) before.push_back(rcnt(cn[t]));
+  auto run = [](K r) { if (r) m0(r); else err_clear(); };
+  run(til(ai(0)));
+  run(rsz(0, aE(0, 5)));
+  run(rsz(3, an(0, T_LONG)));
+  run(rsz(2, aA0(0)));
+  run(slc(aE(0, 5), 2, 2));
+  K g = aA0(0);
+  run(cat(g, vC("")));
+  run(cat(g, an(0, T_LONG)));
+  m0(g);
+  run(cat10(an(0, T_FLOAT), vJ({1})));
+  run(psh(an(0, T_LONG), ai(1)));
+  run(psh(mR(ce[T_LONG]), ai(1)));
+  run(psh(mR(ce[T_LIST]), ai(1)));
+  run(blw(an(0, T_FLOAT)));
+  run(blw(an(0, T_TSTAMP)));
+  run(whr(aA0(0)));
+  run(whr(vG({0, 0})));
+  run(flp(lst({an(0, T_LONG)})));
+  run(rev(mR(ce[T_SYM])));
+  run(sqzZ(an(0, T_LONG)));
+  run(gZ(aE(0, 0) == ce[T_BYTE] ? (m0(ce[T_BYTE]), aE(3, 5)) : aE(3, 5)));
+  K z = ai(0);
+  run(crt(z, vJ({NJ})));
+  run(crt(ce[T_LONG], vJ({1})));
+  run(mtc(ce[T_LIST], aA0(0)));
+  std::vector<uint32_t> after;
+  for (int t = 1; t <= 17; t++) after.push_back(rcnt(ce[t]));
+  for (int t : {7, 8, 13, 17}) after.push_back(rcnt(cn[t]));
+  EXPECT_EQ(before, after);
+}

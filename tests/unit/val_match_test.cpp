@@ -147,3 +147,21 @@ TEST_F(ValMatch, MixedTemporalKeys) {
   EXPECT_EQ(kK(s, &keys, &cls), 0);
   m0(s);
 }
+
+// match and rank walk deep nests without exhausting the C stack
+TEST_F(ValMatch, DeepNesting) {
+  K a = vJ({1}), b = vJ({1});
+  for (int i = 0; i < 300000; i++) a = aA1(a), b = aA1(b);
+  EXPECT_TRUE(mtc_(a, b));
+  EXPECT_EQ(rnk(a), 300001);
+  EXPECT_EQ(depth(a), 300001u);
+  K c = vJ({2});
+  for (int i = 0; i < 300000; i++) c = aA1(c);
+  EXPECT_FALSE(mtc_(a, c));
+  EXPECT_EQ(qA(a, b), 0);
+  EXPECT_LT(qA(a, c), 0);
+  EXPECT_GT(qV(c, a), 0);
+  K r = lst({mR(a), vJ({1})});  // ragged at the top
+  EXPECT_EQ(rnk(r), -1);
+  m0(r), m0(a), m0(b), m0(c);
+}

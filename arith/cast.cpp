@@ -3,6 +3,7 @@
 // casts `i$ `f$ `c$ `s$, the common storage type sup and cub.
 #include "arith/cast.h"
 #include "arith/kern_reduce.h"
+#include "arith/simd.h"
 #include "language/apply.h"
 #include "runtime/par.h"
 #include "lists/lists.h"
@@ -191,6 +192,18 @@ K cF(K x) { return ct(T_FLOAT, x); }
 K cC(K x) { return ct(T_CHAR, x); }
 
 // ---- ranges ----------------------------------------------------------------------------------
+// a, a+1, ... in lanes of T, one 128-bit store per L items; the last store may pass the count
+// by up to 15 bytes, which stays inside the block's 64-byte data units
+template <class T, class V> static void fillrange(T* p, int64_t a, uint64_t n) {
+  const unsigned L = 16 / sizeof(T);
+  V v, step;
+  for (unsigned k = 0; k < L; k++) v[k] = (T)(a + (int64_t)k), step[k] = (T)L;
+  for (uint64_t i = 0; i < n; i += L) {
+    vst(p + i, v);
+    v += step;
+  }
+}
+
 K gZ(K r) {
   int64_t a = pJ(r)[0], e = pJ(r)[1];
   m0(r);
@@ -200,16 +213,15 @@ K gZ(K r) {
     int t = tZmax(tZ(a), tZ(n ? e - 1 : a));
     K x = an((uint32_t)n, t);
     switch (t) {
-      case T_BYTE: { int8_t* p = pB(x); for (uint64_t i = 0; i < n; i++) p[i] = (int8_t)(a + (int64_t)i); break; }
-      case T_SHORT: { int16_t* p = pH(x); for (uint64_t i = 0; i < n; i++) p[i] = (int16_t)(a + (int64_t)i); break; }
-      case T_INT: { int32_t* p = pI(x); for (uint64_t i = 0; i < n; i++) p[i] = (int32_t)(a + (int64_t)i); break; }
-      default: { int64_t* p = pJ(x); for (uint64_t i = 0; i < n; i++) p[i] = a + (int64_t)i; break; }
+      case T_BYTE: fillrange<int8_t, v16i8>(pB(x), a, n); break;
+      case T_SHORT: fillrange<int16_t, v8i16>(pH(x), a, n); break;
+      case T_INT: fillrange<int32_t, v4i32>(pI(x), a, n); break;
+      default: fillrange<int64_t, v2i64>(pJ(x), a, n); break;
     }
     return x;
   }
   K x = an((uint32_t)n, T_LONG);
-  int64_t* p = pJ(x);
-  for (uint64_t i = 0; i < n; i++) p[i] = (int64_t)((uint64_t)a + i);
+  fillrange<int64_t, v2i64>(pJ(x), a, n);
   return sqzZ(x);
 }
 

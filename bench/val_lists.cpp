@@ -64,6 +64,11 @@ int main() {
   double cc = best([&] { for (uint32_t i = 0; i < n; i++) fd[i] = (double)pJ(big)[i]; sink += (uint64_t)fd[1]; });
   printf("long to float 20M       %8.2f ms   plain loop %8.2f ms\n", tc, cc);
 
+  std::vector<int32_t> iv(n);
+  double tg = best([&] { K r = gZ(aE(0, n)); sink += (uint64_t)pI(r)[5]; m0(r); });
+  double cg = best([&] { for (uint32_t i = 0; i < n; i++) iv[i] = (int32_t)i; sink += (uint64_t)iv[5]; });
+  printf("til 20M materialised    %8.2f ms   plain loop %8.2f ms\n", tg, cg);
+
   m0(m), m0(v), m0(big);
   printf("(%llu)\n", (unsigned long long)sink);
   return 0;

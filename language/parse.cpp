@@ -399,6 +399,10 @@ static K pe_(K left, int* flag) {
   K p = prim(&kind);
   if (!p) { m0(left); return 0; }
   if (kind == END) return left ? left : GAP;
+  if (!isimm(p)) {  // a fresh literal carries its token's offset too (for carets on constants)
+    int t = tp(p);
+    if (t != T_LIST && t != T_SYM && t != T_LAMBDA && rcnt(p) == 1) setnpos(p, pos);
+  }
   {
     const char* q = sc.s;
     while (isblank_((unsigned char)*q)) q++;

@@ -139,7 +139,7 @@ K aE(int64_t start, int64_t end);  // lazy range
 K mut(K x);                     // x made writable (copy when shared)
 K aa(uint32_t n, K x);          // x resized to n items
 K kv(K* first, K pair);         // split a dict or table pair: first item out, second returned
-KAPI void kinit();
+extern "C" KAPI void kinit();
 void cns_add(K x);              // keep x alive for the life of the process
 
 // boxed 64-bit atoms and integer atoms

@@ -5,9 +5,10 @@ A transcript is a table of cases. A line "> src" is a source line; the lines aft
 the next source line, blank line or comment ("-- ..."), are the display text it must print
 (an error prints its error text, such as 'type; standard error is merged into the output).
 Each file runs in one process, so earlier lines can set up later ones. The host is started
-with -t: after each line it prints the record separator 0x1e on a line of its own.
+with -t in the transcript's own folder (scripts it loads are named relative to it): after
+each line it prints the record separator 0x1e on a line of its own.
 """
-import subprocess, sys
+import os, subprocess, sys
 
 def parse(path):
     cases, cur = [], None
@@ -29,8 +30,9 @@ def main():
     cases = parse(path)
     src = "".join(c[1] + "\n" for c in cases)
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
-    p = subprocess.run([host, "-t"], input=src.encode(), stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, timeout=280, env=env)
+    p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, timeout=280, env=env,
+                       cwd=os.path.dirname(os.path.abspath(path)))
     out = p.stdout.decode("utf-8", "replace").split("\x1e\n")
     bad = 0
     for i, (no, code, want) in enumerate(cases):

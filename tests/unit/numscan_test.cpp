@@ -91,6 +91,30 @@ TEST(Numscan, HardCases) {
   EXPECT_EQ(bits(csv_float(f.data(), f.data() + f.size())), bits(0.1));
 }
 
+// exact decimal texts of the midpoints between neighbouring doubles, and of the numbers one
+// unit in the last printed digit away from them: ties must go to even, near-ties either way
+TEST(Numscan, Midpoints) {
+  Rng r;
+  static char b[1024];
+  for (int i = 0; i < 20000; i++) {
+    uint64_t u = r.next() & 0x7fffffffffffffffull;
+    double d;
+    memcpy(&d, &u, 8);
+    if (!isfinite(d) || !isfinite(nextafter(d, INFINITY))) continue;
+    long double mid = ((long double)d + (long double)nextafter(d, INFINITY)) / 2;
+    int n = snprintf(b, sizeof b, "%.790Le", mid);
+    char* e = strchr(b, 'e');
+    char* last = e - 1;
+    while (*last == '0') last--;  // the last significant digit
+    for (int k = 0; k < 3; k++) {
+      if (k == 1) { if (*last < '9') (*last)++; else continue; }
+      if (k == 2) { (*last) -= 2; if (*last < '0') continue; }
+      double want = strtod(b, nullptr), got = csv_float(b, b + n);
+      ASSERT_EQ(bits(got), bits(want)) << b;
+    }
+  }
+}
+
 TEST(Numscan, ElfAndSpan) {
   EXPECT_EQ(csv_elf(1, -343), 0.0);
   EXPECT_TRUE(isinf(csv_elf(1, 309)));

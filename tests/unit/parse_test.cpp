@@ -432,6 +432,10 @@ TEST(Parse, Positions) {
   EXPECT_EQ(npos(pK(rhs)[2]), 5u);            // the "[" of c[1]
   EXPECT_EQ(npos(pK(pK(rhs)[2])[0]), 4u);     // c
   m0(r);
+  c = "x+1 2 3";
+  r = pk_(&c, '\n');
+  EXPECT_EQ(npos(pK(r)[2]), 2u);  // a literal vector carries its offset
+  m0(r);
   // offsets past byte 255 are kept whole
   std::string pad = std::string(300, ' ') + "x+y";
   c = pad.c_str();

@@ -265,7 +265,7 @@ TEST_F(ValCast, Below) {
 TEST_F(ValCast, ParallelMatrixEqualsSerial) {
   uint32_t n = 1048576 * 2 + 77;
   K x = an(n, T_LONG);
-  for (uint32_t i = 0; i < n; i++) pJ(x)[i] = (int64_t)i * 2654435761ll - (i & 1 ? NJ + 5 : 0);
+  for (uint32_t i = 0; i < n; i++) pJ(x)[i] = (int64_t)((uint64_t)i * 2654435761ull - (i & 1 ? (uint64_t)NJ + 5 : 0));
   pJ(x)[n - 1] = NJ;
   K f = ct(T_FLOAT, mR(x));
   ASSERT_EQ(tp(f), T_FLOAT);

@@ -499,6 +499,17 @@ TEST_F(Vm, OneCodedDiagnosticPerFrame) {
   EXPECT_EQ(n, 3u) << e;
   EXPECT_LT(e.find("{x+`a}"), e.find("{1+dg x}"));
   err_clear();
+  // deep recursion: diagnostics for the first four frames only, like the caret blocks
+  ASSERT_TRUE(evn("dr:{$[x;1+dr x-1;0]}", 0, 0));
+  kodiag = 1;
+  e = capture(2, [] { EXPECT_EQ(evn("dr 3000", 0, 0), 0u); });
+  kodiag = 0;
+  n = 0;
+  for (size_t p = 0; (p = e.find("error[", p)) != std::string::npos; p++) n++;
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(etext().substr(0, 7), "'stack\n");
+  EXPECT_NE(etext().find(" ..\n"), std::string::npos);
+  err_clear();
 }
 
 // GCC's null check of an extern thread_local under UBSan can test stale flags; the flag is

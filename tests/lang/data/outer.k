@@ -1,3 +1,3 @@
 ln:1
-\l ../tests/lang/data/inner.k
+\l data/inner.k
 ln

@@ -1,2 +1,2 @@
 depth+:1
-\l ../tests/lang/data/self.k
+\l data/self.k

@@ -192,12 +192,12 @@ K cF(K x) { return ct(T_FLOAT, x); }
 K cC(K x) { return ct(T_CHAR, x); }
 
 // ---- ranges ----------------------------------------------------------------------------------
-// a, a+1, ... in lanes of T, one 128-bit store per L items; the last store may pass the count
+// a, a+1, ... in unsigned lanes of T (wrapping), one 128-bit store per L items; the last store may pass the count
 // by up to 15 bytes, which stays inside the block's 64-byte data units
 template <class T, class V> static void fillrange(T* p, int64_t a, uint64_t n) {
   const unsigned L = 16 / sizeof(T);
   V v, step;
-  for (unsigned k = 0; k < L; k++) v[k] = (T)(a + (int64_t)k), step[k] = (T)L;
+  for (unsigned k = 0; k < L; k++) v[k] = (T)((uint64_t)a + k), step[k] = (T)L;
   for (uint64_t i = 0; i < n; i += L) {
     vst(p + i, v);
     v += step;
@@ -213,15 +213,15 @@ K gZ(K r) {
     int t = tZmax(tZ(a), tZ(n ? e - 1 : a));
     K x = an((uint32_t)n, t);
     switch (t) {
-      case T_BYTE: fillrange<int8_t, v16i8>(pB(x), a, n); break;
-      case T_SHORT: fillrange<int16_t, v8i16>(pH(x), a, n); break;
-      case T_INT: fillrange<int32_t, v4i32>(pI(x), a, n); break;
-      default: fillrange<int64_t, v2i64>(pJ(x), a, n); break;
+      case T_BYTE: fillrange<uint8_t, v16u8>(pG(x), a, n); break;
+      case T_SHORT: fillrange<uint16_t, v8u16>((uint16_t*)pH(x), a, n); break;
+      case T_INT: fillrange<uint32_t, v4u32>((uint32_t*)pI(x), a, n); break;
+      default: fillrange<uint64_t, v2u64>((uint64_t*)pJ(x), a, n); break;
     }
     return x;
   }
   K x = an((uint32_t)n, T_LONG);
-  fillrange<int64_t, v2i64>(pJ(x), a, n);
+  fillrange<uint64_t, v2u64>((uint64_t*)pJ(x), a, n);
   return sqzZ(x);
 }
 

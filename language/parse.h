@@ -53,14 +53,17 @@ uint32_t pk_errpos();
 // unit tests and the fuzz target replace it to see lambda bodies without compiling them.
 extern K (*pk_cpl)(K text, K body, K params);
 
-// Nesting limits: brackets, parentheses, braces and postfix chains may nest PK_DEPTH deep;
-// every expression level (infix chains and juxtaposition included) counts towards PK_SPINE,
-// so no input can exhaust the C stack or give the compiler a deeper tree. Both fail 'limit.
+// Nesting limits: brackets, parentheses, braces, table literals and postfix chains may nest
+// PK_DEPTH deep; every expression level that deepens the tree (each verb of an infix chain,
+// each juxtaposition) counts towards PK_SPINE, so no input can exhaust the C stack or give the
+// compiler a deeper tree. Both fail with 'limit.
 enum { PK_DEPTH = 512, PK_SPINE = 2048 };
 
 // ---- scanner pieces used elsewhere -------------------------------------------------------
 const char* pID(const char* s);          // just past the identifier at s (two-byte UTF-8 rule)
-uint64_t pf(const char** cursor);        // one float literal: its bits; advances the cursor
+// one float literal: its bits, the cursor advanced past it (left unmoved, with the bits of 0n,
+// where no literal starts); the float cast uses it too
+uint64_t pf(const char** cursor);
 int64_t plN(const char** cursor);        // one integer literal (sets the overflow flag)
 int dok(int64_t y, int64_t m, int64_t d);          // 1 when the date exists (proleptic Gregorian)
 int64_t ymd2days(int64_t y, int64_t m, int64_t d); // days since 2000.01.01

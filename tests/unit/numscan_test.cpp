@@ -21,11 +21,11 @@ struct Rng {  // xorshift64*
 // one random decimal text without sign: digits, an optional point and an optional exponent
 size_t gen(Rng& r, char* b) {
   size_t n = 0;
-  uint64_t kind = r.below(100);
+  uint64_t kind = r.below(1000);
   int nd;
-  if (kind < 60) nd = 1 + (int)r.below(17);
-  else if (kind < 85) nd = 17 + (int)r.below(4);       // around the 19-digit edge
-  else if (kind < 98) nd = 19 + (int)r.below(40);
+  if (kind < 600) nd = 1 + (int)r.below(17);
+  else if (kind < 850) nd = 17 + (int)r.below(4);      // around the 19-digit edge
+  else if (kind < 994) nd = 19 + (int)r.below(40);
   else nd = 19 + (int)r.below(782);                    // up to 800 digits
   int point = r.below(3) ? (int)r.below(nd + 1) : -1;
   bool lead0 = r.below(8) == 0;

@@ -1,89 +1,11 @@
--- display text of values: each result prints as source text that reads back as the value
-> 1 2 3
-1 2 3
-> ,5
-,5
-> !0
-!0
+-- display cases that need take (#) and casts ($), which come with later issues
 > 0#0n
 0#0n
 > 0#`
 0#`
-> ""
-""
-> ,"a"
-,"a"
-> "a\"b\tc"
-"a\"b\tc"
-> `abc
-`abc
-> `
-`
 > `$"a b"
 `"a b"
 > `$"a.b"
 `"a.b"
-> ()
-()
-> ,1
-,1
-> ,1 2
-,1 2
-> ,,1
-,,1
-> (1;`a;2.5)
-(1
- `a
- 2.5)
-> 1.0 2.5 0n 0w
-1.0 2.5 0n 0w
-> -0w
--0w
-> 0N
-0N
 > `date$()
 `date$()
-> ,2000.01m
-,2000.01m
-> 2000.01 2000.02m
-2000.01 2000.02m
-> 0N 0Nd
-0N 0Nd
-> (2000.01.01;2000.01.02)
-2000.01.01 2000.01.02
-> `a`b!1 2
-`a`b!1 2
-> (,`a)!,1
-(,`a)!,1
-> +`a`b!(1 2;3 4)
-+`a`b!(1 2;3 4)
-> ::
-> +/
-+/
-> -':
--':
-> -[2;]
--[2;]
-> 2+
-2+
-> +[;2]
-+[;2]
-> .[2;]
-.[2;]
-> {x+y}[1;]
-{x+y}[1;]
-> {x+y+z}[1;2;]
-{x+y+z}[1;2;]
-> (2+)'
-(2+)'
-> -:
--:
-> $1 23
-(,"1"
- "23")
-> k 1 2
-"1 2"
--- reading the display text back gives the same value
-> v:(1;`a;"bc";2.5;(`x`y!1 2);+`a!,1 2)
-> v~. k v
-1

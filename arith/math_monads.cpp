@@ -212,7 +212,6 @@ K nul(K x) {
   return nlt(x);
 }
 
-static K flr_f;
 K flr(K x) {
   int t = tp(x);
   if (pervasive(t)) return e1f(flr, x);
@@ -237,7 +236,17 @@ K flr(K x) {
     m0(x);
     return r;
   }
-  if (t == T_CHAR || t == T_CA) return k1(&flr_f, "{`c$x+32*~\"A[\"'x}", x);
+  // chars: the upper-case letters A to Z become lower case, every other char stays
+  if (t == T_CA) { int c = ip(x); return ac(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+  if (t == T_CHAR) {
+    uint32_t n = nn(x);
+    K r = dest(x);
+    for (uint32_t i = 0; i < n; i++) {
+      char c = pC(x)[i];
+      pC(r)[i] = c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+    }
+    return done(x, r);
+  }
   if (t == T_SYM || t == T_SA) {
     K s = str(x);
     if (!s) return 0;

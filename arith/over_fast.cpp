@@ -60,7 +60,7 @@ static K subf(K verb, K s, K v) {
   if (n && has_null(v)) { if (s) m0(s); return aj(NJ); }
   if (t != T_FLOAT && (!s || tp(s) != T_FA)) {
     int64_t sum = addfZ(0, v);
-    if (s) { int64_t a = seedj(s); m0(s); return aint(addw(a, -sum)); }
+    if (s) { int64_t a = seedj(s); m0(s); return aint(addw(a, (int64_t)(0 - (uint64_t)sum))); }
     if (!n) return ai(0);
     int64_t first = itemj(v, 0);
     return aint(addw(mulw(2, first), (int64_t)(0 - (uint64_t)sum)));
@@ -127,7 +127,7 @@ K arf(K verb, K s, K v) {
   if (t == T_RANGE) {
     int64_t a = pJ(v)[0], b = pJ(v)[1];
     if (!s && op == OP_ADD) {
-      int64_t n = b - a;
+      int64_t n = (int64_t)((uint64_t)b - (uint64_t)a);
       int64_t r = (n & 1) ? mulw(addw(a, (n - 1) / 2), n) : mulw(n / 2, addw(addw(a, b), -1));
       return aint(r);
     }

@@ -18,14 +18,16 @@ K cf(K f, K x) {
 
 K cs(K f, K x) {
   K out = enl(mR(x));
+  if (!out) { m0(x); return 0; }
   K cur = mR(x);
   for (;;) {
     K nx = _1(f, mR(cur));
     if (!nx) { m0(cur); m0(x); m0(out); return 0; }
     if (mtc_(nx, cur) || mtc_(nx, x)) { m0(nx); break; }
-    out = psh(out, mR(nx));
     m0(cur);
     cur = nx;
+    out = psh(out, mR(nx));
+    if (!out) { m0(cur); m0(x); return 0; }
   }
   m0(cur);
   m0(x);
@@ -60,19 +62,21 @@ K ls2(K f, K x, K y) {
   if (ijatom(x)) {
     int64_t n = jval(x);
     m0(x);
-    K out = aA0(0);
-    out = psh(out, mR(y));
+    K out = psh(aA0(0), mR(y));
+    if (!out) return 0;
     K cur = mR(y);
     for (int64_t i = 0; i < n; i++) {
       cur = _1(f, cur);
       if (!cur) { m0(out); return 0; }
       out = psh(out, mR(cur));
+      if (!out) break;
     }
     m0(cur);
     return out;
   }
   if (!is_func(tp(x))) return et(x);
   K out = enl(mR(y));
+  if (!out) { m0(x); return 0; }
   K cur = mR(y);
   for (;;) {
     K c = _1(x, mR(cur));
@@ -81,6 +85,7 @@ K ls2(K f, K x, K y) {
     cur = _1(f, cur);
     if (!cur) { m0(out); out = 0; break; }
     out = psh(out, mR(cur));
+    if (!out) { m0(cur); break; }
   }
   m0(x);
   return out;
@@ -127,13 +132,16 @@ K nS(K f, int64_t n, K* st, int k, bool last) {
   memcpy(win, st, sizeof(K) * (size_t)k);
   K out = 0;
   if (!last) {
-    out = aA0((uint32_t)(k + (n < 1024 ? n : 1024)));
-    for (int i = 0; i < k; i++) out = psh(out, mR(win[i]));
+    out = an((uint32_t)k, T_LIST);
+    for (int i = 0; i < k; i++) pK(out)[i] = mR(win[i]);
   }
   for (int64_t j = k; j <= n; j++) {
     K nx = nstep(f, win, k);
     if (!nx) { release(win, k); if (out) m0(out); return 0; }
-    if (out) out = psh(out, mR(nx));
+    if (!last) {
+      out = psh(out, mR(nx));
+      if (!out) { release(win, k); m0(nx); return 0; }
+    }
     slide(win, k, nx);
   }
   return last ? finish(win, k, 0, true) : sqz(finish(win, k, out, false));
@@ -147,6 +155,7 @@ K wS(K f, K c, K* st, int k, bool last) {
     out = an((uint32_t)k, T_LIST);
     for (int i = 0; i < k; i++) pK(out)[i] = mR(win[i]);
     out = sqz(out);
+    if (!out) { release(win, k); return 0; }
   }
   for (;;) {
     K t = _1(c, mR(win[k - 1]));
@@ -154,7 +163,10 @@ K wS(K f, K c, K* st, int k, bool last) {
     if (!tru(t)) break;
     K nx = nstep(f, win, k);
     if (!nx) { release(win, k); if (out) m0(out); return 0; }
-    if (out) out = psh(out, mR(nx));
+    if (!last) {
+      out = psh(out, mR(nx));
+      if (!out) { release(win, k); m0(nx); return 0; }
+    }
     slide(win, k, nx);
   }
   return finish(win, k, out, last);

@@ -22,12 +22,14 @@ static inline bool lamproj(K f) { int t = tp(f); return t == T_LAMBDA || t == T_
 static K unsg(K x) { return ucb(x); }
 static K sgnd(K x) { return tp(x) == T_CA ? ai(ip(x)) : ct(T_BYTE, x); }
 
-// unsigned minimum or maximum of the bytes of a string, 16 at a time
+// unsigned minimum or maximum of the bytes of a string (one plain loop per direction, which
+// the compiler turns into 128-bit lane minima and maxima)
 static K strmm(K x, bool mx) {
   uint32_t n = nn(x);
   const uint8_t* p = pG(x);
   uint8_t m = mx ? 0 : 255;
-  for (uint32_t i = 0; i < n; i++) m = mx ? (p[i] > m ? p[i] : m) : (p[i] < m ? p[i] : m);
+  if (mx) for (uint32_t i = 0; i < n; i++) m = p[i] > m ? p[i] : m;
+  else for (uint32_t i = 0; i < n; i++) m = p[i] < m ? p[i] : m;
   m0(x);
   return ac((char)m);
 }
@@ -56,7 +58,7 @@ static K tempo(K x, int v) {
   int at = t + 22;
   if (w64) return abox(at, r);
   if (r == NJ) return atm(at, 0x80000000u);
-  if (r != (int32_t)r || r == NI32) return ez0();
+  if (r != (int32_t)r) return ez0();
   return atm(at, (uint32_t)(int32_t)r);
 }
 
@@ -127,7 +129,8 @@ static int charconv(int v, K* x, K* y, bool* owny, bool scan) {
     return *y ? 0 : -1;
   }
   if (v == OP_ADD || v == OP_SUB || v == OP_MUL || v == OP_DVD || v == OP_EQ) {
-    if (ys) { *y = sgnd(mR(b)); *owny = true; return *y ? 0 : -1; }
+    // a string y becomes signed bytes; then, y being no string, so does a char seed
+    if (ys) { *y = sgnd(mR(b)); *owny = true; if (!*y) return -1; }
     if (xs || xc) { *x = sgnd(a); return *x ? 0 : -1; }
     return 0;
   }
@@ -221,10 +224,13 @@ K s2(K f, K x, K y);
 K s1(K f, K x) {
   int v = verbno(f);
   int back = 0;
-  if (v >= 1 && v <= 10 && tp(x) == T_CHAR && nn(x)) {
-    if (v == OP_MIN || v == OP_MAX) x = unsg(x), back = 1;
-    else if (v == OP_LT || v == OP_GT) x = unsg(x);
-    else if (v != OP_MOD) x = sgnd(x);
+  if (v >= 1 && v <= 10 && v != OP_MOD && tp(x) == T_CHAR) {
+    bool ord = v == OP_MIN || v == OP_MAX || v == OP_LT || v == OP_GT;
+    if (!ord) x = sgnd(x);
+    else if (nn(x)) {
+      back = v == OP_MIN || v == OP_MAX;
+      x = unsg(x);
+    }
     if (!x) return 0;
   }
   int t = tp(x);
@@ -320,9 +326,10 @@ K s8(K f, K* args, int n) {
     acc = _8(f, a, n);
     if (!acc) break;
     out = psh(out, mR(acc));
+    if (!out) break;
   }
   if (acc) m0(acc);
   for (int i = 1; i < n; i++) m0(args[i]);
-  if (!acc) { m0(out); return 0; }
+  if (!acc || !out) { if (out) m0(out); return 0; }
   return out;
 }

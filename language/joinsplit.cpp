@@ -5,6 +5,7 @@
 #include "arith/cast.h"
 #include "arith/monads.h"
 #include "language/apply.h"
+#include "language/verbs.h"
 #include "lists/lists.h"
 
 K jC(const char* sep, uint64_t sn, K x) {
@@ -97,19 +98,23 @@ K eqs(K b, K y) {
       if (!nq) { m0(r); return 0; }
       q = nq;
       r = psh(r, mR(q));
+      if (!r) { m0(q); return 0; }
     }
     m0(q);
   } else {
-    K q = y;
+    // the loop ends when a quotient repeats the previous one or returns to y
+    K q = mR(y);
     for (;;) {
       K nq = quot(b, mR(q), 1);
-      if (!nq) { m0(q); m0(r); return 0; }
-      if (mtc_(nq, q) || mtc_(nq, pK(r)[0])) { m0(nq); break; }
+      if (!nq) { m0(q); m0(r); m0(y); return 0; }
+      if (mtc_(nq, q) || mtc_(nq, y)) { m0(nq); break; }
       m0(q);
       q = nq;
       r = psh(r, mR(q));
+      if (!r) { m0(q); m0(y); return 0; }
     }
     m0(q);
+    m0(y);
   }
   return sqz(r);
 }
@@ -123,16 +128,75 @@ K dcd(K b, K x) {
   return k2(fl ? &dec_ff : &dec_f, "0{z+x*y}/", b, x);
 }
 
-static K enc_v, enc_e, enc_s;
+// the digits of the single-base encode: the reversed quotients modulo |b|; a leading row of
+// zeros (the fixed point of a non-negative value) is dropped, otherwise the leading row
+// becomes -(0<row), so the value is the signed sum of its digits. Borrows b, consumes q.
+static K enc1(K b, K q) {
+  K ab = _2(av2(V_BAR), b, neg(mR(b)));
+  K d = ab ? _2(av2(V_BANG), ab, rev(q)) : (m0(q), (K)0);
+  if (ab) m0(ab);
+  if (!d) return 0;
+  int t = tp(d);
+  if (t < T_LIST || t > T_TSPAN) return et(d);
+  uint32_t n = nn(d);
+  K z = f1(av2(V_AMP), not_(fir(mR(d))));   // all of the first row zero
+  if (!z) { m0(d); return 0; }
+  if (tru(z)) {
+    K r = slc(d, 1, n);
+    m0(d);
+    return r;
+  }
+  K lt = _2(av2(V_LT), ai(0), ii(d, 0));
+  K nv = lt ? neg(lt) : 0;
+  if (!nv) { m0(d); return 0; }
+  if (t != T_LIST && !(t >= T_BYTE && t <= T_LONG)) {
+    // other digit types (floats): the new first digit joined to the others
+    K rest = slc(d, 1, n);
+    m0(d);
+    if (!rest) { m0(nv); return 0; }
+    K e = enl(nv);
+    K r = e ? cat10(e, rest) : 0;
+    m0(rest);
+    return r;
+  }
+  d = mut(d);
+  if (!d) { m0(nv); return 0; }
+  HD(d)->attr = 0;
+  if (t == T_LIST) {
+    m0(pK(d)[0]);
+    pK(d)[0] = nv;
+    return d;
+  }
+  // an integer vector: its first digit (non-zero here) becomes -1, which fits every width
+  int32_t v = ip(nv);
+  switch (t) {
+    case T_BYTE: pB(d)[0] = (int8_t)v; break;
+    case T_SHORT: pH(d)[0] = (int16_t)v; break;
+    case T_INT: pI(d)[0] = v; break;
+    default: pJ(d)[0] = v; break;
+  }
+  return d;
+}
+
+static K enc_v;
 K ecd(K b, K x) {
   int t = tp(b);
   if (t == T_FLOAT || t == T_FA) { m0(x); return en0(); }
   if (t >= T_RANGE && t <= T_LONG) {
-    if (!walkn(x))
-      return k2(&enc_e, "{$[2>`c`C?@y;`err\"type\";0#(,10)\\y]}", b, x);
+    if (!walkn(x)) {
+      // an empty x: 'type for a string, else an empty result shaped like the encoding of x
+      // in the base ,10
+      if (tp(x) == T_CHAR) return et(x);
+      K ten = an(1, T_LONG);
+      pJ(ten)[0] = 10;
+      K q = eqs(ten, x);
+      K r = q ? k2(&enc_v, "{(x|-x)!'|y}", ten, q) : 0;
+      m0(ten);
+      return r ? rs0(r) : 0;
+    }
     K q = eqs(b, x);
     return q ? k2(&enc_v, "{(x|-x)!'|y}", b, q) : 0;
   }
   K q = eqs(b, x);
-  return q ? k2(&enc_s, "{$[&/~*x:(x|-x)!|y;1_x;@[x;0;-:0<]]}", b, q) : 0;
+  return q ? enc1(b, q) : 0;
 }

@@ -10,7 +10,25 @@
 static inline int verbno(K f) { return tp(f) == T_VERB2 ? (int)(uint32_t)f : -1; }
 static inline bool ijatom(K x) { int t = tp(x); return t == T_IA || t == T_JA; }
 
-static K prior_f;
+// r with item 0 replaced by v (both consumed): stored in place when v fits r's items,
+// otherwise r becomes a general list first
+static K put0(K r, K v) {
+  int t = tp(r), u = tp(v);
+  bool fits = t == T_LIST || (t == T_CHAR && u == T_CA) ||
+              (t >= T_BYTE && t <= T_LONG && u == T_IA && tZ(ip(v)) <= t);
+  r = fits ? mut(r) : blw(r);
+  if (!r) { m0(v); return 0; }
+  switch (tp(r)) {
+    case T_LIST: m0(pK(r)[0]); pK(r)[0] = v; break;
+    case T_CHAR: pC(r)[0] = (char)ip(v); break;
+    case T_BYTE: pB(r)[0] = (int8_t)ip(v); break;
+    case T_SHORT: pH(r)[0] = (int16_t)ip(v); break;
+    case T_INT: pI(r)[0] = ip(v); break;
+    default: pJ(r)[0] = ip(v); break;
+  }
+  HD(r)->attr = 0;
+  return r;
+}
 
 K p2(K f, K x, K y) {
   int ty = tp(y);
@@ -32,8 +50,15 @@ K p2(K f, K x, K y) {
     return r ? cub(r) : 0;
   }
   if ((mm || cmp) && ty == T_CHAR && n >= 2 && (ijatom(x) || tx == T_FA)) {
-    K a[3] = {f, x, mR(y)};
-    return k8(&prior_f, "{[f;y;z]@[f':[*z;z];0;:;*f':[y;1#z]]}", a, 3);
+    // chars compare with chars, the string's first char standing before it; then item 0
+    // is recomputed against the numeric seed: f[y0; x]
+    K y0 = ii(y, 0);
+    K r = p2(f, mR(y0), y);
+    if (!r) { m0(y0); m0(x); return 0; }
+    K first = _2(f, y0, x);
+    m0(y0);
+    if (!first) { m0(r); return 0; }
+    return put0(r, first);
   }
   if (v >= 0 && v <= 10 && (ijatom(x) || tx == T_CA)) {
     if (ty >= T_RANGE && ty <= T_LONG) return arp(f, x, y);
@@ -54,6 +79,7 @@ K p2(K f, K x, K y) {
     if (!r) { m0(yi); m0(out); return 0; }
     out = psh(out, r);
     p = yi;
+    if (!out) { m0(p); return 0; }
   }
   m0(p);
   return out;
@@ -87,9 +113,10 @@ K stn(K f, int64_t n, K y) {
   K out = aA0((uint32_t)(w < 1024 ? w : 1024));
   for (uint64_t i = 0; i < w; i++) {
     K s = slc(y, (uint32_t)i, (uint32_t)(i + (uint64_t)n));
-    K r = f == NIL ? s : _1(f, s);
+    K r = s && f != NIL ? _1(f, s) : s;
     if (!r) { m0(out); return 0; }
     out = psh(out, r);
+    if (!out) return 0;
   }
   return out;
 }

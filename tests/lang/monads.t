@@ -71,3 +71,86 @@
 'type
  _2000.01.01
  ^
+
+-- floor lower-cases A to Z in chars and symbols
+> _"AB[z"
+"ab[z"
+> _"A"
+"a"
+> _`ABC`dE
+`abc`de
+-- abs of a char or a list goes through the lambda; 0N stays 0N
+> `abs "a"
+97
+> `abs 1 -2 0N
+1 2 0N
+> `abs -128 5
+128 5
+> `abs (-1;-2.5)
+(1
+ 2.5)
+-- negate chars as numbers; lists and dicts item by item; symbols and months refuse
+> -"ab"
+-97 -98
+> -(1;2.5)
+(-1
+ -2.5)
+> -`a`b!1 2
+`a`b!-1 -2
+> -`a
+'type
+ -`a
+ ^
+> - 2000.01m
+'type
+ - 2000.01m
+ ^
+> -12:00
+-12:00
+-- square root and logarithms of numbers of every kind
+> %-1
+0n
+> %"a"
+9.848857801796104
+> %`a
+'type
+ %`a
+ ^
+> `sin (0;0.0)
+0.0 0.0
+> `ln 0
+-0w
+-- not and null of chars, functions, temporal values and lists
+> ~"a"
+0
+> ~(1;0 2)
+(0
+ 1 0)
+> ~{x}
+0
+> ^"a "
+0 1
+> ^(::)
+1
+> ^{x}
+0
+> ^0Nt
+1
+> ^2000.01.01 0Nd
+0 1
+> ^(1;0N 2)
+(0
+ 1 0)
+-- floor of floats and lists; temporal values and functions refuse
+> _(1.5;2.5)
+1 2
+> _-0.5
+-1
+> _0Nd
+'type
+ _0Nd
+ ^
+> _{x}
+'type
+ _{x}
+ ^

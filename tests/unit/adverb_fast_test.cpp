@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <random>
 #include "arith/adverb_fast.h"
+#include "arith/cast.h"
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "runtime/k.h"
+#include "runtime/text.h"
 
 struct AdverbFast : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
@@ -44,6 +46,7 @@ static K slow_scan(K verb, K s, K v) {
     K nx = _2(verb, acc, ii(v, i));
     m0(acc);
     acc = nx;
+    if (!acc) { m0(out); return 0; }
     out = psh(out, mR(acc));
   }
   m0(acc);
@@ -53,7 +56,9 @@ static K slow_prior(K verb, K s, K v) {
   K out = aA0(0), p = s;
   for (uint32_t i = 0; i < nn(v); i++) {
     K yi = ii(v, i);
-    out = psh(out, _2(verb, yi, p));
+    K r = _2(verb, yi, p);
+    if (!r) { m0(yi); m0(out); return 0; }
+    out = psh(out, r);
     p = yi;
   }
   m0(p);
@@ -61,16 +66,25 @@ static K slow_prior(K verb, K s, K v) {
 }
 
 // values compare by their numbers, whatever the storage width (a kernel may answer narrower)
+static std::string show(K x) {
+  K t = kst(mR(x));
+  std::string s = t ? std::string(pC(t), nn(t)) : "?";
+  if (t) m0(t);
+  return s;
+}
 static void expect_same(K a, K b, const char* what) {
+  if (!a && !b) return;  // both fail alike (the verb refuses some pair of items)
+  if (!a || !b) { if (a) m0(a); if (b) m0(b); }
   ASSERT_NE(a, 0u) << what << ": " << std::string(err_ptr(), err_len());
   ASSERT_NE(b, 0u) << what;
+  std::string sa = show(a), sb = show(b);
   uint32_t n = (uint32_t)_N(a);
   ASSERT_EQ(n, _N(b)) << what;
   bool atom = tp(a) >= 20;
   ASSERT_EQ(atom, tp(b) >= 20) << what;
   for (uint32_t i = 0; i < (atom ? 1 : n); i++) {
     K x = atom ? mR(a) : ii(a, i), y = atom ? mR(b) : ii(b, i);
-    EXPECT_EQ(qA(x, y), 0) << what << " item " << i;
+    EXPECT_EQ(qA(x, y), 0) << what << " item " << i << ": " << sa << " vs " << sb;
     m0(x), m0(y);
   }
   m0(a), m0(b);
@@ -131,4 +145,66 @@ TEST_F(AdverbFast, ScansWidenOneWidthAtATime) {
   EXPECT_EQ(pJ(r)[2], NJ);
   m0(r);
   m0(w);
+}
+
+// every op code, with items at the edges of each storage width (sums that must widen, the
+// width's minimum under negation), seeds that do not fit the width, and ranges
+static K edgy(int t, uint32_t n, std::mt19937_64& g) {
+  static const int64_t lo[4] = {INT8_MIN, INT16_MIN, INT32_MIN, INT64_MIN + 1};
+  static const int64_t hi[4] = {INT8_MAX, INT16_MAX, INT32_MAX, INT64_MAX};
+  K v = an(n, t);
+  int w = Tw[t] - 3;
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t k = g() % 5;
+    int64_t e = k == 0 ? lo[w] : k == 1 ? hi[w] : (int64_t)(g() % 7) - 3;
+    switch (t) {
+      case T_BYTE: pB(v)[i] = (int8_t)e; break;
+      case T_SHORT: pH(v)[i] = (int16_t)e; break;
+      case T_INT: pI(v)[i] = (int32_t)e; break;
+      default: pJ(v)[i] = e; break;
+    }
+  }
+  return v;
+}
+
+TEST_F(AdverbFast, EveryOpAtTheEdgesOfEachWidth) {
+  std::mt19937_64 g(11);
+  for (int t : {T_BYTE, T_SHORT, T_INT, T_LONG})
+    for (int op = 0; op <= 10; op++)
+      for (uint32_t n : {1u, 3u, 9u}) {
+        K v = edgy(t, n, g);
+        K verb = av2(op);
+        char what[64];
+        snprintf(what, sizeof what, "type %d op %d n %u", t, op, n);
+        if (op != 3) {  // products of the edges overflow differently item by item
+          std::string w = std::string(what) + " of " + show(v);
+          expect_same(arf(verb, 0, v), slow_fold(verb, 0, v), (w + " over").c_str());
+          expect_same(ars(verb, 0, v), slow_scan(verb, 0, v), (w + " scan").c_str());
+        }
+        // a 0W seed under + and - overflows, where the kernels wrap and the verb's 0N sticks;
+        // the each-prior of ! is the arithmetic modulo, where the verb on a negative left
+        // item is a system code
+        for (K s : {ai(1000), ai(-7), aj(WJ)}) {
+          if (op == 3 || (op == 4 && t != T_LONG) || (tp(s) == T_JA && op <= 2)) { m0(s); continue; }
+          std::string w = std::string(what) + " seed " + show(s) + " of " + show(v);
+          expect_same(arf(verb, mR(s), v), slow_fold(verb, mR(s), v), (w + " over").c_str());
+          expect_same(ars(verb, mR(s), v), slow_scan(verb, mR(s), v), (w + " scan").c_str());
+          if (op != 5) expect_same(arp(verb, mR(s), v), slow_prior(verb, mR(s), v), (w + " prior").c_str());
+          m0(s);
+        }
+        m0(v);
+      }
+}
+
+TEST_F(AdverbFast, RangesFoldInClosedFormAsTheirItems) {
+  for (int64_t a : {-5ll, 0ll, 3ll, 2147483640ll})
+    for (int64_t n : {1ll, 2ll, 7ll, 20ll}) {
+      K r = aE(a, a + n);
+      K m = gZ(mR(r));
+      for (int op : {0, 1, 2, 6, 7, 10}) {
+        expect_same(arf(av2(op), 0, r), slow_fold(av2(op), 0, m), "range fold");
+        expect_same(ars(av2(op), 0, r), slow_scan(av2(op), 0, m), "range scan");
+      }
+      m0(m), m0(r);
+    }
 }

@@ -25,6 +25,23 @@ TEST_F(Mem, SizeClassesAndItemWidths) {
   EXPECT_EQ(vbytes(T_BOOL, 1000), 125u);
 }
 
+TEST_F(Mem, EveryTypeAndSizeClass) {
+  // every type code at counts that fill each class from 1 to 23, first and last byte written
+  for (int t = 1; t < 40; t++)
+    for (int k = 1; k <= 23; k++) {
+      uint64_t room = ((uint64_t)64 << k) - 64;  // data bytes of class k
+      uint64_t n = (room << 3) >> Tw[t];         // items that fill it
+      if (listlike(t) && k > 18) continue;       // their items are zeroed: keep them small
+      K x = an((uint32_t)n, t);
+      int cls = HD(x)->cls + (HD(x)->colour ? 1 : 0);
+      ASSERT_EQ(cls, k) << "type " << t << " items " << n;
+      uint64_t b = vbytes(t, n);
+      if (b) pG(x)[0] = 1, pG(x)[b - 1] = 2;
+      if (listlike(t)) memset(pG(x), 0, b);  // released items must be values or 0
+      m0(x);
+    }
+}
+
 TEST_F(Mem, FreeListReuse) {
   K a = an(5, T_LONG);
   m0(a);

@@ -185,9 +185,11 @@ static inline bool identb(uint8_t c) {
 }
 
 size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos, int colour) {
-  char b[1024];
-  size_t n = len < 1023 ? len : 1023;
-  if (!src) n = 0;
+  // the whole source, so lines and columns stay right far into a long text
+  char sb[1024];
+  char* b = sb;
+  size_t n = src ? len : 0;
+  if (n >= sizeof sb && !(b = (char*)malloc(n + 1))) b = sb, n = sizeof sb - 1;
   if (n) memcpy(b, src, n);
   b[n] = 0;
   size_t c = pos < n ? pos : n;
@@ -241,6 +243,7 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
     if (b[i] == '\n') line++, l0 = i + 1;
   DiagSpan sp{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - l0 + 1)};
   report_diagnostic_ex(out, size, r->code, title, "<korvi>", &sp, r->label, 0, 0, r->help, 0, colour);
+  if (b != sb) free(b);
   return size ? strlen(out) : 0;
 }
 

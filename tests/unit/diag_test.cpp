@@ -156,6 +156,17 @@ TEST_F(Diag, LineAndColumnOfALaterLine) {
   EXPECT_NE(d.find("3 |   cc+`x\n  |   ^^ wrong"), std::string::npos) << d;
 }
 
+TEST_F(Diag, LocationFarIntoALongText) {
+  // the error sits past the first kilobyte: its line and column still come from the whole text
+  std::string src;
+  for (int i = 0; i < 300; i++) src += "a:1\n";
+  src += "  cc+`x";
+  err0("type");
+  std::string d = diag_of(src.c_str(), src.size() - 5);
+  EXPECT_NE(d.find(" --> <korvi>:301:3\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("  cc+`x\n"), std::string::npos) << d;
+}
+
 TEST_F(Diag, Lookup) {
   const char* names[] = {"value", "type", "length", "domain", "parse", "index", "rank", "limit",
                          "io", "stack", "compile", "nyi", "noupdate", "s-fail", "u-fail", "p-fail"};

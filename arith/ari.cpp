@@ -6,7 +6,7 @@
 #include "lists/lists.h"
 #include "runtime/text.h"
 
-constinit thread_local int32_t aop = 0;
+__attribute__((tls_model("initial-exec"))) constinit thread_local int32_t aop = 0;
 
 // serialisation services behind the system codes of ! (message format and log replay)
 K qser(K x, int32_t type);  // borrows x
@@ -116,6 +116,20 @@ static const uint64_t S_INTF = BIT(4) | BIT(5) | BIT(6) | BIT(7) | BIT(9) | BIT(
 
 K ari(K x, K y) {
   int32_t op = aop;
+  // two immediate ints (never null): the common scalar case of interpreted loops
+  if ((x >> 56) == T_IA && (y >> 56) == T_IA) {
+    int64_t a = ip(x), b = ip(y);
+    switch (op) {
+      case OP_ADD: return aint(a + b);
+      case OP_SUB: return aint(a - b);
+      case OP_MUL: return aint(a * b);
+      case OP_MIN: return ai((int32_t)(a < b ? a : b));
+      case OP_MAX: return ai((int32_t)(a > b ? a : b));
+      case OP_LT: return ai(a < b);
+      case OP_GT: return ai(a > b);
+      case OP_EQ: return ai(a == b);
+    }
+  }
   for (;;) {
     int tx = tp(x), ty = tp(y);
     if (op == OP_DEX) return y;

@@ -208,6 +208,14 @@ K i1(K x, K i) {
   int t = tp(x);
   if (t >= T_IA) { m0(i); return mR(x); }
   if (t == T_RANGE) {
+    // an atom index reads start+i directly: materialising a range of billions of items for
+    // one item would exhaust memory, and the item (or 0N out of range) is the same
+    switch (tp(i)) {
+      case T_IA: return io(x, (uint64_t)(int64_t)ip(i));
+      case T_JA: { int64_t v = bxj(i); m0(i); return io(x, (uint64_t)v); }
+      case T_CA: return io(x, (uint64_t)(ip(i) & 0xff));
+      default: break;
+    }
     K v = gZ(mR(x));
     if (!v) { m0(i); return 0; }
     K r = i1(v, i);

@@ -13,11 +13,16 @@ K jC(const char* sep, uint64_t sn, K x) {
   if (t == T_CHAR) {
     // a plain string: its chars are the items, so the join ends with them separated
     uint32_t n = nn(x);
-    K l = an(n, T_LIST);
-    for (uint32_t i = 0; i < n; i++) pK(l)[i] = ac(pC(x)[i]);
+    uint64_t len = n ? n + sn * (n - 1) : 0;
+    if (len > 0xffffffffull) return ez(x);
+    K r = an((uint32_t)len, T_CHAR);
+    char* p = pC(r);
+    for (uint32_t i = 0; i < n; i++) {
+      if (i) memcpy(p, sep, sn), p += sn;
+      *p++ = pC(x)[i];
+    }
     m0(x);
-    x = l;
-    t = T_LIST;
+    return r;
   }
   if (t != T_LIST) return et(x);
   uint32_t n = nn(x);

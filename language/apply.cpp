@@ -5,7 +5,7 @@
 #include "language/verbs.h"
 #include "language/adverbs.h"
 #include "language/vm.h"
-#include "language/pending_app.h"
+#include "language/nyi.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
 #include <errno.h>

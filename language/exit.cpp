@@ -1,7 +1,7 @@
 // exit.cpp: the builtin exit: runs the library's .z.exit callback with the status when one is
 // defined, then ends the process through the C library's exit (so at-exit handlers run).
 #include "language/apply.h"
-#include "language/pending_app.h"
+#include "language/nyi.h"
 #include "runtime/globals.h"
 #include <stdio.h>
 #include <stdlib.h>

@@ -7,7 +7,7 @@
 #include "lists/find.h"
 #include "arith/arith.h"
 #include "arith/cast.h"
-#include "language/pending_app.h"
+#include "language/nyi.h"
 #include "language/vm.h"
 
 static inline bool atomq(K x) { return tp(x) >= T_IA; }

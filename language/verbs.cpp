@@ -7,7 +7,7 @@
 #include "lists/find.h"
 #include "runtime/text.h"
 #include "lists/lists.h"
-#include "language/pending_app.h"
+#include "language/nyi.h"
 
 // X(number, glyph, monad, monad title, dyad, dyad title, n-adic)
 #define KORVI_VERBS(X)                                                   \

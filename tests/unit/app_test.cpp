@@ -12,7 +12,7 @@
 #include "lists/lists.h"
 #include "arith/arith.h"
 #include "arith/monads.h"
-#include "language/pending_app.h"
+#include "language/nyi.h"
 
 struct App : ::testing::Test {
   static void SetUpTestSuite() { setenv("KORVI_DIAG", "0", 1); kinit(); }

@@ -1,5 +1,5 @@
-// pending_app.h: declarations of the verb-table and builtin functions whose owners have not
-// published a header yet (each is K f(K) or K f(K, K) or K f(K*, int) as its table slot says).
+// nyi.h: declarations of the verb-table and builtin functions of subsystems not built yet
+// (each is K f(K), K f(K, K) or K f(K*, int) as its table slot says); nyi.cpp answers for them.
 #pragma once
 #include "runtime/k.h"
 

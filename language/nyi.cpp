@@ -1,8 +1,9 @@
-// pending_app.cpp: weak stand-ins, answering 'nyi, for the functions the verb tables and the
-// application code call whose owners have not defined them yet; real definitions override.
+// nyi.cpp: the functions of subsystems not built yet, as weak definitions that answer 'nyi (or
+// decline, where a caller falls back); each real definition replaces its weak one at link time.
 #include "runtime/k.h"
 #include "runtime/par.h"
 #include "language/apply.h"
+#include "language/verbs.h"
 #define W __attribute__((weak))
 
 W K asc(K x) { return en(x); }
@@ -131,3 +132,31 @@ W K d8(K* a, int n) {  // until the amend verbs land: the trap forms of .
   return en(x);
 }
 W K ins8(K* a, int n) { return er(a[0]); }
+
+// assignment into part of a variable (amend): 'nyi until it exists
+__attribute__((weak)) int ixca(K* slot, K x, K i, K y, int f, int g) { en0(); return 4; }
+// the plain update, without the protection against amends that reach the global by name
+__attribute__((weak)) int bmh(K* slot, K x, K y, int f) {
+  K r = v2[f](x, y);
+  if (!r) return 0;
+  m0(*slot);
+  *slot = r;
+  return 1;
+}
+__attribute__((weak)) void noupd(K* cell) {
+  if (*cell) m0(*cell);
+  *cell = 0;
+  err0("noupdate");
+}
+__attribute__((weak)) void ixer(int code) {
+  if (code == 1) ei0();
+  else if (code == 2) el0();
+  else if (code == 3) et0();
+}
+// fused execution declines until it exists
+__attribute__((weak)) K fzop(const uint8_t* ops, K* locals, K* consts) { return 0; }
+
+// serialisation behind the system codes -8, -9 and -11 of !
+__attribute__((weak)) K qser(K x, int32_t type) { return en0(); }
+__attribute__((weak)) K qdes(K x) { return en(x); }
+__attribute__((weak)) K qreplay(K x) { return en(x); }

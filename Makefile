@@ -1,6 +1,6 @@
 # Two commands on a fresh machine: `make run` builds and starts the REPL, `make test` builds
-# and runs every test. `make bench` runs the benchmarks; `make asan` / `make tsan` run the
-# tests under the sanitizers.
+# and runs every test. `make bench` runs the benchmarks; `make asan` runs every test under
+# AddressSanitizer and UBSan, `make tsan` the threaded suites under ThreadSanitizer.
 JOBS ?= $(shell nproc)
 PKGS := cmake ninja-build g++ libgtest-dev python3
 
@@ -34,7 +34,7 @@ asan:
 	cmake --preset asan && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 tsan:
-	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R 'par|thread|sync|glob'
+	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem)'
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

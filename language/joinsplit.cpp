@@ -107,19 +107,23 @@ K eqs(K b, K y) {
     }
     m0(q);
   } else {
-    // the loop ends when a quotient repeats the previous one or returns to y
-    K q = mR(y);
+    // the loop ends when a quotient repeats the previous one or returns to y, or returns to
+    // the first quotient: a base of 0 or -1 negates, and on chars or bits (which the
+    // negation turns into numbers) that cycle never meets y again
+    K q = mR(y), q1 = 0;
     for (;;) {
       K nq = quot(b, mR(q), 1);
-      if (!nq) { m0(q); m0(r); m0(y); return 0; }
-      if (mtc_(nq, q) || mtc_(nq, y)) { m0(nq); break; }
+      if (!nq) { m0(q); m0(r); m0(y); if (q1) m0(q1); return 0; }
+      if (mtc_(nq, q) || mtc_(nq, y) || (q1 && mtc_(nq, q1))) { m0(nq); break; }
       m0(q);
       q = nq;
+      if (!q1) q1 = mR(q);
       r = psh(r, mR(q));
-      if (!r) { m0(q); m0(y); return 0; }
+      if (!r) { m0(q); m0(y); m0(q1); return 0; }
     }
     m0(q);
     m0(y);
+    if (q1) m0(q1);
   }
   return sqz(r);
 }
@@ -172,7 +176,7 @@ static K enc1(K b, K q) {
     pK(d)[0] = nv;
     return d;
   }
-  // an integer vector: its first digit (non-zero here) becomes -1, which fits every width
+  // an integer vector: its first digit becomes -1 or 0, which fit every width
   int32_t v = ip(nv);
   switch (t) {
     case T_BYTE: pB(d)[0] = (int8_t)v; break;

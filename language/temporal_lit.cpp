@@ -112,14 +112,15 @@ K pTmp() {
       int why;
       const char* e = clock9(p + 1, false, &ns, &why);
       if (!e) { if (why) sc.s = b; return why ? fail(why) : (K)0; }
-      int64_t r;
-      if (__builtin_mul_overflow(days, NS_DAY, &r) || __builtin_add_overflow(r, (int64_t)ns, &r) ||
-          ns >> 63) {
+      // in 128 bits: the first day in range starts below the smallest timestamp, so only the
+      // sum of the day and the clock decides (the null pattern itself is out of range)
+      __int128 r = (__int128)days * NS_DAY + (__int128)ns;
+      if (ns >> 63 || r <= (__int128)INT64_MIN || r > (__int128)INT64_MAX) {
         sc.s = b;
         return fail(2);
       }
       sc.s = e;
-      return abox(T_TSTAMPA, r);
+      return abox(T_TSTAMPA, (int64_t)r);
     }
     sc.s = p;
     return atm(T_DATEA, (uint32_t)days);

@@ -395,6 +395,11 @@ static K tcat(K x, K y) {
 
 // join that consumes both operands
 static K cat1(K x, K y) {
+  // a join of 2^32 items or more fails before either side is materialised
+  if (!isimm(x) && !isimm(y) && tp(x) <= 17 && tp(y) <= 17 && _N64(x) + _N64(y) > LIM) {
+    K a[2] = {x, y};
+    return ez8(a, 2);
+  }
   for (;;) {
     int tx = tp(x), ty = tp(y);
     if (tx == T_RANGE) { if (!(x = gZ(x))) return m0(y), (K)0; continue; }

@@ -171,6 +171,13 @@ static K flpL(K x) {
   }
   if (c > 0xFFFFFFFFll) return ez(x);
   uint32_t rows = (uint32_t)c;
+  if (!n) {
+    // no columns, only a prototype row of c items: c empty rows
+    K r = an(rows, T_LIST);
+    for (uint32_t j = 0; j < rows; j++) pK(r)[j] = aA0(0);
+    m0(x);
+    return r;
+  }
   int t0 = tp(pK(x)[0]);
   bool same = t0 != T_RANGE && t0 <= 17 && !isatom(pK(x)[0]);
   for (uint32_t i = 1; i < n && same; i++) same = !isatom(pK(x)[i]) && tp(pK(x)[i]) == t0;

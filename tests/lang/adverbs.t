@@ -696,3 +696,10 @@
 'length
  2 2/1 2 3
  ^
+-- joining the empty string, and an encode in base 0 of chars, end
+> ", "/""
+""
+> 0\"ab"
+(-1 -1
+ -97 -98
+ 97 98)

@@ -126,6 +126,16 @@ K arf(K verb, K s, K v) {
   int t = tp(v);
   if (t == T_RANGE) {
     int64_t a = pJ(v)[0], b = pJ(v)[1];
+    // minimum and maximum of a range are its ends: no need to build it
+    if ((op == OP_MIN || op == OP_MAX) && b > a && (!s || is_int_atom(s))) {
+      int64_t e = op == OP_MIN ? a : b - 1;
+      if (s) {
+        int64_t c = seedj(s);
+        m0(s);
+        e = op == OP_MIN ? (c < e ? c : e) : (c > e ? c : e);
+      }
+      return aint(e);
+    }
     if (!s && op == OP_ADD) {
       int64_t n = (int64_t)((uint64_t)b - (uint64_t)a);
       int64_t r = (n & 1) ? mulw(addw(a, (n - 1) / 2), n) : mulw(n / 2, addw(addw(a, b), -1));

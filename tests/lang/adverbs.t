@@ -703,3 +703,12 @@
 (-1 -1
  -97 -98
  97 98)
+-- minimum and maximum over a range come from its ends, without building it
+> |/!4000000000
+3999999999
+> &/!4000000000
+0
+> 5|/!3
+5
+> -5&/!3
+-5

@@ -85,6 +85,11 @@ TEST(ParRun, ForkedChildUsesThePool) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer does not support threads in a multithreaded fork child";
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+  // the sanitizer's own allocator lock can be held by a parent thread at the fork, so the
+  // child's new threads may wait on it forever (glibc's malloc guards its locks across fork)
+  GTEST_SKIP() << "AddressSanitizer's allocator is not safe across fork in threaded programs";
+#endif
   Hits h = {};
   par_run(8, hit, &h);  // the pool has workers in the parent
   pid_t p = fork();

@@ -147,6 +147,9 @@ static K libm(K x, Dbl1 fn, K (*self)(K)) {
     m0(x);
     return af(v);
   }
+  // temporal values have no float form: a temporal atom fails the cast, and a temporal vector
+  // must fail the same way rather than be read as its raw day or nanosecond counts
+  if (is_temporal_vec(t)) return et(x);
   x = ct(T_FLOAT, x);
   if (!x) return 0;
   int u = tp(x);

@@ -52,6 +52,38 @@ K sqzA(K x, int t) {
   return ct(t, r);
 }
 
+static inline bool sameNames(K const* ts, uint32_t n) {
+  for (uint32_t i = 0; i < n; i++)
+    if (tp(ts[i]) != T_TABLE) return false;
+  for (uint32_t i = 1; i < n; i++)
+    if (!mtc_(pK(ts[0])[0], pK(ts[i])[0])) return false;
+  return true;
+}
+
+// the squeeze of row j of each of n tables with the same column names, built column by column
+// from the tables themselves: making each row dict and squeezing those would split again the
+// nested tables that building the rows had just squeezed, twice the work per level of nesting
+static K sqzRows(K const* ts, uint32_t n, uint64_t j) {
+  K names = pK(ts[0])[0];
+  uint32_t m = nn(pK(ts[0])[1]);
+  K cols = aL(m);
+  for (uint32_t c = 0; c < m; c++) {
+    K src = aL(n);  // column c of each table
+    for (uint32_t i = 0; i < n; i++) pK(src)[i] = mR(pK(pK(ts[i])[1])[c]);
+    K col;
+    if (sameNames(pK(src), n) && nn(pK(pK(src)[0])[1])) {
+      col = sqzRows(pK(src), n, j);
+    } else {
+      col = an(n, T_LIST);
+      for (uint32_t i = 0; i < n; i++) pK(col)[i] = io(pK(src)[i], j);
+      col = sqz(col);
+    }
+    m0(src);
+    pK(cols)[c] = col;
+  }
+  return aM(mR(names), cols);
+}
+
 // list of dicts with matching keys -> table (0 when they do not qualify; x kept)
 static K sqzD(K x) {
   uint32_t n = nn(x);
@@ -65,11 +97,16 @@ static K sqzD(K x) {
     if (_N(pK(pK(x)[i])[1]) != c) return 0;
   if (tp(k0) != T_SYM) return 0;
   K cols = aL(c);
+  K vs = aL(n);  // the value lists
+  for (uint32_t i = 0; i < n; i++) pK(vs)[i] = mR(pK(pK(x)[i])[1]);
+  bool rows = sameNames(pK(vs), n) && nn(pK(pK(vs)[0])[1]);
   for (uint32_t j = 0; j < c; j++) {
+    if (rows) { pK(cols)[j] = sqzRows(pK(vs), n, j); continue; }
     K col = an(n, T_LIST);
     for (uint32_t i = 0; i < n; i++) pK(col)[i] = vat(pK(pK(x)[i])[1], j);
     pK(cols)[j] = sqz(col);
   }
+  m0(vs);
   K r = aM(mR(k0), cols);
   m0(x);
   return r;

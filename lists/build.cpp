@@ -30,6 +30,19 @@ uint64_t _N64(K x) {
 uint32_t _N(K x) { return (uint32_t)_N64(x); }
 
 // ---- enlist ---------------------------------------------------------------------------------
+// enlist of row i of table t: a one-row table, built column by column so that nested tables
+// are not first made into row dicts (whose building squeezes them) and then split again
+static K enlRow(K t, uint64_t i) {
+  K cols = pK(t)[1];
+  uint32_t m = nn(cols);
+  K r = aL(m);
+  for (uint32_t c = 0; c < m; c++) {
+    K col = pK(cols)[c];
+    pK(r)[c] = tp(col) == T_TABLE && nn(pK(col)[1]) ? enlRow(col, i) : enl(io(col, i));
+  }
+  return aM(mR(pK(t)[0]), r);
+}
+
 K enl(K x) {
   int t = tp(x);
   if (isdata_atom(t)) {
@@ -45,7 +58,8 @@ K enl(K x) {
     K k, v = kv(&k, x);
     uint32_t n = nn(k);
     K cols = aL(n);
-    for (uint32_t i = 0; i < n; i++) pK(cols)[i] = enl(vat(v, i));
+    bool rows = tp(v) == T_TABLE && nn(pK(v)[1]);
+    for (uint32_t i = 0; i < n; i++) pK(cols)[i] = rows ? enlRow(v, i) : enl(vat(v, i));
     m0(v);
     return aM(k, cols);
   }

@@ -116,6 +116,15 @@
 'type
  %`a
  ^
+-- temporal values have no float form, atom or vector alike
+> %2000.01.01 2001.01.01
+'type
+ %2000.01.01 2001.01.01
+ ^
+> `exp 12:00 13:00
+'type
+ `exp 12:00 13:00
+      ^
 > `sin (0;0.0)
 0.0 0.0
 > `ln 0

@@ -182,3 +182,14 @@
 00:00:00.005
 > (!10)^5+!3
 0 1 2 3 4 8 9
+-- enlisting nested dicts and rows of nested tables: as deep as they go, in time linear in the depth
+> x:60{(,`a)!,x}/1
+> #,x
+1
+> ,4{(,`a)!,x}/1
++(,`a)!,+(,`a)!,+(,`a)!,+(,`a)!,,1
+> u:([]a:1 2;c:([]d:1 2;e:([]f:`a`b)))
+> ,u 1
++`a`c!(,2;+`d`e!(,2;+(,`f)!,,`b))
+> (u 0;u 1)
++`a`c!(1 2;+`d`e!(1 2;+(,`f)!,`a`b))

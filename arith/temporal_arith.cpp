@@ -155,7 +155,9 @@ K tat(K x, K y, int32_t op) {
     if (qx && qy && tx != ty) return tkc(x, y, tx, ty, op);
     bool okx = qx || ix || tx == T_CA, oky = qy || iy || ty == T_CA;
     if (!okx || !oky) return et(y);
-    int64_t a = traw(x), b = traw(y);
+    // a 32-bit null read as 0N, as the vector comparisons read it: the least value also
+    // against a long below -2^31, and never equal to the number -2^31
+    int64_t a = tval(x), b = tval(y);
     m0(y);
     return ai(op == OP_LT ? a < b : op == OP_GT ? a > b : a == b);
   }
@@ -186,7 +188,8 @@ K tat(K x, K y, int32_t op) {
 
 // ---- vectors -------------------------------------------------------------------------------
 // Item readers: an atom's value for every i, or a vector item at its width; 32-bit temporal
-// and int items 0x80000000 read as 0N.
+// items 0x80000000 read as 0N. An int vector item is a number at every width (-2^31 is a
+// value of 32-bit storage, not a null, as for the int atom).
 struct RdA { int64_t v; int64_t operator()(uint64_t) const { return v; } };
 template <class T, bool N32> struct RdV {
   const T* p;
@@ -204,6 +207,7 @@ template <class F> static auto byreader(K x, F f) {
     case T_BYTE: return f(RdV<int8_t, false>{(const int8_t*)p});
     case T_SHORT: return f(RdV<int16_t, false>{(const int16_t*)p});
     case T_LONG: case T_TSTAMP: case T_TSPAN: return f(RdV<int64_t, false>{(const int64_t*)p});
+    case T_INT: return f(RdV<int32_t, false>{(const int32_t*)p});
     default: return f(RdV<int32_t, true>{(const int32_t*)p});
   }
 }
@@ -327,10 +331,10 @@ K tcl(K x, K y, int32_t op) {
   int k = is_temporal_atom(ta) ? ta : k0;
   uint64_t n = nn(l);
   for (uint64_t i = 0; i < n; i++) if (tp(pK(l)[i]) != k) return 0;
-  int64_t av = traw(a);
+  int64_t av = tval(a);  // nulls as 0N, as the atom comparisons read them
   K r = an((uint32_t)n, T_INT);
   for (uint64_t i = 0; i < n; i++) {
-    int64_t e = traw(pK(l)[i]);
+    int64_t e = tval(pK(l)[i]);
     pI(r)[i] = lx ? cmp(e, av) : cmp(av, e);
   }
   return r;

@@ -203,6 +203,41 @@ static K i1I(K x, K i) {
   return r;
 }
 
+// a lazy range indexed by a vector of positions: item j is start+j, 0N out of range, computed
+// without materialising the range (which may hold billions of items); the result has the width
+// that gathering from the materialised range gives
+static bool ti_vec(int t) { return t == T_RANGE || (t >= T_BOOL && t <= T_LONG) || t == T_CHAR; }
+static K i1Z(K x, K i) {
+  int ti = tp(i);
+  if (ti == T_RANGE) {
+    i = gZ(i);
+    if (!i) return 0;
+    ti = tp(i);
+  }
+  if (ti != T_INT && ti != T_LONG) {
+    i = ct(T_INT, i);
+    if (!i) return 0;
+    ti = tp(i);
+    if (ti != T_INT && ti != T_LONG) return et(i);
+  }
+  int64_t a = pJ(x)[0], e = pJ(x)[1];
+  uint64_t sn = e > a ? (uint64_t)e - (uint64_t)a : 0;
+  uint32_t n = nn(i);
+  K r = an(n, T_LONG);
+  int64_t* d = pJ(r);
+  bool out = sn == 0;
+  for (uint32_t k = 0; k < n; k++) {
+    int64_t j = ti == T_INT ? (int64_t)pI(i)[k] : pJ(i)[k];
+    bool in = j >= 0 && (uint64_t)j < sn;
+    out |= !in;
+    d[k] = in ? (int64_t)((uint64_t)a + (uint64_t)j) : NJ;
+  }
+  m0(i);
+  if (out) return r;
+  int t = a >= 0 ? tZmax(tZ(a), tZ(e - 1)) : (e - 1 <= INT32_MAX && a >= INT32_MIN ? T_INT : T_LONG);
+  return t == T_LONG ? r : cT(t, r);
+}
+
 K i1(K x, K i) {
   if (i == NIL || i == GAP) return mR(x);
   int t = tp(x);
@@ -216,6 +251,7 @@ K i1(K x, K i) {
       case T_CA: return io(x, (uint64_t)(ip(i) & 0xff));
       default: break;
     }
+    if (ti_vec(tp(i))) return i1Z(x, i);
     K v = gZ(mR(x));
     if (!v) { m0(i); return 0; }
     K r = i1(v, i);

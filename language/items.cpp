@@ -119,6 +119,23 @@ static K evt(K s) {
   return r;
 }
 
+// a dotted symbol atom (a.b, .a.b) names the global of its parts, as the name a.b in source
+// does; any other symbol atom names a root global
+static K valsym(K x) {
+  const char* s = su(ip(x));
+  size_t n = sulen(ip(x));
+  if (!n || !memchr(s, '.', n) || s[n - 1] == '.') return gg(x);
+  char b[512];
+  if (n >= sizeof b) return gg(x);
+  memcpy(b, s, n);
+  uint32_t parts = 1;
+  for (size_t i = 0; i < n; i++) parts += b[i] == '.';
+  K v = an(parts, T_SYM);
+  for (size_t i = 0, j = 0, k = 0; i <= n; i++)
+    if (i == n || b[i] == '.') pI(v)[k++] = usn(b + j, i - j), j = i + 1;
+  return gg(v);
+}
+
 K val(K x) {
   int t = tp(x);
   switch (t) {
@@ -138,7 +155,8 @@ K val(K x) {
       return r;
     }
     case T_RANGE: return gZ(x);
-    case T_SA: case T_SYM: return gg(x);
+    case T_SA: return valsym(x);
+    case T_SYM: return gg(x);
     case T_DICT: case T_TABLE: { K r = mR(pK(x)[1]); m0(x); return r; }
     case T_LAMBDA: case T_PROJ: case T_COMP: {
       x = mut(x);

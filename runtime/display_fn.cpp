@@ -28,12 +28,13 @@ static bool idch(uint8_t c) {
 }
 // true when text L followed by text F would not read back as L then F: a name or number
 // running into a name, number or "-"; anything before ":" (one token such as "+:" or "/:",
-// or an assignment) or before "." (a float point or a dotted name)
+// or an assignment) or before "." (a float point or a dotted name); the empty symbol "`"
+// before a name or number (they read as one symbol: `0 of 0:)
 static bool fuses(const uint8_t* L, uint64_t nl, const uint8_t* F, uint64_t nf) {
   if (!nl || !nf) return false;
   uint8_t a = L[nl - 1], f = F[0];
   if (f == '.' || f == ':') return true;
-  return idch(a) && (idch(f) || f == '-');
+  return (idch(a) && (idch(f) || f == '-')) || (a == '`' && idch(f));
 }
 
 static bool glyph(uint8_t c) { return c && strchr(":+-*%!&|<>=~,^#_$?@.'/\\", c); }

@@ -191,6 +191,16 @@
 21600000.0
 > 2000.01.01D00:00:00.000000002>1.5
 0
+-- an int item -2^31 is a number at 32-bit storage; a temporal null is the least value, atom
+-- and vector alike, also against longs below -2^31
+> 2000.01.01D00:00:00.000000001+,-2147483648
+,1999.12.31D23:59:57.852516353
+> 1D00:00:00.000000000*-2147483648 3
+-60593D16:17:09.329846272 3D00:00:00.000000000
+> (0Nd=-2147483648),0Nd=-2147483648 -3
+0 0 0
+> (0Nt>-0W),(0Nt>-0W 5),-0W<0Nd
+0 0 0 0
 
 -- symbols compare only
 > `a=`a`b`a

@@ -23,3 +23,25 @@
 > ++(();`a)
 (()
  ())
+
+-- a lazy range indexed by a vector computes its items without materialising billions of them
+> (!4000000000)[3999999999 4000000000 -1 0]
+3999999999 0N 0N 0
+> ((!5)[!6];(!5)[1 2];(-3+!5)[0 4];(!0)[0 1];(!5)["a"];(!5)[01b])
+(0 1 2 3 4 0N
+ 1 2
+ -3 1
+ 0N 0N
+ 0N
+ 0 1)
+-- the value of a dotted symbol is the global of that dotted name
+> .qa.v:5;
+> (. `qa.v;. `.qa.v)
+5 5
+> . `qa.nosuch
+'nosuch
+ . `qa.nosuch
+ ^
+-- a projection whose fixed left argument is the empty symbol keeps the bracket form before 0:
+> 0:[`;]
+0:[`;]

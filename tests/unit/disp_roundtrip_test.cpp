@@ -78,3 +78,14 @@ TEST_F(RoundTrip, OneItemListsAndNullsOfEveryType) {
                         "`a.b", "`a.b`c", "-0W 0W"})
     roundtrip(s);
 }
+
+// a projection's fixed left text and the function text must not fuse into one token
+TEST_F(RoundTrip, InfixProjections) {
+  for (const char* s : {"+[`;]", "0:[`;]", "_[`a;]", "_[1;]", "_[1.5;]", "$[`a;]", "?[`a;]", "@[`a;]",
+                        "![`a;]", ",[`a;]", "(+/)[`a;]", "(+/)[2;]", ".[+/;]", "-[`a`b;]", "=[`a;]",
+                        "~[`a;]", "^[`a;]", "#[`a;]", "|[`a;]", "<[`a;]", "1:[`;]", "(+/)[`;]",
+                        "(,')[`a;]", "(,/:)[`a;]", ",[0x01;]", "-[0n;]", "+[0w;]", ",[`a.b;]",
+                        ",[\"a\";]", ",[{x};]", ",[+;]", ",[(1;`a);]", ",[`a`b!1 2;]"})
+    roundtrip(s);
+}
+

@@ -456,3 +456,36 @@ TEST_F(Find, TypedVectorSearchedForAList) {
   m0(r);
   m0(x);
 }
+
+// x and y at every pair of storage widths: a y item is found only by its exact value, never by
+// low bits that match a narrower x (y items are x items shifted by 2^8, 2^16, 2^32)
+TEST_F(Find, EveryPairOfWidthsExactValues) {
+  std::mt19937_64 g(7);
+  const int ts[] = {T_BYTE, T_SHORT, T_INT, T_LONG};
+  const int64_t lo[] = {-128, -32768, INT32_MIN, INT64_MIN + 1}, hi[] = {127, 32767, INT32_MAX, INT64_MAX};
+  for (int a = 0; a < 4; a++)
+    for (int b = 0; b < 4; b++)
+      for (size_t ny : {3, 40, 3000}) {
+        std::vector<int64_t> xs(a == 3 ? 200 : 50), ys(ny);
+        for (auto& v : xs) {
+          v = (int64_t)g();
+          if (a == 3 && v == NJ) v = 0;
+          if (a < 3) v = lo[a] + (int64_t)((uint64_t)v % (uint64_t)(hi[a] - lo[a] + 1));
+        }
+        xs[0] = lo[a], xs[1] = hi[a];
+        for (auto& v : ys) {
+          int64_t s = xs[g() % xs.size()];
+          static const int64_t sh[] = {0, 0, 256, -256, 65536, 1LL << 32};
+          int64_t w = s + sh[g() % 6];
+          v = w < lo[b] || w > hi[b] ? s : w;
+          if (v < lo[b] || v > hi[b]) v = 0;
+        }
+        if (b == 3) ys[0] = NJ;
+        K x = vec(ts[a], xs);
+        K r = fnd(x, vec(ts[b], ys));
+        ASSERT_TRUE(r) << a << " " << b;
+        EXPECT_EQ(items(r), brute(xs, ys)) << "x width " << a << " y width " << b << " ny " << ny;
+        m0(r);
+        m0(x);
+      }
+}

@@ -35,3 +35,22 @@
 1 2 1 3!`a`b`c`d
 > ((1 2 1 3)!`a`b`c`d) 1
 `a
+-- binary search: the last item not above each key, -1 below all
+> 1 3 3 5'0 1 2 3 4 5 6
+-1 0 0 2 2 3 3
+> 1.5 2.5'1 1.5 3
+-1 0 1
+> `a`c`e'`b`e`f
+0 2 2
+> "ace"'"b"
+0
+> (1000*!100000)'5 99999000 99999001 -1
+0 99999 99999 -1
+-- a null temporal key is found the same way as an atom or as an item of a vector
+> x:2000.01.01 2000.01.03
+> x'0Nd
+-1
+> x',0Nd
+,-1
+> x'2000.01.02
+0

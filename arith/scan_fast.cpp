@@ -198,7 +198,9 @@ K ars(K verb, K s, K v) {
         if (!n) return r;
         x = p[i], pF(r)[i++] = x;
       } else {
-        x = s ? seedf(s) : op == OP_MUL ? 1.0 : 0.0;
+        // -0.0 is the exact identity of float addition: the first running value is item 0 as it
+        // is, also when that item is -0.0
+        x = s ? seedf(s) : op == OP_MUL ? 1.0 : -0.0;
       }
       if (s) m0(s);
       for (; i < n; i++) {

@@ -234,7 +234,7 @@ static K i1Z(K x, K i) {
   }
   m0(i);
   if (out) return r;
-  int t = a >= 0 ? tZmax(tZ(a), tZ(e - 1)) : (e - 1 <= INT32_MAX && a >= INT32_MIN ? T_INT : T_LONG);
+  int t = tZmax(tZ(a), tZ(e - 1));  // the narrowest width holding every item, as gZ makes
   return t == T_LONG ? r : cT(t, r);
 }
 

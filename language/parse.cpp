@@ -280,7 +280,7 @@ static K prim(int* kind) {
   if (c == 'd' && b[1] == 'o' && b[2] == '[' && !isparm(b, 2)) { sc.s = b + 2; return keyword(1, pos); }
   if (c == 'w' && !strncmp(b, "while[", 6) && !isparm(b, 5)) { sc.s = b + 5; return keyword(2, pos); }
   if (c == '.' && !isidc(before(b))) {
-    if (!strncmp(b, ".z.s", 4) && !isidc((unsigned char)b[4])) { sc.s = b + 4; return name1("o", 1, pos); }
+    if (!strncmp(b, ".z.s", 4) && !isidc((unsigned char)b[4])) { sc.s = b + 4; return name1(PK_SELF, sizeof PK_SELF - 1, pos); }
     if ((b[1] == 'Q' || b[1] == 'j' || b[1] == 'z' || b[1] == 'h') && b[2] == '.' &&
         isid0((unsigned char)b[3])) {
       bool call = b[1] == 'z' && strchr("pPnNdDtTzZ", b[3]) && !isidc((unsigned char)b[4]) &&

@@ -59,6 +59,10 @@ extern K (*pk_cpl)(K text, K body, K params);
 // compiler a deeper tree. Both fail with 'limit.
 enum { PK_DEPTH = 512, PK_SPINE = 2048 };
 
+// .z.s reads as a one-part name with this text: no name the user types is a single part
+// holding dots, so a global called o (or any other) stays an ordinary variable
+static const char PK_SELF[] = ".z.s";
+
 // ---- scanner pieces used elsewhere -------------------------------------------------------
 const char* pID(const char* s);          // just past the identifier at s (two-byte UTF-8 rule)
 // one float literal: its bits, the cursor advanced past it (left unmoved, with the bits of 0n,

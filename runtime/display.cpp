@@ -82,8 +82,18 @@ bool kp_needs(K x, const char* A, const char* B, const char* C) {
 }
 
 bool wkp(Tb& b, K x, const char* const* S, int d) {
-  if (!kp_needs(x, S[0], S[1], S[2])) return wk(b, x, d);
-  return b.put("(", 1) && wk(b, x, d) && b.put(")", 1);
+  if (kp_needs(x, S[0], S[1], S[2])) return b.put("(", 1) && wk(b, x, d) && b.put(")", 1);
+  if (tp(x) != T_PROJ) return wk(b, x, d);
+  // a projection in infix form (2+) would take what follows as its argument (,2+ reads back
+  // as , applied to 2+ ...): it is parenthesised unless its text ends with "]"
+  uint32_t o = nn(b.t);
+  if (!wk(b, x, d)) return false;
+  if (nn(b.t) == o || pC(b.t)[nn(b.t) - 1] == ']') return true;
+  K t = aCn(pC(b.t) + o, nn(b.t) - o);
+  HD(b.t)->n = o;
+  bool ok = b.put("(", 1) && b.put(pC(t), nn(t)) && b.put(")", 1);
+  m0(t);
+  return ok;
 }
 
 // left-operand text: the key rule, except that an empty general list is parenthesised only
@@ -274,7 +284,8 @@ static bool wdict(Tb& b, K keys, K vals, int d) {
 bool wk(Tb& b, K x, int d) {
   if (++d > KST_MAX_DEPTH) { es0(); return false; }
   // a chain of one-item lists (,,,1) is written in a loop, at any depth
-  while (tp(x) == T_LIST && nn(x) == 1 && !kp_needs(pK(x)[0], KP_PLAIN[0], KP_PLAIN[1], KP_PLAIN[2])) {
+  while (tp(x) == T_LIST && nn(x) == 1 && tp(pK(x)[0]) != T_PROJ &&
+         !kp_needs(pK(x)[0], KP_PLAIN[0], KP_PLAIN[1], KP_PLAIN[2])) {
     if (!b.put(",", 1)) return false;
     x = pK(x)[0];
   }

@@ -11,6 +11,7 @@
 #include "language/verbs.h"
 #include "lists/lists.h"
 #include "arith/arith.h"
+#include "arith/cast.h"
 #include "arith/monads.h"
 #include "language/nyi.h"
 
@@ -358,6 +359,29 @@ TEST_F(App, IndexingVectorsWithTypedNulls) {
   pB(bi)[0] = 9, pB(bi)[1] = -1, pB(bi)[2] = 0;
   EXPECT_EQ(ints(i1(y, bi)), (std::vector<int64_t>{9, NJ, 0}));
   m0(y);
+}
+
+// a lazy range indexed by a vector gives what indexing the materialised range gives (same type
+// and items) without materialising it, so ranges of billions of items can be indexed
+TEST_F(App, IndexingARangeByAVectorMatchesTheMaterialisedRange) {
+  int64_t ranges[][2] = {{0, 5}, {-3, 2}, {-300, 5}, {100000, 100003}, {0, 0},
+                          {-3000000000ll, -2999999990ll}};
+  for (auto& rg : ranges) {
+    K idx[] = {iv({}), iv({0, 4}), iv({0, 9}), lv({-1, 2}), lv({4294967296ll}), aE(1, 3), aE(0, 20)};
+    for (K i : idx) {
+      K r = aE(rg[0], rg[1]), v = gZ(mR(r));
+      K want = i1(v, mR(i)), got = i1(r, i);
+      ASSERT_TRUE(got && want);
+      EXPECT_EQ(tp(got), tp(want)) << rg[0] << ".." << rg[1];
+      EXPECT_EQ(ints(got), ints(want)) << rg[0] << ".." << rg[1];
+      m0(got), m0(want), m0(v), m0(r);
+    }
+  }
+  K big = aE(0, 4000000000ll);  // 32 GB if materialised
+  K got = i1(big, lv({3999999999ll, 4000000000ll, -1, 0}));
+  ASSERT_NE(got, 0u);
+  EXPECT_EQ(ints(got), (std::vector<int64_t>{3999999999ll, NJ, NJ, 0}));
+  m0(got), m0(big);
 }
 
 TEST_F(App, IndexingListsTablesAndDicts) {

@@ -228,7 +228,10 @@ TEST_F(Disp, OperandHelpers) {
   EXPECT_EQ(txt(kl(empty_list(ai(1)))), "(0#,1)");
   EXPECT_EQ(txt(kp(av2(1), KP_PLAIN[0], KP_PLAIN[1], KP_PLAIN[2])), "(+)");
   EXPECT_EQ(txt(kp(fnv(T_PROJ, {av2(1), ai(2), GAP}, 1), KP_ADV[0], KP_ADV[1], KP_ADV[2])), "(2+)");
-  EXPECT_EQ(txt(kp(fnv(T_PROJ, {av2(1), ai(2), GAP}, 1), KP_KEY[0], KP_KEY[1], KP_KEY[2])), "2+");
+  // an infix projection is parenthesised wherever text follows it (as keys before "!")
+  EXPECT_EQ(txt(kp(fnv(T_PROJ, {av2(1), ai(2), GAP}, 1), KP_KEY[0], KP_KEY[1], KP_KEY[2])), "(2+)");
+  EXPECT_EQ(txt(kT1(list({fnv(T_PROJ, {av2(1), ai(2), GAP}, 1)}))), ",(2+)");
+  EXPECT_EQ(txt(kp(fnv(T_PROJ, {av2(1), GAP, ai(2)}, 1), KP_KEY[0], KP_KEY[1], KP_KEY[2])), "+[;2]");
   EXPECT_EQ(txt(par(aCz("ab"))), "(ab)");
   EXPECT_EQ(txt(kss_(aCz("a\"b"))), "\"a\\\"b\"");
   EXPECT_EQ(txt(kss_(aCz("\x80"))), "0x80");

@@ -476,7 +476,8 @@ TEST_F(Find, EveryPairOfWidthsExactValues) {
         for (auto& v : ys) {
           int64_t s = xs[g() % xs.size()];
           static const int64_t sh[] = {0, 0, 256, -256, 65536, 1LL << 32};
-          int64_t w = s + sh[g() % 6];
+          int64_t w;
+          if (__builtin_add_overflow(s, sh[g() % 6], &w)) w = s;
           v = w < lo[b] || w > hi[b] ? s : w;
           if (v < lo[b] || v > hi[b]) v = 0;
         }

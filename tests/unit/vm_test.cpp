@@ -40,6 +40,11 @@ K N(const char* s) {  // a name; dots split the parts
   for (size_t i = 0; i < ids.size(); i++) pI(v)[i] = ids[i];
   return v;
 }
+K SELF() {  // the name .z.s reads as: one part
+  K v = an(1, T_SYM);
+  pI(v)[0] = us(PK_SELF);
+  return v;
+}
 K L(std::initializer_list<K> xs) {
   K l = an((uint32_t)xs.size(), T_LIST);
   uint32_t i = 0;
@@ -259,7 +264,7 @@ TEST_F(Vm, UnsetLocalNamesItself) {
 TEST_F(Vm, TailCallsRunInConstantStack) {
   // {$[x;o x-1;0]} a million deep
   K f = lam("{$[x;o x-1;0]}",
-            L({av2(V_DOLLAR), N("x"), L({N("o"), dy(V_MINUS, N("x"), ai(1))}), ai(0)}), P({"x"}));
+            L({av2(V_DOLLAR), N("x"), L({SELF(), dy(V_MINUS, N("x"), ai(1))}), ai(0)}), P({"x"}));
   ASSERT_TRUE(f);
   EXPECT_EQ(call(f, {ai(1000000)}), ai(0)) << etext();
   m0(f);
@@ -268,7 +273,7 @@ TEST_F(Vm, TailCallsRunInConstantStack) {
 TEST_F(Vm, FrameLimitIsStack) {
   // {$[x;1+o x-1;0]}: not a tail call; 2047 nested frames run, 2048 do not
   K f = lam("{$[x;1+o x-1;0]}",
-            L({av2(V_DOLLAR), N("x"), dy(V_PLUS, ai(1), L({N("o"), dy(V_MINUS, N("x"), ai(1))})),
+            L({av2(V_DOLLAR), N("x"), dy(V_PLUS, ai(1), L({SELF(), dy(V_MINUS, N("x"), ai(1))})),
                ai(0)}),
             P({"x"}));
   ASSERT_TRUE(f);
@@ -550,7 +555,7 @@ TEST_F(Vm, FailuresReleaseTheFrame) {
   // a failing tail-called lambda releases what the frame held
   K g = lam("{$[x~0;`a+x;o x-1]}",
             L({av2(V_DOLLAR), dy(V_TILDE, N("x"), ai(0)), dy(V_PLUS, asym(us("a")), N("x")),
-               L({N("o"), dy(V_MINUS, N("x"), ai(1))})}),
+               L({SELF(), dy(V_MINUS, N("x"), ai(1))})}),
             P({"x"}));
   ASSERT_TRUE(g);
   EXPECT_EQ(call(g, {ai(100)}), 0u);

@@ -65,7 +65,7 @@ static inline void emit2(uint8_t a, uint8_t b) { emit(a), emit(b); }
 static inline void emit3(uint8_t a, uint8_t b, uint8_t c) { emit(a), emit(b), emit(c); }
 static inline void drop(int keep) { if (!keep) emit(BC_POP); }
 
-static int32_t id_o() { static int32_t o = us(PK_SELF); return o; }  // .z.s
+static int32_t id_o() { static int32_t o = us(PK_SELF); return o; }  // o, as .z.s reads
 static bool hidden(int32_t id) { return su(id)[0] == 1; }
 
 // local lookup recording the current code index as the latest use

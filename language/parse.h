@@ -59,9 +59,9 @@ extern K (*pk_cpl)(K text, K body, K params);
 // compiler a deeper tree. Both fail with 'limit.
 enum { PK_DEPTH = 512, PK_SPINE = 2048 };
 
-// .z.s reads as a one-part name with this text: no name the user types is a single part
-// holding dots, so a global called o (or any other) stays an ordinary variable
-static const char PK_SELF[] = ".z.s";
+// .z.s reads as the name o, which the compiler turns into the running lambda when it is not
+// a local; the built-in functions written in the language recurse through it
+static const char PK_SELF[] = "o";
 
 // ---- scanner pieces used elsewhere -------------------------------------------------------
 const char* pID(const char* s);          // just past the identifier at s (two-byte UTF-8 rule)

@@ -436,8 +436,8 @@ K whr(K x) {
     switch (t) {
       case T_LIST: {
         if (!nn(x)) { m0(x); return mR(ce[T_INT]); }
-        static K f;  // recursion through .z.s, the self-reference however the compiler names it
-        return k1(&f, "{$[`A~@x;(,&#'*'x),,'/x@\\:!0|/#'x:.z.s'x;,&x]}", x);
+        static K f;  // recurses through o, the running lambda
+        return k1(&f, "{$[`A~@x;(,&#'*'x),,'/x@\\:!0|/#'x:o'x;,&x]}", x);
       }
       case T_RANGE: if (!(x = gZ(x))) return 0; continue;
       case T_IA: case T_JA: x = enl(x); continue;

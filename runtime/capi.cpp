@@ -182,6 +182,11 @@ korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
   if (n > 0 && !args) { cset("'domain: null handle"); return 0; }
   for (int i = 0; i < n; i++)
     if (!args[i]) { cset("'domain: null handle"); return 0; }
+  {
+    // no global has an empty name (or an empty last part): say so rather than raise a nameless '
+    size_t nl = strlen(name);
+    if (!nl || name[nl - 1] == '.') { cset("'value: empty function name"); return 0; }
+  }
   err_clear();
   K f = gg(capi_name_sym(name));
   if (!f) { capi_err_grab(); return 0; }

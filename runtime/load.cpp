@@ -64,6 +64,12 @@ static const char* resolve(const char* path) {
   return access(bsl_rb, F_OK) ? path : bsl_rb;
 }
 
+static K toolarge(const char* path) {
+  err0("limit");
+  errline("  \\l %s: file too large", path);
+  return 0;
+}
+
 // the whole file as a char vector with two spare bytes, or 0 ('io naming the file)
 static K readall(const char* path, int fifo) {
   int fd = open(path, O_RDONLY);
@@ -74,11 +80,17 @@ static K readall(const char* path, int fifo) {
   }
   uint64_t cap = 1024, n = 0;
   struct stat st;
-  if (!fifo && !fstat(fd, &st) && st.st_size > 0) cap = (uint64_t)st.st_size + 2;
+  if (!fifo && !fstat(fd, &st) && st.st_size > 0) {
+    if ((uint64_t)st.st_size >> 31) { close(fd); return toolarge(path); }
+    cap = (uint64_t)st.st_size + 3;  // the text, two spare bytes and room for the read of 0
+  }
   char* b = (char*)malloc(cap);
+  if (!b) { close(fd); err0("io"); errline("  \\l %s: out of memory", path); return 0; }
   for (;;) {
-    if (n + 2 > cap) {
-      cap *= 2;
+    // a device or pipe without end (/dev/zero) stops at the text limit, not at memory's end
+    if (n >> 31) { free(b); close(fd); return toolarge(path); }
+    if (n + 3 > cap) {  // every read has room for at least one byte besides the two spare
+      cap = cap * 2 < ((uint64_t)1 << 31) + 3 ? cap * 2 : ((uint64_t)1 << 31) + 3;
       char* nb = (char*)realloc(b, cap);
       if (!nb) { free(b); close(fd); err0("io"); errline("  \\l %s: out of memory", path); return 0; }
       b = nb;
@@ -96,7 +108,7 @@ static K readall(const char* path, int fifo) {
     n += (uint64_t)r;
   }
   close(fd);
-  if (n >> 31) { free(b); err0("limit"); errline("  \\l %s: file too large", path); return 0; }
+  if (n >> 31) { free(b); return toolarge(path); }
   K x = an((uint32_t)(n + 1), T_CHAR);
   memcpy(pC(x), b, n);
   free(b);

@@ -4,13 +4,9 @@
 3628800
 > {$[x;.z.s x-1;`done]}[1000000]
 `done
--- o is an ordinary name: only .z.s refers to the running lambda
-> o:1 2 3
-> o+:o
-> o
-2 4 6
-> {o+x}[1]
-3 5 7
+-- o is the running lambda too (.z.s reads as o)
+> {$[x;o x-1;`o]}[5]
+`o
 > cnt:{[n;a]$[n;cnt[n-1;a+1];a]}
 > cnt[1000000;0]
 1000000

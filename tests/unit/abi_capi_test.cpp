@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include "include/korvi.h"
 
 namespace {
@@ -206,6 +207,10 @@ TEST(Abi, Calls) {
   EXPECT_STREQ(korvi_last_error(), "'domain: null handle");
   EXPECT_EQ(korvi_call("abNoSuchName", &two, 1), 0u);
   EXPECT_EQ(std::string(korvi_last_error()).rfind("'abNoSuchName", 0), 0u);
+  for (const char* nm : {"", ".", "...", "abns."}) {  // empty names name no global
+    EXPECT_EQ(korvi_call(nm, &two, 1), 0u) << nm;
+    EXPECT_STREQ(korvi_last_error(), "'value: empty function name") << nm;
+  }
   korvi_release(two);
 }
 
@@ -225,4 +230,22 @@ TEST(Abi, FailuresLeaveNoCrash) {
   EXPECT_NE(std::string(korvi_last_error()).find("abi_nothing.k"), std::string::npos);
   korvi_shutdown();
   EXPECT_EQ(ev("1+1"), "2");
+}
+
+TEST(Abi, LoadsLongScriptFromFifo) {
+  // a pipe is read piece by piece to its end, not cut after the first kilobyte
+  korvi_init(nullptr);
+  std::string d = mkdir_tmp(), p = d + "/s.k";
+  ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+  std::string body;
+  for (int i = 0; i < 400; i++) body += "fifoV" + std::to_string(i) + ":" + std::to_string(i) + "\n";
+  std::thread w([&] { put(p, body.c_str()); });
+  std::string cmd = "\\l " + p;
+  korvi_handle h = korvi_eval_str(cmd.c_str());
+  w.join();
+  EXPECT_NE(h, 0u) << korvi_last_error();
+  korvi_release(h);
+  EXPECT_EQ(ev("fifoV399"), "399");
+  unlink(p.c_str());
+  rmdir(d.c_str());
 }

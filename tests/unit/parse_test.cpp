@@ -218,7 +218,7 @@ TEST(ParseLiterals, Symbols) {
 TEST(ParseLiterals, Names) {
   static const Case cs[] = {
       {"a", "N:a"}, {"a.b.c", "N:a.b.c"}, {"a.b.c.d.e.f.g.h", "N:a.b.c.d.e.f.g.h"},
-      {"a.b.c.d.e.f.g.h.i", "!limit@16"}, {".z.s", "N:.z.s"}, {"o", "N:o"}, {".Q.ge", "N:Q.ge"}, {".z.p", "(N:z.p;::)"},
+      {"a.b.c.d.e.f.g.h.i", "!limit@16"}, {".z.s", "N:o"}, {"o", "N:o"}, {".Q.ge", "N:Q.ge"}, {".z.p", "(N:z.p;::)"},
       {".z.pq", "N:z.pq"}, {".z.p[1]", "(N:z.p;1)"}, {".h.x", "N:h.x"}, {".5", "(.:;5)"},
       {"a_b", "(_;N:a;N:b)"},
   };

@@ -40,7 +40,7 @@ K N(const char* s) {  // a name; dots split the parts
   for (size_t i = 0; i < ids.size(); i++) pI(v)[i] = ids[i];
   return v;
 }
-K SELF() {  // the name .z.s reads as: one part
+K SELF() {  // the name .z.s reads as: o
   K v = an(1, T_SYM);
   pI(v)[0] = us(PK_SELF);
   return v;

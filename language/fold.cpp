@@ -12,7 +12,6 @@
 
 static inline int verbno(K f) { return tp(f) == T_VERB2 ? (int)(uint32_t)f : -1; }
 static inline bool arithv(int v) { return v >= 0 && v <= 10; }
-static inline bool isstr(K x) { return tp(x) == T_CHAR; }
 static inline bool numvec(int t) { return t >= T_RANGE && t <= T_FLOAT; }
 static inline bool seed_atom(K x) { int t = tp(x); return t == T_IA || t == T_JA || t == T_FA || t == T_CA; }
 static inline bool empty(K x) { return tp(x) < 20 && _N64(x) == 0; }

@@ -10,7 +10,6 @@
 #include "language/nyi.h"
 #include "language/vm.h"
 
-static inline bool atomq(K x) { return tp(x) >= T_IA; }
 static inline K dkeys(K d) { return pK(d)[0]; }
 static inline K dvals(K d) { return pK(d)[1]; }
 

@@ -47,22 +47,6 @@ void kobinH(const int16_t* x, uint64_t nx, const int64_t* k, int64_t* o, uint64_
 void kobinI(const int32_t* x, uint64_t nx, const int64_t* k, int64_t* o, uint64_t n, int r) { kobin(x, nx, k, o, n, r); }
 void kobinL(const int64_t* x, uint64_t nx, const int64_t* k, int64_t* o, uint64_t n, int r) { kobin(x, nx, k, o, n, r); }
 
-static inline int64_t rdw(const void* p, int w, uint64_t i) {
-  switch (w) {
-    case 0: return ((const int8_t*)p)[i];
-    case 1: return ((const int16_t*)p)[i];
-    case 2: return ((const int32_t*)p)[i];
-    default: return ((const int64_t*)p)[i];
-  }
-}
-static inline void wrw(void* p, int w, uint64_t i, int64_t v) {
-  switch (w) {
-    case 0: ((int8_t*)p)[i] = (int8_t)v; break;
-    case 1: ((int16_t*)p)[i] = (int16_t)v; break;
-    case 2: ((int32_t*)p)[i] = (int32_t)v; break;
-    default: ((int64_t*)p)[i] = v;
-  }
-}
 
 // item 0 of the answer for the enlisted atom y, as an index atom
 static K bin_atom(K (*f)(K, K), K x, K y) {

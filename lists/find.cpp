@@ -95,23 +95,6 @@ int64_t fFL(const void* p, uint64_t n, int64_t key) {
   return NJ;
 }
 
-// item i of a typed vector of width code w, sign-extended
-static inline int64_t rdw(const void* p, int w, uint64_t i) {
-  switch (w) {
-    case 0: return ((const int8_t*)p)[i];
-    case 1: return ((const int16_t*)p)[i];
-    case 2: return ((const int32_t*)p)[i];
-    default: return ((const int64_t*)p)[i];
-  }
-}
-static inline void wrw(void* p, int w, uint64_t i, int64_t v) {
-  switch (w) {
-    case 0: ((int8_t*)p)[i] = (int8_t)v; break;
-    case 1: ((int16_t*)p)[i] = (int16_t)v; break;
-    case 2: ((int32_t*)p)[i] = (int32_t)v; break;
-    default: ((int64_t*)p)[i] = v;
-  }
-}
 
 // ---- tables and the probe job ---------------------------------------------------------------
 // Positions are 32-bit; a searched vector of 2^31 items or more uses 64-bit positions so no

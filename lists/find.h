@@ -70,3 +70,21 @@ void kobinL(const int64_t* x, uint64_t nx, const int64_t* keys, int64_t* out, ui
 // Step-dict lookup: positions of the items of v in the sorted keys k (last key not above each
 // item, -1 below all). Borrows k, consumes v.
 K dstep(K k, K v);
+
+// item i of an integer vector of width code w (0 8-bit .. 3 64-bit), sign-extended; and its store
+static inline int64_t rdw(const void* p, int w, uint64_t i) {
+  switch (w) {
+    case 0: return ((const int8_t*)p)[i];
+    case 1: return ((const int16_t*)p)[i];
+    case 2: return ((const int32_t*)p)[i];
+    default: return ((const int64_t*)p)[i];
+  }
+}
+static inline void wrw(void* p, int w, uint64_t i, int64_t v) {
+  switch (w) {
+    case 0: ((int8_t*)p)[i] = (int8_t)v; break;
+    case 1: ((int16_t*)p)[i] = (int16_t)v; break;
+    case 2: ((int32_t*)p)[i] = (int32_t)v; break;
+    default: ((int64_t*)p)[i] = v;
+  }
+}

@@ -1,3 +1,5 @@
+-- find through dyadic ? and memb, which come with a later issue (find itself is covered by
+-- tests/lang/find.t through dict lookup and by the unit tests)
 -- find: the first occurrence of each item; a miss answers the count
 > 1 2 3?2
 1

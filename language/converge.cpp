@@ -106,6 +106,18 @@ static void slide(K* win, int k, K nx) {
 static void release(K* st, int k) {
   for (int i = 0; i < k; i++) m0(st[i]);
 }
+// one state more: f of the window, appended to the list of states when one is kept (*out),
+// then the window moves on; on failure everything held is released and false returned
+static bool advance(K f, K* win, int k, K* out) {
+  K nx = nstep(f, win, k);
+  if (!nx) { release(win, k); if (*out) m0(*out); return false; }
+  if (*out) {
+    *out = psh(*out, mR(nx));
+    if (!*out) { release(win, k); m0(nx); return false; }
+  }
+  slide(win, k, nx);
+  return true;
+}
 // end of an n-adic loop: the newest state alone (over), or the list of states (scan)
 static K finish(K* win, int k, K out, bool last) {
   K r = last ? mR(win[k - 1]) : out;
@@ -136,13 +148,7 @@ K nS(K f, int64_t n, K* st, int k, bool last) {
     for (int i = 0; i < k; i++) pK(out)[i] = mR(win[i]);
   }
   for (int64_t j = k; j <= n; j++) {
-    K nx = nstep(f, win, k);
-    if (!nx) { release(win, k); if (out) m0(out); return 0; }
-    if (!last) {
-      out = psh(out, mR(nx));
-      if (!out) { release(win, k); m0(nx); return 0; }
-    }
-    slide(win, k, nx);
+    if (!advance(f, win, k, &out)) return 0;
   }
   return last ? finish(win, k, 0, true) : sqz(finish(win, k, out, false));
 }
@@ -161,13 +167,7 @@ K wS(K f, K c, K* st, int k, bool last) {
     K t = _1(c, mR(win[k - 1]));
     if (!t) { release(win, k); if (out) m0(out); return 0; }
     if (!tru(t)) break;
-    K nx = nstep(f, win, k);
-    if (!nx) { release(win, k); if (out) m0(out); return 0; }
-    if (!last) {
-      out = psh(out, mR(nx));
-      if (!out) { release(win, k); m0(nx); return 0; }
-    }
-    slide(win, k, nx);
+    if (!advance(f, win, k, &out)) return 0;
   }
   return finish(win, k, out, last);
 }

@@ -10,7 +10,7 @@ Q.ne:{~x=y}
 Q.cmp:{{x y z}[x;y]}
 / 'x: raise the error named by x (a symbol or text): looking up a name that the empty
 / namespace Q.E never holds fails with an error named by that name
-Q.sig:{. `Q`E,$[`s~@x;x;`C~@x;. "`",`k x;`c~@x;. "`",`k@,x;`type]}
+Q.sig:{. `Q`E,$[`s~@x;x;|/(@x)=`c`C;. "`",`k$[1=#x;*x;x];`type]}
 
 / drop the first x items of y (x at least 0)
 Q.dr:{y@x+!0|(#y)-x}

@@ -647,3 +647,32 @@ TEST(AbiValues, FormatPlainRemovesColour) {
     korvi_release(d);
   }
 }
+
+TEST(AbiValues, References) {
+  ASSERT_EQ(korvi_init(nullptr), 0);
+  korvi_handle v = ev("1 2 3");
+  EXPECT_EQ(rc(v), 1u);
+  EXPECT_EQ(korvi_retain(v), v);
+  EXPECT_EQ(rc(v), 2u);
+  korvi_handle f = korvi_flatten(v);  // not a range: the same value, one more reference
+  EXPECT_EQ(f, v);
+  EXPECT_EQ(rc(v), 3u);
+  korvi_release(f);
+  korvi_release(v);
+  EXPECT_EQ(rc(v), 1u);
+  // queries and accessors borrow
+  korvi_get_vector_ptr(v, nullptr, nullptr, nullptr);
+  korvi_count(v);
+  korvi_type_name(v);
+  korvi_to_string(v, nullptr, 0);
+  EXPECT_EQ(rc(v), 1u);
+  korvi_release(v);
+  // the null handle and immediate atoms pass through unchanged
+  EXPECT_EQ(korvi_retain(0), 0u);
+  korvi_handle i = ev("5");
+  EXPECT_EQ(korvi_retain(i), i);
+  korvi_release(i);
+  korvi_release(i);
+  korvi_release(0);
+  EXPECT_EQ(korvi_retain(korvi_null()), korvi_null());
+}

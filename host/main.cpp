@@ -28,13 +28,27 @@ struct Opts {
   int status;
 };
 
+// the installed library beside the program: <bindir>/../share/korvi/lib, or ""
+const char* installed_lib(char* buf, size_t cap) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  char* sl = strrchr(exe, '/');
+  if (!sl) return "";
+  *sl = 0;
+  if (snprintf(buf, cap, "%s/../share/korvi/lib", exe) >= (int)cap) return "";
+  return buf;
+}
+
 // the library directory: KORVI_HOME when set (empty: none), else the lib/ of the source tree
-// the program was built from, else the installed one; "" when none holds the first module
+// the program was built from, else the installed one (beside the program, or where the build
+// meant to install it); "" when none holds the first module
 const char* find_home() {
   const char* e = getenv("KORVI_HOME");
   if (e) return e;
-  static char buf[4096];
-  static const char* const dirs[] = {KORVI_SOURCE_LIB, KORVI_INSTALL_LIB};
+  static char buf[4096], inst[4096];
+  const char* dirs[] = {KORVI_SOURCE_LIB, installed_lib(inst, sizeof inst), KORVI_INSTALL_LIB};
   for (const char* d : dirs) {
     if (!*d || snprintf(buf, sizeof buf, "%s/korvi.k", d) >= (int)sizeof buf) continue;
     if (!access(buf, R_OK)) return d;
@@ -121,6 +135,7 @@ void* repl(void* p) {
            *o->home ? o->home : "(none)");
   ko_ext_banner = banner;
   ko_host_kofmt(1);
+  if (tty) { puts(banner); fflush(stdout); }
   if (o->script) {
     if (strchr(o->script, '\n')) {
       fprintf(stderr, "korvi: the script name holds a newline\n");
@@ -136,7 +151,6 @@ void* repl(void* p) {
       } else o->status = 1;
     }
   }
-  if (tty) { puts(banner); fflush(stdout); }
   LineReader in;
   for (;;) {
     if (tty) { fputs("  ", stdout); fflush(stdout); }

@@ -44,6 +44,9 @@ Q.tb:{[t;p]n:#t;m:$[n>Q.R;Q.R;n];c:!t
  $[n>m;l,,"..";l]}
 / lines of a keyed table: key columns, "| ", value columns
 Q.kt:{(Q.tb[!x;1]),'"| ",/:Q.tb[.x;0]}
-/ lines of a dict: "key| value", keys padded to the widest
-Q.dl:{$[#x;[kt:Q.ct'!x;w:|/#:'kt;Q.pad'[kt;w],'"| ",/:{$[`s~@x;Q.dr[1;`k x];`k x]}'.x];,`k x]}
-kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;Q.dl x];,`k x]}
+/ lines of a dict: "key| value", keys padded to the widest (at most Q.R, then "..")
+Q.dl:{n:#x;m:$[n>Q.R;Q.R;n];i:!m
+ kt:Q.ct'(!x)@i;w:|/#:'kt
+ l:Q.pad'[kt;w],'"| ",/:{$[`s~@x;Q.dr[1;`k x];`k x]}'(.x)@i
+ $[n>m;l,,"..";l]}
+kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;#x;Q.dl x;,`k x];,`k x]}

@@ -1,0 +1,70 @@
+// amend.h: the amend verbs @ and . (n-adic entries, the recursion of . through its step
+// functions), the indexed stores that every amend ends in, the table and keyed-table amends,
+// the amend nesting counter nsq and the list of global amends in progress.
+#pragma once
+#include "runtime/k.h"
+
+// ---- amend nesting counter ------------------------------------------------------------------
+// While non-zero, a general list into which an atom was stored is not squeezed after each
+// store; the routine that raised it squeezes once at the end. Every call of user code from an
+// amend runs with nsq 0 (NsqZero) and the old value comes back on every exit.
+extern __thread uint32_t nsq;
+struct NsqZero {
+  uint32_t old;
+  NsqZero() : old(nsq) { nsq = 0; }
+  ~NsqZero() { nsq = old; }
+};
+struct NsqUp {
+  uint32_t old;
+  NsqUp() : old(nsq) { nsq = old + 1; }
+  ~NsqUp() { nsq = old; }
+};
+
+// ---- global amends in progress ---------------------------------------------------------------
+// One entry per indexed assignment of a global that is running, newest first; each lives on
+// the stack of the call that pushed it.
+struct AmendGuard {
+  K* slot;            // the global's slot
+  AmendGuard* next;   // the previous newest entry
+  uint8_t generic;    // 1: the amend runs through @ or . ; 0: through the typed store
+  uint8_t reentry;    // 1: a nested dot-amend of the same global is allowed
+};
+extern AmendGuard* ixgs;
+
+// ---- the verbs (args[0] consumed, the others borrowed; 0 with the error text on failure) -----
+K d8(K* args, int n);                 // n-adic .
+K d8_(K* args, int n);                // . on data: d3 for 3 arguments, d4 for 4
+K d3(K x, K i, K f);                  // .[x;i;f]: consumes x, borrows i f
+K d4(K x, K i, K f, K y);             // .[x;i;f;y]: consumes x, borrows i f y
+K d3t(K x, K i, K f);                 // as d3, symbol atoms below are data, never names
+K d4t(K x, K i, K f, K y);
+K dt3(K x, K i, K f);                 // step functions of the recursion: consume all
+K dt4(K x, K i, K f, K y);
+K ds3(K x, K i, K f);
+K ds4(K x, K i, K f, K y);
+K a8(K* args, int n);                 // n-adic @ on data
+K ins8(K* args, int n);               // v8 slot 30: 'rank
+K agn(K name, K* args, int n);        // amend of the global named by name (consumed)
+
+// ---- stores (ownership per routine; out, when given, receives the target on failure) ---------
+K set(K x, uint64_t p, K v);          // item p of x replaced by v: consumes x and v
+K ie(K f, K vals);                    // fill item of a new key: borrows both
+K dam(K x, K k, K P, K* args, int n, K* out);   // dict upsert at keys k with positions P
+K ixal(K x, K k, K f, K y, K* out);  // one level at index k (y 0 when absent)
+K ixfl(K x, K k, K f, K y, K* out);  // positions k one after another, undone on failure
+int afast(K t, K f, K y);             // 1 when @[t;k;f;y] may go straight to a8's fast paths
+
+// ---- tables and keyed tables ----------------------------------------------------------------
+int tci(K x, K i);
+K tca(K x, K i, K f, K y, int n, int k);
+K tcs(K x, K i, K y);
+int tnr(K x, K i, K f, K y);
+K tfa(K d, uint32_t R);
+K tcv(K* args, int n, K i, uint32_t R);
+int tcd(K d, K i);
+K trw(K x, K i, K y);
+K kam(K x, K* args, int n);
+K tbk(K d, uint32_t R);               // a column dict back to a table (flp or tfa)
+
+// ---- fast paths of @ with a primitive on integer vectors (x consumed, i y borrowed) ----------
+K ara(K x, K i, K f, K y);

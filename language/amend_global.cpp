@@ -34,7 +34,14 @@ static bool aok(K V, K k, K y) {
 
 K agn(K name, K* a, int n) {
   if (rc_sync) { m0(name); return err0("noupdate"); }
-  int32_t s = gi(name);
+  // a dotted symbol atom names the global of its parts, as the same name in source does
+  int32_t s;
+  if (tp(name) == T_SA) {
+    int32_t id = ip(name);
+    s = gik(gkeyn(su(id), sulen(id), 1));
+  } else {
+    s = gi(name);
+  }
   m0(name);
   if (gfull || s < 0) { gfull = 0; return ez0(); }
   K* slot = &gv[s];

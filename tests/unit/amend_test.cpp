@@ -1,0 +1,135 @@
+// Amend stores: the hand-back of ixfl after a failing function (values, type and attribute
+// exactly as before), the amend nesting counter seen by user code and restored on every exit,
+// and the in-place store of a uniquely held vector.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <vector>
+#include "runtime/k.h"
+#include "runtime/eval.h"
+#include "language/apply.h"
+#include "language/amend.h"
+#include "language/verbs.h"
+#include "lists/lists.h"
+#include "arith/cast.h"
+
+struct Amend : ::testing::Test {
+  static void SetUpTestSuite() { setenv("KORVI_DIAG", "0", 1); kinit(); }
+  void TearDown() override { err_clear(); nsq = 0; }
+};
+
+static K lv(std::vector<int64_t> v) {
+  K x = an((uint32_t)v.size(), T_LONG);
+  for (size_t i = 0; i < v.size(); i++) pJ(x)[i] = v[i];
+  return x;
+}
+static K ev(const char* s) { return evn(s, s + strlen(s), 0); }
+
+// nsq as user code sees it, and a failure on the third call
+static uint32_t seen[8];
+static int calls;
+static K probe(K x) {
+  seen[calls & 7] = nsq;
+  if (++calls == 3) return et(x);
+  return x;
+}
+
+TEST_F(Amend, IxflHandsBackExactlyAfterFailingAtTheThirdOfFive) {
+  struct Case { const char* f; int type; };
+  // the first two stores leave the vector as it is, widen it, or turn it into a general list
+  const Case cases[] = {{"{$[x=30;`a+1;x+1]}", T_LONG}, {"{$[x=30;`a+1;x*1000]}", T_BYTE},
+                        {"{$[x=30;`a+1;2.5]}", T_LONG}, {"{$[x=30;`a+1;`s]}", T_SHORT}};
+  for (const Case& c : cases) {
+    K f = ev(c.f);
+    ASSERT_TRUE(f) << c.f;
+    K x = lv({10, 20, 30, 40, 50});
+    if (c.type != T_LONG) x = ct(c.type, x);
+    HD(x)->attr = A_SORTED;
+    K k = lv({0, 1, 2, 3, 4});
+    K out = 0;
+    nsq = 7;
+    K r = ixfl(x, k, f, 0, &out);
+    EXPECT_EQ(r, 0u) << c.f;
+    EXPECT_EQ(nsq, 7u) << c.f;
+    ASSERT_TRUE(out) << c.f;
+    EXPECT_EQ(tp(out), c.type) << c.f;
+    EXPECT_EQ(attr(out), A_SORTED) << c.f;
+    K want = c.type == T_LONG ? lv({10, 20, 30, 40, 50}) : ct(c.type, lv({10, 20, 30, 40, 50}));
+    EXPECT_EQ(mtc_(out, want), 1) << c.f;
+    m0(want);
+    m0(out);
+    m0(k);
+    m0(f);
+    err_clear();
+  }
+}
+
+TEST_F(Amend, IxflOutOfRangeHandsBackBeforeAnyCall) {
+  K x = lv({1, 2, 3}), k = lv({0, 3}), out = 0;
+  calls = 0;
+  K r = ixfl(x, k, aext((void*)probe, 1), 0, &out);
+  EXPECT_EQ(r, 0u);
+  ASSERT_TRUE(out);
+  K want = lv({1, 2, 3});
+  EXPECT_EQ(mtc_(out, want), 1);
+  m0(want);
+  m0(out);
+  m0(k);
+}
+
+TEST_F(Amend, NsqIsZeroForUserCodeAndRestoredOnEveryExit) {
+  K f = aext((void*)probe, 1);
+  // the fold of @ over several positions, the dict upsert, the depth recursion and ixfl: each
+  // succeeding (two calls) and failing (third call)
+  const char* idx[] = {"0 1", "0 1 2"};
+  for (int fail = 0; fail < 2; fail++) {
+    K targets[4] = {ev("(1;2.5;`a)"), ev("`a`b`c!1 2 3"), ev("(1 2 3;4 5 6)"), lv({1, 2, 3})};
+    for (int t = 0; t < 4; t++) {
+      calls = 0;
+      memset(seen, 0xff, sizeof seen);
+      nsq = 3;
+      K i = t == 1 ? ev(fail ? "`a`b`d" : "`a`d") : ev(idx[fail]);
+      K r;
+      if (t == 2) {
+        K p = an(2, T_LIST);
+        pK(p)[0] = i;
+        pK(p)[1] = ai(0);
+        r = d3(targets[t], p, f);
+        m0(p);
+      } else if (t == 3) {
+        K out = 0;
+        r = ixfl(targets[t], i, f, 0, &out);
+        m0(out);
+        m0(i);
+      } else {
+        K a[3] = {targets[t], i, f};
+        r = a8(a, 3);
+        m0(i);
+      }
+      EXPECT_EQ(nsq, 3u) << t << " " << fail;
+      EXPECT_EQ(r == 0, fail == 1) << t;
+      for (int c = 0; c < calls && c < 8; c++) EXPECT_EQ(seen[c], 0u) << t << " call " << c;
+      m0(r);
+      err_clear();
+    }
+  }
+}
+
+TEST_F(Amend, UniquelyHeldVectorsAreStoredInPlace) {
+  K x = lv({1, 2, 3, 4});
+  K k = lv({0, 2});
+  K a[4] = {x, k, av2(V_PLUS), ai(10)};
+  K r = a8(a, 4);
+  EXPECT_EQ(r, x);
+  EXPECT_EQ(pJ(r)[0], 11);
+  EXPECT_EQ(pJ(r)[2], 13);
+  // shared: the original stays
+  K y = mR(r);
+  K b[4] = {r, k, av2(V_COLON), ai(0)};
+  K s = a8(b, 4);
+  EXPECT_NE(s, y);
+  EXPECT_EQ(pJ(y)[0], 11);
+  EXPECT_EQ(pJ(s)[0], 0);
+  m0(s);
+  m0(y);
+  m0(k);
+}

@@ -68,3 +68,22 @@ K tbk(K d, uint32_t R);               // a column dict back to a table (flp or t
 
 // ---- fast paths of @ with a primitive on integer vectors (x consumed, i y borrowed) ----------
 K ara(K x, K i, K f, K y);
+
+// ---- index paths and indexed assignment ------------------------------------------------------
+// Check codes: 0 conforms, 1 'index, 2 'length, 3 'type, 4 an error already raised.
+extern __thread uint8_t ixsm;         // set by the check when the path goes on below a symbol
+int ixck(K x, K i, uint64_t d, K y, int plain);
+int ixcq(K x, K r, K i, uint64_t d, K y, int plain);
+int ixkv(K x, int64_t p, K i, uint64_t d, K y, int plain, K G);
+int ixkr(K t, int64_t p, K G, K i, uint64_t d, K y, int plain);
+int ixc0(K r, K i, uint64_t d, K y, int plain);
+int ixkc(K k, K x);
+int64_t ixe(K v, uint64_t i);         // item i of an int-like vector as a 64-bit integer
+int ixzd(K y);                        // 1 when a general list holds a dict
+int ixnd(K i, uint64_t k, K w);
+// from the VM: slot, its value x (the slot's reference is handed over), path i, value y and
+// dyad f (0 plain) borrowed; g set for a global; answers a check code, the slot holds the result
+int ixca(K* slot, K x, K i, K y, int f, int g);
+int bmh(K* slot, K x, K y, int f);
+void noupd(K* cell);
+void ixer(int code);

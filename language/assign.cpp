@@ -1,0 +1,79 @@
+// assign.cpp: indexed and compound assignment from the VM (x[i;j]: y, x[i] +: y and their
+// global forms): the check of the path before anything changes, the route to the amends, the
+// guard list of global amends in progress, and the rule that a failed assignment leaves the
+// variable as it was. Also the protected compound assignment of globals (bmh) and 'noupdate.
+#include "language/amend.h"
+#include "language/amend_util.h"
+#include "language/apply.h"
+#include "language/verbs.h"
+
+void ixer(int code) {
+  if (code == 1) ei0();
+  else if (code == 2) el0();
+  else if (code == 3) et0();
+}
+
+void noupd(K* cell) {
+  if (*cell) m0(*cell);
+  *cell = 0;
+  err0("noupdate");
+}
+
+int bmh(K* slot, K c, K y, int f) {
+  mR(c);  // kept alive should the dyad's functions assign the global
+  K r = v2[f](c, y);
+  m0(c);
+  if (!r) return 0;
+  m0(*slot);
+  *slot = r;
+  return 1;
+}
+
+// the dyads that may apply function values: # _ @ .
+static inline bool fdyad(int f) { return f == V_HASH || f == V_UNDER || f == V_AT || f == V_DOT; }
+
+// 1 when the store cannot fail once the path has passed the check and no user code runs, or
+// hands the target back when it does: then the target is changed in place
+static bool inplace(K x, K i0, int f) {
+  int t = tp(x);
+  bool vec = t == T_LIST || (t >= T_RANGE && t <= T_TSPAN);
+  if (f == 0) return (vec || (t == T_DICT && tp(pK(x)[0]) != T_TABLE)) && !ixsm;
+  if (fdyad(f) || !vec || !i0) return false;
+  int ti = tp(i0);
+  return ti == T_IA || ti == T_JA || (ti >= T_RANGE && ti <= T_LONG);
+}
+
+int ixca(K* slot, K x, K i, K y, int f, int g) {
+  if (g)
+    for (AmendGuard* e = ixgs; e; e = e->next)
+      if (e->slot == slot && !e->generic) return 3;  // a typed store of this global is running
+  if (tp(x) == T_DICT) {
+    int tv = tp(pK(x)[1]);
+    if (tv >= T_IA || tv == T_DICT) return 3;
+  }
+  ixsm = 0;
+  if (int c = ixck(x, i, 0, y, f == 0)) return c;
+  K fv = av2(f);
+  K i0 = tp(i) == T_LIST && nn(i) == 1 ? pK(i)[0] : 0;
+  bool own = inplace(x, i0, f);
+  if (!own) mR(x);  // the slot keeps its value until the amend has succeeded
+  AmendGuard ge = {slot, ixgs, 1, 0};
+  if (g) ixgs = &ge;
+  K r, out = 0;
+  if (own && f) {
+    r = ixal(x, i0, fv, y, &out);
+  } else if (i0) {
+    K a[4] = {x, i0, fv, y};
+    r = a8(a, 4);
+  } else {
+    r = d4(x, i, fv, y);
+  }
+  if (g) ixgs = ge.next;
+  if (!r) {
+    if (own) *slot = out;
+    return 4;
+  }
+  if (!own) m0(*slot);  // the old value, or what the amend's functions assigned meanwhile
+  *slot = r;
+  return 0;
+}

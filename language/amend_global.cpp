@@ -51,6 +51,12 @@ K agn(K name, K* a, int n) {
   K i = a[1], f = a[2], y = n == 4 ? a[3] : 0;
   K V = gval(s);
   if (!V) V = NIL;
+  // the path is checked against the current value before anything changes
+  ixsm = 0;
+  if (int c = ixck(V, i, 0, y ? y : NIL, n == 4 && dvn(f) == V_COLON)) {
+    ixer(c);
+    return 0;
+  }
   // the one index item of a one-item path
   K k = 0;
   if (tp(i) == T_LIST && nn(i) == 1) k = mR(pK(i)[0]);

@@ -359,7 +359,7 @@
 'rank
  .[{x};1 2;3;4]
   ^
--- the faults mended
+-- the faults mended (the amends of globals by name above cover the other three)
 > t:([]a:1 2;b:3 4)
 > @[t;0;:;(1;2;3)]
 'length
@@ -367,19 +367,5 @@
   ^
 > t
 +`a`b!(1 2;3 4)
-> v:7 2 3
-> @[`v;0;-:]
--7 2 3
-> v:1 2 3
-> .[`v;,0;{x+v 1}]
-3 2 3
-> v:(1 2;3 4)
-> .[`v;(::;0);+;`a]
-'type
- .[`v;(::;0);+;`a]
-  ^
-> v
-(1 2
- 3 4)
 > @[1 2 3;0 1;+;0N]
 0N 0N 3

@@ -87,3 +87,11 @@ int ixca(K* slot, K x, K i, K y, int f, int g);
 int bmh(K* slot, K x, K y, int f);
 void noupd(K* cell);
 void ixer(int code);
+// the resolved route: on unless KORVI_RESOLVE starts with "0"
+int ixon();
+// record of up to 8 levels (kind 0 list position, 1 dict value by symbol key, the key count
+// for a new key at the last level); answers the level count, 0 when the path is not resolved
+int ixwk(K x, K i, uint8_t* kinds, int64_t* pos);
+// the store along a resolved record from level d of e; f 0 stores y; x consumed, the rest
+// borrowed; on failure *out receives x as it was
+K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out);

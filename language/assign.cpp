@@ -44,12 +44,29 @@ static bool inplace(K x, K i0, int f) {
 }
 
 int ixca(K* slot, K x, K i, K y, int f, int g) {
+  bool checked = false;  // a general amend of this global is running: check, never resolve
   if (g)
     for (AmendGuard* e = ixgs; e; e = e->next)
-      if (e->slot == slot && !e->generic) return 3;  // a typed store of this global is running
+      if (e->slot == slot) {
+        if (!e->generic) return 3;  // a typed store of this global is running
+        checked = true;
+      }
   if (tp(x) == T_DICT) {
     int tv = tp(pK(x)[1]);
     if (tv >= T_IA || tv == T_DICT) return 3;
+  }
+  if (ixon() && !checked && !fdyad(f)) {  // the resolved route: a record of positions and a typed store
+    uint8_t kinds[8];
+    int64_t pos[8];
+    if (int e = ixwk(x, i, kinds, pos)) {
+      AmendGuard ge = {slot, ixgs, 0, 0};
+      if (g) ixgs = &ge;
+      K out = 0;
+      K r = ixst(x, i, kinds, pos, 0, e, f ? av2(f) : 0, y, &out);
+      if (g) ixgs = ge.next;
+      *slot = r ? r : out;
+      return r ? 0 : 4;
+    }
   }
   ixsm = 0;
   if (int c = ixck(x, i, 0, y, f == 0)) return c;

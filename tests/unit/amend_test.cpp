@@ -133,3 +133,66 @@ TEST_F(Amend, UniquelyHeldVectorsAreStoredInPlace) {
   m0(y);
   m0(k);
 }
+
+// the resolved records of paths: level count, kinds and positions
+TEST_F(Amend, ResolvedRecordsOfPaths) {
+  struct Case { const char* x; const char* i; int levels; std::vector<int> kinds; std::vector<int64_t> pos; };
+  const Case cases[] = {
+      {"(1 2 3;4 5 6)", "(1;2)", 2, {0, 0}, {1, 2}},
+      {"(1 2 3;4 5 6)", "1 2", 2, {0, 0}, {1, 2}},
+      {"(1 2 3;4 5 6)", "(1;5)", 0, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;0 1)", 0, {}, {}},
+      {"`a`b!(1 2;3 4)", ",`c", 1, {1}, {2}},
+      {"`a`b!(1 2;3 4)", "(`b;1)", 2, {1, 0}, {1, 1}},
+      {"`a`b!(1 2;3 4)", "(`c;0)", 0, {}, {}},
+      {"(\"x\";`a`b!(1 2;(3 4;5 6)))", "(1;`b;1;0)", 4, {0, 1, 0, 0}, {1, 1, 1, 0}},
+      {"`a`b!(1 2;`c`d!3 4)", "`b`d", 2, {1, 1}, {1, 1}},
+      {"([]a:1 2)", "(0;`a)", 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    K x = ev(c.x), i = ev(c.i);
+    ASSERT_TRUE(x && i) << c.x << " " << c.i;
+    uint8_t kinds[8];
+    int64_t pos[8];
+    int e = ixwk(x, i, kinds, pos);
+    EXPECT_EQ(e, c.levels) << c.x << " " << c.i;
+    for (int k = 0; k < e && k < c.levels; k++) {
+      EXPECT_EQ(kinds[k], c.kinds[k]) << c.i << " level " << k;
+      EXPECT_EQ(pos[k], c.pos[k]) << c.i << " level " << k;
+    }
+    m0(x);
+    m0(i);
+    err_clear();
+  }
+  // a 9-level path is never resolved
+  K n = ev("(,(,(,(,(,(,(,(,1 2))))))))"), p = ev("0 0 0 0 0 0 0 0 1");
+  uint8_t kinds[8];
+  int64_t pos[8];
+  EXPECT_EQ(ixwk(n, p, kinds, pos), 0);
+  m0(n);
+  m0(p);
+}
+
+// a failing dyad at the end of a resolved path hands the target back, every level intact
+TEST_F(Amend, TypedStoreHandsBackOnFailure) {
+  K x = ev("(1 2;(3 4;5 6))"), i = ev("(1;0;1)");
+  uint8_t kinds[8];
+  int64_t pos[8];
+  ASSERT_EQ(ixwk(x, i, kinds, pos), 3);
+  K keep = ev("(1 2;(3 4;5 6))");
+  K out = 0, y = asym(us("a"));
+  K r = ixst(x, i, kinds, pos, 0, 3, av2(V_PLUS), y, &out);
+  EXPECT_EQ(r, 0u);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(mtc_(out, keep), 1);
+  err_clear();
+  // and succeeds in place when held once
+  K r2 = ixst(out, i, kinds, pos, 0, 3, av2(V_PLUS), ai(10), &out);
+  ASSERT_TRUE(r2);
+  K want = ev("(1 2;(3 14;5 6))");
+  EXPECT_EQ(mtc_(r2, want), 1);
+  m0(want);
+  m0(r2);
+  m0(keep);
+  m0(i);
+}

@@ -1,0 +1,127 @@
+// ixwalk.cpp: the resolved route of indexed assignment: a path of up to 8 integer positions
+// and symbol keys through lists, vectors and symbol-keyed dicts is turned into a record of one
+// kind and one position per level before anything changes (ixwk); the typed store then walks
+// down and replaces the item in place where the blocks are held once (ixst), and hands the
+// target back unchanged when the dyad fails. KORVI_RESOLVE starting with "0" turns it off.
+#include <stdlib.h>
+#include "language/amend.h"
+#include "language/amend_util.h"
+#include "language/apply.h"
+#include "language/verbs.h"
+#include "lists/lists.h"
+
+int ixon() {
+  static int on = -1;
+  if (on < 0) {
+    const char* e = getenv("KORVI_RESOLVE");
+    on = !(e && e[0] == '0');
+  }
+  return on;
+}
+
+// path item k as a position (int, long atom or int vector item), -1 when it is none
+static int64_t ppos(K i, uint32_t k, int32_t* sym) {
+  int t = tp(i);
+  *sym = 0;
+  if (t == T_IA || t == T_JA) return ixat(i);
+  if (t == T_SA) { *sym = 1; return ip(i); }
+  if (t >= T_BYTE && t <= T_LONG) return ixe(i, k);
+  if (t == T_SYM) { *sym = 1; return pI(i)[k]; }
+  if (t != T_LIST) return -1;
+  K r = pK(i)[k];
+  int tr = tp(r);
+  if (tr == T_IA || tr == T_JA) return ixat(r);
+  if (tr == T_SA) { *sym = 1; return ip(r); }
+  return -1;
+}
+
+int ixwk(K x, K i, uint8_t* kinds, int64_t* pos) {
+  int t = tp(i);
+  uint32_t n = t >= T_IA ? 1 : (t == T_LIST || t == T_SYM || (t >= T_BYTE && t <= T_LONG)) ? nn(i) : 0;
+  if (n == 0 || n > 8) return 0;
+  K c = x;
+  for (uint32_t k = 0; k < n; k++) {
+    int32_t sym;
+    int64_t p = ppos(i, k, &sym);
+    int tc = tp(c);
+    bool last = k + 1 == n;
+    if (!sym && p >= 0 && (tc == T_LIST || (tc >= T_BOOL && tc <= T_TSPAN))) {
+      if ((uint64_t)p >= nn(c) || (!last && tc != T_LIST)) return 0;
+      kinds[k] = 0, pos[k] = p;
+      if (!last) c = pK(c)[p];
+      continue;
+    }
+    if (sym && tc == T_DICT && attr(c) == A_NONE && tp(pK(c)[0]) == T_SYM) {
+      K keys = pK(c)[0], vals = pK(c)[1];
+      int tv = tp(vals);
+      if (isimm(vals) || tv > T_TSPAN || tv == T_RANGE) return 0;
+      uint32_t m = nn(keys), q = 0;
+      while (q < m && pI(keys)[q] != (int32_t)p) q++;
+      if (q == m && !last) return 0;  // a new key before the last level: the general amend
+      if (nn(vals) != m) return 0;
+      kinds[k] = 1, pos[k] = q;
+      if (!last) {
+        if (tv != T_LIST) return 0;
+        c = pK(vals)[q];
+      }
+      continue;
+    }
+    return 0;
+  }
+  return (int)n;
+}
+
+// the new item at the last level: f[item; y] with nsq 0, or y itself without f
+static K newv(K f, K item, K y) {
+  if (!f) { m0(item); return mR(y); }
+  return apf(f, item, &y, 1);
+}
+
+// a list or vector x at level d: item pos[d] replaced, through the deeper levels
+static K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
+  x = mut(x);
+  uint64_t p = (uint64_t)pos[d];
+  if (d + 1 == e) {
+    K v = newv(f, ii(x, p), y);
+    if (!v) { *out = x; return 0; }
+    return set(x, p, v);
+  }
+  K item = pK(x)[p];
+  pK(x)[p] = NIL;  // detached, so that a value held once stays held once
+  K back = 0;
+  K r = ixst(item, i, kinds, pos, d + 1, e, f, y, &back);
+  if (!r) {
+    pK(x)[p] = back ? back : NIL;
+    *out = x;
+    return 0;
+  }
+  pK(x)[p] = r;
+  return x;
+}
+
+K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
+  if (kinds[d] == 0) return ixsl(x, i, kinds, pos, d, e, f, y, out);
+  // a dict with symbol keys
+  x = mut(x);
+  K vals = pK(x)[1];
+  if ((uint64_t)pos[d] == nn(pK(x)[0])) {  // a new key at the last level
+    K v = newv(f, ie(f ? f : av2(V_COLON), vals), y);
+    if (!v) { *out = x; return 0; }
+    int32_t sym;
+    K key = asym((int32_t)ppos(i, (uint32_t)d, &sym));
+    pK(x)[0] = psh(pK(x)[0], key);
+    pK(x)[1] = psh(vals, v);
+    if (!pK(x)[0] || !pK(x)[1]) { m0(x); return 0; }
+    return x;
+  }
+  pK(x)[1] = NIL;
+  K back = 0;
+  K r = ixsl(vals, i, kinds, pos, d, e, f, y, &back);
+  if (!r) {
+    pK(x)[1] = back ? back : NIL;
+    *out = x;
+    return 0;
+  }
+  pK(x)[1] = r;
+  return x;
+}

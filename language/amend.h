@@ -87,7 +87,8 @@ int ixca(K* slot, K x, K i, K y, int f, int g);
 int bmh(K* slot, K x, K y, int f);
 void noupd(K* cell);
 void ixer(int code);
-// the resolved route: on unless KORVI_RESOLVE starts with "0"
+// the resolved route: on unless KORVI_RESOLVE starts with "0" (ixres: -1 not read yet, 0, 1)
+extern int ixres;
 int ixon();
 // record of up to 8 levels (kind 0 list position, 1 dict value by symbol key, the key count
 // for a new key at the last level); answers the level count, 0 when the path is not resolved

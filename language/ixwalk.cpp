@@ -10,13 +10,14 @@
 #include "language/verbs.h"
 #include "lists/lists.h"
 
+int ixres = -1;
+
 int ixon() {
-  static int on = -1;
-  if (on < 0) {
+  if (ixres < 0) {
     const char* e = getenv("KORVI_RESOLVE");
-    on = !(e && e[0] == '0');
+    ixres = !(e && e[0] == '0');
   }
-  return on;
+  return ixres;
 }
 
 // path item k as a position (int, long atom or int vector item), -1 when it is none

@@ -96,3 +96,10 @@ int ixwk(K x, K i, uint8_t* kinds, int64_t* pos);
 // the store along a resolved record from level d of e; f 0 stores y; x consumed, the rest
 // borrowed; on failure *out receives x as it was
 K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out);
+// alias search: -1 when an amend of the global in slot cannot reach it through names or apply
+// a function found in the data; otherwise the answer of the guarded amend ixfh
+int ixch(K* slot, K x, K i, K y, int f, int a);
+int ixhr(K* s, K v, K i, uint64_t k, uint64_t e, int fn, int dot, int named, int depth);
+int ixht(K* s, K t, K i, uint64_t k, uint64_t e, int dot, int depth);
+int ixfd(K v, int depth);             // 1 when v holds a function value, or nests deeper than 64
+int ixfh(K* slot, K x, K i, K y, int f, uint8_t reentry);

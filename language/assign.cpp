@@ -29,6 +29,12 @@ int bmh(K* slot, K c, K y, int f) {
   return 1;
 }
 
+// @[x;i0;f;y]
+static K a8q4(K x, K i0, int f, K y) {
+  K a[4] = {x, i0, av2(f), y};
+  return a8(a, 4);
+}
+
 // the dyads that may apply function values: # _ @ .
 static inline bool fdyad(int f) { return f == V_HASH || f == V_UNDER || f == V_AT || f == V_DOT; }
 
@@ -70,27 +76,24 @@ int ixca(K* slot, K x, K i, K y, int f, int g) {
   }
   ixsm = 0;
   if (int c = ixck(x, i, 0, y, f == 0)) return c;
-  K fv = av2(f);
   K i0 = tp(i) == T_LIST && nn(i) == 1 ? pK(i)[0] : 0;
-  bool own = inplace(x, i0, f);
-  if (!own) mR(x);  // the slot keeps its value until the amend has succeeded
+  if (!inplace(x, i0, f)) {
+    if (!g) {  // a local: the slot keeps its value until the amend has succeeded
+      mR(x);
+      K r = i0 ? a8q4(x, i0, f, y) : d4(x, i, av2(f), y);
+      if (!r) return 4;
+      m0(*slot);
+      *slot = r;
+      return 0;
+    }
+    int c = ixch(slot, x, i, y, f, 0);
+    return c >= 0 ? c : ixfh(slot, x, i, y, f, 0);
+  }
   AmendGuard ge = {slot, ixgs, 1, 0};
   if (g) ixgs = &ge;
-  K r, out = 0;
-  if (own && f) {
-    r = ixal(x, i0, fv, y, &out);
-  } else if (i0) {
-    K a[4] = {x, i0, fv, y};
-    r = a8(a, 4);
-  } else {
-    r = d4(x, i, fv, y);
-  }
+  K out = 0;
+  K r = f ? ixal(x, i0, av2(f), y, &out) : i0 ? a8q4(x, i0, 0, y) : d4(x, i, av2(0), y);
   if (g) ixgs = ge.next;
-  if (!r) {
-    if (own) *slot = out;
-    return 4;
-  }
-  if (!own) m0(*slot);  // the old value, or what the amend's functions assigned meanwhile
-  *slot = r;
-  return 0;
+  *slot = r ? r : out;
+  return r ? 0 : 4;
 }

@@ -231,6 +231,28 @@
 > q[0] @: 21
 > q
 42 2
+-- paths through names of globals: the item becomes the named global's new value
+> g:(`g;1 2)
+> g[0;1]:5
+> g
+((`g;5)
+ 1 2)
+> h:(`k;0)
+> k:(`h;1 2)
+> h[0;1]:7
+> h
+((`h;7)
+ 0)
+> k
+(`h
+ 7)
+-- a compound . on a value nested 65 deep (searched as if it held a function)
+> w:,0
+> do[65;w:,w]
+> v:(w;1)
+> v[0] .: 0 0 0
+> v 1
+1
 -- the faults mended
 > g:(1 2;3 4)
 > g[::;0]+:`a

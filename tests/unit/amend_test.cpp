@@ -196,3 +196,48 @@ TEST_F(Amend, TypedStoreHandsBackOnFailure) {
   m0(keep);
   m0(i);
 }
+
+// the borrowed arguments and a shared target keep their reference counts, on success and on
+// failure, across the amend routes
+TEST_F(Amend, ReferenceCountsAreKept) {
+  struct Case { const char* x; const char* i; int verb; const char* y; };
+  const Case cases[] = {
+      {"(1 2;3 4)", "(0;1)", V_COLON, "9"},          {"(1 2;3 4)", "(::;0)", V_PLUS, "`a"},
+      {"1 2 3", "0 2", V_PLUS, "10 20"},             {"1 2 3", "0 5", V_COLON, "0"},
+      {"`a`b!(1 2;3 4)", "`b`c", V_COMMA, "(5;6 7)"}, {"`a`b!1 2", "`a`c`c", V_PLUS, "1"},
+      {"([]a:1 2;b:3 4)", "(1;`b)", V_PLUS, "10"},   {"([]a:1 2;b:3 4)", "(1;`c)", V_COLON, "5"},
+      {"([]a:1 2;b:3 4)", "0", V_COLON, "(1;2;3)"},   {"([]a:1 2;b:3 4)", "`a", V_COLON, "7 8"},
+      {"([k:`x`y]v:1 2)", "`z`x`z", V_COLON, "5"},   {"(\"ab\";\"cd\")", "(1;0 1)", V_COLON, "\"xy\""},
+  };
+  for (const Case& c : cases) {
+    for (int dot = 0; dot < 2; dot++) {
+      K x = ev(c.x), i = ev(c.i), y = ev(c.y);
+      ASSERT_TRUE(x && i && y) << c.x;
+      K keep = mR(x);
+      uint32_t ri = rcnt(i), ry = rcnt(y);
+      K r;
+      if (dot) {
+        K a[4] = {x, i, av2(c.verb), y};
+        r = d8(a, 4);
+      } else {
+        K p = tp(i) == T_LIST ? mR(i) : (K)0;
+        K a[4] = {x, p ? p : i, av2(c.verb), y};
+        r = a8(a, 4);
+        m0(p);
+      }
+      m0(r);
+      err_clear();
+      EXPECT_EQ(rcnt(keep), 1u) << c.x << " " << c.i << " dot " << dot;
+      EXPECT_EQ(rcnt(i), ri) << c.x << " " << c.i;
+      EXPECT_EQ(rcnt(y), ry) << c.x << " " << c.i;
+      if (tp(i) == T_LIST)
+        for (uint32_t k = 0; k < nn(i); k++)
+          if (!isimm(pK(i)[k])) {
+            EXPECT_EQ(rcnt(pK(i)[k]), 1u) << c.i << " item " << k;
+          }
+      m0(keep);
+      m0(i);
+      m0(y);
+    }
+  }
+}

@@ -103,3 +103,8 @@ int ixhr(K* s, K v, K i, uint64_t k, uint64_t e, int fn, int dot, int named, int
 int ixht(K* s, K t, K i, uint64_t k, uint64_t e, int dot, int depth);
 int ixfd(K v, int depth);             // 1 when v holds a function value, or nests deeper than 64
 int ixfh(K* slot, K x, K i, K y, int f, uint8_t reentry);
+// step dicts: the new-key rule (1 when it raised 'step or 'type) and the attribute kept
+int ixsk(K x, K i);
+int ixku(K k);
+int ixkf(int c, int t);
+K ixsr(K r, K keys);                  // r with the step attribute back when its keys match

@@ -51,6 +51,12 @@ K agn(K name, K* a, int n) {
   K i = a[1], f = a[2], y = n == 4 ? a[3] : 0;
   K V = gval(s);
   if (!V) V = NIL;
+  // a step dict takes no new keys and stays a step dict
+  K skeys = 0;
+  if (tp(V) == T_DICT && attr(V) == A_SORTED) {
+    if (ixsk(V, i)) return 0;
+    skeys = pK(V)[0];
+  }
   // the path is checked against the current value before anything changes
   ixsm = 0;
   if (int c = ixck(V, i, 0, y ? y : NIL, n == 4 && dvn(f) == V_COLON)) {
@@ -95,6 +101,7 @@ K agn(K name, K* a, int n) {
     }
     return 0;
   }
+  if (skeys) r = ixsr(r, skeys);
   gset(s, mR(r));
   return r;
 }

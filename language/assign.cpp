@@ -49,7 +49,20 @@ static bool inplace(K x, K i0, int f) {
   return ti == T_IA || ti == T_JA || (ti >= T_RANGE && ti <= T_LONG);
 }
 
+static int ixcr(K* slot, K x, K i, K y, int f, int g);
+
 int ixca(K* slot, K x, K i, K y, int f, int g) {
+  if (tp(x) != T_DICT || attr(x) != A_SORTED) return ixcr(slot, x, i, y, f, g);
+  // a step dict: no new keys, and the result stays a step dict, shared or not
+  if (ixsk(x, i)) return 4;
+  K keys = mR(pK(x)[0]);
+  int c = ixcr(slot, x, i, y, f, g);
+  if (!c && *slot) *slot = ixsr(*slot, keys);
+  m0(keys);
+  return c;
+}
+
+static int ixcr(K* slot, K x, K i, K y, int f, int g) {
   bool checked = false;  // a general amend of this global is running: check, never resolve
   if (g)
     for (AmendGuard* e = ixgs; e; e = e->next)

@@ -6,6 +6,7 @@
 #include <vector>
 #include "runtime/k.h"
 #include "runtime/eval.h"
+#include "runtime/globals.h"
 #include "language/apply.h"
 #include "language/amend.h"
 #include "language/verbs.h"
@@ -240,4 +241,44 @@ TEST_F(Amend, ReferenceCountsAreKept) {
       m0(y);
     }
   }
+}
+
+// step dicts: an existing key is assigned and the dict stays a step dict, shared or not; a new
+// key raises 'step (of the keys' type) or 'type, and leaves every holder unchanged
+TEST_F(Amend, StepDictsKeepTheirAttributeAndRefuseNewKeys) {
+  K d = ev("10 20 30!1 2 3");
+  ASSERT_TRUE(d);
+  HD(d)->attr = A_SORTED;
+  int32_t s = gi(asym(us("sd")));
+  gset(s, d);
+  struct Case { const char* src; const char* want; };
+  const Case cases[] = {
+      {"sd 25", "2"},
+      {"e:sd;sd[20]:9;sd 25", "9"},  // shared: the copy keeps the attribute
+      {"e 25", "2"},
+      {"sd[20]+:1;sd 29", "10"},     // held once, compound
+      {"@[`sd;20;:;7];sd 21", "7"},   // by name
+      {".[`sd;,30;+;1];sd 99", "4"},
+      {"{x[10]:5;x 15}[sd]", "5"},   // a local
+  };
+  for (const Case& c : cases) {
+    K r = ev(c.src), w = ev(c.want);
+    ASSERT_TRUE(r) << c.src << ": " << std::string(err_ptr(), err_len());
+    EXPECT_EQ(mtc_(r, w), 1) << c.src;
+    m0(r);
+    m0(w);
+  }
+  const Case errs[] = {{"sd[25]:0", "'step"}, {"sd[`a]:0", "'type"}, {"e[25]:0", "'step"},
+                       {"@[`sd;25;:;0]", "'step"}, {"sd[25]+:1", "'step"}};
+  for (const Case& c : errs) {
+    K r = ev(c.src);
+    EXPECT_EQ(r, 0u) << c.src;
+    EXPECT_EQ(std::string(err_ptr(), strlen(c.want)), c.want) << c.src;
+    err_clear();
+  }
+  K r = ev("(sd 25;e 25;sd 35)"), w = ev("7 2 4");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(mtc_(r, w), 1);
+  m0(r);
+  m0(w);
 }

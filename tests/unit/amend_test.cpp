@@ -282,3 +282,24 @@ TEST_F(Amend, StepDictsKeepTheirAttributeAndRefuseNewKeys) {
   m0(r);
   m0(w);
 }
+
+// a cell amend of a table whose column carries an attribute takes the general route through
+// the row dicts and gives the same values as the direct route into the column
+TEST_F(Amend, AttributedColumnTakesTheGeneralRouteToTheSameValues) {
+  const char* paths[] = {"(1;`b)", "(1;`a)", "(0 2;`b)", "(1;`c)"};
+  const int direct[] = {2, 1, 0, -1};  // tci on the plain table: column + 1, 0 general, -1 new
+  for (int q = 0; q < 4; q++) {
+    const char* p = paths[q];
+    K plain = ev("([]a:1 2 3;b:4 5 6)"), attrd = ev("([]a:1 2 3;b:4 5 6)"), i = ev(p);
+    HD(pK(pK(attrd)[1])[0])->attr = A_SORTED;
+    EXPECT_EQ(tci(plain, i), direct[q]) << p;
+    EXPECT_EQ(tci(attrd, i), direct[q] < 0 ? -1 : 0) << p;
+    K f = strchr(p, 'c') ? av2(V_COLON) : av2(V_PLUS);
+    K r1 = d4(plain, i, f, ai(10)), r2 = d4(attrd, i, f, ai(10));
+    ASSERT_TRUE(r1 && r2) << p;
+    EXPECT_EQ(mtc_(r1, r2), 1) << p;
+    m0(r1);
+    m0(r2);
+    m0(i);
+  }
+}

@@ -91,7 +91,9 @@ void ixer(int code);
 extern int ixres;
 int ixon();
 // record of up to 8 levels (kind 0 list position, 1 dict value by symbol key, the key count
-// for a new key at the last level); answers the level count, 0 when the path is not resolved
+// for a new key at the last level; 6 a table cell: the row, then the column number at the next
+// level; 7 a new key at the key count followed by one last list position into its fill);
+// answers the level count, 0 when the path is not resolved
 int ixwk(K x, K i, uint8_t* kinds, int64_t* pos);
 // the store along a resolved record from level d of e; f 0 stores y; x consumed, the rest
 // borrowed; on failure *out receives x as it was

@@ -9,6 +9,7 @@
 #include "language/apply.h"
 #include "language/verbs.h"
 #include "lists/lists.h"
+#include "arith/cast.h"
 
 int ixres = -1;
 
@@ -52,14 +53,32 @@ int ixwk(K x, K i, uint8_t* kinds, int64_t* pos) {
       if (!last) c = pK(c)[p];
       continue;
     }
+    if (!sym && p >= 0 && tc == T_TABLE && k + 2 == n) {
+      // a cell: the row, then a column whose store can go straight into it
+      int32_t s2;
+      int64_t name = ppos(i, k + 1, &s2);
+      int col = s2 ? tcc(c, (int32_t)name) : 0;
+      if (!col || (uint64_t)p >= _N64(c)) return 0;
+      kinds[k] = 6, pos[k] = p, kinds[k + 1] = 6, pos[k + 1] = col - 1;
+      return (int)n;
+    }
     if (sym && tc == T_DICT && attr(c) == A_NONE && tp(pK(c)[0]) == T_SYM) {
       K keys = pK(c)[0], vals = pK(c)[1];
       int tv = tp(vals);
       if (isimm(vals) || tv > T_TSPAN || tv == T_RANGE) return 0;
       uint32_t m = nn(keys), q = 0;
-      while (q < m && pI(keys)[q] != (int32_t)p) q++;
-      if (q == m && !last) return 0;  // a new key before the last level: the general amend
       if (nn(vals) != m) return 0;
+      while (q < m && pI(keys)[q] != (int32_t)p) q++;
+      if (q == m && !last) {
+        // a new key followed by one last list position into its fill (a null-shaped first value)
+        int32_t s2;
+        int64_t r = k + 2 == n ? ppos(i, k + 1, &s2) : -1;
+        if (r < 0 || s2 || tv != T_LIST || !m) return 0;
+        K f0 = pK(vals)[0];
+        if (isimm(f0) || tp(f0) > T_TSPAN || tp(f0) == T_RANGE || (uint64_t)r >= nn(f0)) return 0;
+        kinds[k] = 7, pos[k] = m, kinds[k + 1] = 0, pos[k + 1] = r;
+        return (int)n;
+      }
       kinds[k] = 1, pos[k] = q;
       if (!last) {
         if (tv != T_LIST) return 0;
@@ -102,6 +121,46 @@ static K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, 
 
 K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
   if (kinds[d] == 0) return ixsl(x, i, kinds, pos, d, e, f, y, out);
+  if (kinds[d] == 6) {  // a table cell: the column detached and stored at the row
+    x = mut(x);
+    K cols = pK(x)[1] = mut(pK(x)[1]);
+    int64_t c = pos[d + 1];
+    K col = pK(cols)[c];
+    pK(cols)[c] = NIL;
+    K back = 0;
+    K r = ixsl(col, i, kinds, pos, d, d + 1, f, y, &back);
+    if (r && tp(r) == T_LIST) r = sqz(r);
+    if (!r) {
+      pK(cols)[c] = back ? back : NIL;
+      *out = x;
+      return 0;
+    }
+    pK(cols)[c] = r;
+    return x;
+  }
+  if (kinds[d] == 7) {  // a new key: its fill appended, then stored into at the next level
+    x = mut(x);
+    K vals = pK(x)[1];
+    int32_t sym;
+    pK(x)[0] = psh(pK(x)[0], asym((int32_t)ppos(i, (uint32_t)d, &sym)));
+    pK(x)[1] = vals = psh(vals, ie(av2(V_COLON), vals));
+    if (!pK(x)[0] || !vals) { m0(x); return 0; }
+    pK(x)[1] = NIL;
+    K back = 0;
+    K r = ixsl(vals, i, kinds, pos, d, e, f, y, &back);
+    if (r) { pK(x)[1] = r; return x; }
+    // undo: the key and its fill removed again
+    if (back) {
+      uint32_t m = nn(back) - 1;
+      m0(pK(back)[m]);
+      pK(back)[m] = 0;
+      back = aa(m, back);
+    }
+    pK(x)[1] = back ? back : NIL;
+    pK(x)[0] = aa(nn(pK(x)[0]) - 1, pK(x)[0]);
+    *out = x;
+    return 0;
+  }
   // a dict with symbol keys
   x = mut(x);
   K vals = pK(x)[1];

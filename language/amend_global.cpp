@@ -63,6 +63,26 @@ K agn(K name, K* a, int n) {
     ixer(c);
     return 0;
   }
+  // a primitive that applies no function values, along a path resolved into positions: the
+  // typed store changes a value held once in place and hands it back when the verb fails
+  int vn = isprim(f) ? (int)((uint32_t)f & 31) : -1;
+  if (ixon() && !skeys && vn >= 0 && vn != V_HASH && vn != V_UNDER && vn != V_AT && vn != V_DOT) {
+    uint8_t kinds[8];
+    int64_t pos[8];
+    if (int e = ixwk(V, i, kinds, pos)) {
+      __atomic_store_n(slot, NIL, __ATOMIC_RELEASE);
+      K out = 0;
+      K r = ixst(V, i, kinds, pos, 0, e, n == 4 && dvn(f) == V_COLON ? 0 : f, y, &out);
+      if (!r) {
+        K c = gval(s);
+        if (out && (c == NIL || !c)) __atomic_store_n(slot, out, __ATOMIC_RELEASE);
+        else m0(out);
+        return 0;
+      }
+      gset(s, mR(r));
+      return r;
+    }
+  }
   // the one index item of a one-item path
   K k = 0;
   if (tp(i) == T_LIST && nn(i) == 1) k = mR(pK(i)[0]);

@@ -94,7 +94,7 @@ int ixwk(K x, K i, uint8_t* kinds, int64_t* pos) {
 // the new item at the last level: f[item; y] with nsq 0, or y itself without f
 static K newv(K f, K item, K y) {
   if (!f) { m0(item); return mR(y); }
-  return apf(f, item, &y, 1);
+  return y ? apf(f, item, &y, 1) : apf(f, item, 0, 0);
 }
 
 // a list or vector x at level d: item pos[d] replaced, through the deeper levels

@@ -110,3 +110,8 @@ int ixsk(K x, K i);
 int ixku(K k);
 int ixkf(int c, int t);
 K ixsr(K r, K keys);                  // r with the step attribute back when its keys match
+// the item at the end of a resolved record (a new reference; a new key reads as nulls)
+K ixit(K x, const uint8_t* kinds, const int64_t* pos, int e);
+// a dot-amend of global slot s with any f along a resolved path: f of the current item with
+// the old value readable, then the typed store in place; *done tells whether it took the call
+K d8q(int32_t s, K* args, int n, int* done);

@@ -83,6 +83,12 @@ K agn(K name, K* a, int n) {
       return r;
     }
   }
+  // any other f along a resolved path: applied to the current item, then stored in place
+  if (!skeys && vn < 0) {
+    int done;
+    K r = d8q(s, a, n, &done);
+    if (done) return r;
+  }
   // the one index item of a one-item path
   K k = 0;
   if (tp(i) == T_LIST && nn(i) == 1) k = mR(pK(i)[0]);

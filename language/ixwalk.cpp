@@ -10,6 +10,7 @@
 #include "language/verbs.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "runtime/globals.h"
 
 int ixres = -1;
 
@@ -184,4 +185,67 @@ K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
   }
   pK(x)[1] = r;
   return x;
+}
+
+K ixit(K x, const uint8_t* kinds, const int64_t* pos, int e) {
+  K c = mR(x);
+  for (int k = 0; k < e; k++) {
+    K v;
+    switch (kinds[k]) {
+      case 0: v = ii(c, (uint64_t)pos[k]); break;
+      case 1: {
+        K vals = pK(c)[1];
+        v = (uint64_t)pos[k] < nn(pK(c)[0]) ? ii(vals, (uint64_t)pos[k]) : ie(av2(V_COLON), vals);
+        break;
+      }
+      case 6: {
+        K col = pK(pK(c)[1])[pos[k + 1]];
+        v = ii(col, (uint64_t)pos[k]);
+        k++;
+        break;
+      }
+      default: {  // 7: the null fill of a new key, then the position in it
+        K fill = ie(av2(V_COLON), pK(c)[1]);
+        v = fill ? ii(fill, (uint64_t)pos[k + 1]) : 0;
+        m0(fill);
+        k++;
+      }
+    }
+    m0(c);
+    if (!v) return 0;
+    c = v;
+  }
+  return c;
+}
+
+K d8q(int32_t s, K* args, int n, int* done) {
+  *done = 0;
+  K* slot = &gv[s];
+  K x = gval(s), i = args[1], f = args[2], y = n == 4 ? args[3] : 0;
+  uint8_t kinds[8];
+  int64_t pos[8];
+  if (!x || !ixon()) return 0;
+  for (AmendGuard* g = ixgs; g; g = g->next)
+    if (g->slot == slot) return 0;
+  int e = ixwk(x, i, kinds, pos);
+  if (e <= 0) return 0;
+  K item = ixit(x, kinds, pos, e);
+  if (!item) return 0;
+  *done = 1;
+  mR(x);  // kept while f runs with the global readable (and perhaps assigning it)
+  K r = y ? apf(f, item, &y, 1) : apf(f, item, 0, 0);
+  if (!r) { m0(x); return 0; }
+  // x leaves the slot for the store; a value f assigned to the global is dropped
+  K c = gval(s);
+  __atomic_store_n(slot, NIL, __ATOMIC_RELEASE);
+  m0(c);
+  K out = 0;
+  K res = ixst(x, i, kinds, pos, 0, e, 0, r, &out);
+  m0(r);
+  if (!res) {
+    if (out) __atomic_store_n(slot, out, __ATOMIC_RELEASE);
+    return 0;
+  }
+  gset(s, mR(res));
+  return res;
 }

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <xlocale.h>
@@ -23,6 +24,13 @@
 
 int32_t csv_forced_threads = 0;
 uint8_t csv_quiet = 0;
+double csv_symbol_seconds = 0;  // time of the last read's symbol build (for the benchmark)
+
+static double mono() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
 
 void csv_msg(const char* fmt, const char* path) {
   if (!(csv_quiet & 1)) fprintf(stderr, fmt, path);
@@ -369,6 +377,120 @@ static void free_job(CsvJob* j) {
   free(j->kinds), free(j->reparse), free(j->cols), free(j->mkind);
 }
 
+// ---- symbol columns ------------------------------------------------------------------------------
+// Cells are hashed on the workers; the calling thread interns each distinct text once, finding
+// repeats through a table keyed by the hash and checked against the first cell of that text.
+struct SymHashJob {
+  const CsvJob* j;
+  const int64_t* slot;
+  uint64_t n;
+  uint64_t* h;
+  int32_t T;
+};
+static inline uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+static uint64_t cellhash(const CsvCell* c) {
+  uint64_t h = 0x243F6A8885A308D3ull ^ (uint64_t)(c->e - c->s);
+  const char* p = c->s;
+  if (!c->dbl) {
+    for (; p + 8 <= c->e; p += 8) {
+      uint64_t v;
+      memcpy(&v, p, 8);
+      h = mix(h, v);
+    }
+    uint64_t v = 0;
+    memcpy(&v, p, (size_t)(c->e - p));
+    return mix(h, v);
+  }
+  h = 0x13198A2E03707344ull;
+  for (; p < c->e; p++) {
+    h = mix(h, (uint8_t)*p);
+    if (*p == '"' && p + 1 < c->e && p[1] == '"') p++;
+  }
+  return h;
+}
+static void symhash(void* ctx, int32_t i) {
+  SymHashJob* s = (SymHashJob*)ctx;
+  uint64_t lo = s->n * (uint64_t)i / (uint64_t)s->T, hi = s->n * (uint64_t)(i + 1) / (uint64_t)s->T;
+  const char *img = s->j->img, *end = img + s->j->len;
+  for (uint64_t r = lo; r < hi; r++) {
+    if (!s->slot[r]) { s->h[r] = 0; continue; }
+    CsvCell c;
+    lex_cell(img + s->slot[r] - 1, end, &c);
+    s->h[r] = cellhash(&c) | 1;  // 0 stays the empty cell
+  }
+}
+static bool sametext(const CsvCell* a, const CsvCell* b) {
+  if (!a->dbl && !b->dbl) return a->e - a->s == b->e - b->s && !memcmp(a->s, b->s, (size_t)(a->e - a->s));
+  const char *p = a->s, *q = b->s;
+  for (;;) {
+    bool pe = p >= a->e, qe = q >= b->e;
+    if (pe || qe) return pe && qe;
+    if (*p != *q) return false;
+    if (a->dbl && *p == '"' && p + 1 < a->e && p[1] == '"') p++;
+    if (b->dbl && *q == '"' && q + 1 < b->e && q[1] == '"') q++;
+    p++, q++;
+  }
+}
+struct SymEnt { uint64_t h; int64_t id; };
+static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* out, char** buf, size_t* cap) {
+  uint64_t* h = (uint64_t*)malloc(n * 8);
+  if (!h) return false;
+  SymHashJob sj = {j, slot, n, h, par_thread_count(n)};
+  par_run(sj.T, symhash, &sj);
+  uint64_t tc = 1024, used = 0;
+  SymEnt* t = (SymEnt*)calloc(tc, sizeof(SymEnt));
+  if (!t) { free(h); return false; }
+  const char *img = j->img, *end = img + j->len;
+  int32_t empty = us("");
+  uint64_t last = 0;
+  bool ok = true;
+  for (uint64_t r = 0; r < n && ok; r++) {
+    if (!h[r]) { out[r] = empty; continue; }
+    CsvCell c;
+    lex_cell(img + slot[r] - 1, end, &c);
+    uint64_t m = tc - 1, k = (h[r] * 0x9E3779B97F4A7C15ull) >> 20 & m;
+    const char* txt = c.s;
+    size_t len = (size_t)(c.e - c.s);
+    if (c.dbl) {  // compare the unescaped text
+      if (!unescape(&c, buf, cap)) { ok = false; break; }
+      txt = *buf, len = strlen(*buf);
+    } else if (memchr(txt, 0, len)) {
+      len = strnlen(txt, len);  // a symbol ends at a NUL byte
+    }
+    for (;; k = (k + 1) & m) {
+      SymEnt* e = &t[k];
+      if (!e->h) break;
+      if (e->h == h[r]) {
+        int32_t id = (int32_t)e->id;
+        if (sulen(id) == len && !memcmp(su(id), txt, len)) break;
+      }
+    }
+    if (t[k].h) { out[r] = t[k].id; continue; }
+    if (!us_data(txt, len, &out[r])) { ok = false; break; }
+    t[k] = {h[r], out[r]};
+    if (++used * 2 > tc) {  // grow: rehash every entry
+      uint64_t nc = tc * 2;
+      SymEnt* u = (SymEnt*)calloc(nc, sizeof(SymEnt));
+      if (!u) { ok = false; break; }
+      for (uint64_t i = 0; i < tc; i++) {
+        if (!t[i].h) continue;
+        uint64_t q = (t[i].h * 0x9E3779B97F4A7C15ull) >> 20 & (nc - 1);
+        while (u[q].h) q = (q + 1) & (nc - 1);
+        u[q] = t[i];
+      }
+      free(t);
+      t = u, tc = nc;
+    }
+    advise(j, &last, (uint64_t)(slot[r] - 1));
+  }
+  free(t), free(h);
+  return ok;
+}
+
 int csv_cols(const char* path, K* names_out, K* cols_out) {
   int fd = open(path, O_RDONLY);
   if (fd < 0) { csv_msg("csv: cannot open '%s'\n", path); return 0; }
@@ -516,25 +638,17 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
   par_run((int32_t)j.J, phase2, &j);
 
   // symbols on the calling thread
+  double t0 = mono();
   for (uint32_t c = 0; c < hn && ok; c++) {
     K col = pK(cols)[c];
     if (j.mkind[c] == 1) { HD(col)->type = T_FLOAT; continue; }
     if (j.mkind[c] != 2) continue;
     K s = an((uint32_t)total, T_SYM);
-    const int64_t* o = pJ(col);
-    int32_t* d = pI(s);
-    int32_t e = us("");
-    uint64_t last = 0;
-    for (uint64_t r = 0; r < total; r++) {
-      if (!o[r]) { d[r] = e; continue; }
-      CsvCell cell;
-      lex_cell(img + o[r] - 1, end, &cell);
-      if (!unescape(&cell, &buf, &cap) || !us_data(buf, strlen(buf), &d[r])) { ok = false; break; }
-      advise(&j, &last, (uint64_t)(o[r] - 1));
-    }
+    if (!symcol(&j, pJ(col), total, pI(s), &buf, &cap)) ok = false;
     m0(col);
     pK(cols)[c] = s;
   }
+  csv_symbol_seconds = mono() - t0;
   free_job(&j), free(buf), unload_file(&j);
   if (!ok) {
     m0(names), m0(cols);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include "runtime/k.h"
 #include "runtime/par.h"
+#include "lists/find.h"
 
 struct MembJob {
   const void* values;  // items of x (an atom: its value as one 64-bit item)
@@ -21,14 +22,6 @@ struct MembJob {
   uint8_t has_m1;      // y holds -1
 };
 
-static inline int64_t rd(const void* p, uint32_t w, uint64_t i) {
-  switch (w) {
-    case 0: return ((const int8_t*)p)[i];
-    case 1: return ((const int16_t*)p)[i];
-    case 2: return ((const int32_t*)p)[i];
-    default: return ((const int64_t*)p)[i];
-  }
-}
 static inline uint64_t fib(uint64_t k, uint32_t shift) { return (k * 0x9E3779B97F4A7C15ull) >> shift; }
 
 static void slice(const MembJob* j, int32_t i, uint64_t* lo, uint64_t* hi) {
@@ -41,7 +34,7 @@ void memb_bm(void* c, int32_t i) {
   slice(j, i, &lo, &hi);
   uint8_t* o = pG(j->result);
   for (uint64_t k = lo; k < hi; k++) {
-    uint64_t d = (uint64_t)rd(j->values, j->width, k) - (uint64_t)j->minimum;
+    uint64_t d = (uint64_t)rdw(j->values, j->width, k) - (uint64_t)j->minimum;
     o[k] = d < j->length ? (uint8_t)((j->bitmap[d >> 6] >> (d & 63)) & 1) : 0;
   }
 }
@@ -51,7 +44,7 @@ void memb_hash(void* c, int32_t i) {
   slice(j, i, &lo, &hi);
   uint8_t* o = pG(j->result);
   for (uint64_t k = lo; k < hi; k++) {
-    int64_t v = rd(j->values, j->width, k);
+    int64_t v = rdw(j->values, j->width, k);
     if (v == -1) { o[k] = j->has_m1; continue; }
     uint64_t key = (uint64_t)v + 1, s = fib(key, j->shift);
     uint8_t f = 0;
@@ -93,9 +86,9 @@ K membC(K a) {
     memset(pG(r), 0, nx);
   } else {
     uint32_t wy = wcode(ty);
-    int64_t mn = rd(pG(y), wy, 0), mx = mn;
+    int64_t mn = rdw(pG(y), wy, 0), mx = mn;
     for (uint32_t i = 1; i < ny; i++) {
-      int64_t v = rd(pG(y), wy, i);
+      int64_t v = rdw(pG(y), wy, i);
       mn = v < mn ? v : mn, mx = v > mx ? v : mx;
     }
     uint64_t range = (uint64_t)mx - (uint64_t)mn;
@@ -111,7 +104,7 @@ K membC(K a) {
       memset(mem, 0, words * 8);
       j.bitmap = (uint64_t*)mem, j.minimum = mn, j.length = range + 1;
       for (uint32_t i = 0; i < ny; i++) {
-        uint64_t d = (uint64_t)rd(pG(y), wy, i) - (uint64_t)mn;
+        uint64_t d = (uint64_t)rdw(pG(y), wy, i) - (uint64_t)mn;
         j.bitmap[d >> 6] |= 1ull << (d & 63);
       }
     } else {
@@ -123,7 +116,7 @@ K membC(K a) {
       memset(mem, 0, cap * 8);
       j.keys = (uint64_t*)mem, j.shift = (uint32_t)(64 - lg), j.mask = cap - 1;
       for (uint32_t i = 0; i < ny; i++) {
-        int64_t v = rd(pG(y), wy, i);
+        int64_t v = rdw(pG(y), wy, i);
         if (v == -1) { j.has_m1 = 1; continue; }
         uint64_t key = (uint64_t)v + 1;
         for (uint64_t s = fib(key, j.shift);; s = (s + 1) & j.mask) {

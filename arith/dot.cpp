@@ -70,37 +70,77 @@ K wsmC(K a) {
 }
 
 // ---- co-moments ------------------------------------------------------------------------------
-static inline bool nul(double d) { return d != d; }
-static inline bool nul(int64_t j) { return j == NJ; }
+// two items as floats with their lane mask of non-null items (NaN of any bits, or 0N)
+static inline void ld2(const double* p, uint64_t i, v2f64* v, v2i64* ok) {
+  *v = ld_f64(p + i);
+  *ok = (v2i64)(*v == *v);
+}
+static inline void ld2(const int64_t* p, uint64_t i, v2f64* v, v2i64* ok) {
+  v2i64 a = ld_i64(p + i);
+  *ok = (v2i64)(a != splat_i64(NJ));
+  *v = __builtin_convertvector(a, v2f64);
+}
+static inline double one(const double* p, uint64_t i, bool* ok) { *ok = p[i] == p[i]; return p[i]; }
+static inline double one(const int64_t* p, uint64_t i, bool* ok) { *ok = p[i] != NJ; return (double)p[i]; }
 
-// Two passes over the used pairs: the means, then the deviations, each sum kept in two
-// interleaved partial sums per 128-bit lane pair and added at the end.
+// Two passes over the used pairs (the means, then the deviations), each sum kept in 128-bit
+// lanes of partial sums that are added at the end.
 template <class X, class Y> static void cvmK(const X* x, const Y* y, uint64_t n, double* out) {
-  double m0s[2] = {0, 0}, sx[2] = {0, 0}, sy[2] = {0, 0};
-  for (uint64_t i = 0; i < n; i++) {
-    bool u = !nul(x[i]) && !nul(y[i]);
-    int l = i & 1;
-    if (u) m0s[l] += 1, sx[l] += (double)x[i], sy[l] += (double)y[i];
+  const v2f64 z = splat_f64(0);
+  v2i64 c0 = splat_i64(0), c1 = c0;
+  v2f64 sx0 = z, sy0 = z, sx1 = z, sy1 = z;
+  uint64_t i = 0, n2 = n & ~(uint64_t)1, n4 = n & ~(uint64_t)3;
+  for (; i < n4; i += 4) {
+    v2f64 a, b, c, d;
+    v2i64 oa, ob, oc, od;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+    v2i64 m = oa & ob, k = oc & od;
+    c0 -= m, c1 -= k;
+    sx0 += vsel<v2f64>(m, a, z), sy0 += vsel<v2f64>(m, b, z);
+    sx1 += vsel<v2f64>(k, c, z), sy1 += vsel<v2f64>(k, d, z);
   }
-  double m = m0s[0] + m0s[1];
-  double mx = (sx[0] + sx[1]) / m, my = (sy[0] + sy[1]) / m;
-  v2f64 cxy = {0, 0}, cxx = {0, 0}, cyy = {0, 0};
-  double bx[2], by[2];
-  int k = 0;
-  for (uint64_t i = 0; i < n; i++) {
-    if (nul(x[i]) || nul(y[i])) continue;
-    bx[k] = (double)x[i] - mx, by[k] = (double)y[i] - my;
-    if (++k == 2) {
-      v2f64 dx = {bx[0], bx[1]}, dy = {by[0], by[1]};
-      cxy += dx * dy, cxx += dx * dx, cyy += dy * dy;
-      k = 0;
-    }
+  for (; i < n2; i += 2) {
+    v2f64 a, b;
+    v2i64 oa, ob;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob);
+    v2i64 m = oa & ob;
+    c0 -= m;
+    sx0 += vsel<v2f64>(m, a, z), sy0 += vsel<v2f64>(m, b, z);
   }
-  if (k) {
-    v2f64 dx = {bx[0], 0}, dy = {by[0], 0};
-    cxy += dx * dy, cxx += dx * dx, cyy += dy * dy;
+  v2i64 cnt = c0 + c1;
+  v2f64 sx = sx0 + sx1, sy = sy0 + sy1;
+  double m = (double)(cnt[0] + cnt[1]), tx = sx[0] + sx[1], ty = sy[0] + sy[1];
+  bool ua, ub;
+  double la = n2 < n ? one(x, n2, &ua) : 0, lb = n2 < n ? one(y, n2, &ub) : 0;
+  bool last = n2 < n && ua && ub;
+  if (last) m += 1, tx += la, ty += lb;
+  double mx = tx / m, my = ty / m;
+  v2f64 vmx = splat_f64(mx), vmy = splat_f64(my);
+  v2f64 p0 = z, q0 = z, r0 = z, p1 = z, q1 = z, r1 = z;
+  for (i = 0; i < n4; i += 4) {
+    v2f64 a, b, c, d;
+    v2i64 oa, ob, oc, od;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+    v2i64 k = oa & ob, h = oc & od;
+    v2f64 dx = vsel<v2f64>(k, a - vmx, z), dy = vsel<v2f64>(k, b - vmy, z);
+    v2f64 ex = vsel<v2f64>(h, c - vmx, z), ey = vsel<v2f64>(h, d - vmy, z);
+    p0 += dx * dy, q0 += dx * dx, r0 += dy * dy;
+    p1 += ex * ey, q1 += ex * ex, r1 += ey * ey;
   }
+  for (; i < n2; i += 2) {
+    v2f64 a, b;
+    v2i64 oa, ob;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob);
+    v2i64 k = oa & ob;
+    v2f64 dx = vsel<v2f64>(k, a - vmx, z), dy = vsel<v2f64>(k, b - vmy, z);
+    p0 += dx * dy, q0 += dx * dx, r0 += dy * dy;
+  }
+  v2f64 cxy = p0 + p1, cxx = q0 + q1, cyy = r0 + r1;
   out[0] = cxy[0] + cxy[1], out[1] = cxx[0] + cxx[1], out[2] = cyy[0] + cyy[1], out[3] = m;
+  if (last) {
+    double dx = la - mx, dy = lb - my;
+    out[0] += dx * dy, out[1] += dx * dx, out[2] += dy * dy;
+  }
 }
 void cvmFF(const double* x, const double* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
 void cvmFL(const double* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y, n, o); }

@@ -60,13 +60,13 @@ enum { MW_SUM = 0, MW_AVG = 1, MW_VAR = 2, MW_DEV = 3 };
 // One running pass per block of mwblock(v) positions. Variance and deviation accumulate the
 // items less a per-block centre c (the block's first non-NaN item of its first window onward),
 // so values far from zero keep their digits.
-static void mwflt(const double* x, double* o, uint64_t n, uint64_t v, int op) {
+template <int op> static void mwfltT(const double* x, double* o, uint64_t n, uint64_t v) {
   uint64_t B = mwblock(v);
   for (uint64_t b0 = 0; b0 < n; b0 += B) {
     uint64_t b1 = b0 + B < n ? b0 + B : n;
     uint64_t lo = b0 + 1 > v ? b0 + 1 - v : 0;
     double c = 0;
-    if (op >= MW_VAR)
+    if constexpr (op >= MW_VAR)
       for (uint64_t i = lo; i < b1; i++)
         if (x[i] == x[i]) { c = x[i]; break; }
     double S = 0, Q = 0;
@@ -93,6 +93,14 @@ static void mwflt(const double* x, double* o, uint64_t n, uint64_t v, int op) {
       }
       o[i] = r;
     }
+  }
+}
+static void mwflt(const double* x, double* o, uint64_t n, uint64_t v, int op) {
+  switch (op) {
+    case MW_SUM: mwfltT<MW_SUM>(x, o, n, v); break;
+    case MW_AVG: mwfltT<MW_AVG>(x, o, n, v); break;
+    case MW_VAR: mwfltT<MW_VAR>(x, o, n, v); break;
+    default: mwfltT<MW_DEV>(x, o, n, v);
   }
 }
 void mwsum(const double* x, double* o, uint64_t n, uint64_t v) { mwflt(x, o, n, v, MW_SUM); }

@@ -62,6 +62,11 @@ with tempfile.TemporaryDirectory() as d:
     rc, _, err = run([os.path.join(d, "missing.k")])
     check("missing script", rc == 1 and "'io" in err, repr((rc, err)))
 
+# a bare script name is looked for in the home found (here the repository's lib/)
+with tempfile.TemporaryDirectory() as d:
+    rc, out, err = run([], "\\l fin.k\n1 3 wavg 2 4\n", cwd=d)
+    check("bare name in the home", (rc, out, err) == (0, "3.5\n", ""), repr((rc, out, err)))
+
 # \\ ends the input; later lines are not read
 rc, out, _ = run([], "1\n\\\\\n2\n")
 check("\\\\", (rc, out) == (0, "1\n"), repr((rc, out)))

@@ -48,48 +48,54 @@ uint64_t pflt(const char* s, size_t n) {
   return r;
 }
 
-static inline bool istext(K e) { return tp(e) == T_CHAR || tp(e) == T_CA; }
-
 K prsI(K y) {
   int t = tp(y);
   if (t == T_LIST) return prsIL(y);
   if (t == T_TABLE || t == T_DICT) return e1f(prsI, y);
-  if (!istext(y)) return et(y);
   char c1;
   size_t n;
   const char* s = itext(y, &c1, &n);
+  if (!s) return et(y);
   int64_t v = pint(s, n);
   m0(y);
   return v == NJ ? mR(cn[T_JA]) : aint(v);
 }
 
-K prsIL(K y) {
+// nested items keep their nesting: item by item, the answers squeezed as `F$ does
+static K prsIN(K y) {
   uint32_t n = nn(y);
-  const K* p = pK(y);
-  bool flat = true;
-  for (uint32_t i = 0; i < n && flat; i++) {
-    int t = tp(p[i]);
-    flat = t != T_LIST && t != T_TABLE && t != T_DICT;
+  K r = aA0(n);
+  for (uint32_t i = 0; i < n; i++) {
+    K v = prsI(mR(pK(y)[i]));
+    if (!v) { m0(r); m0(y); return 0; }
+    r = psh(r, v);
   }
-  if (!flat) {
-    // nested items keep their nesting: item by item, the answers squeezed as `F$ does
-    K r = aA0(n);
+  m0(y);
+  return sqz(r);
+}
+
+static int int_item(int, const char* s, size_t n, void* out, uint32_t i) {
+  ((int64_t*)out)[i] = pint(s, n);
+  return 0;
+}
+static int flt_item(int, const char* s, size_t n, void* out, uint32_t i) {
+  ((uint64_t*)out)[i] = pflt(s, n);
+  return 0;
+}
+
+K prsIL(K y) {
+  K r = an(nn(y), T_LONG);
+  if (nn(y) && parse_items(y, 0, int_item, pG(r))) {
+    // an item that is no string: nested items keep their nesting, anything else is 'type
+    m0(r);
+    uint32_t n = nn(y);
     for (uint32_t i = 0; i < n; i++) {
-      K v = prsI(mR(p[i]));
-      if (!v) { m0(r); m0(y); return 0; }
-      r = psh(r, v);
+      int t = tp(pK(y)[i]);
+      if (t == T_LIST || t == T_TABLE || t == T_DICT) return prsIN(y);
+      if (t != T_CHAR && t != T_CA) break;
     }
     m0(y);
-    return sqz(r);
-  }
-  K r = an(n, T_LONG);
-  for (uint32_t i = 0; i < n; i++) {
-    K e = p[i];
-    if (!istext(e)) { m0(r); m0(y); return et0(); }
-    char c1;
-    size_t m;
-    const char* s = itext(e, &c1, &m);
-    pJ(r)[i] = pint(s, m);
+    return et0();
   }
   m0(y);
   return r;
@@ -98,25 +104,17 @@ K prsIL(K y) {
 K prsF(K y) {
   int t = tp(y);
   if (t == T_LIST) {
-    if (!alltext(y)) return e1f(prsF, y);
-    uint32_t n = nn(y);
-    const K* p = pK(y);
-    K r = an(n, T_FLOAT);
-    for (uint32_t i = 0; i < n; i++) {
-      char c1;
-      size_t m;
-      const char* s = itext(p[i], &c1, &m);
-      uint64_t b = pflt(s, m);
-      memcpy(pF(r) + i, &b, 8);
-    }
+    if (!nn(y)) return e1f(prsF, y);
+    K r = an(nn(y), T_FLOAT);
+    if (parse_items(y, 0, flt_item, pG(r))) { m0(r); return e1f(prsF, y); }
     m0(y);
     return r;
   }
   if (t == T_TABLE || t == T_DICT) return e1f(prsF, y);
-  if (!istext(y)) return et(y);
   char c1;
   size_t n;
   const char* s = itext(y, &c1, &n);
+  if (!s) return et(y);
   uint64_t b = pflt(s, n);
   m0(y);
   double d;

@@ -183,13 +183,12 @@ int tpv(int k, const char* s, size_t n, int64_t* v) {
 static inline bool wide(int t) { return t == T_TSTAMPA || t == T_TSPANA; }
 
 static K pt1(int k, K y) {
-  int ty = tp(y);
-  if (ty == T_CA) {
-    char c = (char)ip(y);
-    y = aCn(&c, 1);
-  } else if (ty != T_CHAR) return et(y);
+  char c1;
+  size_t n;
+  const char* s = itext(y, &c1, &n);
+  if (!s) return et(y);
   int64_t v;
-  int r = tpv(k, pC(y), nn(y), &v);
+  int r = tpv(k, s, n, &v);
   m0(y);
   int t = TK_ATOM[k];
   if (r == 2) return ez0();
@@ -207,24 +206,22 @@ K ptM(K y) { return pt1(TK_M, y); }
 
 K (*const pt_fn[7])(K) = {ptD, ptT, ptP, ptN, ptU, ptV, ptM};
 
+static int pt_item(int k, const char* s, size_t n, void* out, uint32_t i) {
+  int64_t v;
+  int c = tpv(k, s, n, &v);
+  bool w = wide(TK_ATOM[k]);
+  if (c == 1) v = w ? NJ : NI32;
+  if (w) ((int64_t*)out)[i] = v;
+  else ((int32_t*)out)[i] = (int32_t)v;
+  return c == 2 ? 2 : 0;
+}
+
 K ptL(int k, K y) {
-  if (!alltext(y)) return e1f(pt_fn[k], y);
-  uint32_t n = nn(y);
-  const K* p = pK(y);
-  int t = TK_ATOM[k];
-  K r = an(n, t - 22);
-  bool w = wide(t);
-  for (uint32_t i = 0; i < n; i++) {
-    char c1;
-    size_t m;
-    const char* s = itext(p[i], &c1, &m);
-    int64_t v;
-    int c = tpv(k, s, m, &v);
-    if (c == 2) { m0(r); m0(y); return ez0(); }
-    if (c == 1) v = w ? NJ : NI32;
-    if (w) pJ(r)[i] = v;
-    else pI(r)[i] = (int32_t)v;
-  }
+  if (!nn(y)) return e1f(pt_fn[k], y);
+  K r = an(nn(y), TK_ATOM[k] - 22);
+  int c = parse_items(y, k, pt_item, pG(r));
+  if (c == 1) { m0(r); return e1f(pt_fn[k], y); }  // the item route raises what it must
   m0(y);
+  if (c == 2) { m0(r); return ez0(); }
   return r;
 }

@@ -25,20 +25,20 @@ int tpv(int k, const char* s, size_t n, int64_t* v);
 // its typed null, or 0 with 'limit; any other value 'type; consume y
 K ptD(K y); K ptT(K y); K ptP(K y); K ptN(K y); K ptU(K y); K ptV(K y); K ptM(K y);
 extern K (*const pt_fn[7])(K);  // the parsers by kind
-// a general list whose items are all strings (char vectors or char atoms), not empty
-static inline bool alltext(K list) {
-  uint32_t n = nn(list);
-  const K* p = pK(list);
-  for (uint32_t i = 0; i < n; i++)
-    if (tp(p[i]) != T_CHAR && tp(p[i]) != T_CA) return false;
-  return n > 0;
-}
-// one string item as bytes: a char vector, or a char atom as one character kept in *c1
+// an item as bytes when it is a string: a char vector, or a char atom as one character kept
+// in *c1; 0 for any other item
 static inline const char* itext(K e, char* c1, size_t* n) {
-  if (isimm(e)) { *c1 = (char)ip(e); *n = 1; return c1; }
+  int t = tp(e);
+  if (t == T_CA) { *c1 = (char)ip(e); *n = 1; return c1; }
+  if (t != T_CHAR) return 0;
   *n = nn(e);
   return pC(e);
 }
+// one string item of a list parsed into out[i] by the parser of kind k: 0 done, 2 out of range
+typedef int (*ItemParse)(int k, const char* s, size_t n, void* out, uint32_t i);
+// every item of a non-empty general list through f, in parallel for long lists: 0 when all
+// were parsed, else the reason of the first failing item (1 not a string, 2 out of range)
+int parse_items(K list, int k, ItemParse f, void* out);
 // the parser of kind k over a general list, straight into its vector when every item is a
 // string (same results and errors as item by item through e1f); consumes y
 K ptL(int k, K y);

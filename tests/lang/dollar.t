@@ -303,3 +303,32 @@
 `D
 > #`timespan$()
 0
+
+-- symbols made by `$ display in the form that reads back
+> `$"a b"
+`"a b"
+> `$"a.b"
+`"a.b"
+
+-- long lists are parsed in parallel
+> i:{$x}'!40000
+> j:`I$i
+> (#j;@j;j~!40000)
+(40000
+ `I
+ 1)
+> (+/`F$i)=+/!40000
+1
+> `I$i,,`a
+'type
+ `I$i,,`a
+   ^
+> r:`I$i,,(,"1";"2")
+> (#r;r 39999;r 40000)
+(40001
+ 39999
+ 1 2)
+> `F$i,,`a
+'type
+ `F$i,,`a
+   ^

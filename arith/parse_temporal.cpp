@@ -5,7 +5,6 @@
 #include "language/parse.h"
 #include "lists/lists.h"
 
-const char TK_LETTERS[] = "DTPNUVM";
 const uint8_t TK_ATOM[7] = {T_DATEA, T_TIMEA, T_TSTAMPA, T_TSPANA, T_MINUTEA, T_SECONDA, T_MONTHA};
 
 namespace {

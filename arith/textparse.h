@@ -14,9 +14,8 @@ int64_t pint(const char* s, size_t n);
 uint64_t pflt(const char* s, size_t n);
 
 // ---- text to temporal values ------------------------------------------------------------------
-// parser kinds, the letter of each in TK_LETTERS
+// parser kinds: date, time, timestamp, timespan, minute, second, month
 enum : int { TK_D = 0, TK_T, TK_P, TK_N, TK_U, TK_V, TK_M };
-extern const char TK_LETTERS[];   // "DTPNUVM"
 extern const uint8_t TK_ATOM[7];  // the atom type each kind gives
 // one text of n bytes read by the parser of kind k: 0 with *v set, 1 not well formed (the
 // typed null), 2 well formed but out of the result's range ('limit)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "arith/textparse.h"
+#include "include/korvi.h"
 #include "language/apply.h"
 #include "runtime/eval.h"
 #include "runtime/numtext.h"
@@ -62,13 +63,11 @@ static void same(const char* what, const int64_t* a, const int64_t* b, size_t n)
 int main(int argc, char** argv) {
   size_t N = argc > 1 ? strtoull(argv[1], 0, 10) : 10000000;
   setenv("KORVI_DIAG", "0", 1);
-  kinit();
-  // qcst from the library reads "J" and "F"; define it from the source tree when no module did
-  if (!evn("qcst", 0, 0)) {
-    err_clear();
-    const char* home = getenv("KORVI_HOME");
-    std::string cmd = std::string("\\l ") + (home ? home : "lib") + "/cast.k";
-    if (!evn(cmd.c_str(), 0, 0)) { fprintf(stderr, "no qcst: run from the source tree or set KORVI_HOME\n"); return 1; }
+  // the library (qcst reads "J" and "F"): KORVI_HOME, else the lib/ of the tree it runs in
+  const char* home = getenv("KORVI_HOME");
+  if (korvi_init(home ? home : "lib") < 0 || !evn("qcst", 0, 0)) {
+    fprintf(stderr, "no qcst: run from the source tree or set KORVI_HOME\n");
+    return 1;
   }
   std::mt19937_64 g(11);
   std::vector<std::string> s(N);

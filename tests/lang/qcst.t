@@ -1,4 +1,3 @@
-> \l ../../lib/cast.k
 -- e: the name of the error x$y fails with (the library's caret blocks left out)
 > e:{.[$;(x;y);{x}]}
 -- the letters and names $ does not read itself go to the library's qcst

@@ -111,6 +111,8 @@
 "type"
 > e[`foo;1]
 "type"
+> e[`foo;()]
+"type"
 > `a`b$1
 'type
  `a`b$1

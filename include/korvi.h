@@ -37,6 +37,10 @@ KORVI_EXPORT int korvi_set_diagnostics(int on);    /* returns the previous state
 /* plug-ins: dlopen the library and call its korvi_plugin_init, if any */
 KORVI_EXPORT int korvi_plugin_load(const char* path);
 
+/* system commands the engine does not handle run in /bin/sh unless this is switched off
+   (on = 0: they fail with 'access); on by default */
+KORVI_EXPORT void korvi_set_shell_fallback(int on);
+
 /* handles */
 KORVI_EXPORT void korvi_release(korvi_handle h);   /* the null handle is ignored */
 KORVI_EXPORT int korvi_type(korvi_handle h);       /* public type code; 0 for the null handle */

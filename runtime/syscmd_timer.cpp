@@ -116,6 +116,7 @@ K bst(const char* a) {
   if (*a == ':') {
     a++;
     if (!rdnum(&a, &n)) n = NJ;
+    while (*a == ' ') a++;
   }
   const char* s = a;
   K tree;

@@ -197,16 +197,19 @@ static uint64_t pe_count(K x) {
   return 1;
 }
 
+// The serial path fills a list in item order and squeezes it exactly as the parallel path
+// does, so both give the same value in the same storage.
 static K pe_serial(K f, K x, uint64_t n) {
   K r;
   if (isimm(x) || HD(x)->type >= T_IA) {
     r = _1(f, mR(x));
   } else {
-    r = aA0(n ? (uint32_t)n : 1);
+    r = n ? an((uint32_t)n, T_LIST) : aA0(0);
+    if (n) memset(pK(r), 0, sizeof(K) * n);
     for (uint64_t i = 0; i < n; i++) {
       K v = _1(f, ii(x, i));
       if (!v) { m0(r); r = 0; break; }
-      r = psh(r, v);
+      pK(r)[i] = v;
     }
     if (r) r = sqz(r);
   }

@@ -153,6 +153,20 @@ void wtn_f64(const double* x, uint64_t n, double lo, double hi, uint8_t* o) {
   for (; i < n; i++) o[i] = lo <= x[i] && x[i] <= hi;
 }
 
+// 64-bit items: one unsigned comparison per item (x - lo <= hi - lo), sixteen at a time into
+// one store. Without 64-bit lane comparisons in the baseline x86-64 vector set this scalar
+// form is faster there than lanes; compilers vectorise it where the lanes exist.
+static void wtn_j(const int64_t* x, uint64_t n, int64_t lo, int64_t hi, uint8_t* o) {
+  const uint64_t l = (uint64_t)lo, span = (uint64_t)hi - l;
+  uint64_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    uint8_t b[16];
+    for (int j = 0; j < 16; j++) b[j] = (uint64_t)x[i + j] - l <= span;
+    memcpy(o + i, b, 16);
+  }
+  for (; i < n; i++) o[i] = (uint64_t)x[i] - l <= span;
+}
+
 // integer items of storage width 2^w bytes (w 0..3) against 64-bit bounds
 void wtn_z(const void* x, int w, uint64_t n, int64_t lo, int64_t hi, uint8_t* o) {
   static const int64_t tmin[4] = {INT8_MIN, INT16_MIN, INT32_MIN, INT64_MIN};
@@ -164,7 +178,7 @@ void wtn_z(const void* x, int w, uint64_t n, int64_t lo, int64_t hi, uint8_t* o)
     case 0: wtn_int<int8_t, v16i8>((const int8_t*)x, n, (int8_t)lo, (int8_t)hi, o); break;
     case 1: wtn_int<int16_t, v8i16>((const int16_t*)x, n, (int16_t)lo, (int16_t)hi, o); break;
     case 2: wtn_int<int32_t, v4i32>((const int32_t*)x, n, (int32_t)lo, (int32_t)hi, o); break;
-    default: wtn_int<int64_t, v2i64>((const int64_t*)x, n, lo, hi, o); break;
+    default: wtn_j((const int64_t*)x, n, lo, hi, o); break;
   }
 }
 

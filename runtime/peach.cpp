@@ -18,8 +18,8 @@
 K peachC(K x);
 
 // The calling thread's random-generator state words (16 of them, mixed into each worker's
-// state), or 0 while the generator does not exist; the random-number code defines it.
-uint64_t* pst_words() __attribute__((weak));
+// state), or 0 while there is no generator; the random-number code's definition replaces this.
+__attribute__((weak)) uint64_t* pst_words() { return 0; }
 
 // ---- the pool ----------------------------------------------------------------------------------
 struct Pool {
@@ -86,10 +86,7 @@ static void run_morsels() {
 static void* worker(void* arg) {
   uint32_t k = (uint32_t)(uintptr_t)arg;
   rc_sync = 1;
-  if (pst_words) {
-    uint64_t* s = pst_words();
-    if (s) pe_mix(s, k);
-  }
+  if (uint64_t* s = pst_words()) pe_mix(s, k);
   acn_set(k + 1);
   pthread_mutex_lock(&P.mutex);
   int32_t gen = P.generation;
@@ -233,14 +230,15 @@ static K pe_run(K f, K x) {
   pthread_mutex_lock(&init_mx);
   if (!P_ready) pool_create(w);
   pthread_mutex_unlock(&init_mx);
-  int32_t ww = P.workers + 1;  // the pool keeps the size of its first creation
   K* res = (K*)calloc((size_t)n, sizeof(K));
   if (!res) return pe_serial(f, x, n);
   rc_sync = 1;
   pthread_mutex_lock(&P.mutex);
   P.f = f, P.x = x, P.results = res, P.count = (uint32_t)n;
-  uint64_t share = n / (4 * (uint64_t)ww);
-  P.morsel = 4 * (uint64_t)ww > n ? 1 : (uint32_t)(share < 1024 ? share : 1024);
+  // about a quarter of an even share per thread, 1 to 1024 items (the pool keeps the size of
+  // its first creation; the share follows this call's thread count)
+  uint64_t share = n / (4 * (uint64_t)w);
+  P.morsel = 4 * (uint64_t)w > n ? 1 : (uint32_t)(share < 1024 ? share : 1024);
   __atomic_store_n(&P.next, 0u, __ATOMIC_RELAXED);
   __atomic_store_n(&P.failing, (uint32_t)n, __ATOMIC_RELAXED);
   P.failure[0] = 0;

@@ -24,9 +24,12 @@ KAPI __attribute__((weak)) void* ko_ext_bs = 0;
 }
 typedef K (*BsHook)(const char* text, int first);
 
-// tools of other subsystems that some commands print through; absent until they are built
-int disasm_closure(K lambda, FILE* f) __attribute__((weak));
-void ast_cmd(const char* text) __attribute__((weak));
+// Tools of other subsystems that \disasm and \ast print through. Until they are built these
+// stand-ins answer: the disassembler with -1, the AST view by noting that it is missing; the
+// real definitions replace them at link time.
+static uint8_t ast_missing;
+__attribute__((weak)) int disasm_closure(K, FILE*) { return -1; }
+__attribute__((weak)) void ast_cmd(const char*) { ast_missing = 1; }
 
 // ---- small commands ----------------------------------------------------------------------------
 // \cd [dir]: change the working directory, or read it
@@ -75,7 +78,6 @@ static K bs0(const char*) { return en0(); }
 
 // \disasm expr: the listing of the statement compiled as a lambda
 static K bsdis(const char* a) {
-  if (!disasm_closure) return en0();
   const char* s = a;
   K tree;
   { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
@@ -87,6 +89,7 @@ static K bsdis(const char* a) {
   if (!lam) { err_clear(); printf("\\disasm: compile error\n"); fflush(stdout); return NIL; }
   int whole = disasm_closure(lam, stdout);
   m0(lam);
+  if (whole < 0) return en0();
   fflush(stdout);
   if (!whole)
     fputs("\\disasm: warning -- decode did not consume the full bytecode array (opcode table in vm"
@@ -95,8 +98,9 @@ static K bsdis(const char* a) {
 }
 
 static K bsast(const char* a) {
-  if (!ast_cmd) return en0();
+  ast_missing = 0;
   ast_cmd(a);
+  if (ast_missing) return en0();
   fflush(stdout);
   return NIL;
 }

@@ -7,25 +7,11 @@
 #include <algorithm>
 #include <string>
 #include "korvi.h"
+#include "fd_capture.h"
 
 // what \m writes on descriptor 1
 static std::string heap_check() {
-  fflush(stdout);
-  FILE* t = tmpfile();
-  int saved = dup(1);
-  dup2(fileno(t), 1);
-  korvi_handle r = korvi_eval_str("\\m");
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  korvi_release(r);
-  std::string s;
-  rewind(t);
-  char b[4096];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, t)) > 0) s.append(b, n);
-  fclose(t);
-  return s;
+  return capture_fd1([] { korvi_release(korvi_eval_str("\\m")); });
 }
 
 TEST(AbiSyscmd, HeapCheckIsCleanAfterAbiCallsAndShowsHeldHandles) {

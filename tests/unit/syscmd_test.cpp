@@ -15,6 +15,7 @@
 #include "runtime/globals.h"
 #include "runtime/syscmd.h"
 #include "include/korvi.h"
+#include "fd_capture.h"
 
 extern "C" void* ko_ext_bs;
 extern "C" const char* ko_ext_banner;
@@ -29,24 +30,7 @@ struct SysCmd : ::testing::Test {
     m0(n);
     return s;
   }
-  // what f writes on descriptor 1
-  template <class F> static std::string capture(F f) {
-    fflush(stdout);
-    FILE* t = tmpfile();
-    int saved = dup(1);
-    dup2(fileno(t), 1);
-    f();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string s;
-    rewind(t);
-    char b[4096];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, t)) > 0) s.append(b, n);
-    fclose(t);
-    return s;
-  }
+  template <class F> static std::string capture(F f) { return capture_fd1(f); }
   // a port nobody listens on now
   static int free_port() {
     int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -254,8 +254,9 @@ K ewtT(K x) {
       int f = t == T_FLOAT ? 2 : 1;
       if (fam && f != fam) { ok = false; break; }
       fam = f;
-      if (t == T_LONG) {
-        if (!null && has_nj(pJ(v), nn(v))) null = wide = true;
+      if (t == T_LONG) {  // 64-bit storage is wide; its 0N are looked for until one is seen
+        wide = true;
+        if (!null) null = has_nj(pJ(v), nn(v));
       } else if (nn(v) >= 2097152)
         wide = true;
     }

@@ -65,7 +65,7 @@
 > `wtn 5
 0N
 
--- ewt: the storage letter of a list of numeric vectors
+-- ewt: the storage letter of a list of numeric vectors (long storage or 2^21 items: wide)
 > `ewt (1 2;3 4)
 `J
 > `ewt (1 2;1.5 2)
@@ -75,7 +75,7 @@
 > `ewt (1 2;0N 4)
 `i
 > `ewt (3000000000 1;1 2)
-`J
+`I
 > `ewt (1 2;())
 `
 > `ewt ()

@@ -117,6 +117,7 @@ TEST_F(SysBi, StorageLetterMarksLongVectorsWide) {
   K n = vec(T_LONG, 4);
   pJ(n)[3] = NJ;
   EXPECT_EQ(ewtT(L({vec(T_BOOL, 9), n})), asym('i'));
+  EXPECT_EQ(ewtT(L({vec(T_LONG, 3), vec(T_BYTE, 2)})), asym('I'));  // 64-bit storage is wide
   EXPECT_EQ(ewtT(L({vec(T_LONG, 3), vec(T_FLOAT, 2)})), asym(0));
   EXPECT_EQ(ewtT(L({vec(T_FLOAT, 3), vec(T_FLOAT, 2)})), asym('F'));
 }

@@ -18,11 +18,10 @@ extern "C" KAPI void korvi_set_shell_fallback(int on) { sys_shell_on = on ? 1 : 
 // Host hooks: the host may set these exported variables; the definitions here stand in until
 // the host-hook file defines them (a strong definition replaces these at link time).
 extern "C" {
-// a backslash command the engine does not handle: (text, first byte) -> value word, 0 = not
-// handled; a one-argument handler is called the same way and ignores the byte
-KAPI __attribute__((weak)) void* ko_ext_bs = 0;
+// a backslash command the engine does not handle: its text (without the "\") -> the command's
+// value, or 0 when the host does not handle it
+KAPI __attribute__((weak)) K (*ko_ext_bs)(const char* cmd) = 0;
 }
-typedef K (*BsHook)(const char* text, int first);
 
 // Tools of other subsystems that \disasm and \ast print through. Until they are built these
 // stand-ins answer: the disassembler with -1, the AST view by noting that it is missing; the
@@ -107,9 +106,8 @@ static K bsast(const char* a) {
 
 // a command nobody here handles: the host's hook, else the shell (when allowed)
 static K bsext(const char* c) {
-  BsHook h = (BsHook)ko_ext_bs;
-  if (h) {
-    K r = h(c, (unsigned char)c[0]);
+  if (K (*h)(const char*) = ko_ext_bs) {
+    K r = h(c);
     if (r) return r;
   }
   if (!sys_shell_on) return err0("access");

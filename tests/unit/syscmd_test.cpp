@@ -17,7 +17,7 @@
 #include "include/korvi.h"
 #include "fd_capture.h"
 
-extern "C" void* ko_ext_bs;
+extern "C" K (*ko_ext_bs)(const char* cmd);
 extern "C" const char* ko_ext_banner;
 K binfo(K x);
 
@@ -133,16 +133,14 @@ TEST_F(SysCmd, TimerPeriodAndNextTick) {
   EXPECT_EQ(qtp, 0);
 }
 
-static K hook_value(const char* c, int first) {
-  return first == 'm' && !strcmp(c, "mine 1") ? ai(42) : 0;
-}
+static K hook_value(const char* c) { return !strcmp(c, "mine 1") ? ai(42) : 0; }
 
 TEST_F(SysCmd, HostHookAndShellSwitch) {
   korvi_set_shell_fallback(0);
   EXPECT_EQ(sysd("echo hi"), (K)0);
   EXPECT_EQ(ename(), "access");
   err_clear();
-  ko_ext_bs = (void*)hook_value;
+  ko_ext_bs = hook_value;
   EXPECT_EQ(sysd("mine 1"), ai(42));  // the hook's value
   EXPECT_EQ(sysd("mine 2"), (K)0);     // refused by the hook and by the switch
   EXPECT_EQ(ename(), "access");

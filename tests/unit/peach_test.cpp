@@ -180,6 +180,11 @@ TEST_F(ParEach, OneThreadFromTheEnvironmentListIsSerial) {
   seen = 0;
 }
 
+// A forked child has none of the parent's workers, so the per-thread records those threads
+// hold look leaked to the leak checker at the child's exit; in the parent they are freed when
+// the workers are joined.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tbuf_new\n"; }
+
 TEST_F(ParEach, ForkedChildDoesNotJoinTheParentsWorkers) {
   K r = ev("`pe ({x+1};!1000)");  // the pool exists from here on
   ASSERT_TRUE(r);

@@ -225,7 +225,8 @@ static void pe_prepare() {
 static K pe_run(K f, K x) {
   uint64_t n = pe_count(x);
   int32_t w = pe_threads();
-  if (w <= 1 || n < 2 || rc_sync || n > 0xffffffffull) return pe_serial(f, x, n);
+  if (n > 0xffffffffull) { m0(f), m0(x); return ez0(); }  // a lazy range of 2^32 items or more
+  if (w <= 1 || n < 2 || rc_sync) return pe_serial(f, x, n);
   pe_prepare();
   pthread_mutex_lock(&init_mx);
   if (!P_ready) pool_create(w);

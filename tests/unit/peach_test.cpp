@@ -72,6 +72,9 @@ TEST_F(ParEach, AtomsOneItemAndSerialCases) {
   K bad = ev("`pe 5");
   EXPECT_FALSE(bad);
   EXPECT_EQ(ename(), "type");
+  err_clear();
+  EXPECT_FALSE(ev("`pe ({x};!5000000000)"));  // more items than a list can hold
+  EXPECT_EQ(ename(), "limit");
 }
 
 TEST_F(ParEach, SameAsSerialEach) {

@@ -1,5 +1,5 @@
 // pe (parallel each) against serial each on the same lambda over 10^3 to 10^6 items, and the
-// builtins sumn and wtn over 10^8 longs against plain C loops, in one run.
+// builtins sumn and wtn over 10^8 longs against plain single-thread C loops, in one run.
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
@@ -72,11 +72,11 @@ int main() {
     vb = pG(r)[N / 2];
     m0(r);
   });
-  // the mask kernel alone, into the same reused buffer as the plain loop (the builtin also
-  // allocates a fresh 100 MB result, whose first touch of every page is part of its time)
+  // the mask kernel alone on one thread, into the same reused buffer as the plain loop (the
+  // builtin splits the pass over the pool and allocates a fresh 100 MB result)
   double kern = best([&] { wtn_z(p, 3, N, -100, 100, o); vb = o[N / 2]; });
   printf("wtn over %llu longs, bounds -100 100\n", (unsigned long long)N);
-  printf("  plain C loop %9.2f ms\n  wtn kernel   %9.2f ms   %5.2fx\n  wtn builtin  %9.2f ms   %5.2fx\n",
+  printf("  plain C loop %9.2f ms\n  wtn kernel, one thread %9.2f ms   %5.2fx\n  wtn builtin  %9.2f ms   %5.2fx\n",
          plainw * 1e3, kern * 1e3, plainw / kern, wtn * 1e3, plainw / wtn);
   free(o);
   m0(b);

@@ -7,6 +7,7 @@
 #include "arith/cast.h"
 #include "arith/simd.h"
 #include "lists/lists.h"
+#include "runtime/par.h"
 #include <math.h>
 
 K sumnT(K x); K prnT(K x); K hnlT(K x); K wtnT(K x); K ewtT(K x); K rndT(K x); K fdvC(K x);
@@ -48,16 +49,40 @@ int64_t prn_kernel(const int64_t* p, uint64_t n) {
   return (int64_t)s;
 }
 
+// Streaming passes over a million items or more are split into contiguous chunks over the
+// data-parallel pool: they are bound by memory bandwidth, which one core does not fill.
+static int32_t stream_threads(uint64_t n) { return n < ((uint64_t)1 << 20) ? 1 : par_thread_count(n); }
+static inline uint64_t chunk_at(uint64_t n, int32_t t, int32_t i) {
+  return i == t ? n : (n * (uint64_t)i / (uint64_t)t) & ~(uint64_t)15;  // 16-item aligned
+}
+
+// wrapping sum or product in chunks; the parts combine exactly (arithmetic modulo 2^64)
+struct RedJob { const int64_t* p; uint64_t n; int32_t t, prod; int64_t part[64]; };
+static void red_w(void* c, int32_t i) {
+  RedJob* j = (RedJob*)c;
+  uint64_t a = chunk_at(j->n, j->t, i), b = chunk_at(j->n, j->t, i + 1);
+  j->part[i] = j->prod ? prn_kernel(j->p + a, b - a) : sumn_kernel(j->p + a, b - a);
+}
+static int64_t red(const int64_t* p, uint64_t n, bool prod) {
+  int32_t t = stream_threads(n);
+  if (t <= 1) return prod ? prn_kernel(p, n) : sumn_kernel(p, n);
+  RedJob j{p, n, t, prod, {}};
+  par_run(t, red_w, &j);
+  uint64_t r = prod;
+  for (int32_t i = 0; i < t; i++) r = prod ? r * (uint64_t)j.part[i] : r + (uint64_t)j.part[i];
+  return (int64_t)r;
+}
+
 K sumnT(K x) {
   if (!isvec(x, T_LONG)) { static K f; return k1(&f, "{+/x}", x); }
-  int64_t s = sumn_kernel(pJ(x), nn(x));
+  int64_t s = red(pJ(x), nn(x), false);
   m0(x);
   return aint(s);
 }
 
 K prnT(K x) {
   if (!isvec(x, T_LONG)) { static K f; return k1(&f, "{*/x}", x); }
-  int64_t s = prn_kernel(pJ(x), nn(x));
+  int64_t s = red(pJ(x), nn(x), true);
   m0(x);
   return aint(s);
 }
@@ -182,6 +207,20 @@ void wtn_z(const void* x, int w, uint64_t n, int64_t lo, int64_t hi, uint8_t* o)
   }
 }
 
+// the mask of wtn_z (w 0-3) or wtn_f64 (w 4) in chunks over the pool
+struct WtnJob { const void* x; uint64_t n; int64_t lo, hi; double flo, fhi; uint8_t* o; int32_t w, t; };
+static void wtn_w(void* c, int32_t i) {
+  WtnJob* j = (WtnJob*)c;
+  uint64_t a = chunk_at(j->n, j->t, i), b = chunk_at(j->n, j->t, i + 1);
+  if (j->w == 4) wtn_f64((const double*)j->x + a, b - a, j->flo, j->fhi, j->o + a);
+  else wtn_z((const uint8_t*)j->x + (a << j->w), j->w, b - a, j->lo, j->hi, j->o + a);
+}
+static void wtn_run(WtnJob j) {
+  j.t = stream_threads(j.n);
+  if (j.t <= 1) j.t = 1, wtn_w(&j, 0);
+  else par_run(j.t, wtn_w, &j);
+}
+
 // the two bounds of a two-item vector as integers (*flt false) or floats (*flt true)
 static bool bounds(K b, int64_t* lo, int64_t* hi, double* flo, double* fhi, bool* flt) {
   if (isimm(b)) return false;
@@ -229,10 +268,10 @@ K wtnT(K a) {
       } else if (t == T_FLOAT) {
         r = an(nn(x), T_BYTE);
         if (flo != flo || fhi != fhi) memset(pG(r), 0, nn(r));
-        else wtn_f64(pF(x), nn(x), flo, fhi, pG(r));
+        else wtn_run(WtnJob{pF(x), nn(x), 0, 0, flo, fhi, pG(r), 4, 0});
       } else if (t >= T_BYTE && t <= T_LONG && !flt) {
         r = an(nn(x), T_BYTE);
-        wtn_z(pG(x), t - T_BYTE, nn(x), lo, hi, pG(r));
+        wtn_run(WtnJob{pG(x), nn(x), lo, hi, 0, 0, pG(r), t - T_BYTE, 0});
       }
     }
   }

@@ -21,7 +21,7 @@ void wtn_z(const void* x, int w, uint64_t n, int64_t lo, int64_t hi, uint8_t* o)
 void wtn_f64(const double* x, uint64_t n, double lo, double hi, uint8_t* o);
 bool lk_match(const uint8_t* s, size_t n, const uint8_t* p, size_t m);
 void md5_digest(const uint8_t* p, uint64_t n, uint8_t out[16]);
-K qstT(K x); K ewtT(K x); K minvT(K x);
+K qstT(K x); K ewtT(K x); K minvT(K x); K sumnT(K x); K prnT(K x); K wtnT(K x);
 
 struct SysBi : ::testing::Test {
   static void SetUpTestSuite() { setenv("KORVI_DIAG", "0", 1); kinit(); }
@@ -80,6 +80,56 @@ TEST_F(SysBi, RangeMaskEveryWidthAgainstALoop) {
   for (size_t i = 0; i < f.size(); i++) EXPECT_EQ(o[i], f[i] >= 1 && f[i] <= 3) << i;
   wtn_f64(f.data(), f.size(), -INFINITY, 0, o.data());
   for (size_t i = 0; i < f.size(); i++) EXPECT_EQ(o[i], f[i] <= 0) << i;
+}
+
+TEST_F(SysBi, LongInputsSplitOverThreadsGiveTheSerialAnswer) {
+  // a million items or more run in chunks on the pool; 3 threads make uneven chunks
+  setenv("KORVI_THREADS", "3", 1);
+  std::mt19937_64 g(5);
+  const uint64_t n = (1u << 21) + 13;
+  K x = an((uint32_t)n, T_LONG);
+  uint64_t s = 0, p = 1;
+  for (uint64_t i = 0; i < n; i++) {
+    int64_t v = g() % 11 == 0 ? NJ : (int64_t)(g() % 2001) - 1000;
+    pJ(x)[i] = v;
+    if (v != NJ) s += (uint64_t)v, p *= (uint64_t)(v | 1);
+  }
+  K r = sumnT(mR(x));
+  EXPECT_EQ(isimm(r) ? ip(r) : bxj(r), (int64_t)s);
+  m0(r);
+  K odd = an((uint32_t)n, T_LONG);
+  for (uint64_t i = 0; i < n; i++) pJ(odd)[i] = pJ(x)[i] == NJ ? NJ : pJ(x)[i] | 1;
+  r = prnT(odd);
+  EXPECT_EQ(isimm(r) ? ip(r) : bxj(r), (int64_t)p);
+  m0(r);
+  for (int t : {T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT}) {
+    K v = an((uint32_t)n, t);
+    for (uint64_t i = 0; i < n; i++) {
+      int64_t z = pJ(x)[i] == NJ ? 7 : pJ(x)[i] % 100;
+      switch (t) {
+        case T_BYTE: pB(v)[i] = (int8_t)z; break;
+        case T_SHORT: pH(v)[i] = (int16_t)z; break;
+        case T_INT: pI(v)[i] = (int32_t)z; break;
+        case T_LONG: pJ(v)[i] = z; break;
+        default: pF(v)[i] = (double)z + 0.5; break;
+      }
+    }
+    K b = an(2, T_LONG);
+    pJ(b)[0] = -20, pJ(b)[1] = 30;
+    K a = an(2, T_LIST);
+    pK(a)[0] = mR(v), pK(a)[1] = b;
+    K m = wtnT(a);
+    ASSERT_EQ(tp(m), T_BYTE) << t;
+    ASSERT_EQ(nn(m), n);
+    for (uint64_t i = 0; i < n; i++) {
+      double z = t == T_FLOAT ? pF(v)[i] : (double)(t == T_BYTE ? pB(v)[i] : t == T_SHORT ? pH(v)[i]
+                                                    : t == T_INT ? pI(v)[i] : pJ(v)[i]);
+      ASSERT_EQ(pG(m)[i], z >= -20 && z <= 30) << t << " " << i;
+    }
+    m0(m), m0(v);
+  }
+  m0(x);
+  unsetenv("KORVI_THREADS");
 }
 
 TEST_F(SysBi, GlobMatchingIsLinearAndUnsigned) {

@@ -8,6 +8,7 @@
 #include "runtime/numtext.h"
 #include "runtime/par.h"
 #include "runtime/text.h"
+#include "runtime/sysbi.h"
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
@@ -97,6 +98,7 @@ static void* worker(void* arg) {
     gen = P.generation;
     if (P.shutdown) {
       pthread_mutex_unlock(&P.mutex);
+      m0(qenv), qenv = 0;
       arena_free_all();
       return 0;
     }

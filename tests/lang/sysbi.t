@@ -1,4 +1,4 @@
--- the interpreter and environment builtins
+-- the interpreter and environment builtins, and parallel each
 -- p: the parse tree of a whole text
 > `p "1+2"
 (+
@@ -134,3 +134,39 @@ insert
 'type
  `qmc 5
       ^
+
+-- pe: parallel each over lists, dicts (by value) and tables (by row); an atom gives f x
+> `pe ({x*2};!10)
+0 2 4 6 8 10 12 14 16 18
+> `pe ({x*2};5)
+10
+> `pe ({x*2};,5)
+,10
+> `pe ({x+1};`a`b!1 2)
+`a`b!2 3
+> `pe ({x`b};([]a:1 2 3;b:4 5 6))
+4 5 6
+> `pe ({x,x};("ab";"cd"))
+("abab"
+ "cdcd")
+> (`pe ({x*x};!100000))~{x*x}'!100000
+1
+> `pe ({$[x=3;`err "three";x=5;`err "five";x]};!1000)
+'three
+ `pe ({$[x=3;`err "three";x=5;`err "five";x]};!1000)
+     ^
+> `pe ({g::x};!100)
+'noupdate
+ `pe ({g::x};!100)
+     ^
+> `pe ({`pe ({x+1};x)};(1 2;3 4))
+(2 3
+ 4 5)
+> `pe 5
+'type
+ `pe 5
+     ^
+> `pe ({x};1;2)
+'type
+ `pe ({x};1;2)
+     ^

@@ -33,11 +33,18 @@ TEST(AbiSyscmd, HeapCheckIsCleanAfterAbiCallsAndShowsHeldHandles) {
   korvi_release(x);
   EXPECT_EQ(heap_check(), "");
 
-  // a small block and a large (cache-coloured) one held by the caller
-  korvi_handle h[2] = {korvi_eval_str("100 200 300"), korvi_eval_str("2.5*!50000")};
+  // one handle held by the caller: one line
+  korvi_handle h[2] = {korvi_eval_str("100 200 300"), 0};
   ASSERT_NE(h[0], 0u);
-  ASSERT_NE(h[1], 0u);
   std::string o = heap_check();
+  char one[40];
+  snprintf(one, sizeof one, "!refc:%016llx b", (unsigned long long)h[0]);
+  EXPECT_EQ(o.rfind(one, 0), 0u) << o;
+  EXPECT_EQ(std::count(o.begin(), o.end(), '\n'), 1) << o;
+  // and a large (cache-coloured) block as well
+  h[1] = korvi_eval_str("2.5*!50000");
+  ASSERT_NE(h[1], 0u);
+  o = heap_check();
   EXPECT_EQ(std::count(o.begin(), o.end(), '\n'), 2) << o;
   for (korvi_handle x : h) {
     char line[40];

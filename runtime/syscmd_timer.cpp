@@ -5,6 +5,7 @@
 #include "language/compile.h"
 #include "language/vm.h"
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -82,7 +83,13 @@ K bsp(const char* a) {
   if (*a || port < 0 || port > 65535) return ed0();
   pclose_();
   if (!port) return NIL;
+  // close-on-exec: programs the shell fallback starts must not inherit the listener
+#ifdef SOCK_CLOEXEC
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s >= 0) fcntl(s, F_SETFD, FD_CLOEXEC);
+#endif
   if (s < 0) return eo0();
   int one = 1;
   sockaddr_in sa;

@@ -2,15 +2,12 @@
 // the engine was built with, the host's banner and the terminal's size.
 #include "runtime/k.h"
 #include "include/korvi.h"
+#include "include/korvi_hooks.h"
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 K binfo(K x);
 
-// the host's banner text (a host hook; the host-hook file's strong definition replaces this)
-extern "C" {
-KAPI __attribute__((weak)) const char* ko_ext_banner = 0;
-}
 
 #if defined(__aarch64__) || defined(__arm64__)
 #define KORVI_ARCH "arm64"

@@ -7,6 +7,7 @@
 #include "language/parse.h"
 #include "language/compile.h"
 #include "include/korvi.h"
+#include "include/korvi_hooks.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,13 +16,6 @@ uint8_t sys_shell_on = 1;
 
 extern "C" KAPI void korvi_set_shell_fallback(int on) { sys_shell_on = on ? 1 : 0; }
 
-// Host hooks: the host may set these exported variables; the definitions here stand in until
-// the host-hook file defines them (a strong definition replaces these at link time).
-extern "C" {
-// a backslash command the engine does not handle: its text (without the "\") -> the command's
-// value, or 0 when the host does not handle it
-KAPI __attribute__((weak)) K (*ko_ext_bs)(const char* cmd) = 0;
-}
 
 // Tools of other subsystems that \disasm and \ast print through. Until they are built these
 // stand-ins answer: the disassembler with -1, the AST view by noting that it is missing; the

@@ -1,5 +1,6 @@
 -- system commands: namespaces, the timer, timing, the port, the letter table, the workspace
 -- and function listings, the build facts, the host hook and shell fallback, \cd
+-- env KORVI_HOME=
 -- \d shows and sets the current namespace
 > \d
 `
@@ -137,14 +138,15 @@ g:{[a;b]a*b}
 -- \m: nothing to report on a consistent heap
 > \m
 
--- bi: heap bytes, mappings, architecture, compiler, version, banner, columns, rows
+-- bi: heap bytes, mappings, architecture, compiler, version, the host's banner, columns, rows
 > #`bi 0
 8
 > @'`bi 0
 `i`i`C`C`C`C`i`i
-> `bi[0] 4 5
-("2.9.0"
- "")
+> `bi[0] 4
+"2.9.0"
+> 0<#`bi[0] 5
+1
 > `bi[0] 6 7
 80 24
 > 0<`bi[0] 0 1

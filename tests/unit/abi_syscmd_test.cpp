@@ -14,20 +14,29 @@ static std::string heap_check() {
   return capture_fd1([] { korvi_release(korvi_eval_str("\\m")); });
 }
 
+// the standard library of the source tree, so the check also covers what loading it leaves
+static std::string lib_dir() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind('/')) + "/../../lib";
+}
+
 TEST(AbiSyscmd, HeapCheckIsCleanAfterAbiCallsAndShowsHeldHandles) {
   korvi_set_diagnostics(0);
-  ASSERT_EQ(korvi_init(nullptr), 0);
+  if (korvi_init(lib_dir().c_str()) != 0) { ASSERT_EQ(korvi_init(nullptr), 0); }
   const char* srcs[] = {"a:1 2 3", "b:`x`y!(1.5 2;\"text\")", "t:([]c:1 2 3;d:`a`b`c)",
                         "f:{x+y}", "g:{[n]$[n<2;n;g[n-1]+g n-2]}", "g 15", "1+`a", "{x*2}'a",
                         "`pe ({x*x};!1000)", "`md5 \"abc\"", "`qmc (3;`k;a)", "\\t:2 a+1",
                         "\\d .ns", "v:5", "\\d .", "`qes 1 2 3", "`qes (::)", "z:1.5*!100000",
-                        "z:2*z", "w:`lk ((\"ab\";\"cd\");\"a*\")"};
+                        "z:2*z", "w:`lk ((\"ab\";\"cd\");\"a*\")", "u:([]a:1 2;b:`x`y)"};
   for (const char* s : srcs) korvi_release(korvi_eval_str(s));
   korvi_handle x = korvi_eval_str("1 2 3"), y = korvi_eval_str("10");
   korvi_handle args[2] = {x, y};
   korvi_release(korvi_call("f", args, 2));
   char* txt = korvi_format(x);
   korvi_free(txt);
+  korvi_handle tb = korvi_eval_str("u");  // a table: formatted through the library's kofmt
+  korvi_free(korvi_format(tb));
+  korvi_release(tb);
   korvi_release(y);
   korvi_release(korvi_call("nosuch", args, 1));
   korvi_release(x);

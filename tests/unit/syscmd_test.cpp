@@ -15,10 +15,9 @@
 #include "runtime/globals.h"
 #include "runtime/syscmd.h"
 #include "include/korvi.h"
+#include "include/korvi_hooks.h"
 #include "fd_capture.h"
 
-extern "C" K (*ko_ext_bs)(const char* cmd);
-extern "C" const char* ko_ext_banner;
 K binfo(K x);
 
 struct SysCmd : ::testing::Test {

@@ -32,6 +32,8 @@ def main():
     cases = parse(path)
     src = "".join(c[1] + "\n" for c in cases)
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
+    if "KORVI_RESOLVE" in os.environ:  # the switch of the resolved assignment route
+        env["KORVI_RESOLVE"] = os.environ["KORVI_RESOLVE"]
     for raw in open(path, encoding="utf-8"):
         if not raw.startswith("-- "):
             break

@@ -3,7 +3,7 @@
 // OpenMP C loops; a+b*c on 10M int64 against C loops doing the same 0N checks per verb; and
 // fib 25 and a counting while loop against the same algorithms in C, for the interpreter's
 // cost per call and per step.
-#include <chrono>
+#include "bench/timing.h"
 #include <math.h>
 #include <omp.h>
 #include <stdio.h>
@@ -11,19 +11,6 @@
 #include "include/korvi.h"
 #include "runtime/k.h"
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-template <class F> static double best(F f, int reps = 5) {
-  double b = 1e30;
-  for (int i = 0; i < reps; i++) {
-    double t = now();
-    f();
-    t = now() - t;
-    if (t < b) b = t;
-  }
-  return b * 1e3;
-}
 static volatile int64_t sink_j;
 static volatile double sink_f;
 static void ev(const char* s) {

@@ -8,26 +8,11 @@
 #include <thread>
 #include <vector>
 #include "include/korvi.h"
+#include "tests/unit/abi_util.h"
 
 namespace {
-std::string ev(const char* src) {
-  korvi_handle h = korvi_eval_str(src);
-  if (!h) {
-    std::string e = korvi_last_error();
-    return e.substr(0, e.find('\n'));
-  }
-  char* p = korvi_format_plain(h);
-  std::string s = p;
-  korvi_free(p);
-  korvi_release(h);
-  return s;
-}
-std::string fmt(korvi_handle h) {
-  char* p = korvi_format_plain(h);
-  std::string s = p ? p : "<null>";
-  korvi_free(p);
-  return s;
-}
+std::string ev(const char* src) { return abi_ev(src); }
+std::string fmt(korvi_handle h) { return abi_fmt(h); }
 
 struct Arrow : ::testing::Test {
   static void SetUpTestSuite() {

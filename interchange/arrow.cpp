@@ -245,11 +245,25 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
     const int32_t* off = (const int32_t*)ca->buffers[1];
     const char* ch = (const char*)ca->buffers[2];
     K r = an((uint32_t)L, T_SYM);
+    // columns repeat their names: a direct-mapped memo of recent texts saves most lookups
+    struct Memo { uint64_t h; int32_t id; uint32_t len; };
+    Memo* memo = (Memo*)calloc(4096, sizeof(Memo));
     for (uint64_t j = 0; j < L; j++) {
       int32_t a = off[at + j], b = off[at + j + 1];
-      if (a < 0 || b < a) { m0(r); return ed0(); }
-      if (!us_data(b > a ? ch + a : "", (size_t)(b - a), &pI(r)[j])) { m0(r); return 0; }
+      if (a < 0 || b < a) { free(memo); m0(r); return ed0(); }
+      const char* t = b > a ? ch + a : "";
+      size_t n = (size_t)(b - a);
+      uint64_t h = 0xcbf29ce484222325ull ^ n;
+      for (size_t q = 0; q < n; q++) h = (h ^ (uint8_t)t[q]) * 0x100000001b3ull;
+      Memo* m = memo ? &memo[h >> 52] : 0;
+      if (m && m->h == h && m->len == n && sulen(m->id) == n && !memcmp(su(m->id), t, n)) {
+        pI(r)[j] = m->id;
+        continue;
+      }
+      if (!us_data(t, n, &pI(r)[j])) { free(memo); m0(r); return 0; }
+      if (m && !memchr(t, 0, n)) *m = {h, pI(r)[j], (uint32_t)n};
     }
+    free(memo);
     return r;
   }
   if (k == 'b') {

@@ -31,6 +31,8 @@ static inline void qs(enc_buf* b, int32_t id) {
 static inline void qhd(enc_buf* b, uint8_t type, uint8_t a, uint64_t n) {
   qb(b, type), qb(b, a), qi(b, n);
 }
+// unaligned store: message items follow a header of six bytes
+static inline void st64(uint8_t* o, uint64_t v) { memcpy(o, &v, 8); }
 static inline uint64_t canon(uint64_t bits) { return (bits << 1) > 0xffe0000000000000ull ? NAN_WIRE : bits; }
 
 // ---- encoding ---------------------------------------------------------------------------------------
@@ -45,17 +47,17 @@ static void qencv(enc_buf* b, K x, int t) {
       return;
     }
     case T_BYTE: case T_SHORT: case T_INT: case T_LONG: {
-      int64_t* o = (int64_t*)wreserve(b, n * 8);
+      uint8_t* o = wreserve(b, n * 8);
       if (!o) return;
       if (t == T_LONG) memcpy(o, pJ(x), n * 8);
-      else if (t == T_INT) for (uint64_t i = 0; i < n; i++) o[i] = pI(x)[i];
-      else if (t == T_SHORT) for (uint64_t i = 0; i < n; i++) o[i] = pH(x)[i];
-      else for (uint64_t i = 0; i < n; i++) o[i] = pB(x)[i];
+      else if (t == T_INT) for (uint64_t i = 0; i < n; i++) st64(o + 8 * i, (uint64_t)(int64_t)pI(x)[i]);
+      else if (t == T_SHORT) for (uint64_t i = 0; i < n; i++) st64(o + 8 * i, (uint64_t)(int64_t)pH(x)[i]);
+      else for (uint64_t i = 0; i < n; i++) st64(o + 8 * i, (uint64_t)(int64_t)pB(x)[i]);
       return;
     }
     case T_FLOAT: {
-      uint64_t* o = (uint64_t*)wreserve(b, n * 8);
-      if (o) for (uint64_t i = 0; i < n; i++) o[i] = canon(((uint64_t*)pJ(x))[i]);
+      uint8_t* o = wreserve(b, n * 8);
+      if (o) for (uint64_t i = 0; i < n; i++) st64(o + 8 * i, canon(((uint64_t*)pJ(x))[i]));
       return;
     }
     case T_SYM:

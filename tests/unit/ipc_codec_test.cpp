@@ -287,7 +287,8 @@ TEST_F(Codec, LambdaTextIsNeverRun) {
 
 TEST_F(Codec, Compressed) {
   // "-8!" of 100 zeros compressed by hand: a literal run then back references
-  K x = ev("100#0");
+  K x = ev("0*!100");
+  ASSERT_TRUE(x);
   Bytes plain = bytes(qser(x, 0));
   m0(x);
   // literal-only compression: flag bytes of 0 before every 8 literals
@@ -336,7 +337,8 @@ TEST_F(Codec, Compressed) {
 }
 
 TEST_F(Codec, ByteLimits) {
-  K x = ev("1000#1");
+  K x = ev("1.5*!1000");
+  ASSERT_TRUE(x);
   EXPECT_FALSE(ser_cap(mR(x), 100));
   EXPECT_EQ(ename(), "limit");
   EXPECT_FALSE(qser_cap(x, 0, 100));

@@ -42,7 +42,7 @@ struct Log : ::testing::Test {
   }
   void write_file(const Bytes& b) {
     FILE* f = fopen(path.c_str(), "wb");
-    fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
     fclose(f);
   }
   int64_t replay(int64_t n) {

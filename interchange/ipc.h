@@ -59,6 +59,8 @@ K qreplay(K x);                       // -11!
 // replay (n >= 0: the first n; -2: count only; other negatives: all) of log bytes in memory
 K qrpl_mem(const uint8_t* p, uint64_t len, int64_t n);
 K qlog_append(int fd, K x);           // a kind-3 handle applied to x (x consumed)
+// bytes of a log that end with its last whole record (all of them when none is torn)
+uint64_t qlog_whole(const uint8_t* d, uint64_t len);
 int qlog_mend(const char* path, int fd);  // cut a torn last record of a log opened for appending
 K qlog0(K x);
 K qhdel(K x);

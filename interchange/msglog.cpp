@@ -149,6 +149,18 @@ static bool qskip(rd_cur* c, int depth) {
   return false;
 }
 
+uint64_t qlog_whole(const uint8_t* d, uint64_t len) {
+  if (len < 8 || d[0] != 0xff || d[1] != 0x01) return len;  // not a log: left alone
+  rd_cur c;
+  rd_init(&c, d, len, 8);
+  while (c.pos < len) {
+    uint64_t start = c.pos;
+    if (qskip(&c, 0)) continue;
+    return c.error == EB_SHORT ? start : len;  // a type it cannot size ends the walk
+  }
+  return len;
+}
+
 int qlog_mend(const char* path, int fd) {
   int rf = open(path, O_RDONLY | O_CLOEXEC);
   if (rf < 0) return 0;
@@ -160,18 +172,9 @@ int qlog_mend(const char* path, int fd) {
     if (m == MAP_FAILED) {
       ok = 0;
     } else {
-      const uint8_t* d = (const uint8_t*)m;
-      if (d[0] == 0xff && d[1] == 0x01) {
-        rd_cur c;
-        rd_init(&c, d, len, 8);
-        while (c.pos < len) {
-          uint64_t start = c.pos;
-          if (qskip(&c, 0)) continue;
-          if (c.error == EB_SHORT) ok = !ftruncate(fd, (off_t)start);
-          break;
-        }
-      }
+      uint64_t keep = qlog_whole((const uint8_t*)m, len);
       munmap(m, len);
+      if (keep < len) ok = !ftruncate(fd, (off_t)keep);
     }
   }
   close(rf);

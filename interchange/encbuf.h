@@ -23,6 +23,11 @@ struct enc_buf {
   uint64_t limit;  // most bytes the finished output may hold
 };
 
+// a buffer over storage of exactly cap bytes that the caller owns (an encoder that has sized
+// its output first writes straight into the result)
+static inline void eb_fixed(enc_buf* b, uint8_t* data, uint64_t cap) {
+  b->data = data, b->used = 0, b->cap = cap, b->limit = cap, b->error = EB_OK;
+}
 static inline void eb_init(enc_buf* b, uint64_t limit) {
   b->data = (uint8_t*)malloc(256);
   b->used = 0, b->cap = b->data ? 256 : 0, b->limit = limit;

@@ -118,21 +118,64 @@ void qenc(enc_buf* b, K x, int depth) {
   else b->error = EB_TYPE;  // projections, compositions, derived verbs, verbs, externals
 }
 
+// bytes of the wire form of x at a depth, or 0 with *err set
+static uint64_t qvsz(K x, int t) {
+  uint64_t n = nn(x);
+  switch (t) {
+    case T_BOOL: case T_CHAR: return 6 + n;
+    case T_BYTE: case T_SHORT: case T_INT: case T_LONG: case T_FLOAT: return 6 + 8 * n;
+    case T_SYM: {
+      uint64_t s = 6 + n;
+      for (uint64_t i = 0; i < n; i++) s += sulen(pI(x)[i]);
+      return s;
+    }
+  }
+  return 6 + vbytes(t, n);
+}
+static uint64_t qsz(K x, int depth, int32_t* err) {
+  if (depth > Q_DEPTH) return *err = EB_TYPE, 0;
+  if (x == NIL) return 2;
+  int t = tp(x);
+  switch (t) {
+    case T_LIST: {
+      uint64_t s = 6;
+      for (uint64_t i = 0, n = nn(x); i < n && !*err; i++) s += qsz(pK(x)[i], depth + 1, err);
+      return s;
+    }
+    case T_RANGE: return 6 + 8 * (uint64_t)(pJ(x)[1] - pJ(x)[0]);
+    case T_TABLE: case T_DICT:
+      return (t == T_TABLE ? 3 : 1) + qsz(pK(x)[0], depth + 1, err) + qsz(pK(x)[1], depth + 1, err);
+    case T_IA: case T_JA: case T_FA: case T_TSTAMPA: case T_TSPANA: return 9;
+    case T_CA: return 2;
+    case T_SA: return 2 + sulen(ip(x));
+    case T_DATEA: case T_TIMEA: case T_MINUTEA: case T_SECONDA: case T_MONTHA: return 5;
+    case T_LAMBDA: {
+      K s = kst(mR(x));
+      if (!s || tp(s) != T_CHAR) { if (s) m0(s); else err_clear(); return *err = EB_MEM, 0; }
+      uint64_t n = 8 + nn(s);
+      m0(s);
+      return n;
+    }
+  }
+  if (t >= T_BOOL && t <= T_TSPAN) return qvsz(x, t);
+  return *err = EB_TYPE, 0;
+}
+
+// sized first, written straight into the message's char vector
 K qser_cap(K x, int32_t type, uint64_t limit) {
+  int32_t err = EB_OK;
+  uint64_t size = 8 + qsz(x, 0, &err);
+  if (!err && size > limit) err = EB_LIMIT;
+  if (err) return err == EB_TYPE ? et0() : err == EB_LIMIT ? ez0() : eo0();
+  K r = an((uint32_t)size, T_CHAR);
   enc_buf b;
-  eb_init(&b, limit);
+  eb_fixed(&b, pG(r), size);
   uint8_t hd[8] = {1, (uint8_t)type, 0, 0, 0, 0, 0, 0};
+  uint32_t len = (uint32_t)size;
+  memcpy(hd + 4, &len, 4);
   wbytes(&b, hd, 8);
   qenc(&b, x, 0);
-  if (b.error) {
-    free(b.data);
-    return b.error == EB_TYPE ? et0() : b.error == EB_LIMIT ? ez0() : eo0();
-  }
-  uint32_t len = (uint32_t)b.used;
-  memcpy(b.data + 4, &len, 4);
-  K r = an(len, T_CHAR);
-  memcpy(pC(r), b.data, len);
-  free(b.data);
+  if (b.error || b.used != size) { m0(r); return eo0(); }
   return r;
 }
 K qser(K x, int32_t type) { return qser_cap(x, type, QMSG_MAX); }

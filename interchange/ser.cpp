@@ -74,19 +74,38 @@ static void enc(enc_buf* b, K x, int depth) {
   else encv(b, x, t, depth);
 }
 
+// bytes of the item x at a depth, or 0 with *err set (no serialised form, too deep)
+static uint64_t sersz(K x, int depth, int32_t* err) {
+  int t = tp(x);
+  if (depth > SER_DEPTH || (t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) return *err = EB_TYPE, 0;
+  if (t == T_SA) return 5 + sulen(ip(x));
+  if (ser_imm(t)) return 5;
+  uint64_t n = nn(x), s = 10;
+  if (listlike(t)) {
+    for (uint64_t i = 0, m = n ? n : 1; i < m && !*err; i++) s += sersz(pK(x)[i], depth + 1, err);
+  } else if (t == T_SYM) {
+    s += 4 * n;
+    for (uint64_t i = 0; i < n; i++) s += sulen(pI(x)[i]);
+  } else {
+    s += vbytes(t, n);
+  }
+  return s;
+}
+
+// sized first, so the blob is written straight into its char vector and 'limit comes before
+// anything is allocated
 K ser_cap(K x, uint64_t limit) {
+  int32_t err = EB_OK;
+  uint64_t size = 4 + sersz(x, 0, &err);
+  if (!err && size > limit) err = EB_LIMIT;
+  if (err) { m0(x); return err == EB_TYPE ? et0() : ez0(); }
+  K r = an((uint32_t)size, T_CHAR);
   enc_buf b;
-  eb_init(&b, limit);
+  eb_fixed(&b, pG(r), size);
   wbytes(&b, "KOR\x01", 4);
   enc(&b, x, 0);
   m0(x);
-  if (b.error) {
-    free(b.data);
-    return b.error == EB_TYPE ? et0() : b.error == EB_LIMIT ? ez0() : eo0();
-  }
-  K r = an((uint32_t)b.used, T_CHAR);
-  memcpy(pC(r), b.data, b.used);
-  free(b.data);
+  if (b.error || b.used != size) { m0(r); return eo0(); }
   return r;
 }
 K ser8(K x) { return ser_cap(x, SER_MAX); }

@@ -98,6 +98,9 @@ static void qconn(int fd) {
 // input is readable or poll failed.
 static int qstep(bool watch_stdin, int64_t max_ms) {
   static struct pollfd ps[QH_MAX + 2];
+  static int busy;  // the poll set is one per process: a step inside a callback serves nothing
+  if (busy) return 1;
+  struct Busy { Busy() { busy = 1; } ~Busy() { busy = 0; } } hold;
   for (;;) {
     int n = 0;
     if (watch_stdin) ps[n++] = {0, POLLIN, 0};

@@ -167,6 +167,8 @@ TEST_F(Codec, SerEdgeCases) {
 
 // nested lists each claiming the rest of the input are refused before anything is reserved
 TEST_F(Codec, AllocationFollowsTheInput) {
+  uint32_t nm;
+  uint64_t mapped = mreg_bytes(&nm);  // blocks of a GiB and more are mapped one by one
   Bytes s;
   for (int i = 0; i < 256; i++) { s.push_back(1); s.push_back(0); put64(s, 0xffffffffull); }
   EXPECT_FALSE(des9(cv(blob(s))));
@@ -191,6 +193,9 @@ TEST_F(Codec, AllocationFollowsTheInput) {
       EXPECT_FALSE(r);
       err_clear();
     }
+  Bytes big = {1, 0, 1, 0, 13, 0, 0, 0, 0, 0, 0, 0x40, 0};  // compressed, claiming 2^30 bytes
+  EXPECT_FALSE(qdes(cv(big)));
+  EXPECT_LT(mreg_bytes(&nm) - mapped, (uint64_t)1 << 30);  // nothing near the claims was mapped
 }
 
 TEST_F(Codec, PeerMessages) {

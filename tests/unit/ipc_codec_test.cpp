@@ -290,49 +290,76 @@ TEST_F(Codec, LambdaTextIsNeverRun) {
   EXPECT_EQ(ran, ai(0));
 }
 
-TEST_F(Codec, Compressed) {
-  // "-8!" of 100 zeros compressed by hand: a literal run then back references
-  K x = ev("0*!100");
-  ASSERT_TRUE(x);
-  Bytes plain = bytes(qser(x, 0));
-  m0(x);
-  // literal-only compression: flag bytes of 0 before every 8 literals
-  Bytes c = {1, 0, 1, 0, 0, 0, 0, 0};
-  put32(c, (uint32_t)plain.size());
-  for (size_t i = 8; i < plain.size(); i++) {
-    if ((i - 8) % 8 == 0) c.push_back(0);
-    c.push_back(plain[i]);
+// A compressor for the kdb+ IPC stream, written from the decoder's rules: it keeps the same
+// table of positions and takes a back reference wherever the table points at a match.
+static Bytes compress(const Bytes& m) {
+  size_t L = m.size();
+  Bytes o(m.begin(), m.begin() + 8);
+  o[2] = 1;
+  put32(o, (uint32_t)L);
+  int32_t tab[256] = {0};
+  size_t j = 8, p = 8, fpos = 0;
+  unsigned bit = 0;
+  while (j < L) {
+    if (!bit) fpos = o.size(), o.push_back(0), bit = 1;
+    size_t r = j + 1 < L ? (size_t)tab[m[j] ^ m[j + 1]] : 0;
+    if (j + 1 < L && r + 1 < j && m[r] == m[j] && m[r + 1] == m[j + 1]) {
+      size_t n = 0;
+      while (n < 255 && j + 2 + n < L && m[r + 2 + n] == m[j + 2 + n]) n++;
+      o[fpos] |= (uint8_t)bit;
+      o.push_back(m[j] ^ m[j + 1]), o.push_back((uint8_t)n);
+      for (size_t q = p; q <= j; q++) tab[m[q] ^ m[q + 1]] = (int32_t)q;
+      j += 2 + n, p = j;
+    } else {
+      o.push_back(m[j]);
+      for (size_t q = p; q < j; q++) tab[m[q] ^ m[q + 1]] = (int32_t)q;
+      p = j, j++;
+    }
+    bit = (bit << 1) & 0xff;
   }
-  uint32_t L = (uint32_t)c.size();
-  memcpy(&c[4], &L, 4);
-  K r = qdes(cv(c));
-  ASSERT_TRUE(r) << ename();
-  EXPECT_EQ(_N(r), 100u);
-  m0(r);
-  // a back reference: literals "ab", then copy 2+3 bytes from position 8
-  Bytes s = {0xf5};  // a symbol atom of 7 a's and b's
-  Bytes z = {1, 0, 1, 0, 0, 0, 0, 0};
-  put32(z, 8 + 9);  // header + f5 "ababab" ... checked through the decoder
-  z.insert(z.end(), {0x08, 0xf5, 'a', 'b', 0x00, 4, 0x00});
-  L = (uint32_t)z.size();
-  memcpy(&z[4], &L, 4);
-  r = qdes(cv(z));
-  if (r) m0(r);
-  err_clear();
-  // every prefix, and every byte flipped, of a compressed message: refused or decoded
-  for (size_t n = 0; n < c.size(); n++) {
-    Bytes p(c.begin(), c.begin() + n);
+  uint32_t n = (uint32_t)o.size();
+  memcpy(&o[4], &n, 4);
+  return o;
+}
+
+TEST_F(Codec, Compressed) {
+  Bytes last;
+  for (const char* s : {"0*!1000", "!300", "`ab`cd`ab`cd`abc`ab`cd`ab`cd`abc`ab`cd`ab`cd`abc",
+                        "([]a:3!!200;b:`x`y@2!!200;c:0.5*3!!200)", "\"abcabcabcabcabcabcabcabcabc\""}) {
+    K x = ev(s);
+    ASSERT_TRUE(x) << s;
+    Bytes plain = bytes(qser(x, 0));
+    Bytes c = compress(plain);
+    EXPECT_LT(c.size(), plain.size()) << s;
+    K r = qdes(cv(c));
+    ASSERT_TRUE(r) << s << " " << ename();
+    EXPECT_TRUE(mtc_(x, r)) << s;
+    m0(r), m0(x);
+    last = c;
+  }
+  // every prefix (its length field made to agree) and every byte flipped: refused or decoded
+  for (size_t n = 0; n < last.size(); n++) {
+    Bytes p(last.begin(), last.begin() + n);
     if (n >= 8) { uint32_t m = (uint32_t)n; memcpy(&p[4], &m, 4); }
     EXPECT_FALSE(qdes(cv(p)));
     err_clear();
   }
-  for (size_t i = 8; i < c.size(); i++) {
-    Bytes p = c;
-    p[i] ^= 0x5a;
-    K v = qdes(cv(p));
-    if (v) m0(v);
-    err_clear();
-  }
+  for (size_t i = 8; i < last.size(); i++)
+    for (uint8_t f : {0x01, 0x5a, 0xff}) {
+      Bytes p = last;
+      p[i] ^= f;
+      K v = qdes(cv(p));
+      if (v) m0(v);
+      err_clear();
+    }
+  // a back reference to a position not yet written, and one running past the length
+  Bytes bad = {1, 0, 1, 0, 0, 0, 0, 0};
+  put32(bad, 20);
+  bad.insert(bad.end(), {0x02, 0xf5, 0x00, 0x07});  // literal, then a reference of 2+7 bytes
+  uint32_t n = (uint32_t)bad.size();
+  memcpy(&bad[4], &n, 4);
+  EXPECT_FALSE(qdes(cv(bad)));
+  EXPECT_EQ(ename(), "domain");
   // a claimed length the stream cannot reach is refused before anything is allocated
   Bytes big = {1, 0, 1, 0, 16, 0, 0, 0};
   put32(big, 1u << 30);

@@ -35,7 +35,8 @@ extern uint8_t qhk[QH_MAX];           // kind per descriptor: 0 none, 1 client, 
 extern int32_t qls, qlp;              // listening socket (-1 none) and its port
 extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
 extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
-extern int32_t ipc_silence_ms;        // silence that drops a peer mid-handshake or mid-message
+extern int32_t ipc_silence_ms;
+extern int k_stop;                    // a stop request (Ctrl-C) is pending        // silence that drops a peer mid-handshake or mid-message
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
 K qhclose(K x);                       // builtin qhc

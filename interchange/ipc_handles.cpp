@@ -38,14 +38,25 @@ bool wall(int fd, const void* p, uint64_t n) {
   return true;
 }
 
-// exactly n bytes: the first may take first_ms to come (-1: no limit), each later piece at most
-// the silence limit; false at end of file, a read error or a silent peer
+// a wait without a limit ended by a stop request (Ctrl-C)
+static bool rd_stopped;
+
+// exactly n bytes: the first may take first_ms to come (-1: as long as no stop is requested),
+// each later piece at most the silence limit; false at end of file, a read error, a silent
+// peer or a stop request
 static bool rdn(int fd, uint8_t* p, uint64_t n, int first_ms) {
   uint64_t got = 0;
+  rd_stopped = false;
   while (got < n) {
     struct pollfd q = {fd, POLLIN, 0};
-    int r = poll(&q, 1, got ? ipc_silence_ms : first_ms);
+    bool open_ended = !got && first_ms < 0;
+    int r = poll(&q, 1, open_ended ? 100 : got ? ipc_silence_ms : first_ms);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0 && open_ended) {
+      if (!__atomic_load_n(&k_stop, __ATOMIC_RELAXED)) continue;
+      rd_stopped = true;
+      return false;
+    }
     if (r <= 0) return false;
     uint64_t k = n - got < ((uint64_t)1 << 30) ? n - got : (uint64_t)1 << 30;
     ssize_t m = read(fd, p + got, (size_t)k);
@@ -174,9 +185,13 @@ void qserve_msg(int fd, int type, K v) {
 }
 
 // ---- handle application --------------------------------------------------------------------------------
+// the connection ended while we waited on it; after a stop request it is dropped too, so
+// that the answer to the abandoned call can never pass for the answer to a later one
 static K qgone(int fd) {
+  bool stopped = rd_stopped;
+  rd_stopped = false;
   qdrop(fd);
-  return eo0();
+  return stopped ? err0("stop") : eo0();
 }
 
 static K qcall(int fd, K x) {

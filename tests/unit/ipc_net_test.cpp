@@ -348,6 +348,20 @@ TEST_F(Net, ClientCalls) {
   EXPECT_EQ(ename(), "type");
 }
 
+TEST_F(Net, StopRequestEndsAWaitingCall) {
+  Peer p;
+  std::thread t([&] { p.accept_(); });
+  K h = qhopen(ai(p.port));
+  t.join();
+  ASSERT_TRUE(h);
+  std::thread s([&] { usleep(200000); __atomic_store_n(&k_stop, 1, __ATOMIC_RELAXED); });
+  EXPECT_FALSE(qhap(ip(h), aCz("never answered")));
+  s.join();
+  __atomic_store_n(&k_stop, 0, __ATOMIC_RELAXED);
+  EXPECT_EQ(ename(), "stop");
+  EXPECT_EQ(qhk[ip(h)], 0);  // dropped: a late answer can never pass for a later call's
+}
+
 TEST_F(Net, AsyncToAClosedPeerIsAnError) {
   Peer p;
   std::thread t([&] { p.accept_(); });

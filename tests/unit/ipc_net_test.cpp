@@ -278,6 +278,14 @@ struct Peer {
   }
 };
 
+// our handle on the peer, by port number, accepted on a thread
+static K open_to(Peer& p) {
+  std::thread t([&] { p.accept_(); });
+  K h = qhopen(ai(p.port));
+  t.join();
+  return h;
+}
+
 TEST_F(Net, ClientHandleForms) {
   for (int form = 0; form < 3; form++) {
     Peer p;
@@ -302,9 +310,7 @@ TEST_F(Net, ClientHandleForms) {
 
 TEST_F(Net, ClientCalls) {
   Peer p;
-  std::thread t([&] { p.accept_(); });
-  K h = qhopen(ai(p.port));
-  t.join();
+  K h = open_to(p);
   ASSERT_TRUE(h);
   int fd = ip(h);
   // async first: nothing comes back
@@ -350,9 +356,7 @@ TEST_F(Net, ClientCalls) {
 
 TEST_F(Net, StopRequestEndsAWaitingCall) {
   Peer p;
-  std::thread t([&] { p.accept_(); });
-  K h = qhopen(ai(p.port));
-  t.join();
+  K h = open_to(p);
   ASSERT_TRUE(h);
   std::thread s([&] { usleep(200000); __atomic_store_n(&k_stop, 1, __ATOMIC_RELAXED); });
   EXPECT_FALSE(qhap(ip(h), aCz("never answered")));
@@ -364,9 +368,7 @@ TEST_F(Net, StopRequestEndsAWaitingCall) {
 
 TEST_F(Net, AsyncToAClosedPeerIsAnError) {
   Peer p;
-  std::thread t([&] { p.accept_(); });
-  K h = qhopen(ai(p.port));
-  t.join();
+  K h = open_to(p);
   ASSERT_TRUE(h);
   close(p.fd);
   p.fd = -1;

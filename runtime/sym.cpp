@@ -129,6 +129,14 @@ size_t sulen(int32_t id) {
   return n;
 }
 
+bool sym_pooled(int32_t id) {
+  if (id >= 0) return false;
+  int64_t off = -(int64_t)id;
+  SyncLock l(&g_alloc_mx);
+  // every name is followed by its NUL and holds none, so a name starts just after a NUL
+  return s0 && off < s1 - s0 && !s0[off - 1];
+}
+
 void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used) {
   SyncLock l(&g_alloc_mx);
   if (names) *names = shn;

@@ -100,8 +100,8 @@ static K bsast(const char* a) {
 
 // a command nobody here handles: the host's hook, else the shell (when allowed)
 static K bsext(const char* c) {
-  if (K (*h)(const char*) = ko_ext_bs) {
-    K r = h(c);
+  if (K (*h)(const char*, int) = ko_ext_bs) {
+    K r = h(c, (uint8_t)c[0]);
     if (r) return r;
   }
   if (!sys_shell_on) return err0("access");

@@ -132,7 +132,7 @@ TEST_F(SysCmd, TimerPeriodAndNextTick) {
   EXPECT_EQ(qtp, 0);
 }
 
-static K hook_value(const char* c) { return !strcmp(c, "mine 1") ? ai(42) : 0; }
+static K hook_value(const char* c, int first) { return !strcmp(c, "mine 1") && first == 'm' ? ai(42) : 0; }
 
 TEST_F(SysCmd, HostHookAndShellSwitch) {
   korvi_set_shell_fallback(0);

@@ -19,73 +19,19 @@
 #include "interchange/ipc.h"
 #include "include/korvi_ipc.h"
 #include "language/apply.h"
+#include "tests/unit/ipc_wire.h"
 #include "lists/lists.h"
 
-typedef std::vector<uint8_t> Bytes;
 
 static K ev(const char* s) { return evn(s, 0, 0); }
 static void run(const char* s) { K r = ev(s); ASSERT_TRUE(r) << s; m0(r); }
 static std::string ename() { K e = err_name(); std::string s(pC(e), nn(e)); m0(e); return s; }
-static void put32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> 8 * i)); }
 
-// ---- the test side of the protocol --------------------------------------------------------------
-static int listen_any(int* port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, (sockaddr*)&a, sizeof a);
-  listen(s, 8);
-  socklen_t l = sizeof a;
-  getsockname(s, (sockaddr*)&a, &l);
-  *port = ntohs(a.sin_port);
-  return s;
-}
-static int dial(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons((uint16_t)port);
-  if (connect(s, (sockaddr*)&a, sizeof a)) { close(s); return -1; }
-  return s;
-}
-static bool sendb(int fd, const Bytes& b) { return send(fd, b.data(), b.size(), MSG_NOSIGNAL) == (ssize_t)b.size(); }
-// n bytes within ms; fewer when the peer closes or stays silent
-static Bytes recvn(int fd, size_t n, int ms = 3000) {
-  Bytes b;
-  while (b.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) break;
-    uint8_t c[4096];
-    ssize_t r = read(fd, c, std::min(sizeof c, n - b.size()));
-    if (r <= 0) break;
-    b.insert(b.end(), c, c + r);
-  }
-  return b;
-}
 static bool closed_by_peer(int fd, int ms = 3000) {
   pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0) return false;
   char c;
   return read(fd, &c, 1) <= 0;  // an end of file, or a reset when our bytes went unread
-}
-static Bytes recvmsg_(int fd) {
-  Bytes h = recvn(fd, 8);
-  if (h.size() < 8) return h;
-  uint32_t L;
-  memcpy(&L, &h[4], 4);
-  Bytes r = recvn(fd, L - 8);
-  h.insert(h.end(), r.begin(), r.end());
-  return h;
-}
-static Bytes textmsg(int type, const std::string& t) {
-  Bytes m = {1, (uint8_t)type, 0, 0};
-  put32(m, (uint32_t)(t.size() + 14));
-  m.insert(m.end(), {10, 0});
-  put32(m, (uint32_t)t.size());
-  m.insert(m.end(), t.begin(), t.end());
-  return m;
 }
 static Bytes handshake(const std::string& cred) {
   Bytes b(cred.begin(), cred.end());
@@ -125,7 +71,7 @@ struct Net : ::testing::Test {
 
 TEST_F(Net, SyncAsyncAndErrorReplies) {
   serve([&] {
-    int c = dial(port);
+    int c = dial("127.0.0.1", port);
     sendb(c, handshake("me:pw"));
     ASSERT_EQ(recvn(c, 1), Bytes{3});
     sendb(c, textmsg(1, "1+1"));
@@ -157,13 +103,13 @@ TEST_F(Net, SyncAsyncAndErrorReplies) {
 
 TEST_F(Net, HandshakeForms) {
   serve([&] {
-    int c = dial(port);  // the capability byte alone
+    int c = dial("127.0.0.1", port);  // the capability byte alone
     sendb(c, {3, 0});
     ASSERT_EQ(recvn(c, 1), Bytes{3});
     sendb(c, textmsg(1, "2*3"));
     EXPECT_EQ(val_of(recvmsg_(c)), ai(6));
     close(c);
-    int d = dial(port);  // handshake and first message in one write
+    int d = dial("127.0.0.1", port);  // handshake and first message in one write
     Bytes b = handshake("u:p");
     Bytes m = textmsg(1, "7");
     b.insert(b.end(), m.begin(), m.end());
@@ -171,7 +117,7 @@ TEST_F(Net, HandshakeForms) {
     ASSERT_EQ(recvn(d, 1), Bytes{3});
     EXPECT_EQ(val_of(recvmsg_(d)), ai(7));
     close(d);
-    int e = dial(port);  // no NUL in 1024 bytes: refused
+    int e = dial("127.0.0.1", port);  // no NUL in 1024 bytes: refused
     sendb(e, Bytes(1100, 'x'));
     EXPECT_TRUE(closed_by_peer(e));
     close(e);
@@ -187,11 +133,11 @@ static int refuse_bob(const char* cred, const char* peer) {
 TEST_F(Net, ConnectionCheck) {
   korvi_set_ipc_check(refuse_bob);
   serve([&] {
-    int c = dial(port);
+    int c = dial("127.0.0.1", port);
     sendb(c, handshake("bob:secret"));
     EXPECT_TRUE(closed_by_peer(c));
     close(c);
-    int d = dial(port);
+    int d = dial("127.0.0.1", port);
     sendb(d, handshake("alice:pw"));
     EXPECT_EQ(recvn(d, 1), Bytes{3});
     close(d);
@@ -206,29 +152,29 @@ TEST_F(Net, ConnectionCheck) {
 TEST_F(Net, SilentAndLyingPeers) {
   korvi_set_ipc_silence(200);
   serve([&] {
-    int c = dial(port);  // silent mid-handshake
+    int c = dial("127.0.0.1", port);  // silent mid-handshake
     sendb(c, {'a', 'b'});
     EXPECT_TRUE(closed_by_peer(c));
     close(c);
-    int d = dial(port);  // silent mid-message
+    int d = dial("127.0.0.1", port);  // silent mid-message
     sendb(d, handshake(""));
     recvn(d, 1);
     Bytes m = textmsg(1, "1+1");
     sendb(d, Bytes(m.begin(), m.begin() + 11));
     EXPECT_TRUE(closed_by_peer(d));
     close(d);
-    int e = dial(port);  // a header claiming 2^31-1 bytes, then gone
+    int e = dial("127.0.0.1", port);  // a header claiming 2^31-1 bytes, then gone
     sendb(e, handshake(""));
     recvn(e, 1);
     sendb(e, {1, 1, 0, 0, 0xff, 0xff, 0xff, 0x7f, 10, 0});
     close(e);
-    int f = dial(port);  // a bad header: dropped
+    int f = dial("127.0.0.1", port);  // a bad header: dropped
     sendb(f, handshake(""));
     recvn(f, 1);
     sendb(f, {2, 1, 0, 0, 20, 0, 0, 0});
     EXPECT_TRUE(closed_by_peer(f));
     close(f);
-    int g = dial(port);  // and the next one is served
+    int g = dial("127.0.0.1", port);  // and the next one is served
     sendb(g, handshake(""));
     recvn(g, 1);
     sendb(g, textmsg(1, "3+4"));
@@ -239,7 +185,7 @@ TEST_F(Net, SilentAndLyingPeers) {
 
 TEST_F(Net, MalformedRequestGetsAnErrorReply) {
   serve([&] {
-    int c = dial(port);
+    int c = dial("127.0.0.1", port);
     sendb(c, handshake(""));
     recvn(c, 1);
     Bytes bad = {1, 1, 0, 0, 10, 0, 0, 0, 0xfe, 0};  // a guid atom

@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "tests/unit/ipc_wire.h"
 
-typedef std::vector<uint8_t> Bytes;
 extern char** environ;
 
 static std::string host_path() {
@@ -26,54 +26,10 @@ static std::string host_path() {
   b[n > 0 ? n : 0] = 0;
   return std::string(dirname(dirname(b))) + "/korvi";  // build/tests/x -> build/korvi
 }
-static int free_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, (sockaddr*)&a, sizeof a);
-  socklen_t l = sizeof a;
-  getsockname(s, (sockaddr*)&a, &l);
-  close(s);
-  return ntohs(a.sin_port);
-}
-static int dial(const char* ip, int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  inet_pton(AF_INET, ip, &a.sin_addr);
-  a.sin_port = htons((uint16_t)port);
-  if (connect(s, (sockaddr*)&a, sizeof a)) { close(s); return -1; }
-  return s;
-}
-static Bytes recvn(int fd, size_t n, int ms = 5000) {
-  Bytes b;
-  while (b.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) break;
-    uint8_t c[4096];
-    ssize_t r = read(fd, c, std::min(sizeof c, n - b.size()));
-    if (r <= 0) break;
-    b.insert(b.end(), c, c + r);
-  }
-  return b;
-}
 // a synchronous request of a text, the reply's bytes
 static Bytes ask(int fd, const std::string& t) {
-  Bytes m = {1, 1, 0, 0};
-  uint32_t L = (uint32_t)(t.size() + 14);
-  for (int i = 0; i < 4; i++) m.push_back((uint8_t)(L >> 8 * i));
-  m.insert(m.end(), {10, 0});
-  for (int i = 0; i < 4; i++) m.push_back((uint8_t)(t.size() >> 8 * i));
-  m.insert(m.end(), t.begin(), t.end());
-  send(fd, m.data(), m.size(), MSG_NOSIGNAL);
-  Bytes h = recvn(fd, 8);
-  if (h.size() < 8) return h;
-  uint32_t n;
-  memcpy(&n, &h[4], 4);
-  Bytes r = recvn(fd, n - 8);
-  h.insert(h.end(), r.begin(), r.end());
-  return h;
+  sendb(fd, textmsg(1, t));
+  return recvmsg_(fd);
 }
 static int64_t long_of(const Bytes& r) {  // the reply of an integer atom
   if (r.size() != 17 || r[8] != 0xf9) return -1;

@@ -46,6 +46,7 @@ void qdrop(int fd);                   // forget a handle; .z.pc for a served one
 void qsnde(int fd, const char* text); // error response
 void qerrp();                         // print the pending error with a time stamp and clear it
 void errline(char* out, size_t cap);   // first line of the pending error, without its quote
+void cbq(K* slot, const char* src, K x);  // a callback of the loop whose failure is dropped
 void qserve_msg(int fd, int type, K v);  // .z.ps / .z.pg for a message that arrived on fd
 void qidle();                         // one event-loop step (returns when stdin is readable)
 // serve the listener, the connections and the timer, without watching standard input, for at

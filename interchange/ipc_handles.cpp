@@ -100,9 +100,12 @@ K qrcv(int fd, int* type, int wait) {
 // ---- callbacks ------------------------------------------------------------------------------------------
 static K zpc, zpg, zps, zw;
 
-// a callback whose failure is dropped silently
-static void cbq(K* slot, const char* src, K x) {
+// a callback whose failure is dropped silently, diagnostics included
+void cbq(K* slot, const char* src, K x) {
+  uint8_t q = kerr.kodiagq;
+  kerr.kodiagq = 1;
   K r = k1(slot, src, x);
+  kerr.kodiagq = q;
   if (r) m0(r);
   else err_clear();
 }

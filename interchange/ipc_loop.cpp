@@ -58,9 +58,7 @@ static void qaccept() {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   qhk[fd] = 2;
-  K r = k1(&zpo, "{z.po x}", ai(fd));
-  if (r) m0(r);
-  else err_clear();
+  cbq(&zpo, "{z.po x}", ai(fd));
 }
 
 static void qtick(int64_t now) {

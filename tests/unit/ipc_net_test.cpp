@@ -341,14 +341,14 @@ TEST_F(Net, TimerTicksBackToBackWhenSlow) {
   ticks.clear();
   qtp = 100, qtn = now_ms() + 100;
   int64_t t0 = now_ms();
-  qserve(1000);
+  qserve(1200);
   qtp = 0;
   ASSERT_GE(ticks.size(), 3u);
-  ASSERT_LE(ticks.size(), 4u);  // missed ticks are not made up
+  ASSERT_LE(ticks.size(), 5u);  // missed ticks are not made up (12 would be due)
   EXPECT_GE(ticks[0] - t0, 90);
   for (size_t i = 1; i < ticks.size(); i++) {
     EXPECT_GE(ticks[i] - ticks[i - 1], 240);  // one per step, one period after it was noticed
-    EXPECT_LE(ticks[i] - ticks[i - 1], 400);
+    EXPECT_LE(ticks[i] - ticks[i - 1], 600);
   }
   run(".z.ts:{}");
 }

@@ -290,3 +290,44 @@
 'domain
  -9!0x0100000012000000f90500000000000000
    ^
+
+-- handles: wrong arguments, and numbers that are no open handle
+> `qho@1.5
+'type
+ `qho@1.5
+     ^
+> `qhc@5000
+'domain
+ `qhc@5000
+     ^
+> `qhc@`a
+'type
+ `qhc@`a
+     ^
+> 3 "x"
+'type
+ 3 "x"
+   ^
+> -3 "x"
+'type
+ -3 "x"
+    ^
+-- message logs: paths that are not there, arguments of the wrong type
+> (-11)!`:/nonexistent/log
+'io
+ (-11)!`:/nonexistent/log
+      ^
+> (-11)!3
+'type
+ (-11)!3
+      ^
+> `qlog@3
+'type
+ `qlog@3
+      ^
+> `hdel@`:/nonexistent/x
+'io
+ `hdel@`:/nonexistent/x
+      ^
+> @`tzo@0
+`i

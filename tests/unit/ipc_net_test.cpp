@@ -101,6 +101,21 @@ TEST_F(Net, SyncAsyncAndErrorReplies) {
   m0(po), m0(pc);
 }
 
+TEST_F(Net, ClosingByQhcRunsNoCallback) {
+  run(".z.po:{po,:x;`qhc@x}");
+  serve([&] {
+    int c = dial("127.0.0.1", port);
+    sendb(c, handshake(""));
+    EXPECT_EQ(recvn(c, 1), Bytes{3});
+    EXPECT_TRUE(closed_by_peer(c));
+    close(c);
+  });
+  K po = ev("po"), pc = ev("pc");
+  EXPECT_EQ(nn(po), 1u);
+  EXPECT_EQ(nn(pc), 0u);
+  m0(po), m0(pc);
+}
+
 TEST_F(Net, HandshakeForms) {
   serve([&] {
     int c = dial("127.0.0.1", port);  // the capability byte alone

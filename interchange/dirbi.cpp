@@ -24,6 +24,9 @@ static void free_names(char** v, size_t n) {
   free(v);
 }
 
+// a general list for n names (the empty one with its prototype)
+static K names(uint32_t n) { return n ? an(n, T_LIST) : aA0(0); }
+
 K ldirT(K x) {
   char p[4096];
   if (!cpath(x, 3835, p)) { m0(x); return 0; }
@@ -58,7 +61,7 @@ K ldirT(K x) {
     memcpy(b, p, pl), b[pl] = '/', memcpy(b + pl + 1, v[i], l + 1);
     if (!stat(b, &st) && S_ISDIR(st.st_mode)) isdir[i] = 1, nd++;
   }
-  K dl = an(nd, T_LIST), ol = an((uint32_t)(n - nd), T_LIST);
+  K dl = names(nd), ol = names((uint32_t)(n - nd));
   uint32_t a = 0, o = 0;
   for (size_t i = 0; i < n; i++) {
     K s = aCz(v[i]);

@@ -28,25 +28,31 @@ int drall(int fd, void* p, uint64_t n, uint64_t off) {
 }
 
 // Mapped: the region is data + one page; the block header sits at the end of the first page
-// with size class 0, so releasing the value queues the region for unmapping.
+// with size class 0, so releasing the value queues the region for unmapping. 0 when the file
+// cannot be mapped there (*full: the registry had no room).
+K dmap(int fd, int t, uint64_t count, uint64_t bytes, uint64_t off, bool* full) {
+  *full = false;
+  uint8_t* r = (uint8_t*)mm(bytes + pg, 1);
+  if (!r) { *full = true; return 0; }
+  K x = (K)(uintptr_t)(r + pg);
+  BlockHeader* h = HD(x);
+  memset(h, 0, sizeof *h);
+  h->type = (uint8_t)t, h->rc = 1, h->n = (uint32_t)count;
+  void* m = mmap(r + pg, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, fd,
+                 (off_t)off);
+  if (m == (void*)(r + pg)) return x;
+  m0(x);  // lands elsewhere or fails: the region goes back
+  return 0;
+}
+
 K dload(int fd, int t, uint64_t count, uint64_t bytes) {
   if (!count) return an(0, t);
   if (count >> 32) return ez0();
-  if (!dload_nomap && pg && COL_HEAD % pg == 0) {
-    uint8_t* r = (uint8_t*)mm(bytes + pg, 1);
-    if (r) {
-      K x = (K)(uintptr_t)(r + pg);
-      BlockHeader* h = HD(x);
-      memset(h, 0, sizeof *h);
-      h->type = (uint8_t)t, h->rc = 1, h->n = (uint32_t)count;
-      void* m = mmap(r + pg, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE,
-                     fd, (off_t)COL_HEAD);
-      if (m == (void*)(r + pg)) return x;
-      m0(x);  // lands elsewhere or fails: the region goes back, the data is read instead
-    }
-  }
-  K x = anl(count, t);
-  if (!x) return 0;
+  bool full;
+  K x;
+  if (!dload_nomap && pg && COL_HEAD % pg == 0 && (x = dmap(fd, t, count, bytes, COL_HEAD, &full)))
+    return x;
+  if (!(x = anl(count, t))) return 0;
   if (drall(fd, pG(x), bytes, COL_HEAD)) { m0(x); return eo0(); }
   return x;
 }

@@ -59,7 +59,7 @@ static bool ilong(K x, int64_t* v) {
 // process id and a counter, or a short generated name there when that would be too long;
 // created exclusive, never through a link. Missing parents are created once. -1 on failure.
 static uint32_t tmp_ctr;
-static int otmp(const char* path, char* tmp) {
+int otmp(const char* path, char* tmp) {
   size_t n = strlen(path);
   const char* base = strrchr(path, '/');
   base = base ? base + 1 : path;

@@ -3,6 +3,7 @@
 // output, reap it. A program that cannot be executed is reported through a status pipe.
 #include "runtime/k.h"
 #include "runtime/eval.h"
+#include "interchange/sigpipe.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -93,12 +94,7 @@ K frk(K x) {
   bool failed = r == (ssize_t)sizeof e;
   // input written while output is collected; SIGPIPE held on this thread so a reader that has
   // gone gives EPIPE, and a signal raised here is taken back
-  sigset_t pipe_set, old, pend;
-  sigemptyset(&pipe_set);
-  sigaddset(&pipe_set, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
-  sigpending(&pend);
-  bool was_pending = sigismember(&pend, SIGPIPE);
+  PipeHold hold;  // until the function returns
   K out = an(192, T_CHAR);
   uint64_t len = 0, off = 0, il = nn(in);
   bool werr = false;
@@ -124,14 +120,6 @@ K frk(K x) {
     }
   }
   closev(p, 6);
-  if (!was_pending) {
-    sigpending(&pend);
-    if (sigismember(&pend, SIGPIPE)) {
-      struct timespec z = {0, 0};
-      sigtimedwait(&pipe_set, 0, &z);
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old, 0);
   int st;
   while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
   m0(x);

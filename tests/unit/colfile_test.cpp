@@ -259,7 +259,7 @@ TEST_F(Col, HandBuiltKdbFiles) {
       dload_nomap = (uint8_t)m;
       K r = get("q");
       ASSERT_TRUE(r) << (int)c.code << " " << ename();
-      if (c.code >= 4 && c.code <= 7) EXPECT_EQ(tp(r), T_LONG);
+      if (c.code >= 4 && c.code <= 7) { EXPECT_EQ(tp(r), T_LONG); }
       EXPECT_TRUE(same(r, ev(c.want))) << (int)c.code;
     }
   }

@@ -19,6 +19,7 @@
 #include "interchange/ipc.h"
 #include "interchange/colfile.h"
 #include "lists/lists.h"
+#include "tests/unit/tmpdir.h"
 
 typedef std::vector<uint8_t> Bytes;
 K wcolT(K x);
@@ -41,21 +42,11 @@ static K tlist(int t, std::initializer_list<int64_t> v) {  // general list of te
   return x;
 }
 
-struct Col : ::testing::Test {
-  std::string dir;
-  static void SetUpTestSuite() { setenv("KORVI_DIAG", "0", 1); kinit(); }
-  void SetUp() override {
-    char t[] = "/tmp/korvi_colXXXXXX";
-    ASSERT_TRUE(mkdtemp(t));
-    dir = t;
-  }
+struct Col : TmpDirTest {
   void TearDown() override {
-    std::string c = "rm -rf '" + dir + "'";
-    ASSERT_EQ(system(c.c_str()), 0);
-    err_clear();
+    TmpDirTest::TearDown();
     dload_nomap = 0;
   }
-  std::string at(const char* name) { return dir + "/" + name; }
   K path(const char* name) { return aCz(at(name).c_str()); }
   K spec(const char* name, K data, int64_t dom, int64_t a = 0) {
     K s = an(4, T_LIST);
@@ -411,15 +402,12 @@ TEST_F(Col, LoadedValueIsolatedFromFile) {
 TEST_F(Col, WriteFailingMidwayKeepsOldFile) {
   ASSERT_TRUE(put("f", ev("1.5 2.5"), -1));
   Bytes before = file("f");
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit lim = old;
-  lim.rlim_cur = 10000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-  bool ok = put("f", ev("1.5*!100000"), -1);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, SIG_DFL);
+  K big = ev("1.5*!100000");
+  bool ok;
+  {
+    FsizeLimit lim(10000);
+    ok = put("f", big, -1);
+  }
   EXPECT_FALSE(ok);
   EXPECT_EQ(ename(), "io");
   EXPECT_EQ(file("f"), before);

@@ -15,8 +15,9 @@ int dmkp(const char* path);
 K dload(int fd, int t, uint64_t count, uint64_t bytes);
 // the mapped block of count items at a file offset, or 0 (*full: no room in the registry)
 K dmap(int fd, int t, uint64_t count, uint64_t bytes, uint64_t off, bool* full);
-// a temporary file of the caller's own beside path (name into tmp, 4096 bytes), or -1
-int otmp(const char* path, char* tmp);
+// a temporary file of the caller's own beside path (name into tmp, 4096 bytes; missing parent
+// directories made when mk is set), or -1
+int otmp(const char* path, char* tmp, bool mk);
 // test switch: dload always takes the read path
 extern uint8_t dload_nomap;
 

@@ -57,14 +57,15 @@ static bool ilong(K x, int64_t* v) {
 
 // A temporary file of this write's own in the target's directory: the path with ".tmp", the
 // process id and a counter, or a short generated name there when that would be too long;
-// created exclusive, never through a link. Missing parents are created once. -1 on failure.
+// created exclusive, never through a link. Missing parents are created once when mk is set.
+// -1 on failure.
 static uint32_t tmp_ctr;
-int otmp(const char* path, char* tmp) {
+int otmp(const char* path, char* tmp, bool mk) {
   size_t n = strlen(path);
   const char* base = strrchr(path, '/');
   base = base ? base + 1 : path;
   size_t dl = (size_t)(base - path), bl = n - dl;
-  bool made = false;
+  bool made = !mk;
   for (int tries = 0; tries < 1000; tries++) {
     uint32_t c = __atomic_fetch_add(&tmp_ctr, 1, __ATOMIC_RELAXED);
     char suf[48];
@@ -189,7 +190,7 @@ static bool dwt(K s, char* path, char* tmp) {
     put64(head + 24, kind == 1 ? (uint64_t)dom : 0);
     body = own ? pG(own) : pG(d);
   }
-  int fd = otmp(path, tmp);
+  int fd = otmp(path, tmp, true);
   bool ok = fd >= 0;
   if (ok) {
     ok = (img || dwall(fd, head, COL_HEAD) == 0) && dwall(fd, body, len) == 0 && fsync(fd) == 0;

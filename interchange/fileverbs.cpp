@@ -296,7 +296,7 @@ static bool wpath(const char* path, const char* p, uint64_t n) {
   }
   struct stat ls;
   if (exists && !lstat(path, &ls) && S_ISLNK(ls.st_mode) && realpath(path, real)) target = real;
-  int fd = otmp(target, tmp);
+  int fd = otmp(target, tmp, false);
   if (fd < 0) {  // no new file there: rewrite in place
     fd = open(target, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0 && fd < 3) close(fd), fd = -1;

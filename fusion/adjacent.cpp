@@ -57,7 +57,19 @@ template <class T> static K cmppath(const T* x, uint32_t n, int f, int d, int su
   return sum ? aint((int64_t)c) : r;
 }
 
-static K sympath(const int32_t* x, uint32_t n, int f, int d, int sum) {
+// the storage type the ordinary comparison of two symbol vectors gives its 0s and 1s
+static int symcmp_type(int f) {
+  K a = an(1, T_SYM), b = an(1, T_SYM);
+  pI(a)[0] = pI(b)[0] = 0;
+  K r = v2[f](a, b);
+  m0(a);
+  if (!r) { err_clear(); return T_BYTE; }
+  int t = tp(r);
+  m0(r);
+  return t >= T_BYTE && t <= T_LONG ? t : T_BYTE;
+}
+
+static K symbytes(const int32_t* x, uint32_t n, int f, int d, int sum) {
   uint8_t* o = 0;
   K r = 0;
   if (!sum) r = an(n - 1, T_BYTE), o = pG(r);
@@ -69,6 +81,19 @@ static K sympath(const int32_t* x, uint32_t n, int f, int d, int sum) {
     else o[i] = h;
   });
   return sum ? aint((int64_t)c) : r;
+}
+
+static K sympath(const int32_t* x, uint32_t n, int f, int d, int sum) {
+  K m = symbytes(x, n, f, d, sum);
+  int t = sum ? T_BYTE : symcmp_type(f);
+  if (t == T_BYTE) return m;
+  K w = an(n - 1, t);  // the flags widened to the storage of the ordinary result
+  for (uint32_t i = 0; i + 1 < n; i++) {
+    uint8_t v = pG(m)[i];
+    if (t == T_SHORT) pH(w)[i] = v; else if (t == T_INT) pI(w)[i] = v; else pJ(w)[i] = v;
+  }
+  m0(m);
+  return w;
 }
 
 static K fltpath(const double* x, uint32_t n, int f, int d) {

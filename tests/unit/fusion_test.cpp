@@ -369,4 +369,196 @@ TEST_F(Fusion, IdiomArityAndCodes) {
   EXPECT_EQ(rcnt(x), 1u); EXPECT_EQ(rcnt(y), 1u);
   m0(x), m0(y);
 }
+
+// ---- adjacent items: every code over every vector type against the ordinary evaluation -----------
+K advec(int t, uint32_t n, std::mt19937_64& g, bool specials) {
+  if (t == T_LIST) {
+    K l = an(n, T_LIST);
+    for (uint32_t i = 0; i < n; i++) pK(l)[i] = ai((int32_t)(g() % 5));
+    return l;
+  }
+  K v = an(n, t);
+  const char* names[] = {"a", "b", "ab", "abcd", "longername", "longername2", "zz"};
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t r = g();
+    int64_t s = (int64_t)(r % 7) - 3;
+    switch (Tw[t]) {
+      case 3: pG(v)[i] = t == T_CHAR ? (uint8_t)(r % 3 ? 'a' + r % 3 : 233) : (uint8_t)(r % 2 ? s : (int8_t)(r >> 8)); break;
+      case 4: pH(v)[i] = (int16_t)(r % 2 ? s : (int16_t)(r >> 8)); break;
+      case 5:
+        if (t == T_SYM) pI(v)[i] = us(names[r % 7]);
+        else pI(v)[i] = (int32_t)(r % 2 ? s : (int32_t)(r >> 8));
+        break;
+      default:
+        if (t == T_FLOAT) {
+          double d = (double)s / 2;
+          if (specials && r % 50 == 0) d = r % 100 == 0 ? nanf64() : -0.0;
+          pF(v)[i] = d;
+        } else pJ(v)[i] = specials && r % 50 == 0 ? NJ : r % 2 ? s : (int64_t)r;
+    }
+  }
+  if (t == T_BOOL) HD(v)->n = n;
+  return v;
+}
+
+TEST_F(Fusion, AdjacentCodesMatchTheOrdinaryRoute) {
+  std::mt19937_64 g(99);
+  const int codes[] = {201, 202, 203, 204, 206, 207, 208, 209, 210, 217, 218, 219, 220, 222, 223,
+                       224, 225, 226, 308, 309, 310, 324, 325, 326};
+  const int types[] = {T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT, T_CHAR, T_SYM, T_DATE, T_TIME,
+                       T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN, T_LIST};
+  const uint32_t sizes[] = {0, 1, 2, 2049};
+  int fast = 0;
+  for (int t : types)
+    for (uint32_t n : sizes)
+      for (int sp = 0; sp < 2; sp++) {
+        K x = advec(t, n, g, sp);
+        for (int c : codes) {
+          int base = c > 299 ? 300 : 200, e = c - base;
+          K a = fz_adjacent(c, x);
+          if (!a) err_clear();
+          K b = shslow(e % 16, e > 15, c > 299, x);
+          if (!b) err_clear();
+          EXPECT_EQ(diff(a, b), "") << "code " << c << " type " << t << " n " << n << " specials " << sp;
+          if (a) m0(a);
+          if (b) m0(b);
+          fast++;
+        }
+        EXPECT_EQ(rcnt(x), 1u);
+        m0(x);
+      }
+  EXPECT_GT(fast, 0);
+  // an atom gives the ordinary route's error
+  EXPECT_EQ(fz_adjacent(202, ai(3)), 0u);
+  err_clear();
+}
+
+TEST_F(Fusion, AdjacentEdgeCases) {
+  // byte deltas widen to the width their values need
+  K x = an(3, T_BYTE);
+  pB(x)[0] = 0, pB(x)[1] = 100, pB(x)[2] = -100;
+  K r = fz_adjacent(202, x);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_SHORT);
+  EXPECT_EQ(pH(r)[0], 100);
+  EXPECT_EQ(pH(r)[1], -200);
+  m0(r);
+  pB(x)[0] = 1, pB(x)[1] = 2, pB(x)[2] = 4;
+  r = fz_adjacent(202, x);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_BYTE);
+  EXPECT_EQ(pB(r)[1], 2);
+  m0(r), m0(x);
+  // chars compare unsigned; symbols by their names' bytes
+  K c = an(2, T_CHAR);
+  pG(c)[0] = 97, pG(c)[1] = 233;
+  EXPECT_EQ(fz_adjacent(209, c) ? pG(fz_adjacent(209, c))[0] : 9, 1);
+  m0(c);
+}
+
+// ---- the bytecode of the idiom shapes ----------------------------------------------------------------
+// the code bytes of a lambda literal, and its constants
+struct Code {
+  K f;
+  explicit Code(const char* src) { f = ev(src); }
+  ~Code() { if (f) m0(f); }
+  const uint8_t* b() const { return pG(lam_code(f)); }
+  uint32_t n() const { return nn(lam_code(f)); }
+  // the constant pushed by the CONST at code index i
+  K cst(uint32_t i) const { return lam_consts(f)[b()[i] - BC_CONST]; }
+  // the idiom call: (code, verb slot, argument count) of the first APPLY after its CONSTs
+  bool call(int* code, int* verb, int* na) const {
+    for (uint32_t i = 1; i + 2 < n(); i++)
+      if (b()[i] >= BC_CONST && b()[i + 1] >= BC_CONST && b()[i + 2] == BC_APPLY) {
+        K c = cst(i), v = cst(i + 1);
+        if (tp(c) != T_IA || tp(v) != T_VERB2) continue;
+        *code = ip(c), *verb = ip(v), *na = b()[i + 3];
+        return true;
+      }
+    return false;
+  }
+};
+
+TEST_F(Fusion, IdiomShapesCompileToCalls) {
+  struct S { const char* src; int code, verb, na; } cs[] = {
+      {"{+/(1_x)<(-1_x)}", 308, 27, 3},
+      {"{+/(-1_x)=(1_x)}", 326, 27, 3},
+      {"{+/x*y}", 3, 27, 3},
+      {"{+/x<y}", 8, 27, 3},
+      {"{+/x=y}", 10, 27, 3},
+      {"{[v;x;m]+/(v+2*x)@&m}", 0, 29, 5},
+      {"{[v;x;m]+/(v-x*2.5)@&m}", 1, 29, 5},
+      {"{+/x@&y}", 18, 27, 3},
+      {"{_x%y}", 40, 27, 3},
+      {"{#'=x}", 19, 27, 3},
+      {"{&x>y}", 109, 27, 3},
+      {"{x@&y>0}", 109, 28, 4},
+      {"{(1_x)-(-1_x)}", 202, 27, 3},
+      {"{(-1_x)-(1_x)}", 218, 27, 3},
+      {"{(1_x)|(-1_x)}", 207, 27, 3},
+      {"{x+2*y}", 0, 28, 4},
+      {"{x-y*3}", 1, 28, 4},
+  };
+  for (auto& c : cs) {
+    Code k(c.src);
+    ASSERT_TRUE(k.f) << c.src;
+    int code = -1, verb = -1, na = -1;
+    ASSERT_TRUE(k.call(&code, &verb, &na)) << c.src;
+    EXPECT_EQ(code, c.code) << c.src;
+    EXPECT_EQ(verb, c.verb) << c.src;
+    EXPECT_EQ(na, c.na) << c.src;
+  }
+  // not idioms: no call
+  for (const char* src : {"{+/x}", "{x+y}", "{0+/x*y}", "{(1_x)-(-1_y)}", "{(2_x)-(-1_x)}", "{(1_x)!(-1_x)}"}) {
+    Code k(src);
+    ASSERT_TRUE(k.f) << src;
+    int code, verb, na;
+    EXPECT_FALSE(k.call(&code, &verb, &na)) << src;
+  }
+}
+
+TEST_F(Fusion, FusedInstructionInFrontOfTheOrdinaryCode) {
+  Code k("{x+y*z}");
+  ASSERT_TRUE(k.f);
+  ASSERT_EQ(k.b()[1], BC_FUSED);
+  uint32_t len = k.b()[2];
+  EXPECT_EQ(k.b()[4], 2);  // probe: z, the last local leaf
+  EXPECT_EQ(k.b()[5 + len], BC_END);
+  K fp = lam_consts(k.f)[k.b()[3]];
+  ASSERT_EQ(tp(fp), T_LIST);
+  EXPECT_EQ(std::string(pC(pK(fp)[0]), nn(pK(fp)[0])), std::string("\0l\0l\1l\2*+", 9));
+  // the summed form, globals and constants
+  Code s("{+/x-y}");
+  ASSERT_EQ(s.b()[1], BC_FUSED);
+  EXPECT_EQ(pC(pK(lam_consts(s.f)[s.b()[3]])[0])[0], 1);
+  Code gk("{(x+1)-ga}");
+  ASSERT_EQ(gk.b()[1], BC_FUSED);
+  K gp = pK(lam_consts(gk.f)[gk.b()[3]])[0];
+  EXPECT_EQ(pC(gp)[1], 'l');
+  EXPECT_EQ(pC(gp)[3], 'k');
+  EXPECT_EQ(pC(gp)[6], 'g');
+  // not fused: one operator, a comparison below the root, 16 operators, the name o
+  // (a FUSED at the start whose ordinary code runs to the END covers the whole expression)
+  auto whole = [](const Code& c) { return c.b()[1] == BC_FUSED && c.b()[5 + c.b()[2]] == BC_END; };
+  for (const char* src : {"{x+y}", "{(x<y)+z}", "{x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x}", "{x+o+y}"}) {
+    Code n(src);
+    ASSERT_TRUE(n.f) << src;
+    EXPECT_FALSE(whole(n)) << src;
+  }
+  Code f15("{x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x}");
+  EXPECT_TRUE(whole(f15));
+  EXPECT_TRUE(whole(k));
+}
+
+TEST_F(Fusion, IdiomConstantsNeverPushALambdaOverTheLimit) {
+  // 124 distinct constants and an idiom call: the second attempt compiles it without the passes
+  std::string src = "f:{[x;y] ";
+  for (int i = 1000; i <= 1123; i++) src += "a:" + std::to_string(i) + ";";
+  src += "+/x*y}";
+  K r = ev(src);
+  ASSERT_TRUE(r) << src;
+  m0(r);
+  K v = ev("f[1 2 3;4 5 6]");
+  EXPECT_EQ(v, ai(32));
+}
 }  // namespace

@@ -2,10 +2,15 @@
 // (idiom codes 200-299), and the number of neighbour pairs a comparison holds for (300-399):
 // integer, float, char, temporal-as-storage and symbol paths without the shifted copies, and
 // shslow, the ordinary drop, verb and sum, for everything else.
+// the item loops are plain C++ for the compiler to vectorise (GCC at -O2 needs asking)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
 #include "fusion/idiom.h"
 #include "language/verbs.h"
 #include "language/apply.h"
 #include "arith/cast.h"
+#include <type_traits>
 
 // x without its first item (n 1) or its last (n -1): vectors and non-empty general lists
 // sliced here, anything else through the drop verb; consumes x
@@ -108,27 +113,29 @@ static K fltpath(const double* x, uint32_t n, int f, int d) {
   return r;
 }
 
-static inline int64_t iop(int f, int64_t a, int64_t b) {
-  switch (f) {
-    case 1: return (int64_t)((uint64_t)a + (uint64_t)b);
-    case 2: return (int64_t)((uint64_t)a - (uint64_t)b);
-    case 3: return (int64_t)((uint64_t)a * (uint64_t)b);
-    case 6: return a < b ? a : b;
-    default: return a > b ? a : b;
-  }
+// the integer operations on 64-bit values (wrapping)
+template <int F> static inline int64_t iop(int64_t a, int64_t b) {
+  if constexpr (F == 1) return (int64_t)((uint64_t)a + (uint64_t)b);
+  else if constexpr (F == 2) return (int64_t)((uint64_t)a - (uint64_t)b);
+  else if constexpr (F == 3) return (int64_t)((uint64_t)a * (uint64_t)b);
+  else if constexpr (F == 6) return a < b ? a : b;
+  else return a > b ? a : b;
 }
-template <class T> static K intpath(const T* x, uint32_t n, int t, int f, int d) {
+template <int F, class T> static K intpath_(const T* x, uint32_t n, int t, int d) {
   int rt = t;
-  if (sizeof(T) < 8 && f <= 3) {  // the range pass: the result takes the width its values need
+  if (sizeof(T) < 8 && F <= 3) {  // the range pass: the result takes the width its values need
     int64_t lo = INT64_MAX, hi = INT64_MIN;
     pairs(x, n, d, [&](uint32_t, T a, T b) {
-      int64_t v = iop(f, a, b);
+      int64_t v = iop<F>(a, b);
       lo = v < lo ? v : lo, hi = v > hi ? v : hi;
     });
     rt = tZmax(rt, tZmax(tZ(lo), tZ(hi)));
   }
   K r = an(n - 1, rt);
-  auto st = [&](auto* o) { pairs(x, n, d, [&](uint32_t i, T a, T b) { o[i] = (decltype(+*o))iop(f, a, b); }); };
+  auto st = [&](auto* o) {
+    typedef std::remove_reference_t<decltype(*o)> O;
+    pairs(x, n, d, [&](uint32_t i, T a, T b) { o[i] = (O)iop<F>(a, b); });
+  };
   switch (rt) {
     case T_BYTE: st(pB(r)); break;
     case T_SHORT: st(pH(r)); break;
@@ -136,6 +143,15 @@ template <class T> static K intpath(const T* x, uint32_t n, int t, int f, int d)
     default: st(pJ(r)); break;
   }
   return r;
+}
+template <class T> static K intpath(const T* x, uint32_t n, int t, int f, int d) {
+  switch (f) {
+    case 1: return intpath_<1>(x, n, t, d);
+    case 2: return intpath_<2>(x, n, t, d);
+    case 3: return intpath_<3>(x, n, t, d);
+    case 6: return intpath_<6>(x, n, t, d);
+    default: return intpath_<7>(x, n, t, d);
+  }
 }
 
 K fz_adjacent(int c, K x) {

@@ -2,6 +2,10 @@
 // its leaves, settles integer widths by 128-bit interval analysis, picks 32- or 64-bit lanes and
 // the threads, runs the workers, redoes a run whose root overflowed its width, and returns the
 // value the ordinary code would give (same type, storage width and items), or declines with 0.
+// the null scan is a plain loop for the compiler to vectorise (GCC at -O2 needs asking)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
 #include "fusion/fused.h"
 #include "runtime/par.h"
 #include "arith/cast.h"
@@ -43,6 +47,25 @@ static K alloc_result(FuseJob& J, int root_cls) {
   else r = an(J.length, 4 + J.root_width);
   HD(r)->attr = 0;
   return r;
+}
+
+// 1 when a long vector holds 0N; long vectors are scanned on the pool in slices
+struct NullScan { const int64_t* d; uint64_t n; int32_t parts; uint8_t hit[FZ_WORKERS]; };
+static void nscan(void* c, int32_t i) {
+  NullScan& s = *(NullScan*)c;
+  uint64_t a = s.n * (uint64_t)i / (uint64_t)s.parts, e = s.n * (uint64_t)(i + 1) / (uint64_t)s.parts;
+  int64_t any = 0;
+  for (uint64_t j = a; j < e; j++) any |= s.d[j] == NJ;
+  s.hit[i] = any != 0;
+}
+static bool hasnull(const int64_t* d, uint32_t n) {
+  NullScan s{d, n, 1, {0}};
+  int32_t t = n >= (1u << 20) ? par_thread_count(n) : 1;
+  s.parts = t < 1 ? 1 : t > FZ_WORKERS ? FZ_WORKERS : t;
+  if (s.parts == 1) nscan(&s, 0);
+  else par_run(s.parts, nscan, &s);
+  for (int32_t i = 0; i < s.parts; i++) if (s.hit[i]) return true;
+  return false;
 }
 
 static void run(FuseJob& J) {
@@ -109,13 +132,7 @@ static K plan(const uint8_t* ops, K* locals, K* consts) {
       bool vec = false;
       if (t == T_FLOAT && !isimm(v)) { nd.kind = 'v', nd.cls = 0; J.data[i] = pF(v); vec = true; }
       else if (t >= T_BYTE && t <= T_LONG && !isimm(v)) {
-        if (t == T_LONG) {
-          const int64_t* d = pJ(v);
-          uint32_t n = nn(v);
-          int64_t any = 0;
-          for (uint32_t j = 0; j < n; j++) any |= d[j] == NJ;
-          if (any) return 0;
-        }
+        if (t == T_LONG && hasnull(pJ(v), nn(v))) return 0;
         nd.kind = 'z', nd.cls = 1, nd.width = (uint8_t)(t - T_BYTE); J.data[i] = pG(v); vec = true;
       } else if (t == T_IA) { nd.kind = 'i', nd.cls = 1, nd.cst = 1; J.iconst[i] = ip(v); }
       else if (t == T_JA) { if (bxj(v) == NJ) return 0; nd.kind = 'i', nd.cls = 1, nd.cst = 1; J.iconst[i] = bxj(v); }

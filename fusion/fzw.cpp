@@ -2,6 +2,10 @@
 // blocks in 32- or 64-bit integer lanes and double lanes, writes the root into the result
 // vector (or sums it), records the value ranges of tracked integer nodes and stops when the
 // root outgrows the width it is stored at. Raw memory only: no values, no errors.
+// the item loops are plain C++ for the compiler to vectorise (GCC at -O2 needs asking)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
 #include "fusion/fused.h"
 #include "arith/arith.h"
 #include "arith/kern_arith.h"

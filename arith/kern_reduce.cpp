@@ -146,8 +146,8 @@ int64_t addfLn(const void* p, uint32_t n) {
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     v2i64 u = ld_i64(x + i), w = ld_i64(x + i + 2);
-    a0 += vsel<v2i64>(u == nul, z, u);
-    a1 += vsel<v2i64>(w == nul, z, w);
+    a0 = (v2i64)((v2u64)a0 + (v2u64)vsel<v2i64>(u == nul, z, u));  // wraps, no signed overflow
+    a1 = (v2i64)((v2u64)a1 + (v2u64)vsel<v2i64>(w == nul, z, w));
   }
   v2u64 a = (v2u64)a0 + (v2u64)a1;
   uint64_t r = a[0] + a[1];

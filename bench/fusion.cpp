@@ -34,6 +34,9 @@ static void run(const char* src) {
   m0(r);
 }
 // fused at 1 thread and all threads, and unfused at all threads
+// C: the loop into a buffer written before; the engine's result is a fresh vector each call,
+// so "C fresh" also times the loop into a newly mapped buffer (its page faults included)
+static double cfresh = 0;
 static void row(const char* what, double c, const char* src, int reps = 7, bool unfused = true) {
   setenv("KORVI_THREADS", "1", 1);
   double one = best([&] { run(src); }, reps);
@@ -45,8 +48,9 @@ static void row(const char* what, double c, const char* src, int reps = 7, bool 
     plain = best([&] { run(src); }, reps);
     fz_passes_off = 0;
   }
-  printf("%-30s C %8.2f ms | fused 1 thread %8.2f ms (%.2fx C) | all threads %8.2f ms | unfused %8.2f ms\n",
-         what, c, one, one / c, all, plain);
+  printf("%-28s C %7.2f ms, C fresh %7.2f ms | fused 1 thread %7.2f ms (%.2fx C, %.2fx C fresh) | all threads %7.2f ms | unfused %7.2f ms\n",
+         what, c, cfresh, one, one / c, cfresh > 0 ? one / cfresh : 0.0, all, plain);
+  cfresh = 0;
 }
 static volatile double sink_f;
 
@@ -73,15 +77,36 @@ int main() {
     const double *x = pF(fa), *y = pF(fb), *z = pF(fc);
     for (uint32_t i = 0; i < N; i++) fr[i] = x[i] + y[i] * z[i];
   });
+  cfresh = best([&] {
+    const double *x = pF(fa), *y = pF(fb), *z = pF(fc);
+    double* o = (double*)malloc(8ull * N);
+    for (uint32_t i = 0; i < N; i++) o[i] = x[i] + y[i] * z[i];
+    sink_f = o[N - 1];
+    free(o);
+  });
   row("a+b*c, 10M float64", tc, "f[fa;fb;fc]");
   tc = best([&] {
     const int16_t *x = pH(ha), *y = pH(hb), *z = pH(hc);
     for (uint32_t i = 0; i < N; i++) ir[i] = x[i] + y[i] * z[i];
   });
+  cfresh = best([&] {
+    const int16_t *x = pH(ha), *y = pH(hb), *z = pH(hc);
+    int16_t* o = (int16_t*)malloc(2ull * N);
+    for (uint32_t i = 0; i < N; i++) o[i] = (int16_t)(x[i] + y[i] * z[i]);
+    sink_f = o[N - 1];
+    free(o);
+  });
   row("a+b*c, 10M int16", tc, "f[ha;hb;hc]");
   tc = best([&] {
     const int64_t *x = pJ(ja), *y = pJ(jb), *z = pJ(jc);
     for (uint32_t i = 0; i < N; i++) jr[i] = (int64_t)((uint64_t)x[i] + (uint64_t)y[i] * (uint64_t)z[i]);
+  });
+  cfresh = best([&] {
+    const int64_t *x = pJ(ja), *y = pJ(jb), *z = pJ(jc);
+    int64_t* o = (int64_t*)malloc(8ull * N);
+    for (uint32_t i = 0; i < N; i++) o[i] = (int64_t)((uint64_t)x[i] + (uint64_t)y[i] * (uint64_t)z[i]);
+    sink_f = (double)o[N - 1];
+    free(o);
   });
   row("a+b*c, 10M int64", tc, "f[ja;jb;jc]");
   tc = best([&] {

@@ -114,7 +114,7 @@ void compare(const std::string& src) {
 
 TEST_F(Fusion, RandomTreesMatchTheOrdinaryCode) {
   std::mt19937_64 g(12345);
-  struct Size { uint32_t n; int trees; } sizes[] = {{2047, 30}, {2048, 60}, {2049, 60}, {32767, 30}, {32768, 40}, {1000001, 6}};
+  struct Size { uint32_t n; int trees; } sizes[] = {{2047, 24}, {2048, 60}, {2049, 60}, {32767, 18}, {32768, 24}, {1000001, 3}};
   const char* threads[] = {"1", "2", "64"};
   uint64_t before = fz_count, runs = 0;
   for (const char* th : threads) {

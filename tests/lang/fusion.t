@@ -44,3 +44,20 @@
 3000
 > +/{x=2147483648}[z]
 0
+-- declined programs run the ordinary code: short data, wrong types, unequal lengths
+> {x+y*z}[1 2;3 4;5 6]
+16 26
+> {x+y*z}[a;b;`c]
+'type
+ {x+y*z}
+     ^
+ {x+y*z}[a;b;`c]
+        ^
+> {x+y*z}[a;b;!10]
+'length
+ {x+y*z}
+     ^
+ {x+y*z}[a;b;!10]
+        ^
+> {x*y+z}["ab";1;2]
+291 294

@@ -40,11 +40,15 @@ template <class L, class F> static inline void imap(const Pos& x, const Pos& y, 
 }
 template <class L> static void iop(char op, const Pos& x, const Pos& y, L* d, uint32_t n) {
   typedef std::make_unsigned_t<L> U;
-  if constexpr (sizeof(L) == 8) {  // 64-bit lanes: 0N in, 0N out for + - *
+  if constexpr (sizeof(L) == 8) {  // 64-bit lanes: 0N in, 0N out for + - * (branch-free select)
+    auto nul = [](L a, L b, U r) {
+      U m = (U)0 - (U)((a == NJ) | (b == NJ));
+      return (L)((r & ~m) | ((U)NJ & m));
+    };
     switch (op) {
-      case '+': imap<L>(x, y, d, n, [](L a, L b) { return (a == NJ) | (b == NJ) ? (L)NJ : (L)((U)a + (U)b); }); return;
-      case '-': imap<L>(x, y, d, n, [](L a, L b) { return (a == NJ) | (b == NJ) ? (L)NJ : (L)((U)a - (U)b); }); return;
-      case '*': imap<L>(x, y, d, n, [](L a, L b) { return (a == NJ) | (b == NJ) ? (L)NJ : (L)((U)a * (U)b); }); return;
+      case '+': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a + (U)b); }); return;
+      case '-': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a - (U)b); }); return;
+      case '*': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a * (U)b); }); return;
       default: break;
     }
   } else {

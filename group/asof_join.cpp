@@ -56,9 +56,10 @@ K ajc(K x) {
   if (tp(x) != T_LIST || nn(x) != 4) return et(x);
   K* a = pK(x);
   if (!tjs(a[0], a[1])) return et(x);
-  if (!jvec(a[0]) || !jvec(a[1]) || !jvec(a[2]) || !jvec(a[3])) return et(x);
+  if (!jvec(a[0]) || !jvec(a[1])) return et(x);
   uint32_t n = _N(a[1]);
   if (_N(a[2]) != n || _N(a[3]) != n) return el(x);
+  if (!jvec(a[2]) || !jvec(a[3])) return et(x);  // one atom bound for one left row
   JoinKeys k;  // 0 right, 1 left, 2 starts, 3 ends
   if (!jtimes(&k, a[0], &a[1], 1) || !jkey(&k, 2, a[2], 0) || !jkey(&k, 3, a[3], 0)) {
     jfree(&k);

@@ -139,9 +139,10 @@ K wjc(K x) {
   bool prevailing = nn(x) == 8 && tru(mR(a[7]));
   if (!tjs(rt, a[3]) || !tjs(rt, a[4])) return et(x);
   if (tp(cols) != T_LIST || _N(codes) != nn(cols)) return et(x);
-  if (!jvec(rt) || !jvec(a[3]) || !jvec(a[4]) || !jvec(a[5]) || !jvec(a[6])) return et(x);
+  if (!jvec(rt) || !jvec(a[3]) || !jvec(a[4])) return et(x);
   uint32_t n = _N(a[3]);
   if (_N(a[4]) != n || _N(a[5]) != n || _N(a[6]) != n) return el(x);
+  if (!jvec(a[5]) || !jvec(a[6])) return et(x);
   uint32_t nc = nn(cols);
   if (!nc) { m0(x); return mR(ce[T_LIST]); }
   JoinKeys k;  // 0 right times, 1 window starts, 2 window ends, 3 starts, 4 ends, 5 codes

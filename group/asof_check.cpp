@@ -4,10 +4,7 @@
 #include "group/join.h"
 #include "lists/lists.h"
 
-// flag k set where item k differs from item k-1 (floats: NaN equals NaN, -0.0 equals 0.0)
-template <class T> static void flag_runs(const T* p, uint32_t n, uint8_t* f) {
-  for (uint32_t k = 1; k < n; k++) f[k] |= p[k] != p[k - 1];
-}
+// flag k set where item k differs from item k-1: NaN equals NaN, -0.0 equals 0.0
 static void flag_runs_f(const double* p, uint32_t n, uint8_t* f) {
   for (uint32_t k = 1; k < n; k++) {
     double a = p[k], b = p[k - 1];
@@ -103,11 +100,14 @@ static int run_check(K x) {
   memset(f, 0, n);
   for (uint32_t c = 0; c < nk; c++)
     if (!key_runs(pK(keys)[c], n, f)) return 0;
-  if (!times_ordered(times, n, f)) return 0;
-  if (!nk || skip) return 1;
+  bool dup_test = nk && !skip;
   uint64_t runs = 1;
-  for (uint32_t k = 1; k < n; k++) runs += f[k];
-  if (runs > 4194304 || (n >= 1024 && runs > n / 4)) return 0;
+  if (dup_test) {  // too many runs decide the answer before the time pass
+    for (uint32_t k = 1; k < n; k++) runs += f[k];
+    if (runs > 4194304 || (n >= 1024 && runs > n / 4)) return 0;
+  }
+  if (!times_ordered(times, n, f)) return 0;
+  if (!dup_test) return 1;
   uint64_t M = rkh_slots(runs);
   uint64_t* tab = (uint64_t*)arena_alloc(M * 8);
   if (!tab) return 0;

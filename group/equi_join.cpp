@@ -5,6 +5,7 @@
 #include "group/join.h"
 #include "arith/cast.h"
 #include "lists/lists.h"
+#include "runtime/par.h"
 
 // integer-like column types (lazy range, bool, byte, short, int, long)
 static bool intlike(int t) { return t >= T_RANGE && t <= T_LONG; }
@@ -94,13 +95,36 @@ static K pair(K a, K b) {
   return r;
 }
 
-// pairs when every key of x is unique: one lookup per y item
+// pairs when every key of x is unique: one lookup per y item, y cut into chunks over the pool;
+// chunk t writes its pairs from its own first position on, and the chunks are closed up after
+struct EqProbe {
+  const EqIndex* ix;
+  K y;
+  int ty;
+  uint32_t ny, T;
+  int32_t *yp, *xp;
+  uint32_t got[64];
+};
+static void eq_probe(void* c, int32_t t) {
+  EqProbe* j = (EqProbe*)c;
+  uint32_t a = (uint32_t)((uint64_t)j->ny * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->ny * (uint32_t)(t + 1) / j->T);
+  uint32_t m = a;
+  for (uint32_t q = a; q < b; q++) {
+    int32_t i = eq_find(j->ix, mkey(j->y, j->ty, q));
+    if (i >= 0) j->yp[m] = (int32_t)q, j->xp[m] = i, m++;
+  }
+  j->got[t] = m - a;
+}
 static K eq_unique(const EqIndex* ix, K y, int ty, uint32_t ny) {
   K yp = an(ny, T_INT), xp = an(ny, T_INT);
-  uint32_t m = 0;
-  for (uint32_t j = 0; j < ny; j++) {
-    int32_t i = eq_find(ix, mkey(y, ty, j));
-    if (i >= 0) pI(yp)[m] = (int32_t)j, pI(xp)[m] = i, m++;
+  int32_t T = par_thread_count(ny);
+  EqProbe j{ix, y, ty, ny, (uint32_t)T, pI(yp), pI(xp), {}};
+  par_run(T, eq_probe, &j);
+  uint32_t m = j.got[0];
+  for (int32_t t = 1; t < T; t++) {
+    uint32_t a = (uint32_t)((uint64_t)ny * (uint32_t)t / j.T), c = j.got[t];
+    if (m != a) memmove(pI(yp) + m, pI(yp) + a, (size_t)c * 4), memmove(pI(xp) + m, pI(xp) + a, (size_t)c * 4);
+    m += c;
   }
   HD(yp)->n = m, HD(xp)->n = m;
   return pair(yp, xp);

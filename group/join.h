@@ -54,6 +54,12 @@ template <bool GT> static inline uint32_t jresume(const int64_t* k, uint32_t p, 
   return end < U ? jsearch<GT>(k, end, U, v) : end;
 }
 
+// ---- key runs ---------------------------------------------------------------------------------
+// Flag k (1 <= k < n) set where item k differs from item k-1; flags only ever set.
+template <class T> static inline void flag_runs(const T* p, uint32_t n, uint8_t* f) {
+  for (uint32_t k = 1; k < n; k++) f[k] |= p[k] != p[k - 1];
+}
+
 // ---- run-key hash ----------------------------------------------------------------------------
 // h = seed; per key column h = (h ^ v * phi) * FNV prime; a final h below 2 becomes 1 (0 marks an
 // empty slot of the tables that hold these hashes).

@@ -32,7 +32,7 @@ struct Keys {
   const int* cls;
   uint32_t nc;
   uint64_t at(uint32_t c, uint32_t i) const { return kread(col[c], cls[c], i); }
-  bool same_rows(uint32_t i, uint32_t j) const {  // rows i and j of these columns equal
+  bool same_rows(uint32_t i, uint32_t j) const {  // rows i and j equal in every column
     for (uint32_t c = 0; c < nc; c++)
       if (at(c, i) != at(c, j)) return false;
     return true;
@@ -44,59 +44,84 @@ struct Keys {
   }
 };
 
+// Run starts of the right rows: the rows where some column differs from the row before (row 0
+// first), then nr; *D the run count. Scratch from the arena; 0 when it cannot be had.
+static uint32_t* run_starts(const Keys& r, uint32_t nr, uint32_t* D) {
+  uint8_t* f = (uint8_t*)arena_alloc(nr + 8);
+  if (!f) return 0;
+  memset(f, 0, nr + 8);
+  for (uint32_t c = 0; c < r.nc; c++) {
+    K v = r.col[c];
+    switch (r.cls[c]) {
+      case 0: flag_runs(pG(v), nr, f); break;
+      case 1: flag_runs(pH(v), nr, f); break;
+      case 3: flag_runs(pJ(v), nr, f); break;
+      default: flag_runs(pI(v), nr, f);
+    }
+  }
+  uint64_t d = 0;
+  for (uint32_t k = 1; k < nr; k++) d += f[k];
+  uint32_t* st = (uint32_t*)arena_alloc((d + 2) * 4);
+  if (!st) return 0;
+  uint32_t m = 0;
+  if (nr) st[m++] = 0;
+  for (uint32_t k = 1; k < nr;) {  // the flags are few: whole zero words skipped
+    uint64_t w;
+    if (!(k & 7) && k + 8 <= nr && (memcpy(&w, f + k, 8), !w)) { k += 8; continue; }
+    if (f[k]) st[m++] = k;
+    k++;
+  }
+  st[m] = nr;
+  *D = m;
+  return st;
+}
+
 // one key column with a span below 4,194,304: slot per value; 0 to decline, -1 when the
-// scratch was not had (the hash path answers then)
-static int direct(const Keys& r, uint32_t nr, const Keys& p, uint32_t np, int64_t* so, int64_t* eo) {
+// span is wider or the scratch was not had (the hash path answers then)
+static int direct(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, uint32_t np, int64_t* so, int64_t* eo) {
   uint64_t lo = r.at(0, 0), hi = lo;
   bool sgn = r.cls[0] != 4;
-  for (uint32_t i = 1; i < nr; i++) {
-    uint64_t v = r.at(0, i);
+  for (uint32_t m = 1; m < D; m++) {  // one value per run
+    uint64_t v = r.at(0, st[m]);
     if (sgn ? (int64_t)v < (int64_t)lo : v < lo) lo = v;
     if (sgn ? (int64_t)v > (int64_t)hi : v > hi) hi = v;
   }
-  if (hi - lo >= 4194304) return -1;
+  if (hi - lo >= 4194304) return -1;  // unsigned: 0N and 0W in one column do not wrap
   uint64_t span = hi - lo + 1;
-  ArenaMark m = arena_mark();
+  ArenaMark mk = arena_mark();
   int32_t* slot = (int32_t*)arena_alloc(span * 4);
-  int64_t* rs = slot ? (int64_t*)arena_alloc(((uint64_t)nr + 1) * 8) : 0;
-  int64_t* re = rs ? (int64_t*)arena_alloc(((uint64_t)nr + 1) * 8) : 0;
-  if (!re) { arena_release(m); return -1; }
+  if (!slot) { arena_release(mk); return -1; }
   memset(slot, 0xff, span * 4);
-  uint32_t pos = 0, runs = 0;
-  for (uint32_t O = 1; O <= nr; O++) {
-    if (O < nr && r.at(0, O) == r.at(0, O - 1)) continue;
-    uint64_t d = r.at(0, pos) - lo;
-    if (slot[d] >= 0) { arena_release(m); return 0; }
-    slot[d] = (int32_t)runs, rs[runs] = pos, re[runs] = O, runs++, pos = O;
+  for (uint32_t m = 0; m < D; m++) {
+    uint64_t d = r.at(0, st[m]) - lo;
+    if (slot[d] >= 0) { arena_release(mk); return 0; }  // a second run of this key
+    slot[d] = (int32_t)m;
   }
   for (uint32_t i = 0; i < np; i++) {
     uint64_t d = p.at(0, i) - lo;
     int32_t s = d < span ? slot[d] : -1;
-    so[i] = s < 0 ? NJ : rs[s], eo[i] = s < 0 ? NJ : re[s];
+    so[i] = s < 0 ? NJ : st[s], eo[i] = s < 0 ? NJ : st[s + 1];
   }
-  arena_release(m);
+  arena_release(mk);
   return 1;
 }
 
 // any key columns: a table of runs by tuple hash; 0 to decline
-static int hashed(const Keys& r, uint32_t nr, const Keys& p, uint32_t np, int64_t* so, int64_t* eo) {
-  uint64_t D = nr ? 1 : 0;
-  for (uint32_t k = 1; k < nr; k++) D += !r.same_rows(k, k - 1);
+static int hashed(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, uint32_t np, int64_t* so, int64_t* eo) {
   uint64_t M = rkh_slots(D);
-  ArenaMark m = arena_mark();
+  ArenaMark mk = arena_mark();
   uint64_t* hs = (uint64_t*)arena_alloc(M * 8);
   uint32_t* first = hs ? (uint32_t*)arena_alloc(M * 4) : 0;
   int64_t* rs = first ? (int64_t*)arena_alloc(M * 8) : 0;
   int64_t* re = rs ? (int64_t*)arena_alloc(M * 8) : 0;
-  if (!re) { arena_release(m); return 0; }
+  if (!re) { arena_release(mk); return 0; }
   memset(hs, 0, M * 8);
-  uint32_t pos = 0;
-  for (uint32_t O = 1; O <= nr; O++) {
-    if (O < nr && r.same_rows(O, O - 1)) continue;
+  for (uint32_t m = 0; m < D; m++) {
+    uint32_t pos = st[m];
     uint64_t h = r.hash(pos), s = h & (M - 1);
     for (; hs[s]; s = (s + 1) & (M - 1))
-      if (hs[s] == h && r.same_rows(first[s], pos)) { arena_release(m); return 0; }
-    hs[s] = h, first[s] = pos, rs[s] = pos, re[s] = O, pos = O;
+      if (hs[s] == h && r.same_rows(first[s], pos)) { arena_release(mk); return 0; }
+    hs[s] = h, first[s] = pos, rs[s] = pos, re[s] = st[m + 1];
   }
   for (uint32_t i = 0; i < np; i++) {
     uint64_t h = p.hash(i), s = h & (M - 1);
@@ -108,7 +133,7 @@ static int hashed(const Keys& r, uint32_t nr, const Keys& p, uint32_t np, int64_
       if (c == p.nc) { so[i] = rs[s], eo[i] = re[s]; break; }
     }
   }
-  arena_release(m);
+  arena_release(mk);
   return 1;
 }
 
@@ -130,9 +155,13 @@ K wjbC(K x) {
   }
   Keys r{pK(rk), cls, nc}, p{pK(pk), cls, nc};
   K so = an(np, T_LONG), eo = an(np, T_LONG);
-  int ok = -1;
-  if (nc == 1 && nr > 0) ok = direct(r, nr, p, np, pJ(so), pJ(eo));
-  if (ok < 0) ok = hashed(r, nr, p, np, pJ(so), pJ(eo));
+  ArenaMark mk = arena_mark();
+  uint32_t D = 0;
+  const uint32_t* st = run_starts(r, nr, &D);
+  int ok = st ? -1 : 0;
+  if (st && nc == 1 && nr > 0) ok = direct(r, st, D, p, np, pJ(so), pJ(eo));
+  if (ok < 0) ok = hashed(r, st, D, p, np, pJ(so), pJ(eo));
+  arena_release(mk);
   m0(x);
   if (!ok) { m0(so), m0(eo); return decline; }
   m0(decline);

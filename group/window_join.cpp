@@ -1,10 +1,12 @@
 // window_join.cpp: the builtin `wj`, the aggregation core of a window join: per left row the
 // right rows of its group whose times lie in [lo, hi] (optionally from the row prevailing at lo),
-// found through a per-call cache of earlier bounds (wjbounds), and each value column aggregated
-// over them (first, last, min, max, sum, avg, count) by wjrFF and wjrLL.
+// found through a cache of earlier bounds (wjbounds), and each value column aggregated over them
+// (first, last, min, max, sum, avg, count) by wjrFF and wjrLL; from 131,072 left rows the rows are
+// cut into chunks over the worker pool, each with its own cache.
 #include <math.h>
 #include "group/join.h"
 #include "lists/lists.h"
+#include "runtime/par.h"
 
 enum : int64_t { WJ_FIRST, WJ_LAST, WJ_MIN, WJ_MAX, WJ_SUM, WJ_AVG, WJ_COUNT };
 
@@ -132,6 +134,39 @@ static void wjavgL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint3
   }
 }
 
+// One value column: kind 0 count, 1 float kernel, 2 long average, 3 long kernel.
+struct WinCol {
+  int kind;
+  int64_t code;
+  const void* src;
+  void* out;
+};
+struct WinJob {
+  const int64_t *rk, *lo, *hi, *sk, *ek;
+  uint32_t nr, n, T;
+  bool prevailing;
+  uint32_t *R, *W;
+  void* cache[64];
+  const WinCol* col;
+  uint32_t nc;
+};
+// worker t: the windows of its rows with its own cache, then every column over those rows
+static void wjrows(void* ctx, int32_t t) {
+  const WinJob* j = (const WinJob*)ctx;
+  uint32_t a = (uint32_t)((uint64_t)j->n * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->n * (uint32_t)(t + 1) / j->T);
+  uint32_t m = b - a, *R = j->R + a, *W = j->W + a;
+  wjbounds(j->rk, j->nr, j->lo + a, j->hi + a, j->sk + a, j->ek + a, m, R, W, wc_carve(j->cache[t]), j->prevailing);
+  for (uint32_t c = 0; c < j->nc; c++) {
+    const WinCol& w = j->col[c];
+    switch (w.kind) {
+      case 0: for (uint32_t i = 0; i < m; i++) ((int64_t*)w.out)[a + i] = W[i] - R[i]; break;
+      case 1: wjrFF((const double*)w.src, R, W, m, w.code, (double*)w.out + a); break;
+      case 2: wjavgL((const int64_t*)w.src, R, W, m, (double*)w.out + a); break;
+      default: wjrLL((const int64_t*)w.src, R, W, m, w.code, (int64_t*)w.out + a);
+    }
+  }
+}
+
 K wjc(K x) {
   if (tp(x) != T_LIST || (nn(x) != 7 && nn(x) != 8)) return et(x);
   K* a = pK(x);
@@ -165,38 +200,46 @@ K wjc(K x) {
     if (isimm(col) || t < T_RANGE || t > T_CHAR) { jfree(&k); return et(x); }
     if (_N(col) != nr) { jfree(&k); return el(x); }
   }
+  // outputs made and long columns converted here; the rows are worked on the pool
+  K res = an(nc, T_LIST), hold = an(nc, T_LIST);
   ArenaMark m = arena_mark();
-  uint32_t* R = (uint32_t*)arena_alloc((uint64_t)n * 4);
-  uint32_t* W = R ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;
-  void* cm = W ? arena_alloc(WC_BYTES) : 0;
-  if (!cm) { arena_release(m); jfree(&k); return eo(x); }
-  wjbounds(pJ(k.v[0]), nr, pJ(k.v[1]), pJ(k.v[2]), pJ(k.v[3]), pJ(k.v[4]), n, R, W, wc_carve(cm), prevailing);
-  K res = an(nc, T_LIST);
+  WinCol* wc = (WinCol*)arena_alloc((uint64_t)nc * sizeof(WinCol));
   for (uint32_t c = 0; c < nc; c++) {
-    K col = pK(cols)[c], o;
-    if (code[c] == WJ_COUNT) {
-      o = an(n, T_LONG);
-      for (uint32_t i = 0; i < n; i++) pJ(o)[i] = W[i] - R[i];
-    } else if (tp(col) == T_FLOAT) {
-      o = an(n, T_FLOAT);
-      wjrFF(pF(col), R, W, n, code[c], pF(o));
-    } else {
+    K col = pK(cols)[c];
+    pK(hold)[c] = NIL;
+    bool fl = tp(col) == T_FLOAT;
+    int kind = code[c] == WJ_COUNT ? 0 : fl ? 1 : code[c] == WJ_AVG ? 2 : 3;
+    if (kind >= 2) {
       K v = tkey(mR(col), 0);
       if (v && (isimm(v) || HD(v)->type != T_LONG)) v = et(v);
       if (!v) {
         HD(res)->n = c;
-        m0(res);
+        m0(res), m0(hold);
         arena_release(m);
         jfree(&k);
         m0(x);
         return 0;
       }
-      if (code[c] == WJ_AVG) o = an(n, T_FLOAT), wjavgL(pJ(v), R, W, n, pF(o));
-      else o = an(n, T_LONG), wjrLL(pJ(v), R, W, n, code[c], pJ(o));
-      m0(v);
+      pK(hold)[c] = v;
     }
-    pK(res)[c] = o;
+    K o = pK(res)[c] = an(n, kind == 1 || kind == 2 ? T_FLOAT : T_LONG);
+    const void* src = kind == 1 ? (const void*)pF(col) : kind ? (const void*)pJ(pK(hold)[c]) : nullptr;
+    if (wc) wc[c] = WinCol{kind, code[c], src, pG(o)};
   }
+  int32_t T = n >= 131072 ? par_thread_count(n) : 1;
+  WinJob j{pJ(k.v[0]), pJ(k.v[1]), pJ(k.v[2]), pJ(k.v[3]), pJ(k.v[4]), nr, n, (uint32_t)T, prevailing, 0, 0, {}, wc, nc};
+  j.R = wc ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;
+  j.W = j.R ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;
+  bool ok = j.W;
+  for (int32_t t = 0; ok && t < T; t++) ok = (j.cache[t] = arena_alloc(WC_BYTES));
+  if (!ok) {
+    m0(res), m0(hold);
+    arena_release(m);
+    jfree(&k);
+    return eo(x);
+  }
+  par_run(T, wjrows, &j);
+  m0(hold);
   arena_release(m);
   jfree(&k);
   m0(x);

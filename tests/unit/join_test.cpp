@@ -413,6 +413,28 @@ TEST_F(Join, WindowAgainstScan) {
   check_wj(g, c, true, "long groups, prevailing");
 }
 
+// 131,071 rows run serially, 131,072 on the pool in chunks with a cache each: all the same
+TEST_F(Join, WindowParallelPaths) {
+  std::mt19937_64 g(5);
+  for (uint32_t n : {131071u, 131072u}) {
+    Case c = make_case(g, T_FLOAT, 30000, n, true, true);
+    std::vector<double> fv(c.nr);
+    std::vector<int64_t> lv(c.nr);
+    for (uint32_t j = 0; j < c.nr; j++) fv[j] = g() % 5 ? (double)(g() % 100) : NAN, lv[j] = g() % 5 ? (int64_t)(g() % 100) : NJ;
+    K first = 0;
+    for (const char* th : {"1", "2", "8", "64"}) {
+      setenv("KORVI_THREADS", th, 1);
+      K cols = lst({fvec(fv), fvec(fv), lvec(lv), lvec(lv), lvec(lv), vS({"a"})});
+      K r = wjc(lst({c.rt.make(), cols, lvec({3, 5, 2, 4, 5, 6}), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e), ai(1)}));
+      ASSERT_TRUE(r);
+      if (!first) first = r;
+      else EXPECT_TRUE(mtc_(first, r)) << n << " rows, " << th << " threads", m0(r);
+    }
+    m0(first);
+  }
+  unsetenv("KORVI_THREADS");
+}
+
 // ---- equi-join positions against a nested loop -------------------------------------------------------
 static int64_t ival(K x, uint32_t i) { return tp(x) == T_SYM ? pI(x)[i] : jat(x, i); }
 static bool fits(int t, int64_t v) {

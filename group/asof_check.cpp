@@ -117,7 +117,7 @@ static int run_check(K x) {
     uint64_t h = RKH_SEED;
     for (uint32_t c = 0; c < nk; c++) h = rkh_step(h, hash_item(pK(keys)[c], r));
     h = rkh_end(h);
-    for (uint64_t s = h & (M - 1);; s = (s + 1) & (M - 1)) {
+    for (uint64_t s = rkh_first(h, M);; s = (s + 1) & (M - 1)) {
       if (tab[s] == h) return 0;
       if (!tab[s]) { tab[s] = h; break; }
     }

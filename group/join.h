@@ -72,6 +72,10 @@ static inline uint64_t rkh_slots(uint64_t d) {
   while (m < 2 * d) m <<= 1;
   return m;
 }
+// First slot of hash h in a table of M slots: its top bits. The low bits of the hash repeat the
+// low bits of the key items (packed symbols of one first letter share them all), so they would
+// pile every run onto one probe chain.
+static inline uint64_t rkh_first(uint64_t h, uint64_t M) { return h >> (64 - __builtin_ctzll(M)); }
 
 // ---- key preparation of the time joins -------------------------------------------------------
 // Up to eight key vectors made for one call, released together by jfree.

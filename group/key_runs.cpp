@@ -46,7 +46,24 @@ struct Keys {
 
 // Run starts of the right rows: the rows where some column differs from the row before (row 0
 // first), then nr; *D the run count. Scratch from the arena; 0 when it cannot be had.
+// one column: the breaks collected in one pass
+template <class T> static uint32_t breaks1(const T* p, uint32_t nr, uint32_t* st) {
+  uint32_t m = 0;
+  if (nr) st[m++] = 0;
+  for (uint32_t k = 1; k < nr; k++)
+    if (p[k] != p[k - 1]) st[m++] = k;
+  st[m] = nr;
+  return m;
+}
 static uint32_t* run_starts(const Keys& r, uint32_t nr, uint32_t* D) {
+  if (r.nc == 1) {
+    uint32_t* st = (uint32_t*)arena_alloc(((uint64_t)nr + 2) * 4);
+    if (!st) return 0;
+    K v = r.col[0];
+    int c = r.cls[0];
+    *D = c == 0 ? breaks1(pG(v), nr, st) : c == 1 ? breaks1(pH(v), nr, st) : c == 3 ? breaks1(pJ(v), nr, st) : breaks1(pI(v), nr, st);
+    return st;
+  }
   uint8_t* f = (uint8_t*)arena_alloc(nr + 8);
   if (!f) return 0;
   memset(f, 0, nr + 8);
@@ -114,21 +131,22 @@ static int hashed(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, 
   uint32_t* first = hs ? (uint32_t*)arena_alloc(M * 4) : 0;
   int64_t* rs = first ? (int64_t*)arena_alloc(M * 8) : 0;
   int64_t* re = rs ? (int64_t*)arena_alloc(M * 8) : 0;
-  if (!re) { arena_release(mk); return 0; }
+  uint64_t* k0 = re ? (uint64_t*)arena_alloc(M * 8) : 0;  // first column's key: no trip to the rows
+  if (!k0) { arena_release(mk); return 0; }
   memset(hs, 0, M * 8);
   for (uint32_t m = 0; m < D; m++) {
     uint32_t pos = st[m];
-    uint64_t h = r.hash(pos), s = h & (M - 1);
+    uint64_t h = r.hash(pos), s = rkh_first(h, M);
     for (; hs[s]; s = (s + 1) & (M - 1))
       if (hs[s] == h && r.same_rows(first[s], pos)) { arena_release(mk); return 0; }
-    hs[s] = h, first[s] = pos, rs[s] = pos, re[s] = st[m + 1];
+    hs[s] = h, first[s] = pos, rs[s] = pos, re[s] = st[m + 1], k0[s] = r.at(0, pos);
   }
   for (uint32_t i = 0; i < np; i++) {
-    uint64_t h = p.hash(i), s = h & (M - 1);
+    uint64_t h = p.hash(i), s = rkh_first(h, M);
     so[i] = eo[i] = NJ;
     for (; hs[s]; s = (s + 1) & (M - 1)) {
-      if (hs[s] != h) continue;
-      uint32_t c = 0, f = first[s];
+      if (hs[s] != h || k0[s] != p.at(0, i)) continue;
+      uint32_t c = 1, f = first[s];
       while (c < p.nc && p.at(c, i) == r.at(c, f)) c++;
       if (c == p.nc) { so[i] = rs[s], eo[i] = re[s]; break; }
     }

@@ -149,6 +149,21 @@ TEST_F(Join, TjnWidensAndKeeps) {
   EXPECT_TRUE(same(tjnC(ivec(T_DATE, {NI32})), lvec({NJ})));
 }
 
+// time columns as lists of temporal atoms join with vectors of the same type; other types refuse
+TEST_F(Join, ListTimes) {
+  K rt = lst({atm(T_DATEA, 1), atm(T_DATEA, 3), atm(T_DATEA, 3)});
+  K r = ajc(lst({mR(rt), ivec(T_DATE, {0, 3, 9, NI32}), lvec({0, 0, 0, 0}), lvec({3, 3, 3, 3})}));
+  EXPECT_TRUE(same(r, lvec({NJ, 2, 2, NJ})));  // the null date is below every date
+  r = ajc(lst({mR(rt), ivec(T_TSTAMP, {0}), lvec({0}), lvec({3})}));
+  EXPECT_EQ(r, 0u);
+  EXPECT_EQ(errname(), "type");
+  r = wjc(lst({mR(rt), lst({lvec({5, 6, 7})}), lvec({4}), lst({atm(T_DATEA, 2)}), ivec(T_DATE, {3}), lvec({0}), lvec({3})}));
+  EXPECT_TRUE(same(r, lst({lvec({13})})));
+  r = ajc(lst({aA0(0), lvec({1, 2}), lvec({NJ, NJ}), lvec({NJ, NJ})}));  // an empty list goes with anything
+  EXPECT_TRUE(same(r, lvec({NJ, NJ})));
+  m0(rt);
+}
+
 // ---- as-of join and window join against a scan of each group ------------------------------------
 // Random right table: runs of random length, times ascending inside each run with many ties.
 // Times are kept as doubles and written as the column type asked for.

@@ -44,9 +44,7 @@ struct Keys {
   }
 };
 
-// Run starts of the right rows: the rows where some column differs from the row before (row 0
-// first), then nr; *D the run count. Scratch from the arena; 0 when it cannot be had.
-// one column: the breaks collected in one pass
+// one column: the run starts collected in one pass
 template <class T> static uint32_t breaks1(const T* p, uint32_t nr, uint32_t* st) {
   uint32_t m = 0;
   if (nr) st[m++] = 0;
@@ -55,6 +53,8 @@ template <class T> static uint32_t breaks1(const T* p, uint32_t nr, uint32_t* st
   st[m] = nr;
   return m;
 }
+// Run starts of the right rows: the rows where some column differs from the row before (row 0
+// first), then nr; *D the run count. Scratch from the arena; 0 when it cannot be had.
 static uint32_t* run_starts(const Keys& r, uint32_t nr, uint32_t* D) {
   if (r.nc == 1) {
     uint32_t* st = (uint32_t*)arena_alloc(((uint64_t)nr + 2) * 4);

@@ -181,6 +181,35 @@ static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t
   return r;
 }
 
+// The direct table filled in chunks over the pool: each slot ends with the lowest position of
+// its key whatever the order of the writers (a compare-and-swap keeps the smaller), and a
+// writer that finds its slot taken notes the repeat.
+struct EqFill {
+  EqIndex* ix;
+  K x;
+  int tx;
+  uint32_t nx, T;
+  uint8_t rep[64];
+};
+static void eq_fill(void* c, int32_t t) {
+  EqFill* f = (EqFill*)c;
+  uint32_t a = (uint32_t)((uint64_t)f->nx * (uint32_t)t / f->T), b = (uint32_t)((uint64_t)f->nx * (uint32_t)(t + 1) / f->T);
+  int32_t* val = f->ix->val;
+  bool rep = false;
+  for (uint32_t i = a; i < b; i++) {
+    int32_t* p = val + eq_slot(f->ix, mkey(f->x, f->tx, i));
+    int32_t old = __atomic_load_n(p, __ATOMIC_RELAXED);
+    for (;;) {
+      if (old >= 0) {
+        rep = true;
+        if (old <= (int32_t)i) break;
+      }
+      if (__atomic_compare_exchange_n(p, &old, (int32_t)i, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+    }
+  }
+  f->rep[t] = rep;
+}
+
 static K ejx_prep(K v) {
   if (tp(v) == T_BOOL) return ct(T_BYTE, mR(v));
   if (tp(v) == T_RANGE) return gZ(mR(v));
@@ -209,13 +238,19 @@ K ejxC(K x) {
     EqIndex ix{};
     if (!eq_build(&ix, xs, tx, nx)) fail = 1;
     else {
-      bool rep = false;  // from the last position down, so each key keeps its lowest position
-      for (uint32_t i = nx; i-- > 0;) {
-        int64_t k = mkey(xs, tx, i), s = eq_slot(&ix, k);
-        rep |= ix.val[s] >= 0;
-        ix.val[s] = (int32_t)i;
-        if (!ix.direct) ix.key[s] = k;
-      }
+      bool rep = false;
+      int32_t T = ix.direct ? par_thread_count(nx) : 1;
+      if (T > 1) {
+        EqFill f{&ix, xs, tx, nx, (uint32_t)T, {}};
+        par_run(T, eq_fill, &f);
+        for (int32_t t = 0; t < T; t++) rep |= f.rep[t];
+      } else
+        for (uint32_t i = nx; i-- > 0;) {  // from the last position down: each key keeps its lowest
+          int64_t k = mkey(xs, tx, i), s = eq_slot(&ix, k);
+          rep |= ix.val[s] >= 0;
+          ix.val[s] = (int32_t)i;
+          if (!ix.direct) ix.key[s] = k;
+        }
       r = rep ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail) : eq_unique(&ix, ys, ty, ny);
       free(ix.val), free(ix.key);
     }

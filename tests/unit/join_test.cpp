@@ -529,25 +529,32 @@ TEST_F(Join, EquiAgainstNestedLoop) {
   EXPECT_TRUE(same(r, lst({ivec(T_INT, {0, 2, 3}), ivec(T_INT, {5, 999999, 5})})));
 }
 
-// the unique path probes y in chunks on the pool: every thread count gives the same pairs
-TEST_F(Join, EquiParallelProbe) {
+// large x fills its direct table in chunks on the pool (lowest position kept, repeats noticed
+// whatever the order of the writers) and the unique path probes y in chunks: every thread count
+// gives the pairs of a map from key to ascending positions
+TEST_F(Join, EquiParallel) {
   std::mt19937_64 g(3);
-  std::vector<int64_t> x(100000), y(300000);
-  for (size_t i = 0; i < x.size(); i++) x[i] = (int64_t)i * 5;
-  std::shuffle(x.begin(), x.end(), g);
-  for (auto& v : y) v = (int64_t)(g() % 700000);
-  std::unordered_map<int64_t, int32_t> m;
-  for (size_t i = 0; i < x.size(); i++) m[x[i]] = (int32_t)i;
-  std::vector<int32_t> wy, wx;
-  for (size_t j = 0; j < y.size(); j++)
-    if (m.count(y[j])) wy.push_back((int32_t)j), wx.push_back(m[y[j]]);
-  for (const char* th : {"1", "3", "8", "64"}) {
-    setenv("KORVI_THREADS", th, 1);
-    K r = ejxC(lst({lvec(x), lvec(y)}));
-    K a = pK(r)[0], b = pK(r)[1];
-    EXPECT_EQ(std::vector<int32_t>(pI(a), pI(a) + nn(a)), wy) << th;
-    EXPECT_EQ(std::vector<int32_t>(pI(b), pI(b) + nn(b)), wx) << th;
-    m0(r);
+  for (int repeats = 0; repeats < 2; repeats++) {
+    std::vector<int64_t> x(100000), y(300000);
+    for (size_t i = 0; i < x.size(); i++) x[i] = repeats ? (int64_t)(g() % 60000) * 3 : (int64_t)i * 3;
+    std::shuffle(x.begin(), x.end(), g);
+    for (auto& v : y) v = (int64_t)(g() % 400000);
+    std::unordered_map<int64_t, std::vector<int32_t>> m;
+    for (size_t i = 0; i < x.size(); i++) m[x[i]].push_back((int32_t)i);
+    std::vector<int32_t> wy, wx;
+    for (size_t j = 0; j < y.size(); j++) {
+      auto it = m.find(y[j]);
+      if (it != m.end())
+        for (int32_t i : it->second) wy.push_back((int32_t)j), wx.push_back(i);
+    }
+    for (const char* th : {"1", "3", "8", "64"}) {
+      setenv("KORVI_THREADS", th, 1);
+      K r = ejxC(lst({lvec(x), lvec(y)}));
+      K a = pK(r)[0], b = pK(r)[1];
+      EXPECT_EQ(std::vector<int32_t>(pI(a), pI(a) + nn(a)), wy) << th;
+      EXPECT_EQ(std::vector<int32_t>(pI(b), pI(b) + nn(b)), wx) << th;
+      m0(r);
+    }
   }
   unsetenv("KORVI_THREADS");
 }

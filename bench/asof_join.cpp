@@ -5,7 +5,6 @@
 // beside a std:: baseline. Every timing is the median and minimum of 7 runs, at
 // KORVI_THREADS=1 and at all threads; results are checked equal to the baseline's.
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,8 +17,8 @@
 #include "runtime/par.h"
 #include "language/apply.h"
 #include "language/nyi.h"
+#include "bench/timing.h"
 
-static double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 enum { RUNS = 7 };
 struct Stat { double med, min; };
 static Stat stat(std::vector<double> t) {
@@ -30,7 +29,6 @@ static void report(const char* what, Stat k, Stat b) {
   printf("  %-34s korvi %8.1f ms (min %7.1f)   std %8.1f ms (min %7.1f)   %5.2fx\n", what, k.med, k.min, b.med,
          b.min, b.med / k.med);
 }
-static void report1(const char* what, Stat k) { printf("    %-32s %8.1f ms (min %7.1f)\n", what, k.med, k.min); }
 
 template <class T> static K vec(int t, const std::vector<T>& v) {
   K x = an((uint32_t)v.size(), t);
@@ -225,7 +223,7 @@ static void bench_aj(const Data& d) {
   report("aj 1M trades x 10M quotes", stat(tk), stat(ts));
   const char* names[] = {"run check (ajs)", "reorder by symbol + 2 gathers", "key run bounds (wjb)", "as-of search (aj)",
                          "gather of bid and ask"};
-  for (int k = 0; k < 5; k++) printf("    %-32s %8.1f ms (mean)\n", names[k], stage[k] / RUNS * 1e3);
+  for (int k = 0; k < 5; k++) printf("    %-32s %8.1f ms (mean)\n", names[k], stage[k] / (double)RUNS * 1e3);
   printf("    results equal: %s\n", ok ? "yes" : "NO");
   for (K v : {qsym, qtime, bid, ask, tsym, ttime}) m0(v);
 }

@@ -1,6 +1,7 @@
 // equi_join.cpp: the builtin `ejx`, every pair of positions (j in y, i in x) at which two key
 // columns hold equal keys, ordered by j then i: x is indexed through a direct table over a small
 // value span or a Fibonacci hash table, and grouped by key only when it repeats a key.
+#include <sched.h>
 #include <stdlib.h>
 #include "group/join.h"
 #include "arith/cast.h"
@@ -181,9 +182,10 @@ static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t
   return r;
 }
 
-// The direct table filled in chunks over the pool: each slot ends with the lowest position of
-// its key whatever the order of the writers (a compare-and-swap keeps the smaller), and a
-// writer that finds its slot taken notes the repeat.
+// The index filled in chunks over the pool: each key ends with its lowest position whatever the
+// order of the writers (a compare-and-swap keeps the smaller), and a writer that finds its key
+// present notes the repeat. A hash slot is claimed by moving its value from -1 (empty) to -2,
+// its key written, then the position published; a prober that meets -2 waits for it.
 struct EqFill {
   EqIndex* ix;
   K x;
@@ -191,20 +193,38 @@ struct EqFill {
   uint32_t nx, T;
   uint8_t rep[64];
 };
+static inline bool keep_lower(int32_t* p, int32_t v, int32_t i) {  // v: the present value, >= 0
+  while (v > i && !__atomic_compare_exchange_n(p, &v, i, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+  return true;
+}
 static void eq_fill(void* c, int32_t t) {
   EqFill* f = (EqFill*)c;
+  const EqIndex* ix = f->ix;
   uint32_t a = (uint32_t)((uint64_t)f->nx * (uint32_t)t / f->T), b = (uint32_t)((uint64_t)f->nx * (uint32_t)(t + 1) / f->T);
-  int32_t* val = f->ix->val;
   bool rep = false;
   for (uint32_t i = a; i < b; i++) {
-    int32_t* p = val + eq_slot(f->ix, mkey(f->x, f->tx, i));
-    int32_t old = __atomic_load_n(p, __ATOMIC_RELAXED);
+    int64_t k = mkey(f->x, f->tx, i);
+    if (ix->direct) {
+      int32_t* p = ix->val + ((uint64_t)k - (uint64_t)ix->min);
+      int32_t v = -1;
+      if (!__atomic_compare_exchange_n(p, &v, (int32_t)i, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        rep = keep_lower(p, v, (int32_t)i);
+      continue;
+    }
+    uint64_t s = ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - ix->bits);
     for (;;) {
-      if (old >= 0) {
-        rep = true;
-        if (old <= (int32_t)i) break;
+      int32_t* p = ix->val + s;
+      int32_t v = __atomic_load_n(p, __ATOMIC_ACQUIRE);
+      if (v == -1) {
+        if (!__atomic_compare_exchange_n(p, &v, -2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) continue;
+        ix->key[s] = k;
+        __atomic_store_n(p, (int32_t)i, __ATOMIC_RELEASE);
+        break;
       }
-      if (__atomic_compare_exchange_n(p, &old, (int32_t)i, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) break;
+      if (v == -2) { sched_yield(); continue; }  // rare: another writer is between claim and publish
+      if (ix->key[s] != k) { s = (s + 1) & ix->mask; continue; }
+      rep = keep_lower(p, v, (int32_t)i);
+      break;
     }
   }
   f->rep[t] = rep;
@@ -239,7 +259,7 @@ K ejxC(K x) {
     if (!eq_build(&ix, xs, tx, nx)) fail = 1;
     else {
       bool rep = false;
-      int32_t T = ix.direct ? par_thread_count(nx) : 1;
+      int32_t T = par_thread_count(nx);
       if (T > 1) {
         EqFill f{&ix, xs, tx, nx, (uint32_t)T, {}};
         par_run(T, eq_fill, &f);

@@ -529,16 +529,18 @@ TEST_F(Join, EquiAgainstNestedLoop) {
   EXPECT_TRUE(same(r, lst({ivec(T_INT, {0, 2, 3}), ivec(T_INT, {5, 999999, 5})})));
 }
 
-// large x fills its direct table in chunks on the pool (lowest position kept, repeats noticed
+// large x fills its direct or hash table in chunks on the pool (lowest position kept, repeats noticed
 // whatever the order of the writers) and the unique path probes y in chunks: every thread count
 // gives the pairs of a map from key to ascending positions
 TEST_F(Join, EquiParallel) {
   std::mt19937_64 g(3);
-  for (int repeats = 0; repeats < 2; repeats++) {
+  for (int shape = 0; shape < 4; shape++) {
+    bool repeats = shape & 1;
+    int64_t wide = shape & 2 ? 1000000007ll * 7919 : 1;  // a span far past 4 x count: hashed
     std::vector<int64_t> x(100000), y(300000);
-    for (size_t i = 0; i < x.size(); i++) x[i] = repeats ? (int64_t)(g() % 60000) * 3 : (int64_t)i * 3;
+    for (size_t i = 0; i < x.size(); i++) x[i] = (repeats ? (int64_t)(g() % 60000) * 3 : (int64_t)i * 3) * wide;
     std::shuffle(x.begin(), x.end(), g);
-    for (auto& v : y) v = (int64_t)(g() % 400000);
+    for (auto& v : y) v = (int64_t)(g() % 400000) * wide;
     std::unordered_map<int64_t, std::vector<int32_t>> m;
     for (size_t i = 0; i < x.size(); i++) m[x[i]].push_back((int32_t)i);
     std::vector<int32_t> wy, wx;
@@ -551,8 +553,8 @@ TEST_F(Join, EquiParallel) {
       setenv("KORVI_THREADS", th, 1);
       K r = ejxC(lst({lvec(x), lvec(y)}));
       K a = pK(r)[0], b = pK(r)[1];
-      EXPECT_EQ(std::vector<int32_t>(pI(a), pI(a) + nn(a)), wy) << th;
-      EXPECT_EQ(std::vector<int32_t>(pI(b), pI(b) + nn(b)), wx) << th;
+      EXPECT_EQ(std::vector<int32_t>(pI(a), pI(a) + nn(a)), wy) << th << " threads, shape " << shape;
+      EXPECT_EQ(std::vector<int32_t>(pI(b), pI(b) + nn(b)), wx) << th << " threads, shape " << shape;
       m0(r);
     }
   }

@@ -13,7 +13,7 @@
 2 0N
 > `tjn 0D00:00:01 0N
 1000000000 0N
--- lists of temporal atoms of one type, and the empty list
+-- a timestamp list indexed down to one type (it squeezes to a vector), and the empty list
 > `tjn (2000.01.01D00:00:01;0Np;`a) 0 1
 1000000000 0N
 > `tjn ()

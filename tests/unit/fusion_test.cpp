@@ -206,6 +206,29 @@ TEST_F(Fusion, PlannerDeclines) {
     EXPECT_EQ(tp(r), T_INT);
     m0(r);
   }
+  {  // a probe local holding an atom, chars or nothing declines
+    Prog p(PS("\0l\0l\1+"), {});
+    p.locals[1] = iv(T_INT, 3000, 1);
+    EXPECT_EQ(p.run(0), 0u);
+    p.locals[0] = ai(5);
+    EXPECT_EQ(p.run(0), 0u);
+    p.locals[0] = an(3000, T_CHAR);
+    memset(pG(p.locals[0]), 'a', 3000);
+    EXPECT_EQ(p.run(0), 0u);
+  }
+  {  // more than 32 nodes
+    std::string big = PS("\0l\0");
+    for (int i = 0; i < 16; i++) big += PS("l\0+");
+    Prog p(big, {});
+    p.locals[0] = iv(T_INT, 3000, 1);
+    EXPECT_EQ(p.run(0), 0u);
+    Prog q(PS("\0l\0l\0+l\0+"), {});
+    q.locals[0] = iv(T_INT, 3000, 1);
+    K r = q.run(0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(pI(r)[0], 3);
+    m0(r);
+  }
   struct D { std::string prog; const char* why; };
   std::vector<D> cases = {
       {PS("\0"), "short program"},

@@ -55,16 +55,8 @@ uint64_t r1313() {
   return lane3(L);
 }
 
-void prng_mix(uint64_t index) {
-  // a distinct odd multiple per worker, folded into every state word and stepped past
-  uint64_t m = (index + 1) * 0x9E3779B97F4A7C15ull;
-  for (int i = 0; i < 16; i++) {
-    m ^= m >> 31;
-    m *= 0xBF58476D1CE4E5B9ull;
-    pst[i] ^= m;
-  }
-  for (int i = 0; i < 4; i++) r1313();
-}
+// the calling thread's state words, which the parallel-each pool mixes its worker index into
+uint64_t* pst_words() { return pst; }
 
 // seeding: 16 steps of a 64-bit LCG give the state words
 static void seed(uint64_t s) {

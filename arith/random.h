@@ -11,4 +11,4 @@ K rd(int64_t x, int64_t y);      // x?y for integers: rolls, deals, permutations
 K ro(uint64_t n, int64_t y);     // n values below y (0: full 64-bit values)
 K de(uint64_t n, int64_t y);     // n distinct values below y
 K rt(uint64_t n, int t);         // n items of type t (4-7, 9) of raw generator output
-void prng_mix(uint64_t index);   // give a parallel-each worker its own stream
+uint64_t* pst_words();           // the calling thread's 16 state words (for worker mixing)

@@ -1,7 +1,7 @@
 // random_test.cpp: the per-thread generator against a plain xoshiro256+ written here (fixed
 // start state and seeded), rolls and deals against plain reference loops, deal distinctness
 // and bounds on both sides of the dense/sparse switch, raw-bit tails inside the block, and
-// separate streams per thread.
+// separate streams per parallel-each worker.
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -9,6 +9,8 @@
 #include <vector>
 #include "runtime/k.h"
 #include "arith/random.h"
+
+void pe_mix(uint64_t* s, uint32_t k);  // the parallel-each pool's mixing of a worker index
 
 namespace {
 
@@ -170,8 +172,8 @@ TEST_F(Random, RawTailsStayInsideTheBlock) {
 
 TEST_F(Random, ThreadsDrawTheirOwnStreams) {
   std::vector<uint64_t> s[3];
-  std::thread a([&] { prng_mix(0); for (int i = 0; i < 8; i++) s[0].push_back(r1313()); });
-  std::thread b([&] { prng_mix(1); for (int i = 0; i < 8; i++) s[1].push_back(r1313()); });
+  std::thread a([&] { pe_mix(pst_words(), 0); for (int i = 0; i < 8; i++) s[0].push_back(r1313()); });
+  std::thread b([&] { pe_mix(pst_words(), 1); for (int i = 0; i < 8; i++) s[1].push_back(r1313()); });
   std::thread c([&] { for (int i = 0; i < 8; i++) s[2].push_back(r1313()); });
   a.join(); b.join(); c.join();
   EXPECT_NE(s[0], s[1]);

@@ -172,6 +172,14 @@ static void shuffle_dense(T* v, uint64_t n, uint64_t y) {
 
 struct Pair { uint64_t place, content; };
 
+// a deal whose scratch and result would exceed the physical memory fails with 'limit rather
+// than running the process out of memory
+static bool fits_memory(uint64_t bytes) {
+  long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return true;
+  return bytes <= (uint64_t)pages * (uint64_t)size;
+}
+
 // the touched places at or beyond n: content of place p, p itself when never touched
 static inline Pair* slot_of(Pair* tab, uint64_t mask, uint64_t p) {
   uint64_t h = p & mask;
@@ -183,10 +191,9 @@ static K deal_sparse(uint64_t n, uint64_t y) {
   uint64_t pairs = 2ull << (32 - __builtin_clz((uint32_t)n | 1));
   if (!n) pairs = 2;
   uint64_t bytes = pairs * sizeof(Pair);
-  uint64_t phys = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
-  if (bytes > phys) return err0("wsfull");
+  if (!fits_memory(bytes + 8 * n)) return ez0();
   void* mp = mmap(0, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mp == MAP_FAILED) return err0("wsfull");
+  if (mp == MAP_FAILED) return ez0();
   Pair* tab = (Pair*)mp;
   uint64_t mask = pairs - 1;
   K r = an((uint32_t)n, T_LONG);
@@ -221,6 +228,7 @@ K de(uint64_t n, int64_t y) {
   uint64_t u = (uint64_t)y;
   if (u < (1ull << 31) && (u >> 4) < n + 64) {
     int t = ztype(u);
+    if (!fits_memory(u << (Tw[t] - 3))) return ez0();
     K r = an((uint32_t)u, t);
     switch (t) {
       case T_BYTE: shuffle_dense(pB(r), n, u); break;

@@ -185,3 +185,13 @@
 'nyi
  ![1;2;3]
   ^
+
+-- the upsert of keyed tables on several key columns: found rows overwritten, new rows appended
+> a:([k1:1 2 3;k2:`a`b`c]v:10 20 30)
+> `k a,([k1:3 4;k2:`c`d]v:300 400)
+"(+`k1`k2!(1 2 3 4;`a`b`c`d))!+(,`v)!,10 20 300 400"
+> `k a,([k2:`a`x;k1:1 2]v:7 8)
+"(+`k1`k2!(1 2 3 2;`a`b`c`x))!+(,`v)!,7 20 30 8"
+> n:100000
+> #([k1:!n;k2:n#`a`b]v:!n),([k1:n+!n;k2:n#`a`b]v:!n)
+200000

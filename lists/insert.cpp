@@ -147,8 +147,8 @@ static K insL(K x, int64_t i, int64_t j, K v) {
     m0(x);
     return aA0(0);
   }
-  K r = slc(x, 0, (uint32_t)i);
-  if (r) r = cat(r, mR(v));
+  K h = slc(x, 0, (uint32_t)i), r = 0;
+  if (h) r = cat(h, mR(v)), m0(h);
   K tail = r ? slc(x, (uint32_t)j, (uint32_t)c) : 0;
   m0(x);
   if (!tail) return r ? (m0(r), (K)0) : 0;

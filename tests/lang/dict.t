@@ -76,3 +76,6 @@ a| 3
 "+`a`b`c!(1 2;3 4;5 6)"
 > `k 1!1!t
 "(+(,`a)!,1 2)!+`b`c!(3 4;5 6)"
+
+-- the heap check finds no block left referenced
+> \m

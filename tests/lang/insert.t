@@ -195,3 +195,6 @@
 > n:100000
 > #([k1:!n;k2:n#`a`b]v:!n),([k1:n+!n;k2:n#`a`b]v:!n)
 200000
+
+-- the heap check finds no block left referenced
+> \m

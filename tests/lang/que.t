@@ -143,3 +143,6 @@ k| 3
 > 0 1 2?`a`b!2 7
 a| 2
 b| 3
+
+-- the heap check finds no block left referenced
+> \m

@@ -115,3 +115,6 @@
 'type
  `prng[`a]
       ^
+
+-- the heap check finds no block left referenced
+> \m

@@ -211,3 +211,6 @@ c| 3
 'type
  1.5_1 2 3
     ^
+
+-- the heap check finds no block left referenced
+> \m

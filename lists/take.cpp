@@ -133,16 +133,23 @@ K flt(K f, K y, int mode) {
     if (mode) {
       if (v < 0 || (uint64_t)v > LIM) { m0(g); return ed(y); }
       total += (uint64_t)v;
+      if (total > LIM) break;
     } else total += v == 0;
   }
   if (total > LIM) { m0(g); return ez(y); }
-  if (!total) { m0(g); return rs0(y); }
-  K ix = an((uint32_t)total, T_LONG);
-  int64_t* o = pJ(ix);
+  if (!total || is_atom(y)) {  // copies of one item need no positions
+    m0(g);
+    return total ? rsz((int64_t)total, y) : rs0(y);
+  }
+  bool wide = c > 0x7FFFFFFFull;  // positions as 32-bit ints unless the count needs longs
+  K ix = an((uint32_t)total, wide ? T_LONG : T_INT);
+  uint64_t k = 0;
   for (uint64_t i = 0; i < c; i++) {
     int64_t v = at ? g0 : G[i];
-    if (mode) for (int64_t k = 0; k < v; k++) *o++ = (int64_t)i;
-    else if (v == 0) *o++ = (int64_t)i;
+    int64_t reps = mode ? v : v == 0;
+    for (int64_t q = 0; q < reps; q++, k++)
+      if (wide) pJ(ix)[k] = (int64_t)i;
+      else pI(ix)[k] = (int32_t)i;
   }
   m0(g);
   K r = i1(y, ix);

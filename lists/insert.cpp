@@ -143,6 +143,21 @@ static K insL(K x, int64_t i, int64_t j, K v) {
   uint64_t m = c - (uint64_t)(j - i) + _N64(v);
   if (m > 0xFFFFFFFFull) return ez(x);
   int t = tp(x);
+  uint64_t k = _N64(v);
+  if (rcnt(x) == 1 && (uint64_t)(j - i) == k && k && t != T_BOOL && t == tp(v)) {
+    // same length replaced in a value held once: written in place
+    x = mut(x);
+    if (t == T_LIST) {
+      for (uint64_t q = 0; q < k; q++) {
+        m0(pK(x)[i + q]);
+        pK(x)[i + q] = mR(pK(v)[q]);
+      }
+      return sqz(x);
+    }
+    uint32_t w = (1u << Tw[t]) >> 3;
+    memcpy(pG(x) + (uint64_t)i * w, pG(v), k * w);
+    return x;
+  }
   if (t == T_LIST && !m) {
     m0(x);
     return aA0(0);

@@ -196,5 +196,17 @@
 > #([k1:!n;k2:n#`a`b]v:!n),([k1:n+!n;k2:n#`a`b]v:!n)
 200000
 
+-- a splice of the same length writes in place only into a value held once
+> f:{?[1 2 3;x;,9]}
+> f 0 1
+9 2 3
+> f 1 2
+1 9 3
+> d:1 2 3
+> ?[d;0 1;,7]
+7 2 3
+> d
+1 2 3
+
 -- the heap check finds no block left referenced
 > \m

@@ -133,6 +133,6 @@ int main() {
     const int64_t* x = pJ(ja);
     for (uint32_t i = 0; i + 1 < N; i++) jr[i] = (int64_t)((uint64_t)x[i + 1] - (uint64_t)x[i]);
   });
-  row("(1_x)-(-1_x), 10M int64", tc, "{(1_x)-(-1_x)} ja", 5, false);  // unfused: the drop verb
+  row("(1_x)-(-1_x), 10M int64", tc, "{(1_x)-(-1_x)} ja", 5);
   return 0;
 }

@@ -10,31 +10,13 @@
 #include "language/verbs.h"
 #include "language/apply.h"
 #include "arith/cast.h"
+#include "lists/take.h"
 #include <type_traits>
 
-// x without its first item (n 1) or its last (n -1): vectors and non-empty general lists
-// sliced here, anything else through the drop verb; consumes x
-static K slice1(int n, K x) {
-  int t = tp(x);
-  if (!isimm(x) && ((t >= T_BYTE && t <= T_TSPAN) || (t == T_LIST && nn(x) > 1))) {
-    uint32_t m = nn(x) ? nn(x) - 1 : 0;
-    K r = an(m, t);
-    if (t == T_LIST) {
-      for (uint32_t i = 0; i < m; i++) pK(r)[i] = mR(pK(x)[i + (n > 0)]);
-    } else {
-      size_t sz = ((size_t)1 << Tw[t]) / 8;
-      if (m) memcpy(pG(r), pG(x) + (n > 0 ? sz : 0), sz * m);
-    }
-    m0(x);
-    return r;
-  }
-  return v2[V_UNDER](ai(n), x);
-}
-
 K shslow(int f, int d, int sum, K x) {
-  K right = slice1(d ? 1 : -1, mR(x));
+  K right = drp(d ? 1 : -1, mR(x));
   if (!right) return 0;
-  K left = slice1(d ? -1 : 1, mR(x));
+  K left = drp(d ? -1 : 1, mR(x));
   if (!left) return m0(right), (K)0;
   K r = v2[f](left, right);
   m0(left);

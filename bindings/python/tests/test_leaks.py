@@ -55,7 +55,8 @@ def test_flat(kind):
     for _ in range(ROUNDS):
         f()
     assert held_blocks() == blocks
-    assert rss_kib() - rss < 4096, "resident memory grew by %d KiB" % (rss_kib() - rss)
+    if not SANITIZED:  # the sanitizer's quarantine holds freed memory for a while
+        assert rss_kib() - rss < 4096, "resident memory grew by %d KiB" % (rss_kib() - rss)
 
 
 def test_count_sees_a_leak():

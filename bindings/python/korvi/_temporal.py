@@ -37,26 +37,46 @@ def _from_datetime(obj):
     return _make("mkn", _ns(obj))
 
 
+_NS_PER = {"h": 3600 * 10**9, "m": 60 * 10**9, "s": 10**9, "ms": 10**6, "us": 10**3, "ns": 1}
+
+
+def _to_ns(np, a, unit, count):
+    """Nanoseconds of datetime64/timedelta64 data as int64 (NaT kept), refusing values that do
+    not fit rather than wrapping around as a plain cast would."""
+    raw = a.view("int64")
+    per = _NS_PER.get(unit)
+    if per is None:  # finer than nanoseconds: the cast only divides
+        return a.astype(a.dtype.kind + "8[ns]").view("int64")
+    per *= count
+    if per == 1:
+        return raw
+    ok = raw != _NAT
+    limit = (2**63 - 1) // per
+    if np.any(ok & ((raw > limit) | (raw < -limit))):
+        raise OverflowError("korvi: a %s value does not fit Korvi's 64-bit nanoseconds" % a.dtype)
+    return np.where(ok, raw * per, _NAT)
+
+
 def _from_numpy(np, obj):
     a = np.asarray(obj)
     kind = a.dtype.kind
-    unit = np.datetime_data(a.dtype)[0]
+    unit, count = np.datetime_data(a.dtype)
     if kind == "M":
         if unit in ("D", "W"):
-            fn, raw, scale, shift = "mkd", a.view("int64"), 7 if unit == "W" else 1, EPOCH_DAYS
+            fn, raw, scale, shift = "mkd", a.view("int64"), (7 if unit == "W" else 1) * count, EPOCH_DAYS
         elif unit in ("M", "Y"):
-            fn, raw, scale, shift = "mkm", a.view("int64"), 12 if unit == "Y" else 1, EPOCH_MONTHS
+            fn, raw, scale, shift = "mkm", a.view("int64"), (12 if unit == "Y" else 1) * count, EPOCH_MONTHS
         elif unit == "generic":  # only NaT has no unit
             fn, raw, scale, shift = "mkp", np.full(a.shape, _NAT, "int64"), 1, 0
         else:
-            fn, raw, scale, shift = "mkp", a.astype("datetime64[ns]").view("int64"), 1, EPOCH_NS
+            fn, raw, scale, shift = "mkp", _to_ns(np, a, unit, count), 1, EPOCH_NS
     else:
         if unit in ("Y", "M"):
             raise TypeError("korvi: timedelta64 in %s has no fixed length in nanoseconds"
                             % ("years" if unit == "Y" else "months"))
         fn, scale, shift = "mkn", 1, 0
         raw = (np.full(a.shape, _NAT, "int64") if unit == "generic"
-               else a.astype("timedelta64[ns]").view("int64"))
+               else _to_ns(np, a, unit, count))
     nat = raw == _NAT
     v = np.where(nat, _NAT, raw * scale - shift).astype("int64")
     if v.ndim == 0:

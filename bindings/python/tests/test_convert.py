@@ -232,3 +232,10 @@ def test_numpy_temporal(np):
     assert conv(np.timedelta64(5, "ms")) == (32, "0D00:00:00.005000000")
     with pytest.raises(TypeError, match="months"):
         korvi.convert(np.array([1], "timedelta64[M]"))
+    # out of the range of 64-bit nanoseconds: refused, never wrapped around
+    with pytest.raises(OverflowError, match="does not fit"):
+        korvi.convert(np.array(["3000-01-01T00:00:00"], "datetime64[s]"))
+    with pytest.raises(OverflowError, match="does not fit"):
+        korvi.convert(np.array([10**7], "timedelta64[h]"))
+    assert conv(np.array(["2024-01-01", "NaT"], "datetime64[2D]"))[0] == 33
+    assert conv(np.array([3], "datetime64[W]")) == (33, ",1970.01.22")

@@ -30,7 +30,7 @@ from ._korvi import (
     KorviError, Value, NULL_HANDLE, KORVI_CAPI_ABI,
     shutdown, version, abi, set_diagnostics, eval, eval_qsql, call, convert,
     set_global, get_global, make_table, plugin_load, symbols, symbol_name, from_bytes,
-    library_path, adopt, free_ptr,
+    library_path, adopt, free_ptr, arrow_export, arrow_export_into, arrow_import,
 )
 from . import _temporal
 

@@ -269,6 +269,44 @@ static PyObject* f_free_ptr(PyObject*, PyObject* a) {
   Py_RETURN_NONE;
 }
 
+// ---- Arrow --------------------------------------------------------------------------------------
+static bool arrow_table_arg(PyObject* t, const char* who) {
+  if (!is_value(t)) {
+    PyErr_Format(PyExc_TypeError, "korvi.%s: expected an korvi Value", who);
+    return false;
+  }
+  if (!handle_of(t)) { raise_released(KorviError); return false; }
+  return true;
+}
+
+static PyObject* f_arrow_export(PyObject*, PyObject* t) {
+  if (!arrow_table_arg(t, "arrow_export")) return NULL;
+  ArrowSchema* s;
+  ArrowArray* a;
+  if (korvi_arrow_export(handle_of(t), &s, &a)) return korvi_raise();
+  return Py_BuildValue("(KK)", (unsigned long long)(uintptr_t)s, (unsigned long long)(uintptr_t)a);
+}
+
+static PyObject* f_arrow_export_into(PyObject*, PyObject* args) {
+  PyObject* t;
+  unsigned long long s, a;
+  if (!PyArg_ParseTuple(args, "OKK", &t, &s, &a)) return NULL;
+  if (!arrow_table_arg(t, "arrow_export_into")) return NULL;
+  if (!s || !a) {
+    PyErr_SetString(PyExc_ValueError, "korvi.arrow_export_into: null struct address");
+    return NULL;
+  }
+  if (korvi_arrow_export_into(handle_of(t), (ArrowSchema*)(uintptr_t)s, (ArrowArray*)(uintptr_t)a))
+    return korvi_raise();
+  Py_RETURN_NONE;
+}
+
+static PyObject* f_arrow_import(PyObject*, PyObject* args) {
+  unsigned long long s, a;
+  if (!PyArg_ParseTuple(args, "KK", &s, &a)) return NULL;
+  return wrap(korvi_arrow_import((ArrowSchema*)(uintptr_t)s, (ArrowArray*)(uintptr_t)a));
+}
+
 // ---- the module -----------------------------------------------------------------------------
 #define FN(name, fn, kind, doc) {name, (PyCFunction)fn, kind, doc}
 static PyMethodDef module_functions[] = {
@@ -291,6 +329,9 @@ static PyMethodDef module_functions[] = {
     FN("_set_convert_hook", f_set_convert_hook, METH_O, "Internal: the Python fallback for objects the C converter has no rule for."),
     FN("library_path", f_library_path, METH_NOARGS, "library_path() -> str | None.  Where the loaded libkorvi lives."),
     FN("adopt", f_adopt, METH_O, "adopt(handle) -> Value.  Take ownership of a raw engine handle."),
+    FN("arrow_export", f_arrow_export, METH_O, "arrow_export(table) -> (schema_addr, array_addr).  The two STRUCTS become yours: call free_ptr() on both once their contents have been imported or released.  Prefer arrow_export_into(), which leaves nothing to free."),
+    FN("arrow_export_into", f_arrow_export_into, METH_VARARGS, "arrow_export_into(table, schema_addr, array_addr) -- move the export into caller-owned structs."),
+    FN("arrow_import", f_arrow_import, METH_VARARGS, "arrow_import(schema_addr, array_addr) -> Value.  Moves the two structs."),
     FN("free_ptr", f_free_ptr, METH_O, "free_ptr(addr) -- release an engine-allocated struct after Arrow moved its contents out."),
     {NULL, NULL, 0, NULL}};
 

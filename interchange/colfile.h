@@ -30,7 +30,3 @@ K rcq(int fd, uint64_t size, const uint8_t head[4], K syms);
 // a path argument: char vector of 1 to max bytes without NUL, copied NUL-terminated into buf
 // (borrowed; false with 'type or 'domain raised)
 bool cpath(K x, size_t max, char* buf);
-
-// temporal kind of a heap value and temporal values as a long vector (the join keys)
-int tjk(K x);
-K tjn(K x);

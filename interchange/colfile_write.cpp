@@ -4,6 +4,7 @@
 #include "interchange/colfile.h"
 #include "interchange/ipc.h"
 #include "arith/cast.h"
+#include "group/join.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>

@@ -7,6 +7,11 @@
 #include "runtime/par.h"
 #include <stdlib.h>
 
+// The jobs are templates over the key width (kordx8_* for 64-bit keys, kordx4_* for 32-bit
+// ones) and the position width; with no position arrays they are the keys-only jobs of the
+// sort (kordxk8_kh for kordx_mh, _ks for _ms, _kw for _mw, _pa for _all, _ph for _hist and
+// _ps for _scat).
+
 // ---- the job record ---------------------------------------------------------------------------
 template <class KT, class PT> struct RadixJob {
   KT* k;          // keys before the current pass
@@ -39,7 +44,7 @@ template <class KT, class PT> static void hcount(RadixJob<KT, PT>* c, uint64_t* 
   for (uint64_t i = s; i < e; i++) h[dig(k[i], d)]++;
 }
 
-template <class KT, class PT> static void j_mh(void* c_, int32_t a) {
+template <class KT, class PT> static void kordx_mh(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   hcount(c, c->sc, a);
 }
@@ -61,7 +66,7 @@ template <class KT, class PT> static void hscatter(RadixJob<KT, PT>* c, uint64_t
   }
 }
 
-template <class KT, class PT> static void j_ms(void* c_, int32_t a) {
+template <class KT, class PT> static void kordx_ms(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   hscatter(c, c->sc, a, false);
 }
@@ -109,7 +114,7 @@ template <class KT, class PT> static void rdx_bucket(RadixJob<KT, PT>* c, uint64
   }
 }
 
-template <class KT, class PT> static void j_mw(void* c_, int32_t) {
+template <class KT, class PT> static void kordx_mw(void* c_, int32_t) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   for (;;) {
     uint32_t b = __atomic_fetch_add(&c->claim, 1, __ATOMIC_RELAXED);
@@ -120,7 +125,7 @@ template <class KT, class PT> static void j_mw(void* c_, int32_t) {
 }
 
 // ---- pass jobs --------------------------------------------------------------------------------
-template <class KT, class PT> static void j_all(void* c_, int32_t a) {
+template <class KT, class PT> static void kordx_all(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   uint64_t* h = c->ac + 2048 * (uint64_t)a;
   memset(h, 0, 2048 * 8);
@@ -133,12 +138,12 @@ template <class KT, class PT> static void j_all(void* c_, int32_t a) {
   }
 }
 
-template <class KT, class PT> static void j_hist(void* c_, int32_t a) {
+template <class KT, class PT> static void kordx_hist(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   hcount(c, c->pc, a);
 }
 
-template <class KT, class PT> static void j_scat(void* c_, int32_t a) {  // last pass: positions only
+template <class KT, class PT> static void kordx_scat(void* c_, int32_t a) {  // last pass: positions only
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   hscatter(c, c->pc, a, c->lower != 0);
 }
@@ -223,12 +228,12 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
       c.digit = (uint32_t)D;
       for (int d = 0; d < D; d++)
         if (dig(orx, (uint32_t)d)) c.low[c.lower++] = (uint32_t)d;
-      par_run(T, j_mh<KT, PT>, &c);
+      par_run(T, kordx_mh<KT, PT>, &c);
       uint64_t big = bsum(c.sc, c.T, c.starts);
       if (big <= (n >> 1)) {
-        par_run(T, j_ms<KT, PT>, &c);
+        par_run(T, kordx_ms<KT, PT>, &c);
         c.claim = 0;
-        par_run(T, j_mw<KT, PT>, &c);
+        par_run(T, kordx_mw<KT, PT>, &c);
         free(c.sc);
         if (path) *path = RDX_SPLIT;
         return p ? (void*)p2 : (void*)k2;
@@ -247,7 +252,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
     return rdx_serial(k, p, k2, p2, n, dc);
   }
   c.low[0] = (uint32_t)dc;
-  par_run(T, j_all<KT, PT>, &c);
+  par_run(T, kordx_all<KT, PT>, &c);
   int dv[8], nd = 0;
   for (int d = 0; d < dc; d++) {
     uint64_t s = 0;
@@ -258,9 +263,9 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   for (int j = 0; j < nd; j++) {
     c.digit = (uint32_t)dv[j];
     c.lower = p && j + 1 == nd;
-    par_run(T, j_hist<KT, PT>, &c);
+    par_run(T, kordx_hist<KT, PT>, &c);
     bsum(c.pc, c.T, 0);
-    par_run(T, j_scat<KT, PT>, &c);
+    par_run(T, kordx_scat<KT, PT>, &c);
     KT* w = c.k; c.k = c.ok; c.ok = w;
     PT* q = c.p; c.p = c.op; c.op = q;
   }

@@ -81,7 +81,8 @@ static void rk_chunk(RdxCtx* c, int32_t a, uint64_t s, uint64_t e) {
   c->sorted[a] = ok, c->mn[a] = mn, c->mx[a] = mx, c->orx[a] = orx;
 }
 
-template <int KIND, class KT, class PT> static void rk_w(void* c_, int32_t a) {
+// the key-building job; without a position array it is the sort's rsk_w
+template <int KIND, class KT, class PT> static void rdxk_w(void* c_, int32_t a) {
   RdxCtx* c = (RdxCtx*)c_;
   rk_chunk<KIND, KT, PT>(c, a, rlo(c, a), rlo(c, a + 1));
 }
@@ -95,7 +96,7 @@ template <class KT> static void rb_w(void* c_, int32_t a) {  // rebase, and the 
   c->orx[a] = orx, c->mn[a] = f;
 }
 
-static void rc_w(void* c_, int32_t a) {  // positions into the result
+static void rdxc_w(void* c_, int32_t a) {  // positions into the result
   RdxCtx* c = (RdxCtx*)c_;
   uint64_t s = rlo(c, a), e = rlo(c, a + 1);
   memcpy((char*)c->dst + s * c->pw, (const char*)c->src + s * c->pw, (e - s) * c->pw);
@@ -126,12 +127,12 @@ template <int KIND, class KT> static void rsu_w(void* c_, int32_t a) {
 
 template <class KT, class PT> static ParJob rk_job(int kind) {
   switch (kind) {
-    case KK_B: return rk_w<KK_B, KT, PT>;
-    case KK_H: return rk_w<KK_H, KT, PT>;
-    case KK_I: return rk_w<KK_I, KT, PT>;
-    case KK_J: return rk_w<KK_J, KT, PT>;
-    case KK_FG: return rk_w<KK_FG, KT, PT>;
-    default: return rk_w<KK_FS, KT, PT>;
+    case KK_B: return rdxk_w<KK_B, KT, PT>;
+    case KK_H: return rdxk_w<KK_H, KT, PT>;
+    case KK_I: return rdxk_w<KK_I, KT, PT>;
+    case KK_J: return rdxk_w<KK_J, KT, PT>;
+    case KK_FG: return rdxk_w<KK_FG, KT, PT>;
+    default: return rdxk_w<KK_FS, KT, PT>;
   }
 }
 template <class KT> static ParJob rsu_job(int kind) {
@@ -226,7 +227,7 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
   int d = rk_norm<KT>(&c, &orx);
   PT* out = rdx_run<KT, PT>(k, p, k2, p2, n, d, c.T, nullptr, &orx);
   c.src = out;
-  par_run(c.T, rc_w, &c);
+  par_run(c.T, rdxc_w, &c);
   arena_release(m);
   return r;
 }

@@ -298,3 +298,78 @@ TEST_F(Grade, Compress) {
   EXPECT_EQ(items(r), (std::vector<int64_t>{2, 3, 5}));
   m0(r), m0(s), m0(x);
 }
+
+// ---- the atom forms: open a file, close it, refuse the engine's own descriptors --------------------
+#include <fcntl.h>
+#include <unistd.h>
+static std::string errname() {
+  K e = err_name();
+  std::string s(pC(e), nn(e));
+  m0(e);
+  return s;
+}
+
+TEST_F(Grade, OpenAndClose) {
+  char path[] = "/tmp/korvi_grade_XXXXXX";
+  int t = mkstemp(path);
+  ASSERT_GE(t, 0);
+  close(t);
+  K d = asc(asym(us(path)));
+  ASSERT_TRUE(d);
+  ASSERT_EQ(tp(d), T_IA);
+  int fd = ip(d);
+  EXPECT_GT(fd, 2);
+  qhk[fd] = 3;
+  EXPECT_EQ(dsc(d), NIL);
+  EXPECT_EQ(qhk[fd], 0);
+  EXPECT_EQ(dsc(ai(fd)), 0u);  // no longer open
+  EXPECT_EQ(errname(), "io");
+  // a descriptor the engine holds stays open
+  int h = open(path, O_RDONLY);
+  ASSERT_GT(h, 2);
+  kfd_hold(h, 1);
+  EXPECT_EQ(dsc(ai(h)), 0u);
+  EXPECT_EQ(errname(), "domain");
+  EXPECT_NE(fcntl(h, F_GETFD), -1);
+  kfd_hold(h, 0);
+  EXPECT_EQ(dsc(ai(h)), NIL);
+  unlink(path);
+  struct Case { const char* target; const char* err; };
+  for (Case c : {Case{"1.2.3:80", "domain"}, Case{"a.b.c.d:1", "domain"}, Case{"127.0.0.1:", "domain"},
+                 Case{"127.0.0.1:70000", "domain"}, Case{":1", "io"}, Case{"/nonexistent/dir/f", "io"}}) {
+    EXPECT_EQ(asc(asym(us(c.target))), 0u) << c.target;
+    EXPECT_EQ(errname(), c.err) << c.target;
+  }
+  K one = asc(asym(us("")));
+  EXPECT_EQ(one, ai(1));
+  for (K bad : {af(1.5), (K)ac('a')}) {
+    EXPECT_EQ(asc(bad), 0u);
+    EXPECT_EQ(errname(), "type");
+  }
+  for (int64_t v : {0ll, 2ll, 1ll << 40, -1ll}) {  // -1 is no descriptor: the close fails
+    EXPECT_EQ(dsc(aint(v)), 0u) << v;
+    EXPECT_EQ(errname(), v < 0 ? "io" : "domain");
+  }
+}
+
+// ---- index of minimum and maximum ----------------------------------------------------------------
+TEST_F(Grade, MinMaxIndex) {
+  // long vectors take the vector path; ties give the first
+  std::vector<int64_t> v(1000);
+  for (int k = 0; k < 1000; k++) v[k] = (k * 7919) % 1000 - 500;
+  v[700] = -9999, v[800] = -9999, v[100] = 9999, v[900] = 9999;
+  K x = vec(T_LONG, v);
+  K a = imn(mR(x)), b = imx(mR(x));
+  EXPECT_EQ(a, ai(700));
+  EXPECT_EQ(b, ai(100));
+  m0(x);
+  std::vector<int8_t> s(100, 5);
+  s[37] = -128, s[60] = 127;
+  K y = vec(T_BYTE, s);
+  EXPECT_EQ(imn(mR(y)), ai(37));
+  EXPECT_EQ(imx(y), ai(60));
+  K e = imn(an(0, T_INT));
+  EXPECT_EQ(tp(e), T_JA);
+  EXPECT_EQ(bxj(e), NJ);
+  m0(e);
+}

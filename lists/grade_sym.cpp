@@ -11,23 +11,39 @@
 #include "runtime/text.h"
 #include <stdlib.h>
 
-// distinct symbols of a symbol vector: ids in order of first occurrence; consumes x
+// distinct symbols of a symbol vector: ids in order of first occurrence; consumes x. A table
+// slot holds an id with a presence bit above it; the table doubles when half full, so it stays
+// near the size of the distinct set rather than of the vector.
 static K usym(K x) {
   uint32_t n = nn(x);
-  int b = fib_bits(n);
-  uint64_t cap = 1ull << b;
+  int b = fib_bits(n < 4096 ? n : 4096);
   ArenaMark m = arena_mark();
-  int32_t* tab = (int32_t*)arena_alloc(cap * 4);
-  uint8_t* used = tab ? (uint8_t*)arena_alloc(cap) : 0;
-  if (!used) { arena_release(m); m0(x); return ez0(); }
-  memset(used, 0, cap);
+  uint64_t* tab = (uint64_t*)arena_alloc(8ull << b);
+  if (!tab) { arena_release(m); m0(x); return ez0(); }
+  memset(tab, 0, 8ull << b);
   K r = an(n, T_SYM);
+  int32_t* u = pI(r);
   uint32_t k = 0;
   const int32_t* s = pI(x);
   for (uint32_t i = 0; i < n; i++) {
-    uint64_t h = fib_hash((uint32_t)s[i], b);
-    while (used[h] && tab[h] != s[i]) h = (h + 1) & (cap - 1);
-    if (!used[h]) used[h] = 1, tab[h] = s[i], pI(r)[k++] = s[i];
+    uint64_t mask = (1ull << b) - 1, h = fib_hash((uint32_t)s[i], b), v = 1ull << 32 | (uint32_t)s[i];
+    while (tab[h] && tab[h] != v) h = (h + 1) & mask;
+    if (tab[h]) continue;
+    tab[h] = v;
+    u[k++] = s[i];
+    if (2ull * k > (1ull << b)) {  // grow: rehash the distinct ids into a table twice the size
+      b++;
+      uint64_t* nt = (uint64_t*)arena_alloc(8ull << b);
+      if (!nt) { arena_release(m); m0(r), m0(x); return ez0(); }
+      memset(nt, 0, 8ull << b);
+      mask = (1ull << b) - 1;
+      for (uint32_t j = 0; j < k; j++) {
+        uint64_t g = fib_hash((uint32_t)u[j], b);
+        while (nt[g]) g = (g + 1) & mask;
+        nt[g] = 1ull << 32 | (uint32_t)u[j];
+      }
+      tab = nt;
+    }
   }
   arena_release(m);
   m0(x);

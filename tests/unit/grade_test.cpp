@@ -373,3 +373,40 @@ TEST_F(Grade, MinMaxIndex) {
   EXPECT_EQ(bxj(e), NJ);
   m0(e);
 }
+
+// the bytewise fallback orders as the radix grade does, 0N first, at every width
+TEST_F(Grade, FallbackMatchesRadix) {
+  std::mt19937_64 g(11);
+  std::vector<int64_t> j(3000);
+  for (auto& e : j) e = g() % 3 == 0 ? NJ : (int64_t)(g() % 2000) - 1000;
+  std::vector<int16_t> h(3000);
+  for (auto& e : h) e = (int16_t)g();
+  K x = vec(T_LONG, j), y = vec(T_SHORT, h);
+  K a = ascB(mR(x)), b = rdxg(x);
+  EXPECT_EQ(items(a), items(b));
+  EXPECT_EQ(items(a), ref(j, [](int64_t p, int64_t q) { return p < q; }));
+  K c = ascB(mR(y));
+  EXPECT_EQ(items(c), ref(h, [](int16_t p, int16_t q) { return p < q; }));
+  m0(a), m0(b), m0(c), m0(x), m0(y);
+  // bools: the zeros, then the ones, 32-bit positions
+  K bo = an(10, T_BOOL);
+  pG(bo)[0] = 0b10110010, pG(bo)[1] = 0b01;
+  K gb = asc(bo);
+  EXPECT_EQ(tp(gb), T_INT);
+  EXPECT_EQ(items(gb), (std::vector<int64_t>{0, 2, 3, 6, 9, 1, 4, 5, 7, 8}));
+  m0(gb);
+}
+
+// 0 1 0 1 ... graded with wide positions: the ones' positions end the grade, never negative
+TEST_F(Grade, WideAlternating) {
+  grade_wide_above = 100;
+  std::vector<int8_t> v(301);
+  for (int k = 0; k < 301; k++) v[k] = k & 1;
+  K g = asc(vec(T_BYTE, v));
+  ASSERT_EQ(tp(g), T_LONG);
+  EXPECT_EQ(gi(g, 0), 0);
+  EXPECT_EQ(gi(g, 150), 300);
+  EXPECT_EQ(gi(g, 151), 1);
+  EXPECT_EQ(gi(g, 300), 299);
+  m0(g);
+}

@@ -1,9 +1,11 @@
 // Grade and sort of 10 million items (random and sorted int64, float64, symbols of 1,000 and
 // 1,000,000 distinct names) against std::sort (values) and std::stable_sort (positions by key,
 // names by text) in the same run, at one thread and at every thread; median and minimum of 7
-// runs, every result checked against the reference.
+// runs (the std baselines, single-threaded, timed once), every result checked against the
+// reference.
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <numeric>
 #include <random>
 #include <stdio.h>
@@ -22,6 +24,14 @@ template <class F> static Stat timeit(F f, int reps = 7) {
   for (int r = 0; r < reps; r++) t.push_back(f());
   std::sort(t.begin(), t.end());
   return {t[t.size() / 2] * 1e3, t[0] * 1e3};
+}
+
+// the std baselines run on one thread whatever KORVI_THREADS says: timed once per program
+template <class F> static Stat base(const std::string& key, F f) {
+  static std::map<std::string, Stat> done;
+  auto it = done.find(key);
+  if (it != done.end()) return it->second;
+  return done[key] = timeit(f);
 }
 
 // times f on a fresh input from in() (not timed); chk sees the result, which is then released
@@ -76,7 +86,7 @@ template <class T> static void numeric(const char* name, K x, bool sorted_too) {
   std::stable_sort(ref.begin(), ref.end(), [&](int32_t p, int32_t q) { return v[p] < v[q]; });
   bool ok = true;
   Stat kg = timek([&] { return mR(x); }, asc, [&](K, K g) { return same_grade(g, ref); }, ok);
-  Stat sg = timeit([&] {
+  Stat sg = base(std::string("grade ") + name, [&] {
     std::vector<int32_t> r(n);
     std::iota(r.begin(), r.end(), 0);
     double t = now();
@@ -93,7 +103,7 @@ template <class T> static void numeric(const char* name, K x, bool sorted_too) {
   Stat ks = timek([&] { return mR(x); }, srtC, [&](K, K s) {
     return s && nn(s) == n && !memcmp(pG(s), sorted.data(), n * sizeof(T)) && attr(s) == A_SORTED;
   }, ok);
-  Stat ss = timeit([&] {
+  Stat ss = base(std::string("sort ") + name, [&] {
     std::vector<T> w = vals;
     double t = now();
     std::sort(w.begin(), w.end());
@@ -112,7 +122,7 @@ template <class T> static void numeric(const char* name, K x, bool sorted_too) {
     for (uint64_t i = 0; id && i < n; i += 9973) id = gi(g, i) == (int64_t)i;
     return id;
   }, ok);
-  Stat so = timeit([&] {
+  Stat so = base(std::string("sorted ") + name, [&] {
     std::vector<T> w = sorted;
     double t = now();
     std::sort(w.begin(), w.end());
@@ -125,7 +135,8 @@ template <class T> static void numeric(const char* name, K x, bool sorted_too) {
   m0(y);
 }
 
-static void symbols(uint64_t n, uint32_t distinct, std::mt19937_64& g) {
+static void symbols(uint64_t n, uint32_t distinct) {
+  std::mt19937_64 g(distinct);  // the same names and vector in every pass
   std::vector<std::string> names(distinct);
   std::vector<int32_t> ids(distinct);
   for (uint32_t i = 0; i < distinct; i++) {
@@ -144,14 +155,14 @@ static void symbols(uint64_t n, uint32_t distinct, std::mt19937_64& g) {
   std::iota(ref.begin(), ref.end(), 0);
   std::stable_sort(ref.begin(), ref.end(), [&](int32_t p, int32_t q) { return rank[which[p]] < rank[which[q]]; });
   bool ok = true;
-  Stat kg = timek([&] { return mR(x); }, asc, [&](K, K r) { return same_grade(r, ref); }, ok, 5);
-  Stat sg = timeit([&] {
+  Stat kg = timek([&] { return mR(x); }, asc, [&](K, K r) { return same_grade(r, ref); }, ok);
+  Stat sg = base("sym " + std::to_string(distinct), [&] {
     std::vector<int32_t> r(n);
     std::iota(r.begin(), r.end(), 0);
     double t = now();
     std::stable_sort(r.begin(), r.end(), [&](int32_t p, int32_t q) { return names[which[p]] < names[which[q]]; });
     return now() - t;
-  }, 1);
+  });
   char lab[64];
   snprintf(lab, sizeof lab, "grade sym (%u names)", distinct);
   row(lab, kg, sg, "stable_sort", ok);
@@ -176,8 +187,8 @@ int main() {
     printf("== KORVI_THREADS=%s, 10M items\n", th);
     numeric<int64_t>("int64 random", xj, true);
     numeric<double>("float64 random", xf, false);
-    symbols(N, 1000, g);
-    symbols(N, 1000000, g);
+    symbols(N, 1000);
+    symbols(N, 1000000);
   }
   m0(xj), m0(xf);
   return bad;

@@ -410,3 +410,51 @@ TEST_F(Grade, WideAlternating) {
   EXPECT_EQ(gi(g, 300), 299);
   m0(g);
 }
+
+// general lists of mixed atoms (the total order: type letter first) and of strings, and tables
+// row by row, against std::stable_sort by qA
+TEST_F(Grade, RandomLists) {
+  std::mt19937_64 g(13);
+  for (uint32_t n : {3u, 17u, 500u}) {
+    K x = an(n, T_LIST);
+    for (uint32_t k = 0; k < n; k++) {
+      uint64_t u = g();
+      switch (u % 4) {
+        case 0: pK(x)[k] = ai((int32_t)(u >> 40) % 7); break;
+        case 1: pK(x)[k] = af((double)((u >> 40) % 5) / 2); break;
+        case 2: pK(x)[k] = asym(us(u & 256 ? "b" : "a")); break;
+        default: pK(x)[k] = aCz(u & 256 ? "ab" : "abc"); break;
+      }
+    }
+    std::vector<K> v(pK(x), pK(x) + n);
+    auto r = ref(v, [](K a, K b) { return qA(a, b) < 0; });
+    K gr = asc(mR(x));
+    ASSERT_TRUE(gr);
+    EXPECT_EQ(tp(gr), T_INT);
+    EXPECT_EQ(items(gr), r);
+    m0(gr);
+    auto d = ref(v, [](K a, K b) { return qA(b, a) < 0; });
+    K gd = dsc(x);
+    EXPECT_EQ(items(gd), d);
+    m0(gd);
+  }
+  // a table of two columns: by the first, ties by the second, then input order
+  std::vector<int64_t> a(300), b(300);
+  for (int k = 0; k < 300; k++) a[k] = (int64_t)(g() % 4), b[k] = (int64_t)(g() % 3);
+  K cols = an(2, T_LIST);
+  pK(cols)[0] = vec(T_LONG, a), pK(cols)[1] = vec(T_LONG, b);
+  K names = an(2, T_SYM);
+  pI(names)[0] = us("a"), pI(names)[1] = us("b");
+  std::vector<int> idx(300);
+  std::iota(idx.begin(), idx.end(), 0);
+  auto want = ref(idx, [&](int p, int q) { return a[p] != a[q] ? a[p] < a[q] : b[p] < b[q]; });
+  K t = aM(names, cols);
+  K gt = asc(mR(t));
+  ASSERT_TRUE(gt);
+  EXPECT_EQ(items(gt), want);
+  m0(gt);
+  auto wd = ref(idx, [&](int p, int q) { return a[p] != a[q] ? a[p] > a[q] : b[p] > b[q]; });
+  K dt = dsc(t);
+  EXPECT_EQ(items(dt), wd);
+  m0(dt);
+}

@@ -71,47 +71,82 @@ template <class KT, class PT> static void kordx_ms(void* c_, int32_t a) {
   hscatter(c, c->sc, a, false);
 }
 
-// Sorts the bucket [s, e), which lies in the split's target arrays (ok, op), by the lower digits
-// that vary in it; the sorted positions (or keys) end in the target arrays.
-template <class KT, class PT> static void rdx_bucket(RadixJob<KT, PT>* c, uint64_t s, uint64_t e) {
-  KT* A = c->ok;   // source of the first pass
-  KT* B = c->k;
-  PT* P = c->op;
-  PT* Q = c->p;
-  KT k0 = A[s], orx = 0;
-  for (uint64_t i = s; i < e; i++) orx |= A[i] ^ k0;
-  uint32_t dv[8], nd = 0;
-  for (uint32_t j = 0; j < c->lower; j++)
-    if (dig(orx, c->low[j])) dv[nd++] = c->low[j];
-  if (!nd) return;
-  // every digit counted in one read (a fixed, unrolled loop), the varying ones used
-  uint64_t cnt[sizeof(KT)][256];
-  memset(cnt, 0, sizeof cnt);
-  for (uint64_t i = s; i < e; i++) {
-    KT v = A[i];
-#pragma GCC unroll 8
-    for (uint32_t d = 0; d < sizeof(KT); d++) cnt[d][dig(v, d)]++;
-  }
-  for (uint32_t j = 0; j < nd; j++) {
-    uint64_t* h = cnt[dv[j]];
-    uint64_t sum = s;
-    for (int b = 0; b < 256; b++) { uint64_t t = h[b]; h[b] = sum; sum += t; }
-    uint32_t d = dv[j];
-    bool last = j + 1 == nd;
-    if (P) {
-      if (last) for (uint64_t i = s; i < e; i++) Q[h[dig(A[i], d)]++] = P[i];
-      else for (uint64_t i = s; i < e; i++) { uint64_t t = h[dig(A[i], d)]++; B[t] = A[i], Q[t] = P[i]; }
-      PT* w = P; P = Q; Q = w;
+// ---- the bucket sort ----------------------------------------------------------------------------
+// A bucket of the split is sorted by its own varying lower digits, highest first: each level
+// counts one digit and scatters the run stably into the other arrays, then sorts each of its
+// 256 pieces by the next digit; pieces of up to BUCKET_SMALL items are finished by a stable
+// insertion. Random keys are so told apart in two or three levels instead of a pass per digit,
+// and the result is the same stable order. Items end in the split's target arrays (ok, op).
+enum : uint64_t { BUCKET_SMALL = 48 };
+
+template <class KT, class PT> struct Bkt {
+  KT* tk;          // target keys (the split's other keys)
+  PT* tp;          // target positions (null: keys only)
+  KT* xk;          // the spare arrays (the split's input arrays)
+  PT* xp;
+  uint32_t dv[8];  // varying digits of the bucket, highest first
+  uint32_t nd;
+};
+
+// items [s, e) of (k, p) into the target arrays when they are not there yet
+template <class KT, class PT> static void bput(const Bkt<KT, PT>* b, KT* k, PT* p, uint64_t s, uint64_t e) {
+  if (k == b->tk) return;
+  memcpy(b->tk + s, k + s, (e - s) * sizeof(KT));
+  if (b->tp) memcpy(b->tp + s, p + s, (e - s) * sizeof(PT));
+}
+
+template <class KT, class PT> static void binsert(KT* k, PT* p, uint64_t s, uint64_t e) {
+  for (uint64_t i = s + 1; i < e; i++) {
+    KT v = k[i];
+    uint64_t j = i;
+    if (p) {
+      PT q = p[i];
+      for (; j > s && k[j - 1] > v; j--) k[j] = k[j - 1], p[j] = p[j - 1];
+      p[j] = q;
     } else {
-      for (uint64_t i = s; i < e; i++) B[h[dig(A[i], d)]++] = A[i];
+      for (; j > s && k[j - 1] > v; j--) k[j] = k[j - 1];
     }
-    KT* w = A; A = B; B = w;
+    k[j] = v;
   }
-  // the last pass wrote into the first arrays when the pass count is odd: copy back
-  if (nd & 1) {
-    if (c->p) memcpy(c->op + s, c->p + s, (e - s) * sizeof(PT));
-    else memcpy(c->ok + s, c->k + s, (e - s) * sizeof(KT));
+}
+
+// sorts [s, e) of (k, p) by the digits dv[j..], with (ok, op) the other pair of arrays
+template <class KT, class PT>
+static void bmsd(const Bkt<KT, PT>* b, KT* k, PT* p, KT* ok, PT* op, uint64_t s, uint64_t e, uint32_t j) {
+  for (; j < b->nd; j++) {
+    if (e - s <= BUCKET_SMALL) break;
+    uint32_t d = b->dv[j];
+    uint64_t cnt[257];
+    memset(cnt, 0, sizeof cnt);
+    for (uint64_t i = s; i < e; i++) cnt[dig(k[i], d) + 1]++;
+    bool one = false;
+    for (int q = 1; q < 257 && !one; q++) one = cnt[q] == e - s;
+    if (one) continue;  // the digit does not vary in this run
+    cnt[0] = s;
+    for (int q = 1; q < 257; q++) cnt[q] += cnt[q - 1];
+    uint64_t at[256];
+    memcpy(at, cnt, sizeof at);
+    if (p) for (uint64_t i = s; i < e; i++) { uint64_t t = at[dig(k[i], d)]++; ok[t] = k[i], op[t] = p[i]; }
+    else for (uint64_t i = s; i < e; i++) ok[at[dig(k[i], d)]++] = k[i];
+    for (int q = 0; q < 256; q++) {
+      uint64_t a = cnt[q], z = cnt[q + 1];
+      if (z - a > 1) bmsd(b, ok, op, k, p, a, z, j + 1);
+      else if (z > a) bput(b, ok, op, a, z);
+    }
+    return;
   }
+  if (j < b->nd) binsert(k, p, s, e);
+  bput(b, k, p, s, e);
+}
+
+template <class KT, class PT> static void rdx_bucket(RadixJob<KT, PT>* c, uint64_t s, uint64_t e) {
+  KT k0 = c->ok[s], orx = 0;
+  for (uint64_t i = s; i < e; i++) orx |= c->ok[i] ^ k0;
+  Bkt<KT, PT> b;
+  b.tk = c->ok, b.tp = c->op, b.xk = c->k, b.xp = c->p, b.nd = 0;
+  for (uint32_t j = c->lower; j-- > 0;)
+    if (dig(orx, c->low[j])) b.dv[b.nd++] = c->low[j];
+  if (b.nd) bmsd(&b, c->ok, c->op, c->k, c->p, s, e, 0);
 }
 
 template <class KT, class PT> static void kordx_mw(void* c_, int32_t) {

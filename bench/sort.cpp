@@ -169,7 +169,8 @@ static void symbols(uint64_t n, uint32_t distinct) {
   m0(x);
 }
 
-int main() {
+// an argument limits the run to the rows whose item kind it names (int64, float64, sym)
+int main(int argc, char** argv) {
   setvbuf(stdout, 0, _IOLBF, 0);
   kinit();
   const uint64_t N = 10000000;
@@ -185,10 +186,10 @@ int main() {
     if (pass) snprintf(buf, sizeof buf, "%d", all), th = buf;
     setenv("KORVI_THREADS", th, 1);
     printf("== KORVI_THREADS=%s, 10M items\n", th);
-    numeric<int64_t>("int64 random", xj, true);
-    numeric<double>("float64 random", xf, false);
-    symbols(N, 1000);
-    symbols(N, 1000000);
+    auto on = [&](const char* k) { return argc < 2 || !strcmp(argv[1], k); };
+    if (on("int64")) numeric<int64_t>("int64 random", xj, true);
+    if (on("float64")) numeric<double>("float64 random", xf, false);
+    if (on("sym")) symbols(N, 1000), symbols(N, 1000000);
   }
   m0(xj), m0(xf);
   return bad;

@@ -298,7 +298,9 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   for (int j = 0; j < nd; j++) {
     c.digit = (uint32_t)dv[j];
     c.lower = p && j + 1 == nd;
-    par_run(T, kordx_hist<KT, PT>, &c);
+    if (j == 0)  // the keys stand as the all-digit counts saw them: their block is this pass's
+      for (int t = 0; t < T; t++) memcpy(c.pc + 256 * (uint64_t)t, c.ac + 2048 * (uint64_t)t + 256 * (uint64_t)dv[0], 256 * 8);
+    else par_run(T, kordx_hist<KT, PT>, &c);
     bsum(c.pc, c.T, 0);
     par_run(T, kordx_scat<KT, PT>, &c);
     KT* w = c.k; c.k = c.ok; c.ok = w;

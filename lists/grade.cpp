@@ -11,6 +11,7 @@
 #include "arith/arith.h"
 #include "arith/cast.h"
 #include "runtime/text.h"
+#include "runtime/par.h"
 #include <fcntl.h>
 #include <unistd.h>
 #include <errno.h>
@@ -250,6 +251,50 @@ static K gDict(K x, K (*g)(K)) {
   return r;
 }
 
+// ---- input already in order ---------------------------------------------------------------------
+// An ascent test that stops at the first descent: random input costs a few items, sorted input
+// one read, after which its grade is the identity. Long vectors are tested in chunks on the
+// worker pool, each chunk stopping at its own first descent.
+template <class T> static bool upT(const T* p, uint64_t s, uint64_t e) {
+  for (uint64_t i = s + 1; i < e; i++)
+    if (p[i] < p[i - 1]) return false;
+  return true;
+}
+static bool upF(const double* p, uint64_t s, uint64_t e) {
+  int64_t q = fkey(p[s]);
+  for (uint64_t i = s + 1; i < e; i++) {
+    int64_t k = fkey(p[i]);
+    if (k < q) return false;
+    q = k;
+  }
+  return true;
+}
+static bool upR(K x, uint64_t s, uint64_t e) {  // items s-1 .. e-1 when s > 0, so borders are covered
+  if (s) s--;
+  if (tp(x) == T_FLOAT) return upF(pF(x), s, e);
+  switch (Tw[tp(x)]) {
+    case 4: return upT(pH(x), s, e);
+    case 5: return upT(pI(x), s, e);
+    default: return upT(pJ(x), s, e);
+  }
+}
+struct UpCtx { K x; uint64_t n; int32_t T; uint8_t up[64]; };
+static void up_w(void* c_, int32_t a) {
+  UpCtx* c = (UpCtx*)c_;
+  c->up[a] = upR(c->x, c->n * (uint64_t)a / (uint64_t)c->T, c->n * (uint64_t)(a + 1) / (uint64_t)c->T);
+}
+static bool ascends(K x) {
+  uint64_t n = nn(x);
+  int32_t T = n >= 1048576 ? par_thread_count(n) : 1;
+  if (T <= 1 || !upR(x, 0, 64)) return upR(x, 0, n);
+  UpCtx c;
+  c.x = x, c.n = n, c.T = T;
+  par_run(T, up_w, &c);
+  for (int32_t a = 0; a < T; a++)
+    if (!c.up[a]) return false;
+  return true;
+}
+
 // ---- grade up -----------------------------------------------------------------------------------
 static bool numtemp(int t) { return (t >= T_SHORT && t <= T_FLOAT) || (t >= T_DATE && t <= T_TSPAN); }
 
@@ -286,7 +331,7 @@ K asc(K x) {
     default: break;
   }
   if (!numtemp(t)) return et(x);
-  if (attr(x) == A_SORTED) {
+  if (attr(x) == A_SORTED || ascends(x)) {
     K r = gid(n, gnt(n));
     m0(x);
     return r;

@@ -458,3 +458,23 @@ TEST_F(Grade, RandomLists) {
   EXPECT_EQ(items(dt), wd);
   m0(dt);
 }
+
+// input found in order grades to the identity (equal float keys, -0.0 with 0.0, keep their
+// order); a descent anywhere, also at a chunk border of the parallel test, is seen
+TEST_F(Grade, AscendingInput) {
+  K f = vec<double>(T_FLOAT, {NAN, -INFINITY, -0.0, 0.0, -0.0, 1.0});
+  K g = asc(f);
+  EXPECT_EQ(items(g), (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
+  m0(g);
+  setenv("KORVI_THREADS", "7", 1);
+  std::vector<int64_t> v(2000000);
+  for (size_t i = 0; i < v.size(); i++) v[i] = (int64_t)i;
+  for (size_t at : {(size_t)0, v.size() / 7, v.size() - 1}) {
+    std::vector<int64_t> w = v;
+    if (at) std::swap(w[at - 1], w[at]);
+    K x = vec(T_LONG, w);
+    K r = asc(x);
+    EXPECT_EQ(items(r), ref(w, [](int64_t a, int64_t b) { return a < b; })) << at;
+    m0(r);
+  }
+}

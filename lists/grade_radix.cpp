@@ -88,11 +88,12 @@ template <class KT, class PT> struct Bkt {
   uint32_t nd;
 };
 
-// items [s, e) of (k, p) into the target arrays when they are not there yet
+// items [s, e) of (k, p) into the target arrays when they are not there yet: the positions of
+// a grade (its keys are not read again), the keys of a sort
 template <class KT, class PT> static void bput(const Bkt<KT, PT>* b, KT* k, PT* p, uint64_t s, uint64_t e) {
   if (k == b->tk) return;
-  memcpy(b->tk + s, k + s, (e - s) * sizeof(KT));
   if (b->tp) memcpy(b->tp + s, p + s, (e - s) * sizeof(PT));
+  else memcpy(b->tk + s, k + s, (e - s) * sizeof(KT));
 }
 
 template <class KT, class PT> static void binsert(KT* k, PT* p, uint64_t s, uint64_t e) {

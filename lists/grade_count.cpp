@@ -68,16 +68,12 @@ static void mmw(K x, int64_t* mn, int64_t* mx, bool* up) {
 
 static inline bool cnt_fits(uint64_t r, uint64_t n) { return !(r >> 18) && ((r + 1) >> 1) < n; }
 
-// key of item i (item - minimum); for floats the truncated item, and *bad when not integral
-template <class T> static inline uint64_t ckey(const T* p, uint64_t i, int64_t mn) {
-  return (uint64_t)((int64_t)p[i] - mn);
-}
-
-// counts keys into c; 0 when a float item is not integral
+// counts the keys (item - minimum) into c
 template <class T> static bool ccount(const T* p, uint64_t n, int64_t mn, uint64_t* c) {
-  for (uint64_t i = 0; i < n; i++) c[ckey(p, i, mn)]++;
+  for (uint64_t i = 0; i < n; i++) c[(uint64_t)((int64_t)p[i] - mn)]++;
   return true;
 }
+// floats: the truncated items; false when one is not integral
 static bool ccountF(const double* p, uint64_t n, int64_t mn, uint64_t* c) {
   for (uint64_t i = 0; i < n; i++) {
     double v = p[i];

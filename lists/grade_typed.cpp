@@ -93,7 +93,7 @@ template <class KT> static void rb_w(void* c_, int32_t a) {  // rebase, and the 
   uint64_t s = rlo(c, a), e = rlo(c, a + 1);
   KT b = (KT)c->base, f = (KT)(k[s] - b), orx = 0;
   for (uint64_t i = s; i < e; i++) { KT v = (KT)(k[i] - b); k[i] = v; orx |= v ^ f; }
-  c->orx[a] = orx, c->mn[a] = f;
+  c->orx[a] = orx;
 }
 
 static void rdxc_w(void* c_, int32_t a) {  // positions into the result

@@ -13,6 +13,7 @@
 #include "lists/grade.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "arith/simd.h"
 
 struct Grade : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
@@ -477,4 +478,74 @@ TEST_F(Grade, AscendingInput) {
     EXPECT_EQ(items(r), ref(w, [](int64_t a, int64_t b) { return a < b; })) << at;
     m0(r);
   }
+}
+
+// sorting values: every type at one and many threads against std::sort; floats keep their bits,
+// NaNs first, -0.0 just below 0.0; descending is the reverse without the sorted attribute
+template <class T, class L> static void sort_case(int t, std::vector<T> v, L less) {
+  std::vector<T> s = v;
+  std::stable_sort(s.begin(), s.end(), less);
+  for (const char* th : {"1", "6"}) {
+    setenv("KORVI_THREADS", th, 1);
+    K x = vec(t, v);
+    K r = srtC(mR(x));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(tp(r), t);
+    EXPECT_EQ(attr(r), A_SORTED);
+    EXPECT_EQ(memcmp(pG(r), s.data(), s.size() * sizeof(T)), 0) << "type " << t << " threads " << th;
+    m0(r);
+    K d = srtdC(x);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(attr(d), 0);
+    std::vector<T> rs(s.rbegin(), s.rend());
+    EXPECT_EQ(memcmp(pG(d), rs.data(), rs.size() * sizeof(T)), 0);
+    m0(d);
+  }
+}
+
+TEST_F(Grade, SortEveryType) {
+  std::mt19937_64 g(17);
+  for (uint64_t n : {2u, 300u, 50000u}) {
+    std::vector<int8_t> b(n);
+    std::vector<int16_t> h(n);
+    std::vector<int32_t> i(n), small(n);
+    std::vector<int64_t> j(n), near(n);
+    std::vector<uint64_t> f(n);
+    std::vector<char> c(n);
+    for (uint64_t k = 0; k < n; k++) {
+      b[k] = (int8_t)g(), h[k] = (int16_t)g(), i[k] = (int32_t)g(), j[k] = (int64_t)g();
+      small[k] = (int32_t)(g() % 100), near[k] = 65535 + (int64_t)(g() % 2);  // rebased to one digit
+      c[k] = (char)g();
+      uint64_t u = g();
+      f[k] = k % 7 == 0 ? (0x7FF0000000000001ull | (u & 0x800FFFFFFFFFFFFFull)) : k % 5 == 0 ? (u & 1ull << 63) : u % 3 == 0 ? 0x7FF0000000000000ull ^ (u & 1ull << 63) : f2u((double)(int64_t)u / 3e9);
+      if (k % 29 == 0) j[k] = NJ;
+    }
+    auto lt = [](auto a, auto x) { return a < x; };
+    sort_case(T_BYTE, b, lt);
+    sort_case(T_SHORT, h, lt);
+    sort_case(T_INT, i, lt);
+    sort_case(T_INT, small, lt);
+    sort_case(T_MONTH, i, lt);
+    sort_case(T_LONG, j, lt);
+    sort_case(T_LONG, near, lt);
+    sort_case(T_TSPAN, j, lt);
+    sort_case(T_CHAR, c, [](char a, char x) { return (uint8_t)a < (uint8_t)x; });
+    // floats by their exact bits: NaNs with the sign clear (by payload), then with it set (by
+    // payload falling), then the numbers with -0.0 below 0.0
+    auto fk = [](uint64_t b) {
+      uint64_t pay = b & 0x000FFFFFFFFFFFFFull;
+      bool neg = (int64_t)b < 0, nan = (b << 1) > 0xFFE0000000000000ull;
+      if (nan) return std::make_pair(neg ? 1 : 0, (uint64_t)(neg ? ~pay : pay));
+      return std::make_pair(2, neg ? ~b : (uint64_t)(b | 1ull << 63));
+    };
+    sort_case(T_FLOAT, f, [&](uint64_t a, uint64_t x) { return fk(a) < fk(x); });
+  }
+  // the smallest-payload NaN lies below -inf, not above +inf, and keeps its bits
+  std::vector<uint64_t> e = {0x7FF0000000000000ull, 0x7FF0000000000001ull, f2u(1.0), 0xFFF0000000000000ull};
+  K x = vec(T_FLOAT, e);
+  K r = rdxsrt(x);
+  ASSERT_TRUE(r);
+  std::vector<uint64_t> want = {0x7FF0000000000001ull, 0xFFF0000000000000ull, f2u(1.0), 0x7FF0000000000000ull};
+  EXPECT_EQ(memcmp(pG(r), want.data(), 32), 0);
+  m0(r), m0(x);
 }

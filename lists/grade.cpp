@@ -285,6 +285,7 @@ static void up_w(void* c_, int32_t a) {
 }
 static bool ascends(K x) {
   uint64_t n = nn(x);
+  if (n < 2) return true;
   int32_t T = n >= 1048576 ? par_thread_count(n) : 1;
   if (T <= 1 || !upR(x, 0, 64)) return upR(x, 0, n);
   UpCtx c;

@@ -28,47 +28,31 @@ template <class KT, class PT> struct RadixJob {
   uint64_t* sc;    // T x 256 split counters
   uint64_t starts[257];
   uint32_t claim;  // next bucket to sort
-  uint32_t C;      // chunks, claimed by the T jobs in turn
-  uint32_t next;   // next chunk to claim
 };
 
-// Chunk a of C: items n*a/C to n*(a+1)/C - 1. The jobs claim chunks atomically, several each,
-// so a thread that the system delays holds up a small piece rather than a whole share; the
-// counters belong to chunks, so the running sums keep chunk order and the passes stay stable.
-static inline uint64_t clo(uint64_t n, uint32_t C, uint32_t a) { return n * a / C; }
-template <class R, class F> static void claim(R* c, F f) {
-  for (;;) {
-    uint32_t a = __atomic_fetch_add(&c->next, 1, __ATOMIC_RELAXED);
-    if (a >= c->C) return;
-    f(a);
-  }
-}
-template <class R> static void prun(R* c, ParJob job) {
-  c->next = 0;
-  par_run((int32_t)c->T, job, c);
-}
+static inline uint64_t clo(uint64_t n, uint32_t T, uint32_t a) { return n * a / T; }
 template <class KT> static inline uint32_t dig(KT k, uint32_t d) { return (uint32_t)(k >> (8 * d)) & 255; }
 
 // ---- split jobs -------------------------------------------------------------------------------
 // zero job a's 256 counters of h and count the digit over its chunk
-template <class KT, class PT> static void hcount(RadixJob<KT, PT>* c, uint64_t* h, uint32_t a) {
+template <class KT, class PT> static void hcount(RadixJob<KT, PT>* c, uint64_t* h, int32_t a) {
   h += 256 * (uint64_t)a;
   memset(h, 0, 256 * 8);
-  uint64_t s = clo(c->n, c->C, a), e = clo(c->n, c->C, a + 1);
+  uint64_t s = clo(c->n, c->T, a), e = clo(c->n, c->T, a + 1);
   const KT* k = c->k;
   uint32_t d = c->digit;
   for (uint64_t i = s; i < e; i++) h[dig(k[i], d)]++;
 }
 
-template <class KT, class PT> static void kordx_mh(void* c_, int32_t) {
+template <class KT, class PT> static void kordx_mh(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
-  claim(c, [c](uint32_t a) { hcount(c, c->sc, a); });
+  hcount(c, c->sc, a);
 }
 
 // scatter job a's chunk by the digit through its counters of h; posonly: positions alone
-template <class KT, class PT> static void hscatter(RadixJob<KT, PT>* c, uint64_t* h, uint32_t a, bool posonly) {
+template <class KT, class PT> static void hscatter(RadixJob<KT, PT>* c, uint64_t* h, int32_t a, bool posonly) {
   h += 256 * (uint64_t)a;
-  uint64_t s = clo(c->n, c->C, a), e = clo(c->n, c->C, a + 1);
+  uint64_t s = clo(c->n, c->T, a), e = clo(c->n, c->T, a + 1);
   const KT* k = c->k;
   KT* ok = c->ok;
   uint32_t d = c->digit;
@@ -82,9 +66,9 @@ template <class KT, class PT> static void hscatter(RadixJob<KT, PT>* c, uint64_t
   }
 }
 
-template <class KT, class PT> static void kordx_ms(void* c_, int32_t) {
+template <class KT, class PT> static void kordx_ms(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
-  claim(c, [c](uint32_t a) { hscatter(c, c->sc, a, false); });
+  hscatter(c, c->sc, a, false);
 }
 
 // ---- the bucket sort ----------------------------------------------------------------------------
@@ -177,33 +161,31 @@ template <class KT, class PT> static void kordx_mw(void* c_, int32_t) {
 }
 
 // ---- pass jobs --------------------------------------------------------------------------------
-template <class KT, class PT> static void kordx_all(void* c_, int32_t) {
+template <class KT, class PT> static void kordx_all(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
-  claim(c, [c](uint32_t a) {
-    uint64_t* h = c->ac + 2048 * (uint64_t)a;
-    memset(h, 0, 2048 * 8);
-    uint64_t s = clo(c->n, c->C, a), e = clo(c->n, c->C, a + 1);
-    uint32_t dc = c->low[0];
-    const KT* k = c->k;
-    for (uint64_t i = s; i < e; i++) {
-      KT v = k[i];
-      for (uint32_t d = 0; d < dc; d++) h[256 * d + dig(v, d)]++;
-    }
-  });
+  uint64_t* h = c->ac + 2048 * (uint64_t)a;
+  memset(h, 0, 2048 * 8);
+  uint64_t s = clo(c->n, c->T, a), e = clo(c->n, c->T, a + 1);
+  uint32_t dc = c->low[0];
+  const KT* k = c->k;
+  for (uint64_t i = s; i < e; i++) {
+    KT v = k[i];
+    for (uint32_t d = 0; d < dc; d++) h[256 * d + dig(v, d)]++;
+  }
 }
 
-template <class KT, class PT> static void kordx_hist(void* c_, int32_t) {
+template <class KT, class PT> static void kordx_hist(void* c_, int32_t a) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
-  claim(c, [c](uint32_t a) { hcount(c, c->pc, a); });
+  hcount(c, c->pc, a);
 }
 
-template <class KT, class PT> static void kordx_scat(void* c_, int32_t) {  // last pass: positions only
+template <class KT, class PT> static void kordx_scat(void* c_, int32_t a) {  // last pass: positions only
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
-  claim(c, [c](uint32_t a) { hscatter(c, c->pc, a, c->lower != 0); });
+  hscatter(c, c->pc, a, c->lower != 0);
 }
 
-// running sum over buckets, within a bucket over the chunks in order: items of one bucket keep
-// their input order across chunks; returns the largest bucket
+// running sum over buckets, within a bucket over the jobs in order: items of one bucket keep
+// their input order across the chunks of different threads; returns the largest bucket
 static uint64_t bsum(uint64_t* cnt, uint32_t T, uint64_t* starts) {
   uint64_t sum = 0, big = 0;
   for (int b = 0; b < 256; b++) {
@@ -269,11 +251,8 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   RadixJob<KT, PT> c;
   memset(&c, 0, sizeof c);
   c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T;
-  uint64_t C = 4 * (uint64_t)T, lim = n >> 13;
-  if (C > lim) C = lim > (uint64_t)T ? lim : (uint64_t)T;
-  c.C = (uint32_t)(C > 64 ? 64 : C);
   // split attempt on the top varying digit
-  c.sc = (uint64_t*)malloc(256 * 8 * (uint64_t)c.C);
+  c.sc = (uint64_t*)malloc(256 * 8 * (uint64_t)T);
   if (c.sc) {
     KT orx = 0, k0 = k[0];
     if (orx_in) orx = *orx_in;
@@ -285,12 +264,12 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
       c.digit = (uint32_t)D;
       for (int d = 0; d < D; d++)
         if (dig(orx, (uint32_t)d)) c.low[c.lower++] = (uint32_t)d;
-      prun(&c, kordx_mh<KT, PT>);
-      uint64_t big = bsum(c.sc, c.C, c.starts);
+      par_run(T, kordx_mh<KT, PT>, &c);
+      uint64_t big = bsum(c.sc, c.T, c.starts);
       if (big <= (n >> 1)) {
-        prun(&c, kordx_ms<KT, PT>);
+        par_run(T, kordx_ms<KT, PT>, &c);
         c.claim = 0;
-        prun(&c, kordx_mw<KT, PT>);
+        par_run(T, kordx_mw<KT, PT>, &c);
         free(c.sc);
         if (path) *path = RDX_SPLIT;
         return p ? (void*)p2 : (void*)k2;
@@ -301,30 +280,30 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
     c.lower = 0;
   }
   // parallel passes
-  c.pc = (uint64_t*)malloc(256 * 8 * (uint64_t)c.C);
-  c.ac = (uint64_t*)malloc(2048 * 8 * (uint64_t)c.C);
+  c.pc = (uint64_t*)malloc(256 * 8 * (uint64_t)T);
+  c.ac = (uint64_t*)malloc(2048 * 8 * (uint64_t)T);
   if (!c.pc || !c.ac) {
     free(c.pc), free(c.ac);
     if (path) *path = RDX_SERIAL;
     return rdx_serial(k, p, k2, p2, n, dc);
   }
   c.low[0] = (uint32_t)dc;
-  prun(&c, kordx_all<KT, PT>);
+  par_run(T, kordx_all<KT, PT>, &c);
   int dv[8], nd = 0;
   for (int d = 0; d < dc; d++) {
     uint64_t s = 0;
     uint32_t b = dig(k[0], (uint32_t)d);
-    for (uint32_t t = 0; t < c.C; t++) s += c.ac[2048 * (uint64_t)t + 256 * (uint64_t)d + b];
+    for (int t = 0; t < T; t++) s += c.ac[2048 * (uint64_t)t + 256 * (uint64_t)d + b];
     if (s != n) dv[nd++] = d;
   }
   for (int j = 0; j < nd; j++) {
     c.digit = (uint32_t)dv[j];
     c.lower = p && j + 1 == nd;
     if (j == 0)  // the keys stand as the all-digit counts saw them: their block is this pass's
-      for (uint32_t t = 0; t < c.C; t++) memcpy(c.pc + 256 * (uint64_t)t, c.ac + 2048 * (uint64_t)t + 256 * (uint64_t)dv[0], 256 * 8);
-    else prun(&c, kordx_hist<KT, PT>);
-    bsum(c.pc, c.C, 0);
-    prun(&c, kordx_scat<KT, PT>);
+      for (int t = 0; t < T; t++) memcpy(c.pc + 256 * (uint64_t)t, c.ac + 2048 * (uint64_t)t + 256 * (uint64_t)dv[0], 256 * 8);
+    else par_run(T, kordx_hist<KT, PT>, &c);
+    bsum(c.pc, c.T, 0);
+    par_run(T, kordx_scat<KT, PT>, &c);
     KT* w = c.k; c.k = c.ok; c.ok = w;
     PT* q = c.p; c.p = c.op; c.op = q;
   }

@@ -56,37 +56,11 @@ struct RdxCtx {
   int32_t pw;        // bytes per position (4 or 8)
   int32_t ow;        // bytes per result item of the decode job
   uint64_t base;     // rebase: subtracted from every key; decode: added back
-  int32_t C;         // chunks (at most 64), claimed by the T jobs in turn
-  uint32_t next;     // next chunk to claim
-  ParJob chunk;      // the work on one chunk
   uint8_t sorted[64];
   uint64_t mn[64], mx[64], orx[64];
 };
 
-static inline uint64_t rlo(const RdxCtx* c, int32_t a) { return c->n * (uint64_t)a / (uint64_t)c->C; }
-
-// T jobs claim the C chunks one at a time, so a thread that the system delays holds up one
-// small piece rather than a whole share
-static void claim_w(void* c_, int32_t) {
-  RdxCtx* c = (RdxCtx*)c_;
-  for (;;) {
-    uint32_t a = __atomic_fetch_add(&c->next, 1, __ATOMIC_RELAXED);
-    if (a >= (uint32_t)c->C) return;
-    c->chunk(c, (int32_t)a);
-  }
-}
-static void crun(RdxCtx* c, ParJob chunk) {
-  c->next = 0;
-  c->chunk = chunk;
-  par_run(c->T, claim_w, c);
-}
-// T from the thread count, C chunks of at least 8,192 items, four per thread at most
-static void rthreads(RdxCtx* c) {
-  c->T = par_thread_count(c->n);
-  int64_t C = 4 * (int64_t)c->T, lim = (int64_t)(c->n >> 13);
-  if (C > lim) C = lim > c->T ? lim : c->T;
-  c->C = (int32_t)(C > 64 ? 64 : C);
-}
+static inline uint64_t rlo(const RdxCtx* c, int32_t a) { return c->n * (uint64_t)a / (uint64_t)c->T; }
 
 // keys and positions of items [s, e), with the chunk's order flag, minimum, maximum and OR of
 // (key XOR the chunk's first key)
@@ -174,12 +148,14 @@ template <class KT> static ParJob rsu_job(int kind) {
 // Builds keys (and positions) on T jobs, or serially as one chunk; then tests the order across
 // chunk borders and combines the statistics into chunk 0's slots. Returns 1 when in order.
 template <class KT, class PT> static bool rk_build(RdxCtx* c) {
-  crun(c, rk_job<KT, PT>(c->kind));
+  int32_t T = c->T;
+  c->T = T > 1 ? T : 1;
+  par_run(c->T, rk_job<KT, PT>(c->kind), c);
   const KT* k = (const KT*)c->keys;
   bool ok = true;
   KT k0 = k[0];
   uint64_t mn = c->mn[0], mx = c->mx[0], orx = c->orx[0];
-  for (int32_t a = 0; a < c->C; a++) {
+  for (int32_t a = 0; a < c->T; a++) {
     uint64_t s = rlo(c, a);
     ok = ok && c->sorted[a] && (a == 0 || k[s] >= k[s - 1]);
     mn = c->mn[a] < mn ? c->mn[a] : mn, mx = c->mx[a] > mx ? c->mx[a] : mx;
@@ -199,10 +175,10 @@ template <class KT> static int rk_norm(RdxCtx* c, KT* orx) {
   *orx = (KT)c->orx[0];
   if (rb) {
     c->base = c->mn[0];
-    crun(c, rb_w<KT>);
+    par_run(c->T, rb_w<KT>, c);
     const KT* k = (const KT*)c->keys;
     KT o = 0;
-    for (int32_t a = 0; a < c->C; a++) o |= (KT)c->orx[a] | (KT)(k[rlo(c, a)] ^ k[0]);
+    for (int32_t a = 0; a < c->T; a++) o |= (KT)c->orx[a] | (KT)(k[rlo(c, a)] ^ k[0]);
     *orx = o;
   }
   return d;
@@ -240,10 +216,10 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
   if (!p2) { arena_release(m); m0(r); return 0; }
   RdxCtx c;
   c.x = pG(x), c.keys = k, c.pos = p, c.n = n, c.kind = kind, c.pw = sizeof(PT);
-  rthreads(&c);
+  c.T = par_thread_count(n);
   c.dst = pG(r);
   if (rk_build<KT, PT>(&c)) {
-    crun(&c, id_w<PT>);
+    par_run(c.T, id_w<PT>, &c);
     arena_release(m);
     return r;
   }
@@ -251,7 +227,7 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
   int d = rk_norm<KT>(&c, &orx);
   PT* out = rdx_run<KT, PT>(k, p, k2, p2, n, d, c.T, nullptr, &orx);
   c.src = out;
-  crun(&c, rdxc_w);
+  par_run(c.T, rdxc_w, &c);
   arena_release(m);
   return r;
 }
@@ -287,7 +263,7 @@ template <class KT> static K rdxsrtT(K x, int kind) {
   if (!k2) { arena_release(m); return 0; }
   RdxCtx c;
   c.x = pG(x), c.keys = k, c.pos = 0, c.n = n, c.kind = kind, c.pw = 0;
-  rthreads(&c);
+  c.T = par_thread_count(n);
   if (rk_build<KT, int32_t>(&c)) {
     arena_release(m);
     return srtmark(x);
@@ -297,7 +273,7 @@ template <class KT> static K rdxsrtT(K x, int kind) {
   int d = rk_norm<KT>(&c, &orx);
   c.src = rdxk_run<KT>(k, k2, n, d, c.T, nullptr, &orx);
   c.dst = pG(r);
-  crun(&c, rsu_job<KT>(kind));
+  par_run(c.T, rsu_job<KT>(kind), &c);
   arena_release(m);
   HD(r)->attr = A_SORTED;
   return r;

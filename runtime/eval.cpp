@@ -1,6 +1,7 @@
 // eval.cpp: the statement evaluator evn (parse, compile and run one top-level statement at a
-// time), the dispatcher of the first system commands, and \trace with its report.
+// time) and \trace with its report.
 #include "runtime/eval.h"
+#include "interchange/arrow.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
 #include "runtime/diag.h"
@@ -41,6 +42,7 @@ static void report_failure() {
 
 // the statements of the text; stops at the first failure
 K evn(const char* text, const char* end, int print) {
+  arrow_drain();  // columns Arrow consumers released meanwhile
   if (!*text) return NIL;
   ArenaMark mk = arena_mark();
   const char* s = text;
@@ -82,10 +84,12 @@ K evn(const char* text, const char* end, int print) {
     if (!*s) return NIL;
   }
   arena_release(mk);
+  mflush();  // the last statement's large temporaries too, not only those of earlier ones
   return v;
 fail:
   if (print) report_failure();
   arena_release(mk);
+  mflush();
   return 0;
 }
 
@@ -129,7 +133,7 @@ static void trace_border() {
 }
 
 // \trace expr: parse, compile and run one statement, then report the time of each phase
-static K trace(const char* expr) {
+K bs_trace(const char* expr) {
   char buf[512];
   const char* t = try_rewrite(expr, buf);
   int64_t t0 = now_ns();
@@ -189,41 +193,4 @@ static K trace(const char* expr) {
   trace_border();
   fflush(stdout);
   return NIL;
-}
-
-// \d: show or set the current namespace
-static K bsd(const char* a) {
-  if (!*a) return asym(gd);
-  if (*a == '.') a++;
-  gd = *a ? us(a) : 0;
-  return NIL;
-}
-
-K sysc(const char* cmd, size_t n) {
-  char c[256];
-  if (n > 255) return ez0();
-  memcpy(c, cmd, n);
-  c[n] = 0;
-  if (!strncmp(c, "trace", 5) && (!c[5] || c[5] == ' ')) return trace(c[5] ? c + 6 : c + 5);
-  if (c[0] && (!c[1] || c[1] == ' ' || c[1] == ':')) {
-    const char* a = c[1] == ':' ? c + 1 : c[1] ? c + 2 : c + 1;
-    switch (c[0]) {
-      case 'l': {
-        while (*a == ' ') a++;
-        size_t m = strlen(a);
-        while (m && (a[m - 1] == ' ' || a[m - 1] == '\r')) m--;
-        if (!m) { err0("io"); return 0; }  // \l needs a file name
-        char p[256];
-        memcpy(p, a, m);
-        p[m] = 0;
-        return bsl(p);
-      }
-      case 'd': return bsd(a);
-      case '\\':
-        fflush(stdout);
-        exit(0);
-      default: break;
-    }
-  }
-  return en0();
 }

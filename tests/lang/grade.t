@@ -92,9 +92,17 @@
 `x`z`y
 > k:([k:`a`b`c]v:3 1 2)
 > <k
-+(,`k)!,`b`c`a
+k
+-
+b
+c
+a
 > >k
-+(,`k)!,`a`c`b
+k
+-
+a
+c
+b
 -- atoms: < of an int is itself, > closes a descriptor
 > <5
 5
@@ -159,7 +167,9 @@
  2
  3)
 > `srt d
-`y`z`x!1 2 3
+y| 1
+z| 2
+x| 3
 > `srt@`b`c`a
 `a`b`c
 > `srt 0n 1.0 -0.0 0.0 -0w

@@ -87,8 +87,9 @@ static bool osf(const char* s, int flags, bool open_it, Tgt* t) {
   return !open_it || opath(t, flags);
 }
 
-// target -> descriptor (borrowed); open_it false leaves a path target unopened
-static bool o(K x, int flags, bool open_it, Tgt* t) {
+// target -> descriptor (borrowed); open_it false leaves a path target unopened; a symbol
+// starting with ':' names a file when the verbs read or write (colon), else it is a port
+static bool otgt(K x, int flags, bool open_it, bool colon, Tgt* t) {
   t->fd = -1, t->own = t->sock = false, t->path[0] = 0;
   int ty = tp(x);
   if (ty == T_IA || ty == T_JA) {
@@ -101,7 +102,7 @@ static bool o(K x, int flags, bool open_it, Tgt* t) {
   if (ty == T_SA) {
     const char* s = su(ip(x));
     if (!*s) return t->fd = 1, true;
-    if (*s == ':') {
+    if (*s == ':' && colon) {
       snprintf(t->path, sizeof t->path, "%s", s + 1);
       return !open_it || opath(t, flags);
     }
@@ -115,6 +116,13 @@ static bool o(K x, int flags, bool open_it, Tgt* t) {
     return osf(b, flags, open_it, t);
   }
   return et0(), false;
+}
+
+// the descriptor of a target, opened with flags and left open (the file form of monadic <);
+// borrows x
+K o(K x, int flags) {
+  Tgt t;
+  return otgt(x, flags, true, false, &t) ? ai(t.fd) : 0;
 }
 
 // ---- reading --------------------------------------------------------------------------------------
@@ -180,7 +188,7 @@ static K fr(K target, int64_t off, uint64_t len, bool ranged) {
   Tgt t;
   int ty = tp(target);
   bool num = ty == T_IA || ty == T_JA;
-  if (!o(target, O_RDONLY, true, &t)) return 0;
+  if (!otgt(target, O_RDONLY, true, true, &t)) return 0;
   K r;
   struct stat st;
   if (num || t.fd < 3 || fstat(t.fd, &st)) {
@@ -322,7 +330,7 @@ static bool wpath(const char* path, const char* p, uint64_t n) {
 static K write_to(K x, K y) {
   Tgt t;
   K r = NIL;
-  if (!o(x, O_RDWR | O_CREAT, false, &t)) r = 0;
+  if (!otgt(x, O_RDWR | O_CREAT, false, true, &t)) r = 0;
   else if (t.path[0]) r = wpath(t.path, pC(y), nn(y)) ? NIL : 0;
   else {
     r = (t.sock ? fws(t.fd, pC(y), nn(y)) : wfd(t.fd, pC(y), nn(y))) ? NIL : 0;

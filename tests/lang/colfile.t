@@ -231,3 +231,59 @@
 'type
  `ldir@`dir
       ^
+
+-- files of other bytes, written with 1:: an empty file, 100 bytes, each bad header field
+> `wcol ("good";1.5 2.5;-1;0)
+"good"
+> g:1:"good"
+> "empty" 1: ""
+> `fsz "empty"
+0
+> `rcol "empty"
+'format
+ `rcol "empty"
+       ^
+> "f100" 1: 100#"x"
+> `fsz "f100"
+100
+> `rcol "f100"
+'format
+ `rcol "f100"
+       ^
+> "bad" 1: @[g;0;:;"k"]
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> "bad" 1: @[g;4;:;`c$2]
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> "bad" 1: @[g;5;:;`c$4]
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> "bad" 1: @[g;6;:;`c$10]
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> "bad" 1: @[g;7;:;`c$5]
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> "bad" 1: @[g;8;:;`c$3]
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> "bad" 1: -1_g
+> `rcol "bad"
+'format
+ `rcol "bad"
+       ^
+> `rcol "good"
+1.5 2.5

@@ -311,3 +311,26 @@ TEST_F(Fv, ChildHoldsOnlyStandardDescriptors) {
   EXPECT_NE(s.find("SigBlk:\t0000000000000000"), std::string::npos) << s;
   EXPECT_NE(s.find("SigIgn:\t0000000000000000"), std::string::npos) << s;
 }
+
+TEST_F(Fv, InputNotReadGivesIo) {
+  K in = an(1u << 20, T_CHAR);
+  memset(pC(in), 'i', nn(in));
+  EXPECT_EQ(frk(argv_in({"/bin/true"}, in)), 0u);  // the program ends without reading it
+  EXPECT_EQ(ename(), "io");
+  sigset_t pend;
+  sigpending(&pend);
+  EXPECT_FALSE(sigismember(&pend, SIGPIPE));
+}
+
+TEST_F(Fv, LargeReadsMappedOrReadAgree) {
+  std::string big(200000, 0);
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 + i / 251);
+  write_file("big", big);
+  // a page-aligned offset maps, another one reads; both give the file's bytes
+  for (int64_t off : {4096, 10, 0}) {
+    K r = ev("1:(" + q("big") + ";" + std::to_string(off) + " 100000)");
+    ASSERT_TRUE(r) << ename();
+    EXPECT_EQ(HD(r)->cls == 0, off % (int64_t)pg == 0) << off;
+    EXPECT_EQ(str(r), big.substr((size_t)off, 100000)) << off;
+  }
+}

@@ -35,6 +35,7 @@ static void closev(int* fds, int n) {
 // sends its errno down the status pipe and leaves with _exit
 [[noreturn]] static void child(int in, int out, int st, int maxfd, char** argv) {
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(255);
+  fcntl(0, F_SETFD, 0), fcntl(1, F_SETFD, 0);  // a pipe that already sat on 0 or 1 stays open
   for (int fd = 3; fd < maxfd; fd++)
     if (fd != st) close(fd);
   struct sigaction sa;

@@ -120,6 +120,16 @@ K frk(K x) {
       else if (g == 0 || errno != EINTR) close(p[2]), p[2] = -1;
     }
   }
+  // output ended with input left: the rest goes out now, and fails when the program is gone
+  if (!failed && out && p[1] >= 0) {
+    fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) & ~O_NONBLOCK);
+    while (off < il) {
+      ssize_t w = write(p[1], pC(in) + off, il - off < (1u << 20) ? il - off : (1u << 20));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) { werr = true; break; }
+      off += (uint64_t)w;
+    }
+  }
   closev(p, 6);
   int st;
   while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}

@@ -334,3 +334,26 @@ TEST_F(Fv, LargeReadsMappedOrReadAgree) {
     EXPECT_EQ(str(r), big.substr((size_t)off, 100000)) << off;
   }
 }
+
+TEST_F(Fv, RewriteKeepsModeAndLinks) {
+  write_file("f", "old");
+  ASSERT_EQ(chmod(at("f").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(at("f").c_str(), at("l").c_str()), 0);
+  K r = ev(q("l") + " 1: \"through the link\"");
+  ASSERT_TRUE(r) << ename();
+  m0(r);
+  struct stat st, ls;
+  ASSERT_EQ(stat(at("f").c_str(), &st), 0);
+  ASSERT_EQ(lstat(at("l").c_str(), &ls), 0);
+  EXPECT_TRUE(S_ISLNK(ls.st_mode));  // the link stays a link; its target holds the bytes
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(file("f"), "through the link");
+  // a directory that takes no new file: the file is rewritten in place
+  ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
+  r = ev(q("f") + " 1: \"in place\"");
+  chmod(dir.c_str(), 0700);
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
+  ASSERT_TRUE(r) << ename();
+  m0(r);
+  EXPECT_EQ(file("f"), "in place");
+}

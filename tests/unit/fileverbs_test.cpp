@@ -309,7 +309,10 @@ TEST_F(Fv, ChildHoldsOnlyStandardDescriptors) {
   ASSERT_TRUE(r);
   s = str(r);
   EXPECT_NE(s.find("SigBlk:\t0000000000000000"), std::string::npos) << s;
-  EXPECT_NE(s.find("SigIgn:\t0000000000000000"), std::string::npos) << s;
+  size_t ig = s.find("SigIgn:\t");
+  ASSERT_NE(ig, std::string::npos) << s;
+  uint64_t ign = strtoull(s.c_str() + ig + 8, 0, 16);  // other signals may come ignored from outside
+  EXPECT_EQ((ign >> (SIGPIPE - 1)) & 1, 0u) << s;
 }
 
 TEST_F(Fv, InputNotReadGivesIo) {

@@ -170,3 +170,10 @@ nosuch.so: cannot open shared object file: No such file or directory
     ^
 > \echo from the shell
 ,"from the shell"
+> (1) 1: "to descriptor 1\n"
+to descriptor 1
+> (1) 0: ("two";"lines")
+two
+lines
+> ` 0: "to standard output"
+to standard output

@@ -351,11 +351,11 @@ TEST_F(Fv, RewriteKeepsModeAndLinks) {
   EXPECT_TRUE(S_ISLNK(ls.st_mode));  // the link stays a link; its target holds the bytes
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(file("f"), "through the link");
-  // a directory that takes no new file: the file is rewritten in place
+  // a directory that takes no new file: the file is rewritten in place (root writes into any
+  // directory, so there the temporary file is made as usual)
   ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
   r = ev(q("f") + " 1: \"in place\"");
   chmod(dir.c_str(), 0700);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
   ASSERT_TRUE(r) << ename();
   m0(r);
   EXPECT_EQ(file("f"), "in place");

@@ -40,6 +40,7 @@ K fredC(K* a, int n) {
   if (!rdcode(a[0], &c)) return 0;
   K x = a[1], y = a[2];
   if (c == 40) {  // _x%y
+    if (K r = fz_floordiv(x, y)) return r;
     K q = dy(V_PCT, x, y);
     return q ? v1[V_UNDER](q) : 0;
   }

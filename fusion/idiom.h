@@ -11,3 +11,8 @@ K fz_sum(K r);         // +/r, r consumed
 K fz_adjacent(int code, K x);
 // the ordinary evaluation of an adjacent-item code: drop, the verb, the sum; x borrowed
 K shslow(int f, int d, int sum, K x);
+
+// the fast paths of the idiom verbs: each answers the ordinary route's value or declines with
+// 0 and no error. fz_fast_off (0 by default) makes all of them decline.
+extern uint8_t fz_fast_off;
+K fz_floordiv(K x, K y);  // _x%y: integer vector x, integer atom y (both borrowed)

@@ -104,3 +104,21 @@
   ^
  {+/(1_x)<(-1_x)}`a
                  ^
+
+-- floor division by an integer atom: shift and division paths, and the ordinary route where
+-- the items or the divisor are at an edge (the long null over -1 raises no signal)
+> f:{_x%y}
+> f[-7 7 9;2]
+-4 3 4
+> f[-7 7 -9;-2]
+3 -4 4
+> f[-7 7;3]
+-3 2
+> f[-7 7 0N;-1]
+7 -7 0N
+> f[-7 0W;4]
+-2 2305843009213693952
+> f[-9 9;2.0]
+-5 4
+> f[0#0;5]
+!0

@@ -608,4 +608,77 @@ TEST_F(Fusion, IdiomConstantsNeverPushALambdaOverTheLimit) {
   K v = ev("f[1 2 3;4 5 6]");
   EXPECT_EQ(v, ai(32));
 }
+// ---- fast paths of the idiom verbs against their ordinary routes ------------------------------
+// the value of source text; "b:", "h:" or "i:" before it narrows a long vector to 8, 16 or 32 bits
+K evw(const std::string& s) {
+  int t = s.size() > 2 && s[1] == ':' ? (s[0] == 'b' ? T_BYTE : s[0] == 'h' ? T_SHORT : T_INT) : 0;
+  K v = ev(t ? s.substr(2) : s);
+  if (!t || !v || tp(v) != T_LONG) return v;
+  K r = an(nn(v), t);
+  for (uint32_t i = 0; i < nn(v); i++) {
+    int64_t e = pJ(v)[i];
+    if (t == T_BYTE) pB(r)[i] = (int8_t)e;
+    else if (t == T_SHORT) pH(r)[i] = (int16_t)e;
+    else pI(r)[i] = (int32_t)e;
+  }
+  m0(v);
+  return r;
+}
+// fredC code c on (x; y) with the fast paths on and off: the same type, width and bits
+std::string fast_vs_ordinary(int c, const std::string& xs, const std::string& ys) {
+  K x = evw(xs), y = evw(ys);
+  if (!x || !y) return "operand failed: " + xs + " " + ys;
+  K a[3] = {ai(c), x, y};
+  fz_fast_off = 0;
+  K f = fredC(a, 3);
+  err_clear();
+  a[0] = ai(c);
+  fz_fast_off = 1;
+  K o = fredC(a, 3);
+  err_clear();
+  fz_fast_off = 0;
+  std::string d = diff(f, o);
+  if (f) m0(f);
+  if (o) m0(o);
+  m0(x), m0(y);
+  return d;
+}
+
+TEST_F(Fusion, FloorDivisionFastPathMatchesOrdinary) {
+  const char* X[] = {"-7 7 0 1 -1 13 -13 100 0 0 0 0 0 0 0 0 0 0 3", "b:-7 7 0 1 -1 127 -127",
+                     "h:-7 7 -300 32767", "i:-7 7 -2147483647 2147483647",
+                     "-9007199254740991 9007199254740991 -5", "b:-128 5", "h:-32768 5",
+                     "i:-2147483648 5", "0N 5", "0W 5", "-0W 5", "9007199254740992 1", "0#0",
+                     "b:0#0", "1.5 2.5", "!129", "h:!129"};
+  const char* Y[] = {"2", "-2", "3", "-3", "1", "-1", "4", "-4", "0", "0N", "7j",
+                     "9007199254740991", "9007199254740992", "-9007199254740991", "2.0", "1024"};
+  for (const char* x : X)
+    for (const char* y : Y) EXPECT_EQ(fast_vs_ordinary(40, x, y), "") << "_(" << x << ")%" << y;
+}
+
+TEST_F(Fusion, FloorDivisionEdges) {
+  // the long null divided by -1 takes the ordinary route (no signal) and stays null
+  K x = ev("_7 0N%-1");
+  ASSERT_TRUE(x);
+  EXPECT_EQ(diff(x, ev("-7 0N")), "");
+  m0(x);
+  struct { const char *src, *want; } t[] = {
+      {"_7%2", "3"},      {"_-7%2", "-4"},     {"_-7%3", "-3"},       {"_7%-2", "-4"},
+      {"_-7%-2", "3"},    {"_-7 7 9%1", "-7 7 9"}, {"_(0#0)%3", "0#0"}, {"_-9 9%-4", "2 -3"},
+  };
+  for (auto& c : t) EXPECT_EQ(ev(std::string("(") + c.src + ")~" + c.want), ai(1)) << c.src;
+  // taken for plain operands; declined for a zero, null, huge or float divisor and edge items
+  struct { const char *x, *y; bool taken; } p[] = {
+      {"-7 7", "2", true}, {"h:-7 7", "-3", true}, {"b:-7 7", "1", true}, {"-7 7", "0", false},
+      {"-7 7", "0N", false}, {"-7 7", "9007199254740992", false}, {"-7 7", "2.0", false},
+      {"b:-128 1", "2", false}, {"0N 1", "-1", false}, {"1.0 2.0", "2", false}};
+  for (auto& c : p) {
+    K x = evw(c.x), y = evw(c.y);
+    K r = fz_floordiv(x, y);
+    EXPECT_EQ(r != 0, c.taken) << c.x << " " << c.y;
+    EXPECT_EQ(err_len(), 0u);
+    if (r) m0(r);
+    m0(x), m0(y);
+  }
+}
 }  // namespace

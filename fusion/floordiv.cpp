@@ -1,0 +1,58 @@
+// floordiv.cpp: the fast path of _x%y (fredC code 40) for an integer vector x and an integer
+// atom divisor: floor quotients in integer arithmetic, as a long vector, with no float
+// quotient vector. It declines (0, no error) wherever its value could differ from the
+// ordinary % and floor: a zero, null or huge divisor, or an item at the edge of its width.
+#include "fusion/idiom.h"
+
+uint8_t fz_fast_off;
+
+// the divisor of an integer atom, or false
+static bool divisor(K y, int64_t* d) {
+  int t = tp(y);
+  if (t != T_IA && t != T_JA) return false;
+  *d = isimm(y) ? ip(y) : bxj(y);  // immediate: the 32-bit payload; boxed: the 64-bit value
+  return true;
+}
+
+// r[i] = floor(x[i] / d); false when an item is the smallest value of a narrow width or, in
+// long storage, of magnitude 2^53 or more: there the float quotient of the ordinary route
+// need not be the exact floor (and 0N / -1 would trap), so every item is checked first.
+template <class T> static bool fdiv(const T* x, int64_t* r, uint32_t n, int64_t d) {
+  const int64_t big = (int64_t)1 << 53;
+  const bool wide = sizeof(T) == 8;
+  const int64_t lo = wide ? 0 : (int64_t)((uint64_t)-1 << (8 * sizeof(T) - 1));
+  bool bad = false;
+  for (uint32_t i = 0; i < n; i++) {
+    int64_t v = x[i];
+    bad |= wide ? (v <= -big || v >= big) : v == lo;
+  }
+  if (bad) return false;
+  if (d > 0 && !(d & (d - 1))) {
+    int s = __builtin_ctzll((uint64_t)d);
+    for (uint32_t i = 0; i < n; i++) r[i] = (int64_t)x[i] >> s;
+    return true;
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    int64_t v = x[i], q = v / d;
+    r[i] = q - (v - q * d != 0 && ((v < 0) != (d < 0)));
+  }
+  return true;
+}
+
+K fz_floordiv(K x, K y) {
+  if (fz_fast_off || isimm(x)) return 0;
+  int t = tp(x);
+  int64_t d;
+  if (t < T_BYTE || t > T_LONG || !divisor(y, &d)) return 0;
+  const int64_t lim = ((int64_t)1 << 53) - 1;
+  if (d == 0 || d < -lim || d > lim) return 0;  // the long null is below -lim
+  uint32_t n = nn(x);
+  K r = an(n, T_LONG);
+  if (!r) return err_clear(), (K)0;
+  bool ok = t == T_BYTE    ? fdiv(pB(x), pJ(r), n, d)
+            : t == T_SHORT ? fdiv(pH(x), pJ(r), n, d)
+            : t == T_INT   ? fdiv(pI(x), pJ(r), n, d)
+                           : fdiv(pJ(x), pJ(r), n, d);
+  if (!ok) return m0(r), (K)0;
+  return r;
+}

@@ -6,14 +6,6 @@
 
 uint8_t fz_fast_off;
 
-// the divisor of an integer atom, or false
-static bool divisor(K y, int64_t* d) {
-  int t = tp(y);
-  if (t != T_IA && t != T_JA) return false;
-  *d = isimm(y) ? ip(y) : bxj(y);  // immediate: the 32-bit payload; boxed: the 64-bit value
-  return true;
-}
-
 // r[i] = floor(x[i] / d); false when an item is the smallest value of a narrow width or, in
 // long storage, of magnitude 2^53 or more: there the float quotient of the ordinary route
 // need not be the exact floor (and 0N / -1 would trap), so every item is checked first.
@@ -43,7 +35,7 @@ K fz_floordiv(K x, K y) {
   if (fz_fast_off || isimm(x)) return 0;
   int t = tp(x);
   int64_t d;
-  if (t < T_BYTE || t > T_LONG || !divisor(y, &d)) return 0;
+  if (t < T_BYTE || t > T_LONG || !fz_intatom(y, &d)) return 0;
   const int64_t lim = ((int64_t)1 << 53) - 1;
   if (d == 0 || d < -lim || d > lim) return 0;  // the long null is below -lim
   uint32_t n = nn(x);

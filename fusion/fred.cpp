@@ -60,6 +60,7 @@ K fredC(K* a, int n) {
   }
   if (c == 18) return fz_sum(atwhere(x, y));  // +/x@&y
   if (c < 0 || c >= 32 || c == V_GAP) return en0();
+  if (K r = fz_fred_fast((int)c, x, y)) return r;
   return fz_sum(dy((int)c, x, y));  // +/x g y
 }
 

@@ -15,4 +15,12 @@ K shslow(int f, int d, int sum, K x);
 // the fast paths of the idiom verbs: each answers the ordinary route's value or declines with
 // 0 and no error. fz_fast_off (0 by default) makes all of them decline.
 extern uint8_t fz_fast_off;
+// the value of an integer atom (immediate: its 32-bit payload; boxed: its 64-bit value), or false
+static inline bool fz_intatom(K y, int64_t* v) {
+  int t = tp(y);
+  if (t != T_IA && t != T_JA) return false;
+  *v = isimm(y) ? ip(y) : bxj(y);
+  return true;
+}
 K fz_floordiv(K x, K y);  // _x%y: integer vector x, integer atom y (both borrowed)
+K fz_fred_fast(int c, K x, K y);  // +/x*y (3), +/x<y +/x>y +/x=y (8-10) on integer vectors

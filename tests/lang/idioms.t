@@ -122,3 +122,24 @@
 -5 4
 > f[0#0;5]
 !0
+
+-- sums of products and comparison counts on integer vectors: a pair with a null, or a product
+-- that wraps to the null, adds nothing; atoms that do not fit the storage width count as usual
+> g:{+/x*y}
+> g[2 2 0N;3 3 5000000001]
+12
+> g[9223372036854775807 2;2 3]
+4
+> c:{+/x<y}
+> c[1 2 3 4 5;3]
+2
+> c[1 2 3;300]
+3
+> c[-1 0N 5;0]
+2
+> e:{+/x=y}
+> e[1 2 1;1 0 1]
+2
+> gt:{+/x>y}
+> gt[5;1 2 3 9]
+3

@@ -681,4 +681,31 @@ TEST_F(Fusion, FloorDivisionEdges) {
     m0(x), m0(y);
   }
 }
+TEST_F(Fusion, SumAndCountFastPathsMatchOrdinary) {
+  const char* V[] = {"2 2 0N", "3 3 5000000001", "-5 0 5 127 -128 0N 0W -0W",
+                     "9223372036854775807 3 -4611686018427387904 2 1 0 0 0",
+                     "b:-5 0 5 127 -128 1 2 3", "h:-5 0 5 300 -32768 32767 -129 128",
+                     "i:-5 0 5 300 -2147483648 2147483647 70000 1", "b:0#0", "0#0", "1.5 0n 2 -0.0",
+                     "!129", "b:!129", "h:!129", "i:!129", "3.0 1.0 2.0"};
+  const char* A[] = {"5", "-1", "127", "128", "-129", "300", "32768", "0N", "0W", "2147483648",
+                     "9007199254740993", "5.0", "\"a\"", "0", "-128"};
+  for (int c : {3, 8, 9, 10}) {
+    for (const char* x : V) {
+      for (const char* y : V) EXPECT_EQ(fast_vs_ordinary(c, x, y), "") << c << ": " << x << " ; " << y;
+      for (const char* a : A) {
+        EXPECT_EQ(fast_vs_ordinary(c, x, a), "") << c << ": " << x << " ; " << a;
+        EXPECT_EQ(fast_vs_ordinary(c, a, x), "") << c << ": " << a << " ; " << x;
+      }
+    }
+  }
+  // the mend: pairs with a null and products wrapping to the null pattern add nothing
+  EXPECT_EQ(ev("(+/(2 2 0N)*3 3 5000000001)~12"), ai(1));
+  K x = evw("-5 0 5"), y = evw("5"), b = evw("b:1 2 3");
+  K r = fz_fred_fast(8, x, y);  // taken
+  EXPECT_TRUE(r);
+  if (r) m0(r);
+  EXPECT_FALSE(fz_fred_fast(8, b, evw("300")));  // 300 does not fit bytes: declined
+  EXPECT_FALSE(fz_fred_fast(3, x, b));            // mixed widths: declined
+  m0(x), m0(b);
+}
 }  // namespace

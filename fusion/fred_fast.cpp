@@ -1,0 +1,84 @@
+// fred_fast.cpp: the fast paths of +/x*y (code 3) and +/x<y, +/x>y, +/x=y (codes 8-10) on
+// integer vectors: one pass over the operands, no product or mask vector. Each declines (0,
+// no error) where it is not sure to give the ordinary route's value.
+#include "fusion/idiom.h"
+
+static const int64_t JNULL = INT64_MIN;
+
+// +/x*y of long vectors as the written-out form gives it: a pair with a null, or a product
+// that wraps to the null pattern, is a null item of x*y, which +/ skips; the rest wrap.
+static int64_t dot_i64(const int64_t* x, const int64_t* y, uint32_t n) {
+  uint64_t s = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t p = (uint64_t)x[i] * (uint64_t)y[i];
+    bool skip = x[i] == JNULL || y[i] == JNULL || p == (uint64_t)JNULL;
+    s += skip ? 0 : p;
+  }
+  return (int64_t)s;
+}
+
+// counts of x[i] c y[i] (vector) or x[i] c k (atom), c 0 <, 1 >, 2 =, compared signed
+template <class T> static int64_t cnt_v(const T* x, const T* y, uint32_t n, int c) {
+  int64_t r = 0;
+  if (c == 0) for (uint32_t i = 0; i < n; i++) r += x[i] < y[i];
+  else if (c == 1) for (uint32_t i = 0; i < n; i++) r += x[i] > y[i];
+  else for (uint32_t i = 0; i < n; i++) r += x[i] == y[i];
+  return r;
+}
+template <class T> static int64_t cnt_s(const T* x, T k, uint32_t n, int c) {
+  int64_t r = 0;
+  if (c == 0) for (uint32_t i = 0; i < n; i++) r += x[i] < k;
+  else if (c == 1) for (uint32_t i = 0; i < n; i++) r += x[i] > k;
+  else for (uint32_t i = 0; i < n; i++) r += x[i] == k;
+  return r;
+}
+
+static bool intvec(K x) { return !isimm(x) && tp(x) >= T_BYTE && tp(x) <= T_LONG; }
+// k fits the storage of integer type t
+static bool fits(int64_t k, int t) {
+  return t == T_LONG || (t == T_INT && k == (int32_t)k) || (t == T_SHORT && k == (int16_t)k) ||
+         (t == T_BYTE && k == (int8_t)k);
+}
+
+// x c y of one integer storage type: vectors of equal length, or a vector and a fitting atom
+static bool count(int c, K x, K y, int64_t* r) {
+  static const int mirror[3] = {1, 0, 2};
+  int64_t k;
+  if (intvec(x) && intvec(y)) {
+    if (tp(x) != tp(y) || nn(x) != nn(y)) return false;
+    uint32_t n = nn(x);
+    switch (tp(x)) {
+      case T_BYTE: *r = cnt_v(pB(x), pB(y), n, c); return true;
+      case T_SHORT: *r = cnt_v(pH(x), pH(y), n, c); return true;
+      case T_INT: *r = cnt_v(pI(x), pI(y), n, c); return true;
+      default: *r = cnt_v(pJ(x), pJ(y), n, c); return true;
+    }
+  }
+  K v = x;
+  if (intvec(x) && fz_intatom(y, &k)) {
+  } else if (intvec(y) && fz_intatom(x, &k)) {
+    v = y, c = mirror[c];
+  } else {
+    return false;
+  }
+  int t = tp(v);
+  if (!fits(k, t)) return false;
+  uint32_t n = nn(v);
+  switch (t) {
+    case T_BYTE: *r = cnt_s(pB(v), (int8_t)k, n, c); return true;
+    case T_SHORT: *r = cnt_s(pH(v), (int16_t)k, n, c); return true;
+    case T_INT: *r = cnt_s(pI(v), (int32_t)k, n, c); return true;
+    default: *r = cnt_s(pJ(v), k, n, c); return true;
+  }
+}
+
+K fz_fred_fast(int c, K x, K y) {
+  if (fz_fast_off) return 0;
+  if (c == 3) {
+    if (isimm(x) || isimm(y) || tp(x) != T_LONG || tp(y) != T_LONG || nn(x) != nn(y)) return 0;
+    return aint(dot_i64(pJ(x), pJ(y), nn(x)));
+  }
+  int64_t r;
+  if (c >= 8 && c <= 10 && count(c - 8, x, y, &r)) return aint(r);
+  return 0;
+}

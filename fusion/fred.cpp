@@ -58,7 +58,10 @@ K fredC(K* a, int n) {
     K m = dy((int)c - 100, x, y);
     return m ? v1[V_AMP](m) : 0;
   }
-  if (c == 18) return fz_sum(atwhere(x, y));  // +/x@&y
+  if (c == 18) {  // +/x@&y
+    if (K r = fz_fred_fast(18, x, y)) return r;
+    return fz_sum(atwhere(x, y));
+  }
   if (c < 0 || c >= 32 || c == V_GAP) return en0();
   if (K r = fz_fred_fast((int)c, x, y)) return r;
   return fz_sum(dy((int)c, x, y));  // +/x g y

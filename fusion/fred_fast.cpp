@@ -72,8 +72,28 @@ static bool count(int c, K x, K y, int64_t* r) {
   }
 }
 
+// +/x@&m of a long vector and a 0/1 mask of m <= n items, as the written-out form gives it: a
+// selected null is skipped by +/. False when a mask item is not 0 or 1 (& would repeat or fail).
+static bool masksum_i64(const int64_t* x, const uint8_t* m, uint32_t n, int64_t* r) {
+  uint64_t s = 0;
+  uint8_t bad = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    bad |= m[i];
+    s += m[i] == 1 && x[i] != JNULL ? (uint64_t)x[i] : 0;
+  }
+  *r = (int64_t)s;
+  return bad <= 1;
+}
+
 K fz_fred_fast(int c, K x, K y) {
   if (fz_fast_off) return 0;
+  if (c == 18) {
+    if (isimm(x) || isimm(y) || tp(x) != T_LONG || (tp(y) != T_BOOL && tp(y) != T_BYTE) ||
+        !nn(y) || nn(y) > nn(x))
+      return 0;
+    int64_t r;
+    return masksum_i64(pJ(x), pG(y), nn(y), &r) ? aint(r) : 0;
+  }
   if (c == 3) {
     if (isimm(x) || isimm(y) || tp(x) != T_LONG || tp(y) != T_LONG || nn(x) != nn(y)) return 0;
     return aint(dot_i64(pJ(x), pJ(y), nn(x)));

@@ -23,4 +23,5 @@ static inline bool fz_intatom(K y, int64_t* v) {
   return true;
 }
 K fz_floordiv(K x, K y);  // _x%y: integer vector x, integer atom y (both borrowed)
-K fz_fred_fast(int c, K x, K y);  // +/x*y (3), +/x<y +/x>y +/x=y (8-10) on integer vectors
+// +/x*y (3), +/x<y +/x>y +/x=y (8-10), +/x@&y (18) on integer vectors
+K fz_fred_fast(int c, K x, K y);

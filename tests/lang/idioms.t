@@ -143,3 +143,15 @@
 > gt:{+/x>y}
 > gt[5;1 2 3 9]
 3
+
+-- masked sums: a selected null adds nothing; a mask item 2 repeats its position; a mask
+-- longer than x raises as x@&m does
+> ms:{+/x@&y}
+> ms[5 5 0N;1 1 1]
+10
+> ms[1 2 3 0N;1 2 0]
+5
+> ms[1 2 3 0N;1 0]
+1
+> ms[1 2 3 0N;0#0]
+0

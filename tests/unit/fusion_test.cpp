@@ -708,4 +708,23 @@ TEST_F(Fusion, SumAndCountFastPathsMatchOrdinary) {
   EXPECT_FALSE(fz_fred_fast(3, x, b));            // mixed widths: declined
   m0(x), m0(b);
 }
+TEST_F(Fusion, MaskedSumFastPathMatchesOrdinary) {
+  const char* X[] = {"5 5 0N", "1 2 3 4 5 6 7 8 9", "9223372036854775807 1 -3 0W -0W 0N 7 7 7",
+                     "!129", "0#0", "1.5 2.5 3.5", "b:1 2 3 4 5 6 7 8 9"};
+  const char* M[] = {"1 1 1", "1 0 1", "0 0 0", "1 2 1", "0#0", "1 0 1 1 0 1 1 0 1 1 1", "1b",
+                     "101b", "110110111b", "129#1 0 1", "1 0", "-1 1 0", "1", "3 0 1"};
+  for (const char* x : X)
+    for (const char* m : M) EXPECT_EQ(fast_vs_ordinary(18, x, m), "") << x << " @& " << m;
+  // the mend: a selected null adds nothing; a mask item 2 takes the compress form
+  EXPECT_EQ(ev("m:1 1 1;(+/(5 5 0N)@&m)~10"), ai(1));
+  K x = evw("1 2 3 0N"), m2 = evw("1 2 0"), m1 = evw("1 1 0");  // long storage (the null)
+  EXPECT_FALSE(fz_fred_fast(18, x, m2));
+  K r = fz_fred_fast(18, x, m1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r, ai(3));
+  K a[3] = {ai(18), x, m2};
+  K s = fredC(a, 3);  // x@0 1 1 = 1 2 2
+  EXPECT_EQ(s, ai(5));
+  m0(x), m0(m2), m0(m1);
+}
 }  // namespace

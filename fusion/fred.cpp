@@ -69,6 +69,7 @@ K fredC(K* a, int n) {
 
 // v+k*x (0) or v-k*x (1)
 static K fmadd(int64_t c, K v, K k, K x) {
+  if (K r = fz_fma(c ? 1 : 0, v, k, x)) return r;
   K p = dy(V_STAR, k, x);
   if (!p) return 0;
   return v2[c ? V_MINUS : V_PLUS](v, p);

@@ -25,3 +25,5 @@ static inline bool fz_intatom(K y, int64_t* v) {
 K fz_floordiv(K x, K y);  // _x%y: integer vector x, integer atom y (both borrowed)
 // +/x*y (3), +/x<y +/x>y +/x=y (8-10), +/x@&y (18) on integer vectors
 K fz_fred_fast(int c, K x, K y);
+// v+k*x (0) or v-k*x (1) on float vectors; may write into v or x when only the caller holds it
+K fz_fma(int c, K v, K k, K x);

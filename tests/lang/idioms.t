@@ -155,3 +155,19 @@
 1
 > ms[1 2 3 0N;0#0]
 0
+
+-- multiply-add: both operand orders, subtraction, an integer x (ordinary route), a k of 0N
+> fa:{[v;x] v+2*x}
+> fa[1.0 2.0;0.5 0.25]
+2.0 2.5
+> {[v;x] v+x*2}[1.0 2.0;0.5 0.25]
+2.0 2.5
+> {[v;x] v-0.5*x}[1.0 2.0;2.0 2.0]
+0.0 1.0
+> fa[1.0 2.0;1 2]
+3.0 6.0
+> {[v;x] v+0N*x}[1.0 2.0;3.0 4.0]
+0n 0n
+> gv:1.0 2.0;gx:3.0 4.0;fa[gv;gx];(gv;gx)
+(1.0 2.0
+ 3.0 4.0)

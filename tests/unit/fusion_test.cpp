@@ -727,4 +727,57 @@ TEST_F(Fusion, MaskedSumFastPathMatchesOrdinary) {
   EXPECT_EQ(s, ai(5));
   m0(x), m0(m2), m0(m1);
 }
+// fmaC code c on (v; k; x) with the fast paths on and off
+std::string fma_vs_ordinary(int c, const char* vs, const char* ks, const char* xs) {
+  K v = evw(vs), k = evw(ks), x = evw(xs);
+  if (!v || !k || !x) return std::string("operand failed: ") + vs + " " + ks + " " + xs;
+  // the ordinary route first: the fast path may write into an operand held once
+  K a[4] = {ai(c), v, k, x};
+  fz_fast_off = 1;
+  K o = fmaC(a, 4);
+  err_clear();
+  a[0] = ai(c);
+  fz_fast_off = 0;
+  K f = fmaC(a, 4);
+  err_clear();
+  std::string d = diff(f, o);
+  if (f) m0(f);
+  if (o) m0(o);
+  m0(v), m0(k), m0(x);
+  return d;
+}
+
+TEST_F(Fusion, MultiplyAddFastPathMatchesOrdinary) {
+  const char* V[] = {"1.0 2.0 -0.0 0n", "0.1 0.2 0.3 0.7", "1e300 -1e300 0w -0w", "0#0.0",
+                     "1 2 3 4", "129#0.1 0.3"};
+  const char* K_[] = {"2", "2.0", "0.5", "-3", "0N", "0W", "9007199254740993", "-0.0", "0n",
+                      "2147483647", "-2147483648", "1 2 3 4"};
+  for (int c : {0, 1})
+    for (const char* v : V)
+      for (const char* k : K_)
+        for (const char* x : V) {
+          EXPECT_EQ(fma_vs_ordinary(c, v, k, x), "") << c << ": " << v << " ; " << k << " ; " << x;
+          EXPECT_EQ(fma_vs_ordinary(c, v, x, k), "") << c << ": " << v << " ; " << x << " ; " << k;
+        }
+  // the mend: an integer k of 0N gives NaN, as 0N*x does
+  EXPECT_EQ(ev("{[v;x] v+0N*x}[1.0 2.0;3.0 4.0]~0n 0n"), ai(1));
+}
+
+TEST_F(Fusion, MultiplyAddWritesOnlyIntoTemporaries) {
+  // an operand held once (a temporary) is the destination, returned with one more reference
+  K v = ev("1.0 2.0 3.0"), x = ev("1.0 1.0 1.0");
+  ASSERT_EQ(rcnt(x), 1u);
+  K r = fz_fma(0, v, ai(2), x);
+  EXPECT_EQ(r, x);
+  EXPECT_EQ(rcnt(x), 2u);
+  EXPECT_EQ(pF(x)[2], 5.0);
+  m0(r), m0(x), m0(v);
+  // a global's vector is never written: the result is fresh and the global unchanged
+  ev("gv:1.0 2.0 3.0;gx:1.0 1.0 1.0");
+  K s = ev("gv+2*gx");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(ev("(gv~1.0 2.0 3.0)&gx~1.0 1.0 1.0"), ai(1));
+  EXPECT_EQ(diff(s, ev("3.0 4.0 5.0")), "");
+  m0(s);
+}
 }  // namespace

@@ -624,24 +624,28 @@ K evw(const std::string& s) {
   m0(v);
   return r;
 }
-// fredC code c on (x; y) with the fast paths on and off: the same type, width and bits
-std::string fast_vs_ordinary(int c, const std::string& xs, const std::string& ys) {
-  K x = evw(xs), y = evw(ys);
-  if (!x || !y) return "operand failed: " + xs + " " + ys;
-  K a[3] = {ai(c), x, y};
+// an idiom verb on (code c; operands) with the fast paths off, then on: the same type, width and
+// bits (the ordinary route runs first: a fast path may write into an operand held once)
+std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops) {
+  K a[5] = {0};
+  for (size_t i = 0; i < ops.size(); i++)
+    if (!(a[i + 1] = evw(ops[i]))) return "operand failed: " + ops[i];
+  int n = (int)ops.size() + 1;
+  K r[2];
+  for (int fast = 0; fast < 2; fast++) {
+    a[0] = ai(c);
+    fz_fast_off = !fast;
+    r[fast] = verb(a, n);
+    err_clear();
+  }
   fz_fast_off = 0;
-  K f = fredC(a, 3);
-  err_clear();
-  a[0] = ai(c);
-  fz_fast_off = 1;
-  K o = fredC(a, 3);
-  err_clear();
-  fz_fast_off = 0;
-  std::string d = diff(f, o);
-  if (f) m0(f);
-  if (o) m0(o);
-  m0(x), m0(y);
+  std::string d = diff(r[1], r[0]);
+  for (K v : r) if (v) m0(v);
+  for (int i = 1; i < n; i++) m0(a[i]);
   return d;
+}
+std::string fast_vs_ordinary(int c, const std::string& x, const std::string& y) {
+  return differential(fredC, c, {x, y});
 }
 
 TEST_F(Fusion, FloorDivisionFastPathMatchesOrdinary) {
@@ -727,24 +731,8 @@ TEST_F(Fusion, MaskedSumFastPathMatchesOrdinary) {
   EXPECT_EQ(s, ai(5));
   m0(x), m0(m2), m0(m1);
 }
-// fmaC code c on (v; k; x) with the fast paths on and off
-std::string fma_vs_ordinary(int c, const char* vs, const char* ks, const char* xs) {
-  K v = evw(vs), k = evw(ks), x = evw(xs);
-  if (!v || !k || !x) return std::string("operand failed: ") + vs + " " + ks + " " + xs;
-  // the ordinary route first: the fast path may write into an operand held once
-  K a[4] = {ai(c), v, k, x};
-  fz_fast_off = 1;
-  K o = fmaC(a, 4);
-  err_clear();
-  a[0] = ai(c);
-  fz_fast_off = 0;
-  K f = fmaC(a, 4);
-  err_clear();
-  std::string d = diff(f, o);
-  if (f) m0(f);
-  if (o) m0(o);
-  m0(v), m0(k), m0(x);
-  return d;
+std::string fma_vs_ordinary(int c, const char* v, const char* k, const char* x) {
+  return differential(fmaC, c, {v, k, x});
 }
 
 TEST_F(Fusion, MultiplyAddFastPathMatchesOrdinary) {

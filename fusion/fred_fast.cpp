@@ -2,6 +2,7 @@
 // integer vectors: one pass over the operands, no product or mask vector. Each declines (0,
 // no error) where it is not sure to give the ordinary route's value.
 #include "fusion/idiom.h"
+#include <string.h>
 
 static const int64_t JNULL = INT64_MIN;
 
@@ -40,9 +41,35 @@ static bool fits(int64_t k, int t) {
          (t == T_BYTE && k == (int8_t)k);
 }
 
+// float counts: false (decline) when an item or the scalar is a NaN or negative zero, where the
+// ordinary comparison's tolerance and null rules decide
+static bool odd(double v) {
+  uint64_t b;
+  memcpy(&b, &v, 8);
+  return v != v || b == 0x8000000000000000ull;
+}
+template <bool V> static bool cnt_f(const double* x, const double* y, double k, uint32_t n, int c,
+                                    int64_t* r) {
+  int64_t s = 0;
+  uint32_t flags = V ? 0 : odd(k);
+  for (uint32_t i = 0; i < n; i++) {
+    double a = x[i], b = V ? y[i] : k;
+    flags |= odd(a) | (V && odd(b));
+    s += c == 0 ? a < b : c == 1 ? a > b : a == b;
+  }
+  *r = s;
+  return !flags;
+}
+static bool fvec(K x) { return !isimm(x) && tp(x) == T_FLOAT; }
+static bool fatom(K x) { return !isimm(x) && tp(x) == T_FA; }
+
 // x c y of one integer storage type: vectors of equal length, or a vector and a fitting atom
 static bool count(int c, K x, K y, int64_t* r) {
   static const int mirror[3] = {1, 0, 2};
+  if (fvec(x) && fvec(y))
+    return nn(x) == nn(y) && cnt_f<true>(pF(x), pF(y), 0, nn(x), c, r);
+  if (fvec(x) && fatom(y)) return cnt_f<false>(pF(x), 0, bxf(y), nn(x), c, r);
+  if (fatom(x) && fvec(y)) return cnt_f<false>(pF(y), 0, bxf(x), nn(y), mirror[c], r);
   int64_t k;
   if (intvec(x) && intvec(y)) {
     if (tp(x) != tp(y) || nn(x) != nn(y)) return false;

@@ -171,3 +171,13 @@
 > gv:1.0 2.0;gx:3.0 4.0;fa[gv;gx];(gv;gx)
 (1.0 2.0
  3.0 4.0)
+
+-- float counts: a NaN or a negative zero leaves the count to the ordinary comparison
+> c[0.1 0.7 0.2;0.5]
+2
+> c[0.1 0n 0.2;0.5]
+3
+> e[-0.0 0.0 1.0;0.0]
+2
+> gt[0.5;0.1 0.7 0.2]
+2

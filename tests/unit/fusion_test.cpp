@@ -690,8 +690,9 @@ TEST_F(Fusion, SumAndCountFastPathsMatchOrdinary) {
                      "9223372036854775807 3 -4611686018427387904 2 1 0 0 0",
                      "b:-5 0 5 127 -128 1 2 3", "h:-5 0 5 300 -32768 32767 -129 128",
                      "i:-5 0 5 300 -2147483648 2147483647 70000 1", "b:0#0", "0#0", "1.5 0n 2 -0.0",
-                     "!129", "b:!129", "h:!129", "i:!129", "3.0 1.0 2.0"};
-  const char* A[] = {"5", "-1", "127", "128", "-129", "300", "32768", "0N", "0W", "2147483648",
+                     "!129", "b:!129", "h:!129", "i:!129", "3.0 1.0 2.0", "0.1 0.2 0.30000000000000004",
+                     "0.3 0.2 0.1", "0w -0w 1e-300 0.0", "0.0 0.0 0.0 0.0", "-0.0 0 0 0", "0n 1 2 3"};
+  const char* A[] = {"0.3", "0.0", "-0.0", "0n", "0w", "2.0", "5", "-1", "127", "128", "-129", "300", "32768", "0N", "0W", "2147483648",
                      "9007199254740993", "5.0", "\"a\"", "0", "-128"};
   for (int c : {3, 8, 9, 10}) {
     for (const char* x : V) {
@@ -710,6 +711,12 @@ TEST_F(Fusion, SumAndCountFastPathsMatchOrdinary) {
   if (r) m0(r);
   EXPECT_FALSE(fz_fred_fast(8, b, evw("300")));  // 300 does not fit bytes: declined
   EXPECT_FALSE(fz_fred_fast(3, x, b));            // mixed widths: declined
+  K f = evw("0.1 0.7 0.2"), h = evw("0.5"), nan = evw("0.1 0n");
+  K q = fz_fred_fast(8, f, h);                     // float count: taken
+  EXPECT_EQ(q, ai(2));
+  EXPECT_FALSE(fz_fred_fast(8, nan, h));           // a NaN: declined
+  if (q) m0(q);
+  m0(f), m0(h), m0(nan);
   m0(x), m0(b);
 }
 TEST_F(Fusion, MaskedSumFastPathMatchesOrdinary) {

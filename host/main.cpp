@@ -4,6 +4,7 @@
 // korvi_format renders them).
 #include "include/korvi.h"
 #include "include/korvi_hooks.h"
+#include "include/korvi_ipc.h"
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -156,7 +157,7 @@ void* repl(void* p) {
     if (tty) { fputs("  ", stdout); fflush(stdout); }
     size_t n;
     char* line = next_line(&in, &n);
-    if (!line) break;
+    if (!line) { korvi_serve(); break; }  // input has ended: serve while a listener or timer lives
     if (!strcmp(line, "\\\\")) break;
     ko_eval_print(line, n);
     fflush(stdout);

@@ -2,12 +2,11 @@
 // s# u# p# g# on vectors, bool vectors, general lists and tables, and the check the decoders use
 // to keep a loaded attribute only when it holds.
 #include "group/group.h"
+#include "group/join.h"
 #include "arith/cast.h"
 #include "language/apply.h"
 #include "lists/lists.h"
 #include <string.h>
-
-K tjn(K x);
 
 // vectors whose attribute is checked: byte .. symbol and the temporal vectors
 static inline bool chk(K x) { int t = tp(x); return !isimm(x) && t >= T_BYTE && t <= T_TSPAN; }
@@ -203,14 +202,3 @@ int atok(K x, int code) {
   return code == A_GROUPED;
 }
 
-// temporal atoms of one type as their stored integers, until the join keys provide theirs
-__attribute__((weak)) K tjn(K x) {
-  uint32_t n = nn(x);
-  K r = an(n, T_LONG);
-  for (uint32_t i = 0; i < n; i++) {
-    K a = pK(x)[i];
-    int t = tp(a);
-    pJ(r)[i] = t == T_TSTAMPA || t == T_TSPANA ? bxj(a) : ip(a) == NI32 ? NJ : (int64_t)ip(a);
-  }
-  return r;
-}

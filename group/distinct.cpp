@@ -3,26 +3,15 @@
 // dicts, random floats of an integer atom, and the built-in fallback functions.
 #include "group/group.h"
 #include "arith/cast.h"
+#include "arith/random.h"
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
 #include <stdlib.h>
 
-uint64_t r1313();
-
 static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 
 int32_t grp_threads() { return par_threads_env(); }
-
-// the calling thread's generator until the random-number code provides its own
-__attribute__((weak)) uint64_t r1313() {
-  static __thread uint64_t s = 0;
-  if (!s) s = 0x2545F4914F6CDD1Dull ^ (uint64_t)(uintptr_t)&s;
-  uint64_t z = (s += PHI);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // ---- fallbacks -------------------------------------------------------------------------------
 // a float vector with every NaN canonical and -0.0 as 0.0; consumes nothing
@@ -104,17 +93,20 @@ static K unqS(K x) {
   if (span < 65536) {
     uint8_t* p = (uint8_t*)zal(span + 1);
     if (!p) { m0(r); return 0; }
-    for (uint32_t i = 0; i < n; i++) {
+    // branch-free: the item is written at the fill position, which advances only when new
+    for (uint32_t i = 0; i < n && m <= span; i++) {
       uint64_t o = (uint64_t)(int64_t)s[i] - (uint64_t)mn;
-      if (!p[o]) { p[o] = 1; d[m++] = s[i]; if (m > span) break; }
+      uint32_t fresh = !p[o];
+      p[o] = 1; d[m] = s[i]; m += fresh;
     }
     free(p);
   } else if (span < (1ull << 26)) {
     uint64_t* b = (uint64_t*)zal(((span >> 6) + 1) * 8);
     if (!b) { m0(r); return 0; }
-    for (uint32_t i = 0; i < n; i++) {
+    for (uint32_t i = 0; i < n && m <= span; i++) {
       uint64_t o = (uint64_t)(int64_t)s[i] - (uint64_t)mn, w = o >> 6, bit = 1ull << (o & 63);
-      if (!(b[w] & bit)) { b[w] |= bit; d[m++] = s[i]; if (m > span) break; }
+      uint64_t old = b[w];
+      b[w] = old | bit; d[m] = s[i]; m += !(old & bit);
     }
     free(b);
   } else {

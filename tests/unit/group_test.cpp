@@ -307,3 +307,70 @@ TEST_F(Group, AttributeChecks) {
   EXPECT_EQ(atok(q, 4), 1); EXPECT_EQ(atok(ai(3), 4), 1); EXPECT_EQ(atok(ai(3), 1), 0);
   m0(s); m0(u); m0(p); m0(q);
 }
+
+// general lists: the first occurrence by deep match, brute force
+static std::vector<int64_t> ref_first(K x) {
+  std::vector<int64_t> r;
+  for (uint32_t i = 0; i < nn(x); i++) {
+    uint32_t j = 0;
+    while (!mtc_(pK(x)[j], pK(x)[i]) || (tp(pK(x)[j]) != tp(pK(x)[i]))) j++;
+    if (j == i) r.push_back(i);
+  }
+  return r;
+}
+
+TEST_F(Group, ListsOfDictsAndTemporalAtoms) {
+  std::mt19937_64 g(17);
+  for (int kind = 0; kind < 2; kind++) {
+    K x = an(3000, T_LIST);
+    for (uint32_t i = 0; i < 3000; i++) {
+      int v = (int)(g() % 40);
+      if (kind == 0) {  // dicts of one to two keys
+        K k = an(v % 2 + 1, T_SYM), d = an(v % 2 + 1, T_LONG);
+        for (uint32_t j = 0; j < nn(k); j++) pI(k)[j] = us(j ? "b" : "a"), pJ(d)[j] = v / 2 + j;
+        pK(x)[i] = mkDict(k, d);
+      } else {  // dates, ints, longs and floats of the same numbers
+        int c = v % 4;
+        pK(x)[i] = c == 0 ? atm(T_DATEA, (uint32_t)(v / 4)) : c == 1 ? ai(v / 4) : c == 2 ? aj(v / 4) : af(v / 4);
+      }
+    }
+    std::vector<int64_t> first = ref_first(x);
+    K r = frT(x);
+    if (!r) r = frH(x);
+    ASSERT_TRUE(r) << "kind " << kind;
+    std::vector<int64_t> got;
+    for (uint32_t i = 0; i < nn(r); i++) if (pI(r)[i] == (int32_t)i) got.push_back(i);
+    m0(r);
+    // ints and longs of one number are one class, so the reference treats them alike
+    if (kind == 1) {
+      std::vector<int64_t> f2;
+      for (uint32_t i = 0; i < nn(x); i++) {
+        uint32_t j = 0;
+        auto key = [&](uint32_t p) { K a = pK(x)[p]; int t = tp(a);
+          return std::make_pair(t == T_DATEA ? 0 : t == T_FA ? 1 : 2, t == T_FA ? bxf(a) : t == T_JA ? (double)bxj(a) : (double)ip(a)); };
+        while (key(j) != key(i)) j++;
+        if (j == i) f2.push_back(i);
+      }
+      first = f2;
+    }
+    EXPECT_EQ(got, first) << "kind " << kind;
+    K u = unq(mR(x));
+    ASSERT_TRUE(u);
+    EXPECT_EQ(nn(u), first.size());
+    m0(u);
+    m0(x);
+  }
+}
+
+TEST_F(Group, GroupSymbolsThroughDistinctAndFind) {
+  std::mt19937_64 g(19);
+  for (size_t n : {5u, 70000u}) {
+    std::vector<int64_t> v(n);
+    K x = an((uint32_t)n, T_SYM);
+    for (size_t i = 0; i < n; i++) {
+      v[i] = us(("g" + std::to_string(g() % 500)).c_str());
+      pI(x)[i] = (int32_t)v[i];
+    }
+    check_group(x, v);
+  }
+}

@@ -3,55 +3,13 @@
 // to keep a loaded attribute only when it holds.
 #include "group/group.h"
 #include "group/join.h"
+#include "fusion/idiom.h"
 #include "arith/cast.h"
 #include "language/apply.h"
 #include "lists/lists.h"
-#include <string.h>
 
 // vectors whose attribute is checked: byte .. symbol and the temporal vectors
 static inline bool chk(K x) { int t = tp(x); return !isimm(x) && t >= T_BYTE && t <= T_TSPAN; }
-
-// Counts of descents (308) and equal neighbours (310) until the fused reduction verb answers.
-template <class I>
-static int64_t adj(const I* s, uint32_t n, int eq) {
-  int64_t c = 0;
-  for (uint32_t i = 1; i < n; i++) c += eq ? s[i] == s[i - 1] : s[i] < s[i - 1];
-  return c;
-}
-// The fused reduction verb answers these two codes; until it is built (its stand-in answers
-// 'nyi) the counts come from the plain loops above.
-K fredC(K* a, int n);
-static K adjn(K* a, int n) {
-  int code = ip(a[0]);
-  K x = n > 1 ? a[1] : NIL;
-  if ((code != 308 && code != 310) || isimm(x)) return en(a[0]);
-  int eq = code == 310, t = tp(x);
-  uint32_t m = nn(x);
-  int64_t c = 0;
-  switch (t) {
-    case T_BYTE: c = adj(pB(x), m, eq); break;
-    case T_CHAR: c = adj(pG(x), m, eq); break;
-    case T_SHORT: c = adj(pH(x), m, eq); break;
-    case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
-      c = adj(pI(x), m, eq); break;
-    case T_LONG: case T_TSTAMP: case T_TSPAN: c = adj(pJ(x), m, eq); break;
-    case T_FLOAT:
-      for (uint32_t i = 1; i < m; i++) {
-        double p = pF(x)[i - 1], q = pF(x)[i];
-        c += eq ? q == p : fkey(q) < fkey(p);
-      }
-      break;
-    case T_SYM:
-      for (uint32_t i = 1; i < m; i++) {
-        int32_t p = pI(x)[i - 1], q = pI(x)[i];
-        if (p == q) { c += eq; continue; }
-        if (!eq) c += strcmp(su(q), su(p)) < 0;
-      }
-      break;
-    default: return et(a[0]);
-  }
-  return aint(c);
-}
 
 static const char* FAIL[5] = {0, "s-fail", "u-fail", "p-fail", 0};
 
@@ -59,7 +17,6 @@ static const char* FAIL[5] = {0, "s-fail", "u-fail", "p-fail", 0};
 static int64_t adjc(K x, int code) {
   K a[3] = {ai(code), x, NIL};
   K r = fredC(a, 3);
-  if (!r && err_len() >= 4 && !memcmp(err_ptr(), "'nyi", 4)) { err_clear(); r = adjn(a, 3); }
   if (!r) return -1;
   int64_t c = isimm(r) ? ip(r) : bxj(r);
   m0(r);

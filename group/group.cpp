@@ -12,9 +12,6 @@ uint64_t grp_wide_above = 2147483648ull;
 
 // a position vector of c items for a group of an n-item argument: long past the wide limit
 static inline K posv(uint32_t c, uint64_t n) { return an(c, n > grp_wide_above ? T_LONG : T_INT); }
-static inline void pput(K v, uint32_t k, uint64_t i) {
-  if (tp(v) == T_LONG) pJ(v)[k] = (int64_t)i; else pI(v)[k] = (int32_t)i;
-}
 
 static K empty_group(K x) {
   static K slots[T_DICT + 1];
@@ -22,6 +19,12 @@ static K empty_group(K x) {
 }
 
 // ---- buckets of 8- and 16-bit items ---------------------------------------------------------------
+// second pass: position i stored at its group's cursor (a raw pointer into the vector)
+template <class P, class U>
+static void scatter(const U* s, uint32_t n, void** cur) {
+  for (uint32_t i = 0; i < n; i++) { P* q = (P*)cur[s[i]]; *q = (P)i; cur[s[i]] = q + 1; }
+}
+
 template <class U>
 static K grpB(K x) {
   uint32_t n = nn(x);
@@ -29,8 +32,8 @@ static K grpB(K x) {
   ArenaMark mk = arena_mark();
   uint32_t* cnt = (uint32_t*)arena_alloc(NB * 4);
   U* first = (U*)arena_alloc(NB * sizeof(U));
-  K* vec = (K*)arena_alloc(NB * sizeof(K));
-  if (!cnt || !first || !vec) { arena_release(mk); m0(x); return ez0(); }
+  void** cur = (void**)arena_alloc(NB * sizeof(void*));
+  if (!cnt || !first || !cur) { arena_release(mk); m0(x); return ez0(); }
   memset(cnt, 0, NB * 4);
   const U* s = (const U*)pG(x);
   uint32_t m = 0;
@@ -40,10 +43,9 @@ static K grpB(K x) {
   else vals = an(m, T_LIST);
   for (uint32_t g = 0; g < m; g++) {
     K v = posv(cnt[first[g]], n);
-    pK(vals)[g] = v; vec[first[g]] = v;
-    cnt[first[g]] = 0;
+    pK(vals)[g] = v; cur[first[g]] = (void*)pG(v);
   }
-  for (uint32_t i = 0; i < n; i++) pput(vec[s[i]], cnt[s[i]]++, i);
+  if (n > grp_wide_above) scatter<int64_t>(s, n, cur); else scatter<int32_t>(s, n, cur);
   K keys = an(m, tp(x));
   memcpy(pG(keys), first, (uint64_t)m * sizeof(U));
   arena_release(mk);
@@ -52,6 +54,15 @@ static K grpB(K x) {
 }
 
 // ---- range table of 32-bit items -------------------------------------------------------------------
+template <class P>
+static void rscatter(const int32_t* s, uint32_t n, bool tmp, int64_t mn, uint64_t span, const uint32_t* gno, void** cur) {
+  for (uint32_t i = 0; i < n; i++) {
+    int32_t v = s[i];
+    uint32_t g = gno[tmp && v == NI32 ? span : (uint64_t)((int64_t)v - mn)];
+    P* q = (P*)cur[g]; *q = (P)i; cur[g] = q + 1;
+  }
+}
+
 K grpI(K x) {
   uint32_t n = nn(x);
   const int32_t* s = pI(x);
@@ -84,15 +95,11 @@ K grpI(K x) {
     uint64_t o = tmp && v == NI32 ? span : (uint64_t)((int64_t)v - mn);
     pK(vals)[g] = posv(cnt[o], n);
   }
-  uint32_t* cur = (uint32_t*)arena_alloc((uint64_t)m * 4 + 4);
+  void** cur = (void**)arena_alloc((uint64_t)m * sizeof(void*) + 8);
   if (!cur) { m0(vals); arena_release(mk); return 0; }
-  memset(cur, 0, (uint64_t)m * 4);
-  for (uint32_t i = 0; i < n; i++) {
-    int32_t v = s[i];
-    uint64_t o = tmp && v == NI32 ? span : (uint64_t)((int64_t)v - mn);
-    uint32_t g = gno[o];
-    pput(pK(vals)[g], cur[g]++, i);
-  }
+  for (uint32_t g = 0; g < m; g++) cur[g] = (void*)pG(pK(vals)[g]);
+  if (n > grp_wide_above) rscatter<int64_t>(s, n, tmp, mn, span, gno, cur);
+  else rscatter<int32_t>(s, n, tmp, mn, span, gno, cur);
   K keys = an(m, tp(x));
   memcpy(pI(keys), first, (uint64_t)m * 4);
   arena_release(mk);

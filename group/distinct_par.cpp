@@ -7,7 +7,7 @@
 #include <stdlib.h>
 
 static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
-enum : uint32_t { HSLOTS = 131072, HMAX = 65536 };
+enum : uint32_t { HSLOTS = 131072, HMAX = 65536, NONE = 0xFFFFFFFFu };
 
 struct DistinctJob {
   const void* source;
@@ -17,7 +17,7 @@ struct DistinctJob {
   int64_t min;
   int64_t smin[64], smax[64];
   int64_t range;
-  int32_t* table;
+  int32_t* table;   // T rows of first positions as unsigned numbers, NONE when unseen
   uint64_t* skeys[64];
   uint32_t* sfirst[64];
   uint32_t scount[64];
@@ -53,13 +53,13 @@ template <class I>
 static void lut(DistinctJob* j, int t) {
   uint64_t lo, hi, range = (uint64_t)j->range;
   bounds(j->n, t, j->slices, &lo, &hi);
-  int32_t* row = j->table + (uint64_t)t * range;
+  uint32_t* row = (uint32_t*)j->table + (uint64_t)t * range;
   memset(row, 0xff, range * 4);
   const I* s = (const I*)j->source;
   uint64_t found = 0, mn = (uint64_t)j->min;
   for (uint64_t i = lo; i < hi; i++) {
     uint64_t o = (uint64_t)(int64_t)s[i] - mn;
-    if (row[o] < 0) { row[o] = (int32_t)i; if (++found == range) break; }
+    if (row[o] == NONE) { row[o] = (uint32_t)i; if (++found == range) break; }
   }
 }
 static void pdq_lut(void* c, int32_t t) {
@@ -131,9 +131,9 @@ static K lookup(DistinctJob* j, K x) {
   uint64_t* bm = (uint64_t*)gcalloc(words, 8);
   if (!bm) return 0;
   uint64_t m = 0;
-  const int32_t* row = j->table;
+  const uint32_t* row = (const uint32_t*)j->table;
   for (uint64_t e = 0; e < range; e++)
-    if (row[e] >= 0) { bm[(uint32_t)row[e] >> 6] |= 1ull << (row[e] & 63); m++; }
+    if (row[e] != NONE) { bm[row[e] >> 6] |= 1ull << (row[e] & 63); m++; }
   K r = an((uint32_t)m, tp(x));
   if (!r) { err_clear(); free(bm); return 0; }
   uint64_t o = 0;

@@ -374,3 +374,16 @@ TEST_F(Group, GroupSymbolsThroughDistinctAndFind) {
     check_group(x, v);
   }
 }
+
+TEST_F(Group, XsResultWidths) {
+  for (uint32_t n : {128u, 129u, 32768u, 32769u}) {
+    K c = an(n, T_INT);
+    for (uint32_t i = 0; i < n; i++) pI(c)[i] = (int32_t)(n - i);
+    K cl = an(1, T_LIST); pK(cl)[0] = c;
+    K a = an(2, T_LIST); pK(a)[0] = cl; pK(a)[1] = ai(0);
+    K r = xsC(a);
+    EXPECT_EQ(tp(r), n <= 128 ? T_BYTE : n <= 32768 ? T_SHORT : T_INT) << n;
+    EXPECT_EQ(item(r, 0), (int64_t)n - 1);
+    m0(r);
+  }
+}

@@ -7,6 +7,7 @@
 #include "language/apply.h"
 #include "lists/find.h"
 #include "lists/lists.h"
+#include <stdlib.h>
 
 uint64_t grp_wide_above = 2147483648ull;
 
@@ -138,6 +139,36 @@ static K grpL(K x) {
   return k1(&s, "{$[#x;{b:~x~':x i:<x;i:i@<i+(#x)*-1++\\b;g:(&b)_i;g:g@<g;x[*'g]!g}x;x!0#,!0]}", x);
 }
 
+// Groups of dense codes 0..m-1 (numbered by first occurrence): the position lists, ascending;
+// borrows c (an integer vector of any width); 0 when memory runs out
+template <class C>
+static K dense(const C* c, uint32_t n, uint32_t m) {
+  uint32_t* cnt = (uint32_t*)calloc((size_t)m + 1, 4);
+  void** cur = (void**)malloc(((size_t)m + 1) * sizeof(void*));
+  K vals = cnt && cur ? an(m, T_LIST) : 0;
+  if (!vals) { free(cnt); free(cur); return 0; }
+  for (uint32_t i = 0; i < n; i++) cnt[c[i]]++;
+  for (uint32_t g = 0; g < m; g++) { K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v); }
+  if (n > grp_wide_above) scatter<int64_t>(c, n, cur); else scatter<int32_t>(c, n, cur);
+  free(cnt); free(cur);
+  return vals;
+}
+
+// 64-bit items: the distinct values, each item's code by find, then the groups of the codes
+static K grpJ(K x) {
+  K u = unq(mR(x));
+  if (!u) { m0(x); return 0; }
+  uint32_t n = nn(x), m = nn(u);
+  K c = fnd(u, x);
+  if (!c) { m0(u); return 0; }
+  int w = Tw[tp(c)];
+  K v = w == 3 ? dense(pG(c), n, m) : w == 4 ? dense((const uint16_t*)pH(c), n, m)
+      : w == 5 ? dense((const uint32_t*)pI(c), n, m) : dense((const uint64_t*)pJ(c), n, m);
+  m0(c);
+  if (!v) { m0(u); return ez0(); }
+  return mkDict(u, v);
+}
+
 // the key attribute of a group from its argument's attribute
 static K keyattr(K g, uint8_t a) {
   uint8_t k = a == A_SORTED ? A_SORTED : a == A_UNIQUE || a == A_GROUPED ? A_UNIQUE : A_NONE;
@@ -194,7 +225,10 @@ K grq(K x) {
     }
     case T_SYM: return nn(x) ? grpS(x) : empty_group(x);
     case T_DICT: return grpD(x);
-    default:  // ranges, longs, timestamps, timespans, tables
+    case T_LONG: case T_TSTAMP: case T_TSPAN:
+      if (nn(x)) return grpJ(x);
+      [[fallthrough]];
+    default:  // ranges, tables, empty 64-bit vectors
       return k1(&slong, "{$[#x;x[*'g]!g@:<g:(&~x~':x i)_i:<x;x!0#,!0]}", x);
   }
 }

@@ -387,3 +387,13 @@ TEST_F(Group, XsResultWidths) {
     m0(r);
   }
 }
+
+TEST_F(Group, GroupLongsThroughDistinctAndFind) {
+  std::mt19937_64 g(23);
+  for (size_t n : {1u, 7u, 300000u})
+    for (uint64_t span : {50ull, 1ull << 40})
+      for (int t : {T_LONG, T_TSTAMP}) {
+        std::vector<int64_t> v = draw(g, n, -25, span, T_LONG, true);
+        check_group(vec(t, v), v);
+      }
+}

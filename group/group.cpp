@@ -1,7 +1,8 @@
 // group.cpp: monadic = for every type: counting buckets for 8- and 16-bit items, a range table
-// in the scratch arena for 32-bit integers and temporal values, symbols through distinct and
-// find, general lists through their first-occurrence positions, dicts by their values, the
-// identity matrix of an integer atom, and sort-and-cut built-in functions for the rest.
+// in the scratch arena for 32-bit integers and temporal values, symbols and 64-bit items through
+// distinct, find and dense code groups, general lists through their first-occurrence positions,
+// dicts by their values, the identity matrix of an integer atom, and sort-and-cut built-in
+// functions for the rest.
 #include "group/group.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -111,16 +112,6 @@ K grpI(K x) {
 // the values of a dict as a new reference; releases the dict
 static K dvals(K d) { K v = mR(pK(d)[1]); m0(d); return v; }
 
-static K grpS(K x) {
-  K u = unq(mR(x));
-  if (!u) { m0(x); return 0; }
-  K c = fnd(u, x);
-  if (!c) { m0(u); return 0; }
-  K g = grq(c);
-  if (!g) { m0(u); return 0; }
-  return mkDict(u, dvals(g));
-}
-
 static K grpL(K x) {
   static K s;
   uint32_t n = nn(x);
@@ -154,8 +145,9 @@ static K dense(const C* c, uint32_t n, uint32_t m) {
   return vals;
 }
 
-// 64-bit items: the distinct values, each item's code by find, then the groups of the codes
-static K grpJ(K x) {
+// symbols and 64-bit items: the distinct values, each item's code by find, then the groups of
+// the codes
+static K grpU(K x) {
   K u = unq(mR(x));
   if (!u) { m0(x); return 0; }
   uint32_t n = nn(x), m = nn(u);
@@ -223,10 +215,10 @@ K grq(K x) {
       m0(x);
       return r;
     }
-    case T_SYM: return nn(x) ? grpS(x) : empty_group(x);
+    case T_SYM: return nn(x) ? grpU(x) : empty_group(x);
     case T_DICT: return grpD(x);
     case T_LONG: case T_TSTAMP: case T_TSPAN:
-      if (nn(x)) return grpJ(x);
+      if (nn(x)) return grpU(x);
       [[fallthrough]];
     default:  // ranges, tables, empty 64-bit vectors
       return k1(&slong, "{$[#x;x[*'g]!g@:<g:(&~x~':x i)_i:<x;x!0#,!0]}", x);

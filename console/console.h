@@ -70,6 +70,7 @@ int hist_open_path(char* out, size_t cap, const char* home);  // 1 when a path w
 // ---- the editor -------------------------------------------------------------------------------
 extern "C" KAPI int ko_ln_interactive(void);
 void refresh(ln_state* l);
+void cont_prompt_of(const char* pr, char* out);  // blanks, ending "...> " from 5 bytes (out: 64)
 extern double g_mono_start_ms;
 extern int32_t g_input_plen;
 extern volatile uint8_t g_winch;            // a window-size change is pending

@@ -454,12 +454,12 @@ static void cont_clear() {
   g_cont_depth = 0;
 }
 
-static void cont_prompt(const char* pr) {
+void cont_prompt_of(const char* pr, char* out) {
   size_t n = strlen(pr);
   if (n > 63) n = 63;
-  memset(g_cont_prompt, ' ', n);
-  g_cont_prompt[n] = 0;
-  if (n >= 5) memcpy(g_cont_prompt + n - 5, "...> ", 5);
+  memset(out, ' ', n);
+  out[n] = 0;
+  if (n >= 5) memcpy(out + n - 5, "...> ", 5);
 }
 
 [[noreturn]] static void end_session(char* pr) {
@@ -473,7 +473,7 @@ static K editor(const char* cpr, char* pr) {
   ln_state* l = &L;
   for (;;) {  // one terminal line per pass; more while a statement stays open
     memset(l, 0, sizeof *l);
-    if (g_cont) cont_prompt(cpr);
+    if (g_cont) cont_prompt_of(cpr, g_cont_prompt);
     l->prompt = g_cont ? g_cont_prompt : cpr;
     l->plen = strlen(l->prompt);
     win_cols(&l->cols);

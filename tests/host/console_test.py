@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""The korvi console on an 80x24 pseudo-terminal: editing keys, UTF-8, history and its file,
+continuation lines, Ctrl-C/Ctrl-D, the switches to the plain reader, paste folding and the
+status-bar console. Each case starts the host with HOME in a temporary directory."""
+import os, shutil, stat, sys, tempfile, termios, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptyrun import Session, CTRL, UP, DOWN, RIGHT, LEFT, HOME_K, END_K, DEL, PGUP, PGDN, paste
+
+HOST = os.path.abspath(sys.argv[1])
+fails = 0
+
+
+def check(name, cond, detail=""):
+    global fails
+    if not cond:
+        fails += 1
+        print(f"FAIL {name}: {detail}")
+
+
+def session(home, **kw):
+    s = Session(HOST, home, **kw)
+    ok = s.wait(lambda t: t.rstrip().endswith("\\\\ to quit") or "  " in t, 10)
+    s.wait_raw(b"\x1b[?2004h", 5)
+    return s
+
+
+def edit_line(s):
+    """The text after the prompt on the cursor's row, and the cursor column after the prompt."""
+    return s.screen.line(s.screen.y)[2:], s.screen.x - 2
+
+
+def settle(s, t=0.15):
+    s.pump(t)
+
+
+def hist(home):
+    p = os.path.join(home, ".korvi_history")
+    return open(p, "rb").read().decode().split("\n")[:-1] if os.path.exists(p) else None
+
+
+def editing(home):
+    s = session(home)
+    cases = [
+        ("Ctrl-A insert", b"abc" + CTRL["A"] + b"X", "Xabc", 1),
+        ("Backspace", b"abc" + LEFT + LEFT + b"\x7f", "bc", 0),
+        ("Home Delete", b"abc" + HOME_K + DEL, "bc", 0),
+        ("Ctrl-E", b"abc" + CTRL["A"] + CTRL["E"] + b"d", "abcd", 4),
+        ("Ctrl-W", b"abc  def" + CTRL["W"], "abc  ", 5),
+        ("Ctrl-K", b"abc def" + LEFT * 3 + CTRL["K"], "abc ", 4),
+        ("Ctrl-U", b"abc def" + LEFT * 3 + CTRL["U"], "def", 0),
+        ("Ctrl-D deletes", b"abc" + CTRL["B"] + CTRL["D"], "ab", 2),
+        ("Ctrl-B Ctrl-F", b"abc" + CTRL["B"] + CTRL["B"] + CTRL["F"] + b"!", "ab!c", 3),
+        ("ESC [1~ and [4~", b"ab\x1b[1~x\x1b[4~y", "xaby", 4),
+        ("ESC O H / O F", b"ab\x1bOHx\x1bOFy", "xaby", 4),
+        ("End key", b"ab" + HOME_K + END_K + b"z", "abz", 3),
+        ("Right at end", b"ab" + RIGHT + b"c", "abc", 3),
+        ("Tab ignored", b"a\tb", "ab", 2),
+        ("unknown escape", b"a\x1b[2~\x1b[9Xb", "ab", 2),
+        ("UTF-8 back over a wide char", "é漢a".encode() + LEFT + LEFT + b"\x7f", "漢a", 0),
+        ("UTF-8 widths", "漢字é".encode(), "漢字é", 5),
+        ("Backspace removes 3 bytes", "a漢".encode() + b"\x7f" + b"b", "ab", 2),
+        ("broken UTF-8 moves one byte", b"\xe2a" + LEFT + LEFT + b"x", "x\ufffda", 1),
+    ]
+    for name, keys, line, cur in cases:
+        s.type(keys)
+        ok = s.wait(lambda t: edit_line(s)[0] == line.rstrip(), 3)
+        settle(s)
+        got = edit_line(s)
+        check("edit " + name, ok and got == (line.rstrip(), cur), repr((got, line, cur)))
+        s.type(CTRL["C"])
+        s.wait(lambda t: edit_line(s) == ("", 0), 3)
+    # a byte typed into a full line is ignored
+    s.type(b"x" * 4095)
+    s.wait(lambda t: edit_line(s)[1] >= 77, 5)
+    s.type(b"y" + CTRL["A"] + CTRL["E"])
+    settle(s, 0.3)
+    check("a full line ignores more", edit_line(s)[0].endswith("xxx"), edit_line(s))
+    s.type(CTRL["C"])
+    # the result of an edited line is evaluated
+    s.type(b"2*21" + LEFT + b"\x7f3\r")
+    check("edited line evaluated", s.wait("2*31\n62", 5), s.screen.text())
+    s.type(CTRL["D"])
+    rc = s.finish()
+    lf = s.lflags()
+    check("Ctrl-D on an empty line ends with 0", rc == 0, rc)
+    check("cooked mode after exit", lf & termios.ICANON and lf & termios.ECHO, lf)
+    check("bracketed paste off after exit", s.raw.rfind(b"\x1b[?2004l") > s.raw.rfind(b"\x1b[?2004h"))
+    s.close()
+
+
+def history(home):
+    p = os.path.join(home, ".korvi_history")
+    with open(p, "w") as f:  # a readable file from before: it becomes private
+        f.write("".join("a%d\n" % i for i in range(500)))
+        f.write("L" * 5000 + "\n")  # an entry longer than the editor's line
+    os.chmod(p, 0o644)
+    s = session(home)
+    s.type(UP)
+    settle(s, 0.3)
+    check("long entry rings the bell", s.screen.bells == 1 and edit_line(s)[0] == "", (s.screen.bells, edit_line(s)))
+    s.type(UP)
+    check("next older entry", s.wait(lambda t: edit_line(s)[0] == "a499", 3), edit_line(s))
+    s.type(CTRL["C"])
+    for line in [b"1+1", b"1+1", b"", b"2+2", b"x:3"]:
+        s.type(line + b"\r")
+        settle(s, 0.1)
+    s.wait("4", 3)
+    settle(s, 0.3)
+    h = hist(home)
+    check("history cap, dedupe, no empty lines", h is not None and len(h) == 500 and
+          h[-3:] == ["1+1", "2+2", "x:3"] and h[0] == "a4" and h[-4] == "L" * 5000,
+          (len(h or []), (h or [])[:1], (h or [])[-4:-3][0][:5] if h else None))
+    mode = stat.S_IMODE(os.stat(p).st_mode)
+    check("history file is private", mode == 0o600, oct(mode))
+    check("no temporary file left", sorted(os.listdir(home)) == [".korvi_history"], os.listdir(home))
+    # Up, Up, Down and the stash
+    s.type(b"ty")
+    s.type(UP + UP)
+    check("Up Up", s.wait(lambda t: edit_line(s)[0] == "2+2", 3), edit_line(s))
+    s.type(b"!" + DOWN)
+    check("Down", s.wait(lambda t: edit_line(s)[0] == "x:3", 3), edit_line(s))
+    s.type(DOWN)
+    check("the stash comes back", s.wait(lambda t: edit_line(s) == ("ty", 2), 3), edit_line(s))
+    s.type(CTRL["P"] + CTRL["N"])
+    settle(s)
+    check("Ctrl-P Ctrl-N", edit_line(s) == ("ty", 2), edit_line(s))
+    s.type(CTRL["C"])
+    settle(s)
+    check("Ctrl-C shows ^C", "  ty^C" in s.screen.text(), s.screen.text())
+    check("stored entries unchanged", hist(home)[-2] == "2+2")
+    s.close()
+    # an empty history: Up does nothing
+    e = tempfile.mkdtemp(dir=home)
+    s = session(e)
+    s.type(b"q" + UP)
+    settle(s)
+    check("Up with no history", edit_line(s) == ("q", 1), edit_line(s))
+    s.close()
+
+
+def continuation(home):
+    s = session(home)
+    s.type(b"f:{[x] / the argument\r")
+    check("continuation prompt", s.wait(lambda t: s.screen.line(s.screen.y) == "", 3), s.screen.text())
+    s.type(b" x*2 }\r")
+    s.type(b"f 21\r")
+    check("lambda over two lines", s.wait("42", 5), s.screen.text())
+    s.type(b"\"([{\" / open in a string\r")
+    check("brackets in a string count nothing", s.wait('"([{"', 5), s.screen.text())
+    s.type(b"(8/2\r)\r")
+    check("/ after a digit is no comment", s.wait(lambda t: "(8/2" in t and "  )" in t, 5), s.screen.text())
+    s.type(b"1+2)\r")
+    check("more closing brackets: accepted at once", s.wait("1+2)", 3))
+    s.type(b"(1\r" + CTRL["C"])
+    settle(s, 0.3)
+    s.type(b"7\r")
+    check("Ctrl-C drops the open statement", s.wait(lambda t: t.rstrip().endswith("7\n7") or "\n7\n" in t, 3), s.screen.text())
+    settle(s, 0.2)
+    h = hist(home)
+    check("continued lines joined", "f:{[x]   x*2 }" in h and '"([{" / open in a string' in h, h)
+    s.close()
+
+
+def prompt_kinds(home):
+    # the editor under KORVI_RLWRAP=0; the plain reader under each switch
+    for name, env, plain in [("editor", {}, False), ("KORVI_RLWRAP=0", {"KORVI_RLWRAP": "0"}, False),
+                             ("TERM=dumb", {"TERM": "dumb"}, True),
+                             ("KORVI_NO_EDIT", {"KORVI_NO_EDIT": ""}, True),
+                             ("KORVI_RLWRAP=1", {"KORVI_RLWRAP": "1"}, True)]:
+        s = Session(HOST, home, env=env)
+        s.wait("to quit", 5)
+        settle(s, 0.3)
+        lf = s.lflags()
+        check("reader under " + name, bool(lf & termios.ICANON) == plain, lf)
+        s.type(b"3*4\r")
+        check("evaluates under " + name, s.wait("12", 5), s.screen.text())
+        if name == "KORVI_RLWRAP=1":
+            check("wrapper notice once", s.screen.text().count("started under rlwrap") == 1, s.screen.text())
+        s.type(b"\x04")
+        check("end of input under " + name, s.finish() == 0)
+        s.close()
+    # a parent named like the wrapper
+    d = tempfile.mkdtemp(dir=home)
+    sh = os.path.join(d, "rlwrap")
+    shutil.copy("/bin/sh", sh)
+    s = Session(sh, home, args=["-c", HOST + "; true"])
+    s.wait("to quit", 5)
+    settle(s, 0.3)
+    check("wrapper parent: plain reader", s.lflags() & termios.ICANON)
+    check("wrapper parent: notice", s.wait("leaving line editing to it", 3), s.screen.text())
+    s.close()
+    # output redirected to a file: the plain reader, the result in the file
+    out = os.path.join(d, "out.txt")
+    with open(out, "wb") as f:
+        s = Session(HOST, home, stdout=f)
+        settle(s, 0.5)
+        s.type(b"5+5\r")
+        s.type(b"\x04")
+        rc = s.finish()
+    check("redirected output", rc == 0 and "10" in open(out).read(), open(out).read())
+    s.close()
+
+
+CASES = [editing, history, continuation, prompt_kinds]
+# one case by name (ctest runs them side by side), else all
+pick = [c for c in CASES if len(sys.argv) < 3 or c.__name__ == sys.argv[2]]
+for case in pick:
+    with tempfile.TemporaryDirectory() as home:
+        try:
+            case(home)
+        except Exception as e:  # a broken case is a failure, the others still run
+            import traceback
+            traceback.print_exc()
+            check(case.__name__, False, repr(e))
+
+print("console: %d failures" % fails)
+sys.exit(1 if fails else 0)

@@ -70,6 +70,8 @@ int hist_open_path(char* out, size_t cap, const char* home);  // 1 when a path w
 // ---- the editor -------------------------------------------------------------------------------
 extern "C" KAPI int ko_ln_interactive(void);
 void refresh(ln_state* l);
+int shown_w(const char* s, size_t n, size_t i);         // columns, a control byte as ^X (2)
+void put_shown(Sb& o, const char* s, size_t n, size_t i);  // the character, or ^X
 void cont_prompt_of(const char* pr, char* out);  // blanks, ending "...> " from 5 bytes (out: 64)
 extern double g_mono_start_ms;
 extern int32_t g_input_plen;

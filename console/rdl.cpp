@@ -168,11 +168,11 @@ static K plain(const char* prompt, char* pr) {
 
 // ---- redraw ------------------------------------------------------------------------------------------
 // a control byte (from a paste or the history) is shown as ^X in two columns
-static int shown_w(const char* s, size_t n, size_t i) {
+int shown_w(const char* s, size_t n, size_t i) {
   uint8_t c = (uint8_t)s[i];
   return c < 0x20 || c == 0x7F ? 2 : u8_wide(s, n, i);
 }
-static void put_shown(Sb& o, const char* s, size_t n, size_t i) {
+void put_shown(Sb& o, const char* s, size_t n, size_t i) {
   uint8_t c = (uint8_t)s[i];
   if (c < 0x20 || c == 0x7F) {
     char x[2] = {'^', (char)(c == 0x7F ? '?' : c + 64)};

@@ -202,7 +202,56 @@ def prompt_kinds(home):
     s.close()
 
 
-CASES = [editing, history, continuation, prompt_kinds]
+def pastes(home):
+    s = session(home)
+    s.type(CTRL["V"] + CTRL["V"])
+    settle(s, 0.3)
+    check("preview with no paste rings", s.screen.bells == 1, s.screen.bells)
+    s.type(b"x:" + paste("1+1"))
+    check("single line joins the line", s.wait(lambda t: edit_line(s) == ("x:1+1", 5), 3), edit_line(s))
+    s.type(CTRL["C"] + paste("a:1\n") )
+    check("line and newline: not folded", s.wait(lambda t: edit_line(s) == ("a:1", 3), 3), edit_line(s))
+    s.type(CTRL["C"] + paste("a:10\nb:20\na+b\n"))
+    check("placeholder", s.wait(lambda t: edit_line(s)[0] == "[Pasted text #1 +3 lines]", 3), edit_line(s))
+    s.type(b"\r")
+    check("three statements", s.wait("\n30\n", 5), s.screen.text())
+    settle(s, 0.2)
+    check("history: one joined entry", hist(home)[-1] == "a:10\x1eb:20\x1ea+b", hist(home)[-1:])
+    s.type(paste("f:{[x] / doubled\n   y:x*2; / then one more\n\ty+1\n }\nf 3\n") + b"\r")
+    check("a lambda over four lines", s.wait("\n7\n", 5), s.screen.text())
+    settle(s, 0.2)
+    check("lambda statement", hist(home)[-1] == "f:{[x]  y:x*2;  y+1 }\x1ef 3", repr(hist(home)[-1]))
+    s.type(paste("11\n\n12\n") + b"\r")
+    check("blank line in a paste", s.wait("11\n12\n", 5), s.screen.text())
+    settle(s, 0.2)
+    check("blank line queued empty", hist(home)[-1] == "11\x1e\x1e12", repr(hist(home)[-1]))
+    s.type(paste("13\n14\n") + CTRL["U"] + b"5+5\r")
+    check("edited placeholder", s.wait("\n10\n", 5) and "13" not in s.screen.text(), s.screen.text())
+    s.type(paste("15\r16\r"))
+    check("CR line ends fold", s.wait(lambda t: edit_line(s)[0].endswith("+2 lines]"), 3), edit_line(s))
+    s.type(b"\r")
+    check("CR statements", s.wait("15\n16\n", 5), s.screen.text())
+    s.type(paste("17\n18\n"))
+    s.wait(lambda t: "+2 lines]" in edit_line(s)[0], 3)
+    s.type(paste("17\n18\n"))
+    check("pasted twice shows the preview", s.wait("── Pasted text #", 3), s.screen.text())
+    check("pasted twice keeps the placeholder", s.wait(lambda t: "+2 lines]" in edit_line(s)[0], 3), edit_line(s))
+    s.type(b"\r")
+    check("after the preview", s.wait("17\n18\n", 5), s.screen.text())
+    s.type(paste("".join("%d\n" % i for i in range(40))))
+    s.wait(lambda t: "+40 lines]" in edit_line(s)[0], 3)
+    s.type(b"\x1bv\x1bv")
+    check("40-line preview", s.wait("… 18 more lines", 3) and "  22 21" in s.screen.text()
+          and "  23 22" not in s.screen.text(), s.screen.text())
+    s.type(CTRL["C"])
+    s.type(paste("(" + "1 " * 2500 + ")"))
+    check("a long single line folds", s.wait(lambda t: edit_line(s)[0].endswith("+1 lines]"), 3), edit_line(s))
+    s.type(b"\r")
+    check("long line evaluated whole", s.wait("1 1 1 1 1 1", 5), s.screen.text()[-300:])
+    s.close()
+
+
+CASES = [editing, history, continuation, prompt_kinds, pastes]
 # one case by name (ctest runs them side by side), else all
 pick = [c for c in CASES if len(sys.argv) < 3 or c.__name__ == sys.argv[2]]
 for case in pick:

@@ -53,6 +53,7 @@ extern uint8_t g_raw;                       // raw mode and bracketed paste are 
 bool raw_enter();                           // false: not a terminal or the mode cannot be set
 void raw_leave();                           // bracketed paste off, the saved mode back
 void on_exit_restore();
+void term_echo(bool on);                    // between lines: the saved mode, echo on or off
 
 // ---- scanner ----------------------------------------------------------------------------------
 size_t cmt_cut(const char* s, size_t n);    // bytes before the comment ("/" first or after a blank)
@@ -102,4 +103,6 @@ void sb_teardown();
 void sb_ring_clear();
 void sb_spin_start();
 void sb_spin_stop();
+void sb_slice(Sb& o, const char* s, int h, int cols);  // one ring line from column h
+void sb_expand(const char* s, size_t n, char* out, size_t cap);  // panel codes expanded
 char* lnk_cstr(K x);                        // heap C string of a symbol or char vector, else 0

@@ -159,7 +159,8 @@ static uint8_t g_atexit;
 
 bool raw_enter() {
   if (g_raw) return true;
-  if (!isatty(0) || tcgetattr(0, &g_orig) < 0) return false;
+  // the saved mode is read once: later lines find echo turned off by the status-bar mode
+  if (!isatty(0) || (!g_atexit && tcgetattr(0, &g_orig) < 0)) return false;
   if (!g_atexit) { g_atexit = 1; atexit(on_exit_restore); }
   struct termios r = g_orig;
   r.c_iflag &= ~(tcflag_t)(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
@@ -184,6 +185,13 @@ void raw_leave() {
   if (g_sb_on) t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
   tcsetattr(0, TCSADRAIN, &t);
   g_raw = 0;
+}
+
+void term_echo(bool on) {
+  if (g_raw || !g_atexit) return;
+  struct termios t = g_orig;
+  if (!on) t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+  tcsetattr(0, TCSADRAIN, &t);
 }
 
 void on_exit_restore() {

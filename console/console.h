@@ -103,6 +103,9 @@ void sb_teardown();
 void sb_ring_clear();
 void sb_spin_start();
 void sb_spin_stop();
+int32_t sb_ring_count();
+const char* sb_ring_at(int32_t v);          // 0 = the oldest line held
+void sb_capture_on(bool on);                // recording on or off, the ring emptied
 void sb_slice(Sb& o, const char* s, int h, int cols);  // one ring line from column h
 void sb_expand(const char* s, size_t n, char* out, size_t cap);  // panel codes expanded
 char* lnk_cstr(K x);                        // heap C string of a symbol or char vector, else 0

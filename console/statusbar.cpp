@@ -35,6 +35,9 @@ static const char* ring_line(int32_t v) {  // 0 = oldest held
   return g_ring[((g_ring_head - g_ring_n + v) % RING_MAX + RING_MAX) % RING_MAX];
 }
 
+int32_t sb_ring_count() { return g_ring_n; }
+const char* sb_ring_at(int32_t v) { return v >= 0 && v < g_ring_n ? ring_line(v) : 0; }
+
 void sb_ring_clear() {
   for (auto& s : g_ring) free(s), s = 0;
   g_ring_head = g_ring_n = g_ring_plen = 0;
@@ -336,6 +339,12 @@ void sb_echo(const char* prompt, const char* text, size_t n) {
   o.puts("\e[K\r\n");
   o.flush();
   if (!line.bad) ring_commit(line.p, line.n);
+}
+
+void sb_capture_on(bool on) {
+  g_sb_capture = on;
+  sb_ring_clear();
+  g_cap = CapState{};
 }
 
 void sb_teardown() {

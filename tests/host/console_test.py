@@ -251,7 +251,105 @@ def pastes(home):
     s.close()
 
 
-CASES = [editing, history, continuation, prompt_kinds, pastes]
+LINES = '1@,/{($x),"\\n"}\'!%d'
+
+
+def statusbar(home):
+    s = Session(HOST, home, args=["--statusbar"])
+    sc = s.screen
+    check("info line", s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 5), s.screen.text())
+    s.wait_raw(b"\x1b[?2004h", 5)
+    settle(s, 0.2)
+    info = sc.line(23)
+    check("chrome", sc.line(20).startswith("╭─") and sc.line(20).endswith("─╮") and len(sc.line(20)) == 80
+          and sc.line(22).startswith("╰") and sc.line(21).startswith("│") and sc.line(21).endswith("│"),
+          s.screen.text())
+    check("info parts", info.startswith("korvi 2.9.0") and "MiB" in info and info.endswith("0 ms"), info)
+    check("modes", {"?1049", "?1000", "?1006"} <= sc.modes and "?7" in sc.off, sc.modes)
+    check("echo off between lines", not s.lflags() & termios.ECHO)
+    s.type(LINES % 60 + "\r")
+    check("output in the region", s.wait(lambda t: sc.line(17) == "59" and sc.line(18) == "1", 5), s.screen.text())
+    check("input box empty again", sc.line(21).strip("│ ") == "", sc.line(21))
+    s.type(PGUP)
+    check("Page Up", s.wait(lambda t: "▲ 19 lines up" in sc.line(23), 3), sc.line(23))
+    check("Page Up shows older lines", sc.line(19) == "41", s.screen.text())
+    s.type(PGDN)
+    check("Page Down", s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 3), sc.line(23))
+    s.type(b"\x1b[<64;10;5M")
+    check("wheel back", s.wait(lambda t: "▲ 3 lines up" in sc.line(23), 3), sc.line(23))
+    s.type(b"\x1b[<65;10;5M")
+    check("wheel forward", s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 3), sc.line(23))
+    s.type(b"\x1b[M" + bytes([32 + 64, 40, 40]))
+    check("X10 wheel", s.wait(lambda t: "▲ 3 lines up" in sc.line(23), 3), sc.line(23))
+    s.type(b"k")
+    check("any key: live", s.wait(lambda t: "korvi 2.9.0" in sc.line(23) and "k" in sc.line(21), 3), sc.line(23))
+    s.type(CTRL["U"] + b'1 (,/ $!200),"\\n"\r')
+    s.wait(lambda t: "01234567891011" in t, 5)
+    s.type(b"\x1b[1;2C")
+    check("Shift-Right", s.wait(lambda t: "▶ 8 cols right" in sc.line(23), 3), sc.line(23))
+    s.type(b"\x1b[<66;1;1M")
+    check("wheel left", s.wait(lambda t: "▶ 2 cols right" in sc.line(23), 3), sc.line(23))
+    s.type(b"\x1b[1;2D")
+    check("Shift-Left", s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 3), sc.line(23))
+    # CR LF commits; a title sequence is never replayed by a repaint
+    s.type(b'1 "a\\r\\nb\\r\\n",("c"$27 93),"0;T",("c"$7),"t\\n"\r')
+    s.wait("t", 3)
+    settle(s, 0.3)
+    mark = len(s.raw)
+    s.type(b"\x1b[<64;1;1M")
+    s.wait(lambda t: "▲ 3 lines up" in sc.line(23), 3)
+    check("repaint keeps CR LF lines", sc.line(19) == "a" and sc.line(18).endswith('"t\\n"'), s.screen.text())
+    check("no title replayed", b"\x1b]" not in s.raw[mark:], s.raw[mark:][:200])
+    s.type(b"\x1b[<65;1;1M")
+    # a spinner while a statement runs, none after; a wheel meanwhile is not echoed
+    mark = len(s.raw)
+    s.type(b"{x+1}/[20000000;0]\r")
+    time.sleep(0.5)
+    s.type(b"\x1b[<64;10;5M")
+    check("result after the spinner", s.wait_raw(b"20000000\r\n", 30), s.screen.text())
+    spin = s.raw[mark:]
+    check("spinner frames", spin.count("⠋".encode()) + spin.count("⠙".encode()) >= 1, spin[:300])
+    settle(s, 0.3)
+    check("spinner gone", not any(g in sc.line(21) for g in "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"), sc.line(21))
+    check("no wheel echo", "[<64" not in s.screen.text(), s.screen.text())
+    # resize: the frame follows
+    s.set_size(30, 100)
+    # (the wheel typed during the statement scrolled the view back once it ended)
+    check("wheel after the statement", "▲ 3 lines up" in sc.line(23), sc.line(23))
+    check("resize", s.wait(lambda t: "SCROLL" in sc.line(29) and len(sc.line(26)) == 100
+                           and sc.line(26).startswith("╭"), 5), s.screen.text())
+    # Ctrl-L empties the ring: a repaint shows nothing
+    s.type(CTRL["L"])
+    settle(s, 0.3)
+    s.set_size(24, 80)
+    s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 5)
+    check("Ctrl-L empties the ring", all(not sc.line(r) for r in range(0, 19)), s.screen.text())
+    # leaving the mode: main screen, wrap and echo back
+    s.type(b"`sbb 0\r")
+    check("teardown", s.wait(lambda t: "?1049" not in sc.modes and "?7" not in sc.off, 5), sc.modes)
+    settle(s, 0.3)
+    check("cooked after sbb 0", s.lflags() & termios.ECHO or s.lflags() & termios.ICANON == 0)
+    s.type(b"`sbb 1\r")
+    check("on again", s.wait(lambda t: "?1049" in sc.modes, 5), sc.modes)
+    s.type(CTRL["D"])
+    rc = s.finish()
+    check("Ctrl-D in status-bar mode", rc == 0 and "?1049" not in sc.modes and "?1000" not in sc.modes
+          and "?7" not in sc.off, (rc, sc.modes, sc.off))
+    lf = s.lflags()
+    check("cooked after exit", lf & termios.ECHO and lf & termios.ICANON, lf)
+    s.close()
+    # no spinner when asked
+    s = Session(HOST, home, args=["--statusbar"], env={"KORVI_NO_SPINNER": "1"})
+    s.wait(lambda t: "korvi 2.9.0" in s.screen.line(23), 5)
+    s.wait_raw(b"\x1b[?2004h", 5)
+    mark = len(s.raw)
+    s.type(b"{x+1}/[5000000;0]\r")
+    s.wait_raw(b"5000000\r\n", 20)
+    check("KORVI_NO_SPINNER", "⠋".encode() not in s.raw[mark:])
+    s.close()
+
+
+CASES = [editing, history, continuation, prompt_kinds, pastes, statusbar]
 # one case by name (ctest runs them side by side), else all
 pick = [c for c in CASES if len(sys.argv) < 3 or c.__name__ == sys.argv[2]]
 for case in pick:

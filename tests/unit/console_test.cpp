@@ -1,12 +1,15 @@
 // console_test.cpp: the console's pieces by table: display widths, the comment and bracket
 // scanner, continuation prompts, the history and its cap, and the plain reader's whole lines.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "console/console.h"
+#include "runtime/diag.h"
 #include "language/nyi.h"
 
 TEST(Console, Widths) {
@@ -118,4 +121,84 @@ TEST(Console, PlainReaderWholeLines) {
   m0(r);
   dup2(keep, 0);
   close(keep);
+}
+
+static std::vector<std::string> ring() {
+  std::vector<std::string> r;
+  for (int32_t i = 0; i < sb_ring_count(); i++) r.push_back(sb_ring_at(i));
+  return r;
+}
+
+TEST(Console, Capture) {
+  using V = std::vector<std::string>;
+  struct { std::vector<std::string> chunks; V lines; } t[] = {
+      {{"a\r\nb\r\n"}, {"a", "b"}},
+      {{"abc\rxy\n"}, {"xy"}},
+      {{"a\r", "\nb\n"}, {"a", "b"}},
+      {{"a\r", "c\n"}, {"c"}},
+      {{"no newline"}, {}},
+      {{"\n\n"}, {"", ""}},
+      {{"\e]0;title\a", "x\e[31my\e[0m\e[2J\x01\tz\e[6n\e]52;c;QQ==\e\\\x7f!\n"}, {"x\e[31my\e[0m\tz!"}},
+      {{"\e[", "1;31", "mred\n"}, {"\e[1;31mred"}},
+      {{"\e[?1049h\e[>c\e7ok\n"}, {"ok"}},
+  };
+  for (auto& c : t) {
+    sb_capture_on(true);
+    for (auto& s : c.chunks) ko_ln_sb_capture(s.data(), s.size());
+    EXPECT_EQ(ring(), c.lines) << c.chunks[0];
+  }
+  // a long line keeps its first 16,383 bytes; the ring keeps the newest 5000 lines
+  sb_capture_on(true);
+  std::string big(20000, 'z');
+  big += "\n";
+  ko_ln_sb_capture(big.data(), big.size());
+  ASSERT_EQ(sb_ring_count(), 1);
+  EXPECT_EQ(strlen(sb_ring_at(0)), 16383u);
+  for (int i = 0; i < 5001; i++) {
+    std::string l = std::to_string(i) + "\n";
+    ko_ln_sb_capture(l.data(), l.size());
+  }
+  ASSERT_EQ(sb_ring_count(), 5000);
+  EXPECT_STREQ(sb_ring_at(0), "1");
+  EXPECT_STREQ(sb_ring_at(4999), "5000");
+  sb_capture_on(false);
+  ko_ln_sb_capture("x\n", 2);
+  EXPECT_EQ(sb_ring_count(), 0);
+}
+
+TEST(Console, Slicer) {
+  struct { const char* s; int h, c; const char* out; } t[] = {
+      {"abcdef", 0, 3, "abc"},
+      {"\e[31mabcdef", 2, 3, "\e[31mcde"},
+      {"ab\e[32mcd", 3, 2, "\e[32md"},
+      {"abc", 0, 0, "a"},
+      {"\xe6\xbc\xa2\xe5\xad\x97x", 1, 5, "\xe5\xad\x97x"},
+      {"ab\e", 0, 5, "ab\e"},
+      {"abcdef\e[0m", 0, 2, "ab"},
+  };
+  for (auto& c : t) {
+    Sb o;
+    sb_slice(o, c.s, c.h, c.c);
+    EXPECT_EQ(std::string(o.p ? o.p : "", o.n), std::string(c.out) + "\e[0m") << c.s;
+  }
+}
+
+TEST(Console, Panel) {
+  const std::string HI = "\e[1;38;2;255;176;0m", LO = "\e[22m\e[38;2;150;142;130m";
+  struct { std::string in, out; } t[] = {
+      {"plain", "plain"},
+      {"\x01hi\x01 x\x04", HI + "hi" + LO + " xportable"},
+      {"\x01open", HI + "open" + LO},
+  };
+  char out[640];
+  for (auto& c : t) {
+    sb_expand(c.in.data(), c.in.size(), out, sizeof out);
+    EXPECT_EQ(std::string(out), c.out);
+  }
+  sb_expand("\x02 MiB", 5, out, sizeof out);
+  EXPECT_GT(atoi(out), 0);
+  EXPECT_EQ(text_wide(HI.c_str(), HI.size()), 0);
+  std::string full(700, 'w');
+  sb_expand(full.data(), full.size(), out, 320);
+  EXPECT_EQ(strlen(out), 319u);
 }

@@ -312,10 +312,10 @@ def statusbar(home):
     settle(s, 0.3)
     check("spinner gone", not any(g in sc.line(21) for g in "⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏"), sc.line(21))
     check("no wheel echo", "[<64" not in s.screen.text(), s.screen.text())
+    # the wheel typed during the statement scrolls the view once the editor reads it
+    check("wheel after the statement", s.wait(lambda t: "▲ 3 lines up" in sc.line(23), 3), sc.line(23))
     # resize: the frame follows
     s.set_size(30, 100)
-    # (the wheel typed during the statement scrolled the view back once it ended)
-    check("wheel after the statement", "▲ 3 lines up" in sc.line(23), sc.line(23))
     check("resize", s.wait(lambda t: "SCROLL" in sc.line(29) and len(sc.line(26)) == 100
                            and sc.line(26).startswith("╭"), 5), s.screen.text())
     # Ctrl-L empties the ring: a repaint shows nothing

@@ -49,7 +49,8 @@ size_t u8_prev(const char* s, size_t i);   // start of the character before i
 // display columns of the text, escape sequences (ESC up to the next "m") skipped
 int text_wide(const char* s, size_t n);
 
-extern uint8_t g_raw;                       // raw mode and bracketed paste are on
+extern uint8_t g_raw;
+extern ln_state* g_live;                    // the line the editor waits on (0 otherwise)                       // raw mode and bracketed paste are on
 bool raw_enter();                           // false: not a terminal or the mode cannot be set
 void raw_leave();                           // bracketed paste off, the saved mode back
 void on_exit_restore();

@@ -492,7 +492,9 @@ static K editor(const char* cpr, char* pr) {
         refresh(l);
       }
       uint8_t c;
+      g_live = l;
       int r = rb(&c, true);
+      g_live = 0;
       if (r == -2) continue;
       if (r != 1) { a = EOI; break; }
       if (c != 27 && c != 9 && c != 6) l->ghost[0] = 0;

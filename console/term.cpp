@@ -18,6 +18,45 @@ static pthread_mutex_t g_con_mx = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 void con_lock() { pthread_mutex_lock(&g_con_mx); }
 void con_unlock() { pthread_mutex_unlock(&g_con_mx); }
 
+// output of the engine while the editor waits for a key (IPC and timer callbacks): written
+// in cooked output mode on a line of its own, then the editor line is drawn again
+ln_state* g_live;
+static uint8_t g_out_open;
+
+static void opost(bool on) {
+  struct termios t;
+  if (tcgetattr(0, &t) < 0) return;
+  if (on) t.c_oflag |= OPOST;
+  else t.c_oflag &= ~(tcflag_t)OPOST;
+  tcsetattr(0, TCSANOW, &t);
+}
+
+void con_write_begin() {
+  con_lock();
+  if (!g_raw || !g_live || g_out_open) return;
+  g_out_open = 1;
+  if (g_sb_on) {
+    int R, C;
+    win_size(&R, &C);
+    char b[32];
+    snprintf(b, sizeof b, "\e[%d;1H", R - 4);
+    tws(b);
+  } else tws("\r\e[K");
+  opost(true);
+}
+
+void con_write_end() {
+  if (g_out_open) {
+    opost(false);
+    g_out_open = 0;
+    ln_state* l = g_live;
+    g_live = 0;  // the redraw writes through tw, never back here
+    refresh(l);
+    g_live = l;
+  }
+  con_unlock();
+}
+
 void tw(const char* p, size_t n) {
   con_lock();
   while (n) {

@@ -37,6 +37,8 @@ K qdiag(K x);             // builtin diag: int or long atom sets; returns the pr
 // status-bar capture of console output (console/statusbar.cpp): records in the scroll-back
 // while that mode is on, never writes
 extern "C" KAPI void ko_ln_sb_capture(const char* p, size_t n);
-// the console lock (console/term.cpp): terminal writes and the spinner's frames take it
-void con_lock();
-void con_unlock();
+// around a console write (console/term.cpp): the console lock, which the spinner's frames
+// also take, and room made for output that arrives while the line editor waits (a timer
+// callback): the line is cleared before and redrawn after
+void con_write_begin();
+void con_write_end();

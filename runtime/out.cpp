@@ -27,9 +27,9 @@ static int write_all(int fd, const char* p, uint64_t n) {
 // console writes hold the console lock, so the status-bar spinner never draws inside them
 int kwrite_all(int fd, const char* p, uint64_t n) {
   if (fd != 1 && fd != 2) return write_all(fd, p, n);
-  con_lock();
+  con_write_begin();
   int r = write_all(fd, p, n);
-  con_unlock();
+  con_write_end();
   return r;
 }
 

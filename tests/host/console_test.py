@@ -157,6 +157,14 @@ def continuation(home):
     s.type(b"7\r")
     check("Ctrl-C drops the open statement", s.wait(lambda t: t.rstrip().endswith("7\n7") or "\n7\n" in t, 3), s.screen.text())
     settle(s, 0.2)
+    # a timer firing while the editor waits: its output on lines of their own, the line redrawn
+    s.type(b'.z.ts:{1 "tick\\n"}\r\\t 100\r')
+    s.wait("tick", 5)
+    s.type(b"ab")
+    check("timer while the editor waits", s.wait(lambda t: "\ntick\ntick" in t and edit_line(s) == ("ab", 2), 5),
+          s.screen.text())
+    s.type(CTRL["U"] + b"\\t 0\r")
+    settle(s, 0.3)
     h = hist(home)
     check("continued lines joined", "f:{[x]   x*2 }" in h and '"([{" / open in a string' in h, h)
     s.close()
@@ -324,6 +332,22 @@ def statusbar(home):
     s.set_size(24, 80)
     s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 5)
     check("Ctrl-L empties the ring", all(not sc.line(r) for r in range(0, 19)), s.screen.text())
+    # a paste in the input box: the placeholder with its hint, the preview in the region
+    s.type(paste("31\n32\n"))
+    check("box hint", s.wait(lambda t: "paste again to view" in sc.line(21) and "+2 lines]" in sc.line(21), 3), sc.line(21))
+    s.type(paste("31\n32\n"))
+    check("preview in the region", s.wait(lambda t: "── Pasted text #" in t and "   2 32" in t, 3), s.screen.text())
+    s.type(b"\r")
+    check("preview cleared on accept", s.wait(lambda t: "── Pasted" not in t and "\n31\n" in t, 5), s.screen.text())
+    # the flag of sbb: a float by value, an empty value off
+    s.type(b"`sbb 0.0\r")
+    check("sbb 0.0 leaves", s.wait(lambda t: "?1049" not in sc.modes, 5), sc.modes)
+    s.type(b"`sbb 0.5\r")
+    check("sbb 0.5 enters", s.wait(lambda t: "?1049" in sc.modes, 5), sc.modes)
+    s.type(b"`sbb ()\r")
+    check("sbb () leaves", s.wait(lambda t: "?1049" not in sc.modes, 5), sc.modes)
+    s.type(b"`sbb 1 2\r")
+    check("sbb 1 2 enters", s.wait(lambda t: "?1049" in sc.modes, 5), sc.modes)
     # leaving the mode: main screen, wrap and echo back
     s.type(b"`sbb 0\r")
     check("teardown", s.wait(lambda t: "?1049" not in sc.modes and "?7" not in sc.off, 5), sc.modes)

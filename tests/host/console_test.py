@@ -275,6 +275,9 @@ def statusbar(home):
     check("info parts", info.startswith("korvi 2.9.0") and "MiB" in info and info.endswith("0 ms"), info)
     check("modes", {"?1049", "?1000", "?1006"} <= sc.modes and "?7" in sc.off, sc.modes)
     check("echo off between lines", not s.lflags() & termios.ECHO)
+    s.type(PGUP)
+    settle(s, 0.3)
+    check("Page Up with a short ring does nothing", "korvi 2.9.0" in sc.line(23), sc.line(23))
     s.type(LINES % 60 + "\r")
     check("output in the region", s.wait(lambda t: sc.line(17) == "59" and sc.line(18) == "1", 5), s.screen.text())
     check("input box empty again", sc.line(21).strip("│ ") == "", sc.line(21))
@@ -326,6 +329,10 @@ def statusbar(home):
     s.set_size(30, 100)
     check("resize", s.wait(lambda t: "SCROLL" in sc.line(29) and len(sc.line(26)) == 100
                            and sc.line(26).startswith("╭"), 5), s.screen.text())
+    # the right part of the info line only when both parts fit
+    s.set_size(24, 20)
+    s.type(b"z" + CTRL["U"])
+    check("narrow: right part hidden", s.wait(lambda t: sc.line(23).startswith("korvi 2.9.0") and "ms" not in sc.line(23), 5), sc.line(23))
     # Ctrl-L empties the ring: a repaint shows nothing
     s.type(CTRL["L"])
     settle(s, 0.3)

@@ -140,7 +140,8 @@ void statusbar(int first) {
 void tty_loop(Opts* o) {
   if (o->statusbar) statusbar(1);
   for (;;) {
-    korvi_handle r = korvi_eval_str("`rdl\"  \"");  // at the end of input rdl ends the process
+    // at the end of input rdl ends the process; output to a file gets no prompts
+    korvi_handle r = korvi_eval_str(isatty(1) ? "`rdl\"  \"" : "`rdl\"\"");
     int64_t n = 0;
     const char* p = r ? (const char*)korvi_get_vector_ptr(r, 0, &n, 0) : 0;
     if (!p) {

@@ -206,7 +206,7 @@ def prompt_kinds(home):
         s.type(b"5+5\r")
         s.type(b"\x04")
         rc = s.finish()
-    check("redirected output", rc == 0 and "10" in open(out).read(), open(out).read())
+    check("redirected output", rc == 0 and open(out).read() == "10\n", repr(open(out).read()))
     s.close()
 
 

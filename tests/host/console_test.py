@@ -217,6 +217,9 @@ def pastes(home):
     check("preview with no paste rings", s.screen.bells == 1, s.screen.bells)
     s.type(b"x:" + paste("1+1"))
     check("single line joins the line", s.wait(lambda t: edit_line(s) == ("x:1+1", 5), 3), edit_line(s))
+    s.type(CTRL["C"] + paste(b"q\x07\x1b]0;T\x07w"))
+    check("control bytes shown as ^X", s.wait(lambda t: edit_line(s) == ("q^G0;T^Gw", 9), 3) and s.screen.bells == 1,
+          (edit_line(s), s.screen.bells))
     s.type(CTRL["C"] + paste("a:1\n") )
     check("line and newline: not folded", s.wait(lambda t: edit_line(s) == ("a:1", 3), 3), edit_line(s))
     s.type(CTRL["C"] + paste("a:10\nb:20\na+b\n"))
@@ -346,6 +349,9 @@ def statusbar(home):
     check("preview in the region", s.wait(lambda t: "── Pasted text #" in t and "   2 32" in t, 3), s.screen.text())
     s.type(b"\r")
     check("preview cleared on accept", s.wait(lambda t: "── Pasted" not in t and "\n31\n" in t, 5), s.screen.text())
+    s.type(b"abc" + CTRL["C"])
+    check("Ctrl-C in the box", s.wait(lambda t: sc.line(21).strip("│ ") == "" and "korvi 2.9.0" in sc.line(23), 3),
+          s.screen.text())
     # the flag of sbb: a float by value, an empty value off
     s.type(b"`sbb 0.0\r")
     check("sbb 0.0 leaves", s.wait(lambda t: "?1049" not in sc.modes, 5), sc.modes)

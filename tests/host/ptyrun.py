@@ -64,7 +64,13 @@ class Session:
     def type(self, data, settle=0.0):
         if isinstance(data, str):
             data = data.encode()
-        os.write(self.master, data)
+        # the terminal's input queue is small: write in pieces, reading output meanwhile
+        while data:
+            _, w, _ = select.select([], [self.master], [], 0.05)
+            if w:
+                data = data[os.write(self.master, data[:1024]):]
+            else:
+                self.pump(0.01)
         if settle:
             self.pump(settle)
 

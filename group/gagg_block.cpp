@@ -24,27 +24,36 @@ struct BlockState {
 // Phase 1: group numbers of the m entries of the block at start.
 template <class KT, bool HASH, bool MASK> static int phase1(BlockState& b, uint64_t start, uint32_t m) {
   const KT* kp = (const KT*)b.keys;
-  for (uint32_t j = 0; j < m; j++) {
-    uint64_t row = MASK ? (uint64_t)b.rb[j] : start + j;
-    int64_t k = kp[row], g;
-    if (!HASH) {
-      uint32_t* w = b.dt + ((uint64_t)k - (uint64_t)b.mn);
-      if (*w) g = *w - 1;
-      else {
-        if ((g = ag_new(b.G, k, row, b.agg, b.ff)) < 0) return -1;
-        *w = (uint32_t)g + 1;
+  const int32_t* rb = b.rb;
+  int32_t* gb = b.gb;
+  if (!HASH) {
+    uint32_t* dt = b.dt;
+    uint64_t mn = (uint64_t)b.mn;
+    for (uint32_t j = 0; j < m; j++) {
+      uint64_t row = MASK ? (uint64_t)rb[j] : start + j;
+      int64_t k = kp[row];
+      uint32_t w = dt[(uint64_t)k - mn];
+      if (__builtin_expect(!w, 0)) {
+        int64_t g = ag_new(b.G, k, row, b.agg, b.ff);
+        if (g < 0) return -1;
+        dt[(uint64_t)k - mn] = w = (uint32_t)g + 1;
       }
-    } else {
-      uint64_t p = ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - b.bits);
-      while (b.hs[p] && b.hk[p] != (uint64_t)k) p = (p + 1) & (b.size - 1);
-      if (b.hs[p]) g = b.hs[p] - 1;
-      else {
-        if ((g = ag_new(b.G, k, row, b.agg, b.ff)) < 0) return -1;
-        b.hk[p] = (uint64_t)k, b.hs[p] = (uint32_t)g + 1;
-        if (2 * b.G->ng >= b.size && gsrh(&b.hk, &b.hs, &b.size, &b.bits)) return -1;
-      }
+      gb[j] = (int32_t)w - 1;
     }
-    b.gb[j] = (int32_t)g;
+    return 0;
+  }
+  for (uint32_t j = 0; j < m; j++) {
+    uint64_t row = MASK ? (uint64_t)rb[j] : start + j;
+    int64_t k = kp[row], g;
+    uint64_t p = ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - b.bits);
+    while (b.hs[p] && b.hk[p] != (uint64_t)k) p = (p + 1) & (b.size - 1);
+    if (b.hs[p]) g = b.hs[p] - 1;
+    else {
+      if ((g = ag_new(b.G, k, row, b.agg, b.ff)) < 0) return -1;
+      b.hk[p] = (uint64_t)k, b.hs[p] = (uint32_t)g + 1;
+      if (2 * b.G->ng >= b.size && gsrh(&b.hk, &b.hs, &b.size, &b.bits)) return -1;
+    }
+    gb[j] = (int32_t)g;
   }
   return 0;
 }
@@ -66,7 +75,7 @@ template <int AGG, class VT, bool MASK> static void phase2(BlockState& b, const 
   for (uint32_t j = 0; j < m; j++) {
     uint32_t g = (uint32_t)gb[j];
     uint64_t row = MASK ? (uint64_t)b.rb[j] : start + j;
-    cnt[g]++;
+    if constexpr (AGG == AG_COUNT) cnt[g]++;  // the row count is read for "count" only
     if constexpr (AGG == AG_LAST) G->row[g] = (int32_t)row;
     else if constexpr (AGG == AG_SUM || AGG == AG_MIN || AGG == AG_MAX || AGG == AG_AVG) {
       VT x = v[row];
@@ -103,6 +112,7 @@ template <bool MASK> static Phase2 p2pick(int agg, int vw, int ff) {
     case AG_MAX: return p2val<AG_MAX, MASK>(vw, ff);
     case AG_AVG: return p2val<AG_AVG, MASK>(vw, ff);
     case AG_LAST: return phase2<AG_LAST, int64_t, MASK>;
+    case AG_FIRST: return phase2<AG_FIRST, int64_t, MASK>;
     default: return phase2<AG_COUNT, int64_t, MASK>;
   }
 }

@@ -2,7 +2,7 @@
 # and runs every test. `make bench` runs the benchmarks; `make asan` runs every test under
 # AddressSanitizer and UBSan, `make tsan` the threaded suites under ThreadSanitizer.
 JOBS ?= $(shell nproc)
-PKGS := cmake ninja-build g++ libgtest-dev python3
+PKGS := cmake ninja-build g++ libgtest-dev python3 python3-dev python3-pytest python3-numpy
 
 .PHONY: all build run test bench asan tsan deps clean
 
@@ -34,7 +34,7 @@ asan:
 	cmake --preset asan && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 tsan:
-	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem)'
+	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem|Grade)'
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

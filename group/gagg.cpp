@@ -81,7 +81,7 @@ K gaggT(K x) {
   if (agg < 0 || kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return gaggC(x);
   int kw = wcode(kt);
   bool fv = !isimm(vals) && tp(vals) == T_FLOAT && nn(vals) == n;
-  if (T >= 2 && (agg == AG_SUM || agg == AG_AVG) && fv) {
+  if (T >= 2 && (agg == AG_SUM || agg == AG_AVG) && fv && n >= 262144) {
     K cm = 0;
     bool ok = !mk;
     if (mk && !isimm(mk) && nn(mk) == n && (tp(mk) == T_BYTE || tp(mk) == T_BOOL)) {

@@ -109,6 +109,11 @@ static void expect_ref(K res, const Ref& r, int kt, bool close = false) {
   }
 }
 
+static void expect_ref_free(K res, const Ref& r, int kt) {
+  expect_ref(res, r, kt);
+  if (res) m0(res);
+}
+
 // Random data of one shape.
 struct Data {
   std::vector<int64_t> keys;
@@ -180,7 +185,7 @@ TEST_F(Gagg, DirectAndHashTables) {
     for (int agg : {AG_SUM, AG_LAST}) {
       if (c.n > 100000 && agg == AG_LAST) continue;
       Ref r = reference(agg, d.keys, d.vals[1], nullptr);
-      expect_ref(gaggT(lst({ai(agg), ivec(T_LONG, d.keys), mR(d.vals[1])})), r, T_LONG);
+      expect_ref_free(gaggT(lst({ai(agg), ivec(T_LONG, d.keys), mR(d.vals[1])})), r, T_LONG);
     }
   }
   // a narrow sample over a wide exact span: an outlier at a row the sample skips
@@ -232,6 +237,17 @@ TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {
         ASSERT_EQ(kat(pG(lastg), 1, nn(lastg) - 1), (int64_t)span - 8);  // present, from the last chunk
         m0(first);
       }
+  }
+}
+
+// Below 262,144 rows float sums stay serial: every thread count gives the row-order sums.
+TEST_F(Gagg, FloatSumsBelowTheChunkedThresholdAreSerial) {
+  Data d;
+  fill(d, 262143, 21, 0, 1000, true);
+  Ref r = reference(AG_SUM, d.keys, d.vals[0], nullptr);
+  for (int t : {1, 8}) {
+    threads(t);
+    expect_ref_free(gaggT(lst({ai(AG_SUM), ivec(T_INT, d.keys), mR(d.vals[0])})), r, T_INT);
   }
 }
 

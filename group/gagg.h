@@ -11,9 +11,9 @@ enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST };
 extern uint64_t gagg_rowmax;
 // Fault hook: when above 0 it counts allocations down and the one that reaches 0 fails.
 extern int64_t gagg_fault;
-void* gmalloc(size_t n);
-void* gcalloc(size_t n, size_t w);
-void* grealloc(void* p, size_t n);
+void* ag_malloc(size_t n);
+void* ag_calloc(size_t n, size_t w);
+void* ag_realloc(void* p, size_t n);
 
 // The group arrays, indexed by group number in order of first selected row.
 struct AggGroups {

@@ -138,13 +138,13 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
   if (ag_alloc(&G, 1024)) return -1;
   BlockState b = {};
   b.G = &G, b.keys = keys, b.agg = agg, b.ff = ff, b.mn = mn;
-  b.gb = (int32_t*)gmalloc(BLK * 4);
-  b.rb = mask ? (int32_t*)gmalloc(BLK * 4) : nullptr;
+  b.gb = (int32_t*)ag_malloc(BLK * 4);
+  b.rb = mask ? (int32_t*)ag_malloc(BLK * 4) : nullptr;
   if (hash) {
     b.size = 2048, b.bits = 11;
-    b.hk = (uint64_t*)gmalloc(2048 * 8);
-    b.hs = (uint32_t*)gcalloc(2048, 4);
-  } else b.dt = (uint32_t*)gcalloc(span, 4);
+    b.hk = (uint64_t*)ag_malloc(2048 * 8);
+    b.hs = (uint32_t*)ag_calloc(2048, 4);
+  } else b.dt = (uint32_t*)ag_calloc(span, 4);
   int rc = -1;
   if (b.gb && (!mask || b.rb) && (hash ? b.hk && b.hs : b.dt != nullptr)) {
     Phase1 p1 = kw == 0 ? p1pick<int8_t>(hash, mask) : kw == 1 ? p1pick<int16_t>(hash, mask)

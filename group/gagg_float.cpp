@@ -38,7 +38,7 @@ template <class KT> static void gf_rows(const ChunkSumJob* j, uint64_t lo, uint6
 static void gf1(void* c, int32_t) {
   ChunkSumJob* j = (ChunkSumJob*)c;
   uint64_t S = j->span;
-  uint8_t* scr = (uint8_t*)gmalloc(S * 28);
+  uint8_t* scr = (uint8_t*)ag_malloc(S * 28);
   void (*f)(const ChunkSumJob*, uint64_t, uint64_t, uint64_t*, uint64_t*, double*, int32_t*) =
       j->kw == 0 ? gf_rows<int8_t> : j->kw == 1 ? gf_rows<int16_t> : j->kw == 2 ? gf_rows<int32_t> : gf_rows<int64_t>;
   for (;;) {
@@ -72,19 +72,19 @@ K gaggF(int agg, const void* keys, int kt, int kw, const double* vals, const uin
   j.csize = (n - 1 + c) / c;
   j.C = (n + j.csize - 1) / j.csize;
   uint64_t E = j.C * span;
-  j.cw = (uint64_t*)gcalloc(E, 8);
-  j.nw = (uint64_t*)gcalloc(E, 8);
-  j.sums = (double*)gcalloc(E, 8);
-  j.fr = (int32_t*)gmalloc(E * 4);
+  j.cw = (uint64_t*)ag_calloc(E, 8);
+  j.nw = (uint64_t*)ag_calloc(E, 8);
+  j.sums = (double*)ag_calloc(E, 8);
+  j.fr = (int32_t*)ag_malloc(E * 4);
   uint64_t* tot = 0;
   double* sum = 0;
   uint64_t* bm = 0;
   K r = 0;
   if (j.cw && j.nw && j.sums && j.fr) {
     par_run((int32_t)((uint64_t)T < j.C ? (uint64_t)T : j.C), gf1, &j);
-    tot = (uint64_t*)gcalloc(span, 8);
-    sum = (double*)gmalloc(span * 8);
-    bm = (uint64_t*)gcalloc((n + 63) / 64, 8);
+    tot = (uint64_t*)ag_calloc(span, 8);
+    sum = (double*)ag_malloc(span * 8);
+    bm = (uint64_t*)ag_calloc((n + 63) / 64, 8);
   }
   if (tot && sum && bm) {
     uint64_t G = 0;

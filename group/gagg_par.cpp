@@ -110,7 +110,7 @@ static void gq1(void* c, int32_t t) {
   int64_t* acc = j->acc + (uint64_t)t * S;
   int32_t* fr = j->fr + (uint64_t)t * S;
   int32_t* lr = j->lr + (uint64_t)t * S;
-  uint8_t* scr = (uint8_t*)gmalloc(S * 24);
+  uint8_t* scr = (uint8_t*)ag_malloc(S * 24);
   bool fd = scr && j->ff && (j->agg == AG_MIN || j->agg == AG_MAX);
   GqRows f = j->kw == 0 ? gq_pick<int8_t>(j->agg, j->vw, j->ff, fd) : j->kw == 1 ? gq_pick<int16_t>(j->agg, j->vw, j->ff, fd)
            : j->kw == 2 ? gq_pick<int32_t>(j->agg, j->vw, j->ff, fd) : gq_pick<int64_t>(j->agg, j->vw, j->ff, fd);
@@ -148,17 +148,17 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
   j.keys = keys, j.vals = vals, j.mask = mask, j.kw = kw, j.vw = vw, j.T = T, j.n = n, j.agg = agg;
   j.ff = (uint8_t)ff, j.min = min, j.span = span;
   uint64_t E = (uint64_t)T * span;
-  j.cnt = (uint64_t*)gcalloc(E, 8);
-  j.acc = (int64_t*)gmalloc(E * 8);
-  j.fr = (int32_t*)gmalloc(E * 4);
-  j.lr = (int32_t*)gmalloc(E * 4);
+  j.cnt = (uint64_t*)ag_calloc(E, 8);
+  j.acc = (int64_t*)ag_malloc(E * 8);
+  j.fr = (int32_t*)ag_malloc(E * 4);
+  j.lr = (int32_t*)ag_malloc(E * 4);
   GroupPair* pr = 0;
   int rc = -1;
   int64_t a0 = ag_i0(agg, ff);
   if (j.cnt && j.acc && j.fr && j.lr) {
     for (uint64_t e = 0; e < E; e++) j.acc[e] = a0;
     par_run(T, gq1, &j);
-    pr = (GroupPair*)gmalloc(span * sizeof(GroupPair));
+    pr = (GroupPair*)ag_malloc(span * sizeof(GroupPair));
   }
   if (pr) {
     uint64_t G = 0;

@@ -14,17 +14,17 @@ static bool fault() {
   if (__atomic_load_n(&gagg_fault, __ATOMIC_RELAXED) <= 0) return false;
   return __atomic_sub_fetch(&gagg_fault, 1, __ATOMIC_RELAXED) == 0;
 }
-void* gmalloc(size_t n) { return fault() ? nullptr : malloc(n ? n : 1); }
-void* gcalloc(size_t n, size_t w) { return fault() ? nullptr : calloc(n ? n : 1, w); }
-void* grealloc(void* p, size_t n) { return fault() ? nullptr : realloc(p, n ? n : 1); }
+void* ag_malloc(size_t n) { return fault() ? nullptr : malloc(n ? n : 1); }
+void* ag_calloc(size_t n, size_t w) { return fault() ? nullptr : calloc(n ? n : 1, w); }
+void* ag_realloc(void* p, size_t n) { return fault() ? nullptr : realloc(p, n ? n : 1); }
 
 int ag_alloc(AggGroups* g, uint64_t cap) {
   if (cap < 1) cap = 1;
-  g->key = (int64_t*)gmalloc(cap * 8);
-  g->row = (int32_t*)gmalloc(cap * 4);
-  g->facc = (double*)gmalloc(cap * 8);
-  g->iacc = (int64_t*)gmalloc(cap * 8);
-  g->cnt = (int64_t*)gmalloc(cap * 8);
+  g->key = (int64_t*)ag_malloc(cap * 8);
+  g->row = (int32_t*)ag_malloc(cap * 4);
+  g->facc = (double*)ag_malloc(cap * 8);
+  g->iacc = (int64_t*)ag_malloc(cap * 8);
+  g->cnt = (int64_t*)ag_malloc(cap * 8);
   g->cap = cap, g->ng = 0;
   if (g->key && g->row && g->facc && g->iacc && g->cnt) return 0;
   ag_free(g);
@@ -34,11 +34,11 @@ int ag_grow(AggGroups* g, uint64_t cap) {
   int bad = 0;
   void* p;
   // each array that moved is stored back at once, so a failure leaves every array freeable
-  if ((p = grealloc(g->key, cap * 8))) g->key = (int64_t*)p; else bad = 1;
-  if ((p = grealloc(g->row, cap * 4))) g->row = (int32_t*)p; else bad = 1;
-  if ((p = grealloc(g->facc, cap * 8))) g->facc = (double*)p; else bad = 1;
-  if ((p = grealloc(g->iacc, cap * 8))) g->iacc = (int64_t*)p; else bad = 1;
-  if ((p = grealloc(g->cnt, cap * 8))) g->cnt = (int64_t*)p; else bad = 1;
+  if ((p = ag_realloc(g->key, cap * 8))) g->key = (int64_t*)p; else bad = 1;
+  if ((p = ag_realloc(g->row, cap * 4))) g->row = (int32_t*)p; else bad = 1;
+  if ((p = ag_realloc(g->facc, cap * 8))) g->facc = (double*)p; else bad = 1;
+  if ((p = ag_realloc(g->iacc, cap * 8))) g->iacc = (int64_t*)p; else bad = 1;
+  if ((p = ag_realloc(g->cnt, cap * 8))) g->cnt = (int64_t*)p; else bad = 1;
   if (!bad) g->cap = cap;
   return bad;
 }
@@ -163,9 +163,9 @@ static int rowloop(int agg, const void* keys, int kw, const void* vals, int vw, 
   uint64_t slots = 2048;
   int bits = 11;
   if (direct) {
-    tab = (int32_t*)gmalloc(span * 4);
+    tab = (int32_t*)ag_malloc(span * 4);
     if (tab) memset(tab, 0xff, span * 4);
-  } else hs = (uint64_t*)gcalloc(slots, 8);
+  } else hs = (uint64_t*)ag_calloc(slots, 8);
   if (!tab && !hs) { ag_free(G); return 1; }
   for (uint64_t i = 0; i < n; i++) {
     if (mask && !mask[i]) continue;
@@ -178,7 +178,7 @@ static int rowloop(int agg, const void* keys, int kw, const void* vals, int vw, 
       } else g = *s;
     } else {
       if (2 * G->ng >= slots) {
-        uint64_t* h2 = (uint64_t*)gcalloc(slots * 2, 8);
+        uint64_t* h2 = (uint64_t*)ag_calloc(slots * 2, 8);
         if (!h2) goto fail;
         for (uint64_t s = 0; s < slots; s++) {
           if (!hs[s]) continue;

@@ -29,7 +29,16 @@ template <class KT, bool HASH, bool MASK> static int phase1(BlockState& b, uint6
   if (!HASH) {
     uint32_t* dt = b.dt;
     uint64_t mn = (uint64_t)b.mn;
-    for (uint32_t j = 0; j < m; j++) {
+    uint32_t j = 0;
+    if (!MASK)  // four rows at a time while all four keys have their groups
+      for (; j + 4 <= m; j += 4) {
+        const KT* q = kp + start + j;
+        uint32_t w0 = dt[(uint64_t)(int64_t)q[0] - mn], w1 = dt[(uint64_t)(int64_t)q[1] - mn];
+        uint32_t w2 = dt[(uint64_t)(int64_t)q[2] - mn], w3 = dt[(uint64_t)(int64_t)q[3] - mn];
+        if (__builtin_expect(!w0 || !w1 || !w2 || !w3, 0)) break;
+        gb[j] = (int32_t)w0 - 1, gb[j + 1] = (int32_t)w1 - 1, gb[j + 2] = (int32_t)w2 - 1, gb[j + 3] = (int32_t)w3 - 1;
+      }
+    for (; j < m; j++) {
       uint64_t row = MASK ? (uint64_t)rb[j] : start + j;
       int64_t k = kp[row];
       uint32_t w = dt[(uint64_t)k - mn];

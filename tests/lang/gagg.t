@@ -308,5 +308,30 @@
 'type
  `wmul 5
        ^
+-- long inputs take the parallel paths: symbol keys, a float sum over 300,000 rows, a dense count
+> ks:70000#`b`a`c
+> `gagg(`count;ks;0)
+(`b`a`c
+ 23334 23333 23333
+ 0 1 2)
+> `gagg(`sum;300000#1 0 2;300000#1.5)
+(1 0 2
+ 150000.0 150000.0 150000.0
+ 0 1 2)
+> `gagg(`avg;300000#1 0 2;300000#1.5 0n)
+(1 0 2
+ 1.5 1.5 1.5
+ 0 1 2)
+> `gagg(`max;100000#5 -3;100000#7 8 9)
+(5 -3
+ 9 9
+ 0 1)
+-- a lazy range is no value vector for "max" (declines), but "first" and "last" index it
+> `gagg(`max;100000#5 -3;!100000)
+()
+> `gagg(`last;100000#5 -3;!100000;100000#1 1 0 0)
+(5 -3
+ 99996 99997
+ 99996 99997)
 -- the heap check finds no block left referenced
 > \m

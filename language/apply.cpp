@@ -145,6 +145,14 @@ K ext(K f, K* args, int n) {
     case 2: return ((K(*)(K, K))a)(args[0], args[1]);
     case 3: return ((K(*)(K, K, K))a)(args[0], args[1], args[2]);
     case 4: return ((K(*)(K, K, K, K))a)(args[0], args[1], args[2], args[3]);
+    case 5: return ((K(*)(K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4]);
+    case 6: return ((K(*)(K, K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4], args[5]);
+    case 7:
+      return ((K(*)(K, K, K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4], args[5],
+                                             args[6]);
+    case 8:
+      return ((K(*)(K, K, K, K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4],
+                                                args[5], args[6], args[7]);
     default: m0k(args, n); return en0();
   }
 }

@@ -1,6 +1,7 @@
 // diag.cpp: coded diagnostics: the code table, the compiler-style renderer (header, location,
 // gutter, source line, carets and tildes, help and note) and the on/off switch.
 #include "runtime/diag.h"
+#include "runtime/text.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -252,12 +253,7 @@ void eD(const char* src, size_t len, size_t pos) {
   char buf[4096];
   // 24-bit colour only for a terminal: redirected output stays plain text
   size_t n = eD_render(buf, sizeof buf, src, len, pos, isatty(2));
-  for (size_t o = 0; o < n;) {
-    ssize_t k = write(2, buf + o, n - o);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    o += (size_t)k;
-  }
+  kwrite_all(2, buf, n);
   ko_ln_sb_capture(buf, n);
   kerr.kodiagshown = 1;
 }

@@ -28,8 +28,7 @@ __attribute__((weak)) int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size
   return 0;
 }
 
-// Symbol keys through int codes: (syms; aggregates; rows), the decline, or 0.
-static K gagg_sym(K x, K dist, K codes) {
+K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
   K y = an(c, T_LIST);
   for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);

@@ -85,6 +85,9 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
 K gaggF(int agg, const void* keys, int kt, int kw, const double* vals, const uint8_t* mask,
         uint64_t n, int64_t min, uint64_t span, int32_t T);
 
+// Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist:
+// (symbols; aggregates; rows), the decline, or 0. Consumes x, dist and codes.
+K gagg_sym(K x, K dist, K codes);
 // Parallel symbol encoding and the doubling of its slice tables (the distinct builtins' own).
 int penc(K x, int32_t T, K* distinct, K* codes);
 int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);

@@ -261,6 +261,32 @@ TEST_F(Gagg, SymbolKeys) {
   sweep(d, T_SYM, gaggT, {1, 8});
 }
 
+// The symbols of the groups come back from the codes an encoder gives (codes made here).
+TEST_F(Gagg, SymbolKeysThroughCodes) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 500; i++) ids.push_back(us(("code" + std::to_string(i * 31)).c_str()));
+  Data d;
+  fill(d, 70000, 8, 0, ids.size(), true);
+  std::vector<int64_t> code(d.keys.size()), dist;
+  std::unordered_map<int64_t, int64_t> at;
+  for (auto& k : d.keys) {
+    k = ids[(size_t)k];
+    auto it = at.find(k);
+    if (it == at.end()) at[k] = (int64_t)dist.size(), dist.push_back(k);
+  }
+  for (size_t i = 0; i < d.keys.size(); i++) code[i] = at[d.keys[i]];
+  for (int t : {1, 8}) {
+    threads(t);
+    for (int agg : {AG_SUM, AG_COUNT, AG_LAST})
+      for (int m = 0; m < 2; m++) {
+        Ref r = reference(agg, d.keys, d.vals[1], m ? &d.mask : nullptr);
+        K x = m ? lst({ai(agg), ivec(T_SYM, d.keys), mR(d.vals[1]), bmask(d.mask)}) : lst({ai(agg), ivec(T_SYM, d.keys), mR(d.vals[1])});
+        expect_ref_free(gagg_sym(x, ivec(T_SYM, dist), ivec(T_INT, code)), r, T_SYM);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  }
+}
+
 TEST_F(Gagg, ForcedAllocationFailuresFallBack) {
   struct { uint64_t n; uint64_t span; int t; } cases[] = {{5000, 300, 1}, {5000, 1ull << 40, 1}, {70000, 1000, 8}, {300000, 100, 8}};
   for (auto& c : cases)

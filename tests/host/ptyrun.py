@@ -5,6 +5,10 @@ import fcntl, os, select, signal, struct, subprocess, termios, time
 
 import vt
 
+# waits end as soon as their condition holds; the bound is generous so that a machine busy with
+# other tests never fails one
+SLACK = 4.0
+
 CTRL = {c: bytes([ord(c) & 0x1f]) for c in "ABCDEFKLNPUVW"}
 UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
 HOME_K, END_K, DEL = b"\x1b[H", b"\x1b[F", b"\x1b[3~"
@@ -77,7 +81,7 @@ class Session:
     def wait(self, pred, timeout=10.0):
         """Waits until pred(screen text) (or the text is in the screen) holds."""
         test = pred if callable(pred) else (lambda s: pred in s)
-        end = time.time() + timeout
+        end = time.time() + timeout * SLACK
         while time.time() < end:
             if test(self.screen.text()):
                 return True
@@ -85,7 +89,7 @@ class Session:
         return test(self.screen.text())
 
     def wait_raw(self, data, timeout=10.0):
-        end = time.time() + timeout
+        end = time.time() + timeout * SLACK
         while time.time() < end:
             if data in self.raw:
                 return True

@@ -1,13 +1,12 @@
 // main.cpp: the korvi REPL host: boots the engine, loads the script named by the first
 // argument, then evaluates standard input line by line, printing like a script line.
 #include "include/korvi.h"
+#include "host/interrupt.h"
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-extern "C" int ko_eval_print(const char* text, size_t n);
 
 namespace {
 struct Opts { int transcript; const char* script; int status; };
@@ -18,6 +17,7 @@ void sep(int on) {
 
 void* repl(void* p) {
   Opts* o = (Opts*)p;
+  host_interrupt_install(isatty(0), "  ");
   const char* home = getenv("KORVI_HOME");
   if (korvi_init(home) < 0 || *korvi_last_error()) fprintf(stderr, "%s\n", korvi_last_error());
   if (o->script) {
@@ -25,7 +25,7 @@ void* repl(void* p) {
     char* cmd = (char*)malloc(n + 4);
     memcpy(cmd, "\\l ", 3);
     memcpy(cmd + 3, o->script, n + 1);
-    if (!ko_eval_print(cmd, n + 3)) o->status = 1;
+    if (!host_eval(cmd, n + 3)) o->status = 1;
     free(cmd);
   }
   int tty = isatty(0);
@@ -38,7 +38,7 @@ void* repl(void* p) {
     if (n && line[n - 1] == '\n') line[--n] = 0;
     if (n && line[n - 1] == '\r') line[--n] = 0;
     if (!strcmp(line, "\\\\")) break;
-    ko_eval_print(line, (size_t)n);
+    host_eval(line, (size_t)n);
     fflush(stdout);
     sep(o->transcript);
   }

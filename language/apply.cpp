@@ -8,6 +8,7 @@
 #include "language/nyi.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "runtime/interrupt.h"
 #include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -204,6 +205,7 @@ static K hap(int32_t h, K x) {
 
 // ---- _1 _2 _8 ----------------------------------------------------------------------------------
 K _1(K f, K x) {
+  if (stop_pending()) return err1(x, "stop");  // every step of every loop applies
   int tr = trainq(f);
   if (tr) {
     int tx = tp(x);
@@ -261,6 +263,7 @@ K _1(K f, K x) {
 }
 
 K _2(K f, K x, K y) {
+  if (stop_pending()) return err1(y, "stop");
   int tr = trainq(f);
   if (tr == 2) return i2(f, x, y);
   if (tr == 1) {
@@ -313,6 +316,7 @@ K _2(K f, K x, K y) {
 }
 
 K _8(K f, K* args, int n) {
+  if (stop_pending()) return err8(args, n, "stop");
   if (n == 1) return _1(f, args[0]);
   int t = tp(f);
   if (n == 2 && t != T_PROJ) {

@@ -8,6 +8,7 @@
 #include "runtime/globals.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "runtime/interrupt.h"
 
 // assignment into part of a variable and the fused runtime (their owners' entry points)
 int ixca(K* slot, K x, K i, K y, int f, int g);  // borrows i and y; 0 done, 1-3 to raise, 4 raised
@@ -68,6 +69,7 @@ static inline K rc1(K x) { return mR(x); }
 K run(K f, K* args, int n) {
   if (++run_d > BCMAX_FRAMES || cstack_low()) { run_d--; return es8(args, n); }
   if (n != HD(f)->valence) { run_d--; return er8(args, n); }
+  if (stop_pending()) { run_d--; return err8(args, n, "stop"); }
   const uint32_t ns = lam_nlocals(f) + lam_maxstack(f);
   K fr[ns ? ns : 1];
   memset(fr, 0, sizeof(K) * (ns ? ns : 1));
@@ -154,6 +156,7 @@ I_FUSED: {
   NEXT(4);
 }
 I_APPLY: {
+  if (stop_pending()) { err0("stop"); goto fail; }  // a tail call loops without entering run
   int na = c[1];
   K fv = *sp;
   K* a = sp + 1;
@@ -282,6 +285,7 @@ I_BRANCH: {
 I_JUMP:
   NEXT(2 + c[1]);
 I_LOOP:
+  if (stop_pending()) { err0("stop"); goto fail; }
   NEXT(3 - (c[1] | c[2] << 8));
 I_RECUR:
   *--sp = rc1(cur);

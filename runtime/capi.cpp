@@ -5,6 +5,7 @@
 #include "runtime/globals.h"
 #include "runtime/text.h"
 #include "runtime/diag.h"
+#include "runtime/engine_lock.h"
 #include "language/apply.h"
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -62,6 +63,7 @@ int korvi_abi_version(void) { return KORVI_ABI_VERSION; }
 const char* korvi_version_string(void) { return KORVI_VERSION; }
 
 int korvi_init(const char* home) {
+  EngineLock lk;
   cclear();
   boot_once();
   if (!home || !*home) return 0;
@@ -115,6 +117,7 @@ int korvi_init(const char* home) {
 void korvi_shutdown(void) { arena_free_all(); }
 
 korvi_handle korvi_eval_str(const char* src) {
+  EngineLock lk;
   if (!booted_check()) return 0;
   cclear();
   if (!src) { cset("'domain: null source"); return 0; }
@@ -127,6 +130,7 @@ korvi_handle korvi_eval_str(const char* src) {
 // q-sql text goes through the library's rewriter qrw when it is defined; the rewritten text
 // is evaluated once, and only a missing or declining rewriter falls back to the plain text
 korvi_handle korvi_eval_qsql(const char* src) {
+  EngineLock lk;
   if (!booted_check()) return 0;
   cclear();
   if (!src) { cset("'domain: null source"); return 0; }
@@ -175,6 +179,7 @@ static K capi_name_sym(const char* name) {
 }
 
 korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
+  EngineLock lk;
   if (!booted_check()) return 0;
   cclear();
   if (!name) { cset("'domain: null function name"); return 0; }
@@ -206,9 +211,13 @@ korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
 
 const char* korvi_last_error(void) { return capi_err; }
 
-int korvi_set_diagnostics(int on) { return diag_set(on ? 1 : 0); }
+int korvi_set_diagnostics(int on) {
+  EngineLock lk;
+  return diag_set(on ? 1 : 0);
+}
 
 int korvi_plugin_load(const char* path) {
+  EngineLock lk;
   cclear();
   if (!path || !*path) { cset("'domain: null plugin path"); return -1; }
   boot_once();  // a plug-in may register with the engine at once: it must exist
@@ -223,10 +232,12 @@ int korvi_plugin_load(const char* path) {
 }
 
 void korvi_release(korvi_handle h) {
+  EngineLock lk;
   if (h) m0(h);
 }
 
 int korvi_type(korvi_handle h) {
+  EngineLock lk;
   if (!h) return 0;
   int t = tp(h);
   if (t <= 10) return t;
@@ -237,6 +248,7 @@ int korvi_type(korvi_handle h) {
 // display text: tables and dicts through the library's kofmt when it is defined, every other
 // value (and any failure of kofmt) through the display text of the value
 char* korvi_format(korvi_handle h) {
+  EngineLock lk;
   if (!booted_check()) return 0;
   cclear();
   if (!h) return 0;
@@ -269,6 +281,7 @@ void korvi_free(void* p) { free(p); }
 // evaluate text as a script line is: each result printed, a failure reported on standard error;
 // 1 when every statement ran, else 0
 KAPI int ko_eval_print(const char* text, size_t n) {
+  EngineLock lk;
   if (!capi_booted) boot_once();
   err_clear();
   K r = evn(text, text + n, 1);

@@ -91,6 +91,8 @@ K com(K f, K g) {
 
 // fill a projection's holes with n arguments (consumed), then apply the projected function
 static K pfill(K p, K* args, int n) {
+  // more arguments than the projection takes: 'rank (a valence of 0 takes what it is given)
+  if (vbyte(p) && n > vbyte(p)) { m0k(args, n); return err0("rank"); }
   K s[16];
   uint32_t m = nn(p) - 1;
   int k = 0;
@@ -234,7 +236,10 @@ K _1(K f, K x) {
   if (t <= T_DICT) return i1(f, x);
   // function values of valence 2 or more make a projection
   if (t == T_VERB2) { K a[2] = {x, GAP}; return prj(f, a, 2); }
-  if ((t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) {
+  // each-right and each-prior take one argument as their adverb says ('rank, or each-prior
+  // with its seed), never as a projection
+  bool own1 = t == T_DERIVED && (adverb_of(f) == 3 || adverb_of(f) == 4);
+  if (((t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) && !own1) {
     int v = fval(f);
     if (v >= 2) {
       if (v == 2 && t != T_PROJ) { K a[2] = {x, GAP}; return prj(f, a, 2); }

@@ -60,7 +60,7 @@ static void eloc(K f, int i) {
   K l = lam_locals(f);
   if ((uint32_t)i < nn(l)) {
     const char* s = su(pI(l)[i]);
-    err0(*s ? s : "value");
+    eunset(*s ? s : "value");
   } else err0("value");
 }
 

@@ -1,6 +1,7 @@
 // diag.cpp: coded diagnostics: the code table, the compiler-style renderer (header, location,
 // gutter, source line, carets and tildes, help and note) and the on/off switch.
 #include "runtime/diag.h"
+#include "runtime/srcloc.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -219,7 +220,9 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
   }
   size_t sl_ = g - s;
   bool undef = false;
-  if (row) {
+  if (kerr.unset) {
+    row = &edtab[0], undef = true;  // an unset name, even one that is also an error's name
+  } else if (row) {
     undef = !strcmp(row->name, "value");
   } else if (nl && c < n) {
     // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer
@@ -237,12 +240,27 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
   } else {
     snprintf(title, sizeof title, "%s", r->title);
   }
+  // the note: the error text's first line, as the plain form prints it
+  char note[256];
+  {
+    size_t k = 0;
+    while (k < el && k < sizeof note - 1 && et_[k] != '\n') note[k] = et_[k], k++;
+    note[k] = 0;
+  }
+  // a text from a script being loaded is placed in the script: its path, line and column
+  const char* file = "<korvi>";
+  const char* tx = b;
+  size_t o = 0, from = s, to = g;
   uint32_t line = 1;
-  size_t l0 = 0;
-  for (size_t i = 0; i < s && i < n; i++)
-    if (b[i] == '\n') line++, l0 = i + 1;
-  DiagSpan sp{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - l0 + 1)};
-  report_diagnostic_ex(out, size, r->code, title, "<korvi>", &sp, r->label, 0, 0, r->help, 0, colour);
+  SrcLoc L;
+  if (src_find(src, s, &L)) {
+    file = L.path, tx = L.base, line += L.line0;
+    from = L.off, to = L.off + (g - s);
+  }
+  for (size_t i = 0; i < from && tx[i]; i++)
+    if (tx[i] == '\n') line++, o = i + 1;
+  DiagSpan sp{tx, (uint32_t)from, (uint32_t)to, line, (uint32_t)(from - o + 1)};
+  report_diagnostic_ex(out, size, r->code, title, file, &sp, r->label, 0, 0, r->help, note, colour);
   if (b != sb) free(b);
   return size ? strlen(out) : 0;
 }

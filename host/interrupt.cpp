@@ -40,6 +40,7 @@ void on_sigint(int) {
       pending = 1;
       first_ns = now;
       korvi_request_stop();
+      if (tty_in) { ssize_t r = write(2, "\n", 1); (void)r; }  // past the echoed ^C
     }
   } else if (!tty_in) {
     die_by_sigint();

@@ -46,6 +46,10 @@ const EdRow edtab[16] = {
 const EdRow ed_default = {"", "E0100", "Evaluation error", "here",
                           "Run \\ast <expr> to inspect how this expression parses."};
 
+// 'stop: the host asked the running evaluation to stop (Ctrl-C in the REPL)
+static const EdRow ed_stop = {"stop", "E0115", "Evaluation stopped", "stopped here",
+                              "The evaluation was asked to stop (Ctrl-C); what it had set before stays set."};
+
 const EdRow* edlook(const char* name) {
   if (!name || !*name) return 0;
   for (const EdRow& r : edtab)
@@ -204,6 +208,7 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
       name[nl] = et_[1 + nl], nl++;
   name[nl] = 0;
   const EdRow* row = edlook(name);
+  if (!row && !strcmp(name, "stop")) row = &ed_stop;
 
   size_t s = c, g = c + 1;
   if (c < n) {

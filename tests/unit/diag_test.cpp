@@ -286,6 +286,12 @@ TEST_F(Diag, TheErrorTextShowsAsTheNote) {
   // a coded error keeps its note too
   err0("length");
   EXPECT_NE(diag_of("1 2+3", 3).find("  = note: 'length\n"), std::string::npos);
+  // a stopped evaluation has a code of its own
+  err0("stop");
+  d = diag_of("f 1", 2);
+  EXPECT_EQ(d.substr(0, d.find('\n')), "error[E0115]: Evaluation stopped");
+  EXPECT_NE(d.find("  |   ^ stopped here\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("  = note: 'stop\n"), std::string::npos) << d;
 }
 
 TEST_F(Diag, AnUnsetNameIsUndefinedWhateverItsName) {

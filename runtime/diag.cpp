@@ -224,24 +224,30 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
     if (g < s + 1) g = s + 1;
   }
   size_t sl_ = g - s;
+  // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer name
+  // is matched on that prefix
+  bool spanname = nl && c < n && ((sl_ == nl && !memcmp(b + s, name, nl)) ||
+                                  (nl == ENAME_MAX && sl_ > nl && !memcmp(b + s, name, nl)));
   bool undef = false;
+  const char* un = b + s;  // the undefined name the title shows
+  size_t ul = sl_;
   if (kerr.unset) {
-    row = &edtab[0], undef = true;  // an unset name, even one that is also an error's name
+    // an unset name, even one that is also an error's name; away from the name itself (the
+    // call of a lambda that read it) the title still names it
+    row = &edtab[0], undef = true;
+    if (!spanname) un = name, ul = nl;
   } else if (row) {
     undef = !strcmp(row->name, "value");
-  } else if (nl && c < n) {
-    // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer
-    // name is matched on that prefix
-    bool eq = sl_ == nl && !memcmp(b + s, name, nl);
-    bool pre = nl == ENAME_MAX && sl_ > nl && !memcmp(b + s, name, nl);
-    if (eq || pre) row = &edtab[0], undef = true;
+  } else if (spanname) {
+    row = &edtab[0], undef = true;
   }
   const EdRow* r = row ? row : &ed_default;
   char title[256];
-  if (undef && c < n && identb((uint8_t)b[s]) && sl_ + 22 <= 255) {
+  bool shown = un == name || (c < n && identb((uint8_t)b[s]));
+  if (undef && ul && shown && ul + 22 <= 255) {
     memcpy(title, "Undefined variable `", 20);
-    memcpy(title + 20, b + s, sl_);
-    title[20 + sl_] = '`', title[21 + sl_] = 0;
+    memcpy(title + 20, un, ul);
+    title[20 + ul] = '`', title[21 + ul] = 0;
   } else {
     snprintf(title, sizeof title, "%s", r->title);
   }

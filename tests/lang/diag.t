@@ -57,7 +57,7 @@ error[E0101]: Undefined variable `type`
   |
   = help: Verify that the variable is defined in the current scope or check for typos.
   = note: 'type
-error[E0101]: Undefined variable or value
+error[E0101]: Undefined variable `type`
  --> <korvi>:1:13
   |
 1 | {a:1;a+type}[]

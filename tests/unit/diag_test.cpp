@@ -306,6 +306,9 @@ TEST_F(Diag, AnUnsetNameIsUndefinedWhateverItsName) {
   }
   eunset("type");
   EXPECT_EQ(diag_of("type", 0).substr(0, 40), "error[E0101]: Undefined variable `type`\n");
+  // at the call of a lambda that read it (a digit under the caret), the title names the variable
+  eunset("nosuch");
+  EXPECT_EQ(diag_of("g 1", 2).substr(0, 42), "error[E0101]: Undefined variable `nosuch`\n");
   // raised as an error, the same name keeps its own code
   err0("type");
   EXPECT_EQ(diag_of("type", 0).substr(0, 13), "error[E0102]:");

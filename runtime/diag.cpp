@@ -258,20 +258,19 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
     while (k < el && k < sizeof note - 1 && et_[k] != '\n') note[k] = et_[k], k++;
     note[k] = 0;
   }
-  // a text from a script being loaded is placed in the script: its path, line and column
+  // a text from a script is placed in the script: its path, line and column
   const char* file = "<korvi>";
-  const char* tx = b;
-  size_t o = 0, from = s, to = g;
-  uint32_t line = 1;
-  SrcLoc L;
-  if (src_find(src, s, &L)) {
-    file = L.path, tx = L.base, line += L.line0;
-    from = L.off, to = L.off + (g - s);
+  DiagSpan sp;
+  char* owned;
+  if (!src_place(src, b, s, g, &sp, &file, &owned)) {
+    uint32_t line = 1;
+    size_t o = 0;
+    for (size_t i = 0; i < s && i < n; i++)
+      if (b[i] == '\n') line++, o = i + 1;
+    sp = DiagSpan{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - o + 1)};
   }
-  for (size_t i = 0; i < from && tx[i]; i++)
-    if (tx[i] == '\n') line++, o = i + 1;
-  DiagSpan sp{tx, (uint32_t)from, (uint32_t)to, line, (uint32_t)(from - o + 1)};
   report_diagnostic_ex(out, size, r->code, title, file, &sp, r->label, 0, 0, r->help, note, colour);
+  free(owned);
   if (b != sb) free(b);
   return size ? strlen(out) : 0;
 }

@@ -1,7 +1,8 @@
-// srcloc.h: where the texts of a script being loaded came from, so that a diagnostic names
-// the script's path and the line and column in the script rather than in the statement.
+// srcloc.h: where the texts of scripts came from, so that a diagnostic names the script's
+// path and the line and column in the script rather than in the statement or the lambda.
 #pragma once
 #include "runtime/k.h"
+#include "runtime/diag.h"
 
 // one script being evaluated by \l (a stack per thread; the innermost load on top)
 struct SrcScript {
@@ -11,19 +12,20 @@ struct SrcScript {
   uint32_t line0;    // lines of the file before base (a "#!" line a rewrite left out)
   K stmt;            // text of the statement running now (borrowed), or 0
   const char* stmt_at;
-  K* texts;          // lambda texts parsed from this script (one reference each)
-  uint32_t* offs;    // their offsets in base
-  uint32_t n, cap;
+  const char* cur;   // line counting cursor: cur starts line curl (1-based, line0 included)
+  uint32_t curl;
   SrcScript* up;
 };
 void src_push(SrcScript* s, const char* path, const char* base, const char* end, uint32_t line0);
 void src_pop(SrcScript* s);
-// text is a copy of the bytes at `at`: when they lie in a script being loaded, remember it
+// a lambda's text, a copy of the bytes at `at`: when they lie in a script being loaded, the
+// lambda keeps the script's path and its line and column for as long as it lives
 void src_note(K text, const char* at);
 // the statement text about to run, a copy of the bytes at `at`; at 0: it has run
 void src_stmt(K text, const char* at);
 
-// the script location of byte offset pos of the text src (a text given to a diagnostic):
-// false when src came from no script being loaded
-struct SrcLoc { const char* path; const char* base; size_t off; uint32_t line0; };
-bool src_find(const char* src, size_t pos, SrcLoc* out);
+// place the span [s, g) of the text src (copied at copy, for rendering) in its script: the
+// span and file to render, or false when src came from no script; *owned is a text made for
+// the span (to free after rendering) or 0
+bool src_place(const char* src, const char* copy, size_t s, size_t g, DiagSpan* sp,
+               const char** file, char** owned);

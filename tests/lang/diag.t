@@ -105,12 +105,13 @@ error[E0101]: Undefined variable `nosuch`
   |
   = help: Verify that the variable is defined in the current scope or check for typos.
   = note: 'nosuch
--- once the load is over, a lambda of the script is placed in its own text
+-- once the load is over, a lambda of the script keeps its place in the script; on the lambda's
+-- first line, blanks stand for the text before it
 > lf 2
 error[E0102]: Type mismatch or invalid operand type
- --> <korvi>:3:4
+ --> data/lines.k:7:4
   |
-3 |   y+`a}
+7 |   y+`a}
   |    ^ wrong type for this operation
   |
   = help: Check operand types using `type or `@. Primitive operations require compatible types.
@@ -119,6 +120,23 @@ error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:4
   |
 1 | lf 2
+  |    ^ wrong type for this operation
+  |
+  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = note: 'type
+> lg 1
+error[E0102]: Type mismatch or invalid operand type
+ --> data/lines.k:3:8
+  |
+3 |    {1+x+`b}
+  |        ^ wrong type for this operation
+  |
+  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = note: 'type
+error[E0102]: Type mismatch or invalid operand type
+ --> <korvi>:1:4
+  |
+1 | lg 1
   |    ^ wrong type for this operation
   |
   = help: Check operand types using `type or `@. Primitive operations require compatible types.

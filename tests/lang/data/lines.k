@@ -1,6 +1,6 @@
 / a script whose faults sit far from its start
 la:1
-
+lg:{1+x+`b}
 lb:2
 lf:{[x]
   y:x+1;

@@ -6,7 +6,7 @@
 #include "lists/lists.h"
 #include "runtime/text.h"
 
-__attribute__((tls_model("initial-exec"))) constinit thread_local int32_t aop = 0;
+constinit thread_local int32_t aop = 0;
 
 // serialisation services behind the system codes of ! (message format and log replay)
 K qser(K x, int32_t type);  // borrows x

@@ -9,7 +9,7 @@
 // restores it, so nested arithmetic never disturbs an outer call. (A one-letter global name
 // would be a hazard, hence `aop`.)
 // constinit: a constant-initialised thread_local needs no per-access init wrapper call.
-extern __attribute__((tls_model("initial-exec"))) thread_local constinit int32_t aop;
+extern thread_local constinit int32_t aop;
 enum : int32_t {
   OP_DEX = 0, OP_ADD = 1, OP_SUB = 2, OP_MUL = 3, OP_DVD = 4, OP_MOD = 5,
   OP_MIN = 6, OP_MAX = 7, OP_LT = 8, OP_GT = 9, OP_EQ = 10,

@@ -17,14 +17,14 @@ void noupd(K* cell);                             // release the cell, clear it, 
 void ixer(int code);                             // 1 'index, 2 'length, 3 'type
 K fzop(const uint8_t* ops, K* locals, K* consts);  // a FusedProgram's value, or 0 to decline
 
-// initial-exec: read on every call, so no TLS lookup call for these two small words
-__attribute__((tls_model("initial-exec"))) thread_local uint32_t run_d;
+// read on every call: __thread, so no per-access initialiser wrapper
+__thread uint32_t run_d;
 
 // ---- C-stack guard ----------------------------------------------------------------------------
 // The low end of the calling thread's stack, found once per thread (the one platform call
 // lives in stack_low_end). Below the margin every native recursion answers 'stack.
 static const uintptr_t STACK_MARGIN = 256 * 1024;
-__attribute__((tls_model("initial-exec"))) static thread_local uintptr_t stk_lo;
+static __thread uintptr_t stk_lo;
 
 #if defined(__APPLE__)
 static uintptr_t stack_low_end() {

@@ -4,10 +4,12 @@
 #include "language/apply.h"
 #include "lists/find.h"
 #include "lists/lists.h"
+#include "runtime/tbuf.h"
 
-static thread_local int64_t ft[256];  // first position of each byte value, 0N when absent
+// the first position of each byte value (0N when absent) is the thread's table tbuf()->ft
 
 void fndGfill(K x) {
+  int64_t* ft = tbuf()->ft;
   for (int i = 0; i < 256; i++) ft[i] = NJ;
   const uint8_t* p = pG(x);
   for (uint64_t i = nn(x); i-- > 0;) ft[p[i]] = (int64_t)i;
@@ -31,6 +33,7 @@ int fmx(K y, int c) {
 static inline K nulli() { return aj(NJ); }
 
 K fndGxW(K y) {
+  const int64_t* ft = tbuf()->ft;
   uint32_t n = nn(y);
   int w = Tw[tp(y)] - 3;
   K r = an(n, T_LONG);
@@ -52,6 +55,7 @@ K fndGxW(K y) {
 // a miss sends the probe to the 64-bit path.
 template <class T> static K translate(K y, int rt) {
   T tab[256];
+  const int64_t* ft = tbuf()->ft;
   const T miss = (T)(sizeof(T) == 1 ? -128 : -32768);
   for (int i = 0; i < 256; i++) tab[i] = ft[i] == NJ ? miss : (T)ft[i];
   uint32_t n = nn(y);
@@ -66,6 +70,7 @@ template <class T> static K translate(K y, int rt) {
 }
 
 K fndGx(K y) {
+  const int64_t* ft = tbuf()->ft;
   for (;;) {
     int t = tp(y);
     if (t == T_BOOL) { if (!(y = ct(T_BYTE, y))) return 0; continue; }

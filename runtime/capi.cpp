@@ -6,6 +6,7 @@
 #include "runtime/text.h"
 #include "runtime/diag.h"
 #include "runtime/engine_lock.h"
+#include "runtime/tbuf.h"
 #include "language/apply.h"
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-static thread_local char capi_err[4096];
+#define capi_err (tbuf()->capi_err)  // the calling thread's C ABI error text
 static uint8_t capi_booted;
 static const char* const boot_args[] = {"korvi", 0};
 static const char* const boot_envs[] = {0};

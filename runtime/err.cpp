@@ -1,8 +1,9 @@
 // err.cpp: the per-thread error text and the family of raisers.
 #include "runtime/k.h"
 #include "runtime/diag.h"
+#include "runtime/tbuf.h"
 
-__thread ErrState kerr;
+ErrState* kerr_at() { return &tbuf()->err; }
 uint32_t kotrv;
 
 K err0(const char* name) {

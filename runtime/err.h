@@ -12,10 +12,9 @@ struct ErrState {
   uint8_t kodiagq;     // diagnostics quiet
   uint8_t unset;       // the error is an unset name (its text is the name, whatever it is)
 };
-// __thread rather than thread_local: a plain record needs no per-thread initialiser, and the
-// C++ wrapper that thread_local adds trips the undefined-behaviour sanitizer across the
-// visibility boundary of the engine objects
-extern __thread ErrState kerr;
+// the calling thread's error state lives in its buffer record (runtime/tbuf.h); kerr names it
+ErrState* kerr_at();
+#define kerr (*kerr_at())
 // bytes of an error name kept in the text; the diagnostics read names with the same cap
 enum : size_t { ENAME_MAX = 32 };
 extern uint32_t kotrv;  // trap-verbose switch

@@ -92,7 +92,7 @@ static const int32_t NI32 = (int32_t)0x80000000u;           // 32-bit temporal n
 static inline double nanf64() { double d; uint64_t b = NF_BITS; memcpy(&d, &b, 8); return d; }
 
 // ---- memory manager ---------------------------------------------------------------------
-extern __attribute__((tls_model("initial-exec"))) __thread uint8_t rc_sync;  // atomic counts and locked registries while set
+extern __thread uint8_t rc_sync;  // atomic counts and locked registries while set
 
 K an(uint32_t n, int t);                    // new value of n items: rc 1, attribute 0, items raw
 K an0(uint32_t n, int t);                   // as an, through mb and never coloured

@@ -2,6 +2,7 @@
 // (CR LF, "#!" line, the library's q-sql rewrite) and evaluates it with printing.
 #include "runtime/eval.h"
 #include "runtime/globals.h"
+#include "runtime/tbuf.h"
 #include "language/apply.h"
 #include "runtime/srcloc.h"
 #include <errno.h>
@@ -14,7 +15,6 @@
 
 thread_local uint32_t bsl_d;
 thread_local LoaderRec* ld;
-static thread_local char bsl_rb[4096];
 
 // append a line to the current error text (the context of a failed load)
 static void errline(const char* fmt, ...) {
@@ -59,6 +59,7 @@ static const char* resolve(const char* path) {
   if (!dir) return path;
   size_t dl = strlen(dir), pl = strlen(path);
   if (dl + pl > 4094) return path;
+  char* bsl_rb = tbuf()->bsl_rb;
   memcpy(bsl_rb, dir, dl);
   bsl_rb[dl] = '/';
   memcpy(bsl_rb + dl + 1, path, pl + 1);

@@ -11,7 +11,7 @@ const uint8_t Tw[40] = {0, 6, 6, 0, 3, 4, 5, 6, 6, 3, 5, 5, 5, 6, 5, 5, 5, 6, 6,
                         6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 6, 5, 5, 5, 6};
 const char TS[] = "0AIIIIIIFCSDTNHJYEMmiifcsopqruvwxdtnhjye";
 
-__attribute__((tls_model("initial-exec"))) __thread uint8_t rc_sync;
+__thread uint8_t rc_sync;
 static thread_local BlockHeader* bkt[24];  // free-list heads by class
 static thread_local uint32_t acn;          // allocations through anc (colour counter)
 

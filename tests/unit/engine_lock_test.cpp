@@ -1,10 +1,12 @@
 // engine_lock_test.cpp: the engine lock from inside: a C function called by an evaluation
-// calls the C ABI again on its own thread (and other threads wait for it), and a stop asked
-// for from another thread ends an endless evaluation with 'stop.
+// calls the C ABI again on its own thread (and other threads wait for it), a parallel worker
+// calls in while the thread that started it holds the lock, and a stop asked for from another
+// thread ends an endless evaluation with 'stop.
 #include <gtest/gtest.h>
 #include "include/korvi.h"
 #include "runtime/globals.h"
 #include "language/apply.h"
+#include "runtime/engine_lock.h"
 #include <atomic>
 #include <string>
 #include <thread>
@@ -56,6 +58,21 @@ TEST(EngineLock, CallbackReentersOnItsThread) {
     });
   for (auto& x : th) x.join();
   EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(EngineLock, ParallelWorkerCallsInWhileTheLockIsHeld) {
+  boot();
+  eng_lock();  // the thread that started the parallel work, waiting for its workers
+  std::string got;
+  std::thread w([&] {
+    rc_sync = 1;  // as the parallel each marks its workers
+    got = ev("cb 2");
+    rc_sync = 0;
+    korvi_shutdown();
+  });
+  w.join();
+  eng_unlock();
+  EXPECT_EQ(got, "102");
 }
 
 TEST(EngineLock, StopFromAnotherThread) {

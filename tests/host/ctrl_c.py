@@ -54,31 +54,32 @@ def prompt(p):
     # the prompt after the last output: two blanks at the start of a line
     return p.read_until(b"\n  ") or p.read_until(b"  ")
 
+def stop(p, src):
+    """run src, which prints go and then never ends, and stop it with Ctrl-C: True when 'stop
+    shows (a Ctrl-C that lands before the statement runs is sent again after a second)"""
+    p.buf = b""
+    p.send(b'-1"go"; ' + src + b"\n")
+    if not p.read_until(b"go\r\n"):
+        return False
+    for _ in range(5):
+        p.send(b"\x03")
+        if p.read_until(b"'stop", 1.5):
+            return True
+    return False
+
 # 1. Ctrl-C stops an endless tail call; the globals of the session stay; the REPL goes on
 p = Pty()
 p.send(b"keep:42\n")
-p.send(b"f:{f x}; f 1\n")
-time.sleep(0.5)
-p.buf = b""
-p.send(b"\x03")
-check(p.read_until(b"'stop"), "Ctrl-C during f 1 prints 'stop")
+p.send(b"f:{f x}\n")
+check(stop(p, b"f 1"), "Ctrl-C during f 1 prints 'stop")
 p.buf = b""
 p.send(b"keep+1\n")
 check(p.read_until(b"43"), "a global set before the stopped statement is still there")
-# an endless loop statement and an endless converge stop the same way
-for src in (b"i:0; while[1; i+:1]\n", b"{x+1}/[{1};0]\n", b"{x}'[{y}/[{1};0;1]]\n"):
-    time.sleep(0.05)
-    p.buf = b""
-    p.send(src)
-    time.sleep(0.3)
-    p.send(b"\x03")
-    check(p.read_until(b"'stop"), "Ctrl-C stops " + src.decode().strip())
+# an endless loop statement, an endless while over a monadic lambda, each over one
+for src in (b"i:0; while[1; i+:1]", b"{x+1}/[{1};0]", b"{x}'[{y}/[{1};0;1]]"):
+    check(stop(p, src), "Ctrl-C stops " + src.decode())
 # a trap does not catch the stop
-p.buf = b""
-p.send(b"@[{f x};1;`caught]\n")
-time.sleep(0.3)
-p.send(b"\x03")
-check(p.read_until(b"'stop"), "Ctrl-C passes through a trap")
+check(stop(p, b"@[{f x};1;`caught]"), "Ctrl-C passes through a trap")
 check(b"\n`caught" not in p.buf, "the trap handler does not run on a stop")
 # Ctrl-C at the prompt (nothing running) drops the line and keeps the session
 time.sleep(0.3)
@@ -97,7 +98,8 @@ with tempfile.TemporaryDirectory() as d:
     fifo = os.path.join(d, "never")
     os.mkfifo(fifo)
     p = Pty()
-    p.send(b"\\l " + fifo.encode() + b"\n")
+    p.send(b'-1"go"\n\\l ' + fifo.encode() + b"\n")
+    p.read_until(b"go\r\n")
     time.sleep(0.5)
     p.send(b"\x03")
     time.sleep(0.1)
@@ -109,9 +111,14 @@ with tempfile.TemporaryDirectory() as d:
 # 3. input that is not a terminal: Ctrl-C while a statement runs stops it, the next line runs
 q = subprocess.Popen([HOST], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                      stderr=subprocess.STDOUT, env=ENV)
-q.stdin.write(b"keep:7\nf:{f x}; f 1\n")
+q.stdin.write(b'keep:7\nf:{f x}; -1"go"; f 1\n')
 q.stdin.flush()
-time.sleep(0.5)
+seen = b""
+end = time.time() + 10
+while b"go\n" not in seen and time.time() < end:
+    if select.select([q.stdout], [], [], 0.1)[0]:
+        seen += os.read(q.stdout.fileno(), 4096)
+time.sleep(0.2)
 q.send_signal(signal.SIGINT)
 time.sleep(0.3)
 q.stdin.write(b"keep\n")
@@ -124,6 +131,7 @@ try:
 except subprocess.TimeoutExpired:
     q.kill()
     out, _ = q.communicate()
+out = seen + out
 check(b"'stop" in out and b"\n7\n" in b"\n" + out, "piped input: the statement stops and the next line runs")
 check(q.returncode == -signal.SIGINT, "piped input: Ctrl-C with nothing running ends the process")
 

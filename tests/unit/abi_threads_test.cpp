@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// the globals calls, reached weakly: the test drives them wherever the library has them
+extern "C" int korvi_set_global(const char* name, korvi_handle h) __attribute__((weak));
+extern "C" korvi_handle korvi_get_global(const char* name) __attribute__((weak));
+
 namespace {
 
 std::string fmt(korvi_handle h) {
@@ -38,6 +42,19 @@ long work(int id, int ms, std::atomic<int>* bad) {
     if (h) incs++;
     else bad->fetch_add(1);
     korvi_release(h);
+    // a global set from C and read back, by name and by evaluation
+    if (korvi_set_global && korvi_get_global) {
+      snprintf(src, sizeof src, "s%d", id);
+      korvi_handle v = korvi_eval_str(std::to_string(3 * i).c_str());
+      if (korvi_set_global(src, v) != 0) bad->fetch_add(1);
+      korvi_release(v);
+      h = korvi_get_global(src);
+      if (fmt(h) != std::to_string(3 * i)) bad->fetch_add(1);
+      korvi_release(h);
+      h = korvi_eval_str(src);
+      if (fmt(h) != std::to_string(3 * i)) bad->fetch_add(1);
+      korvi_release(h);
+    }
     // a call by name with argument handles made on this thread
     korvi_handle a[2] = {korvi_eval_str(std::to_string(i).c_str()),
                          korvi_eval_str(std::to_string(id).c_str())};

@@ -114,22 +114,28 @@ static inline bool in_set(int t, uint64_t mask) { return t < 64 && ((mask >> t) 
 #define BIT(t) (1ull << (t))
 static const uint64_t S_INTF = BIT(4) | BIT(5) | BIT(6) | BIT(7) | BIT(9) | BIT(20) | BIT(21) | BIT(23);
 
+// two immediate ints (never null): the common scalar case of interpreted loops; false when
+// the operands or the op take the general road
+static inline bool ari_ii(int32_t op, K x, K y, K* r) {
+  if ((x >> 56) != T_IA || (y >> 56) != T_IA) return false;
+  int64_t a = ip(x), b = ip(y);
+  switch (op) {
+    case OP_ADD: *r = aint(a + b); return true;
+    case OP_SUB: *r = aint(a - b); return true;
+    case OP_MUL: *r = aint(a * b); return true;
+    case OP_MIN: *r = ai((int32_t)(a < b ? a : b)); return true;
+    case OP_MAX: *r = ai((int32_t)(a > b ? a : b)); return true;
+    case OP_LT: *r = ai(a < b); return true;
+    case OP_GT: *r = ai(a > b); return true;
+    case OP_EQ: *r = ai(a == b); return true;
+  }
+  return false;
+}
+
 K ari(K x, K y) {
   int32_t op = aop;
-  // two immediate ints (never null): the common scalar case of interpreted loops
-  if ((x >> 56) == T_IA && (y >> 56) == T_IA) {
-    int64_t a = ip(x), b = ip(y);
-    switch (op) {
-      case OP_ADD: return aint(a + b);
-      case OP_SUB: return aint(a - b);
-      case OP_MUL: return aint(a * b);
-      case OP_MIN: return ai((int32_t)(a < b ? a : b));
-      case OP_MAX: return ai((int32_t)(a > b ? a : b));
-      case OP_LT: return ai(a < b);
-      case OP_GT: return ai(a > b);
-      case OP_EQ: return ai(a == b);
-    }
-  }
+  K z;
+  if (ari_ii(op, x, y, &z)) return z;
   for (;;) {
     int tx = tp(x), ty = tp(y);
     if (op == OP_DEX) return y;
@@ -202,6 +208,8 @@ K ari(K x, K y) {
 
 // ---- verb entries --------------------------------------------------------------------------
 static inline K with_op(int32_t op, K x, K y) {
+  K z;
+  if (ari_ii(op, x, y, &z)) return z;  // before the thread-local op is touched
   AopScope s(op);
   return ari(x, y);
 }

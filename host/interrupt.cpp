@@ -5,14 +5,13 @@
 // terminal drops the line being typed and prompts again; with other input it ends the process.
 #include "host/interrupt.h"
 #include "include/korvi.h"
+#include "include/korvi_hooks.h"
 #include <atomic>
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
-
-extern "C" int ko_eval_print(const char* text, size_t n);
 
 namespace {
 // lock-free atomics: read and written by the handler on whichever thread takes the signal

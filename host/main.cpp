@@ -1,48 +1,170 @@
-// main.cpp: the korvi REPL host: boots the engine, loads the script named by the first
-// argument, then evaluates standard input line by line, printing like a script line.
+// main.cpp: the korvi REPL host: reads its options, finds the standard library, boots the
+// engine, loads the script named on the command line with its arguments, then evaluates
+// standard input line by line until its end or \\, printing each result (tables and dicts as
+// korvi_format renders them).
 #include "include/korvi.h"
 #include "host/interrupt.h"
+#include "include/korvi_hooks.h"
+#include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#ifndef KORVI_SOURCE_LIB
+#define KORVI_SOURCE_LIB ""
+#endif
+#ifndef KORVI_INSTALL_LIB
+#define KORVI_INSTALL_LIB ""
+#endif
+
 namespace {
-struct Opts { int transcript; const char* script; int status; };
+struct Opts {
+  int transcript;     // -t: a record separator line after each input line
+  const char* script;
+  int nargs;          // arguments after the script
+  char** args;
+  const char* home;   // the library directory in use ("" for none)
+  int status;
+};
+
+// the installed library beside the program: <bindir>/../share/korvi/lib, or ""
+const char* installed_lib(char* buf, size_t cap) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  char* sl = strrchr(exe, '/');
+  if (!sl) return "";
+  *sl = 0;
+  if (snprintf(buf, cap, "%s/../share/korvi/lib", exe) >= (int)cap) return "";
+  return buf;
+}
+
+// the library directory: KORVI_HOME when set (empty: none), else the lib/ of the source tree
+// the program was built from, else the installed one (beside the program, or where the build
+// meant to install it); "" when none holds the first module
+const char* find_home() {
+  const char* e = getenv("KORVI_HOME");
+  if (e) return e;
+  static char buf[4096], inst[4096];
+  const char* dirs[] = {KORVI_SOURCE_LIB, installed_lib(inst, sizeof inst), KORVI_INSTALL_LIB};
+  for (const char* d : dirs) {
+    if (!*d || snprintf(buf, sizeof buf, "%s/korvi.k", d) >= (int)sizeof buf) continue;
+    if (!access(buf, R_OK)) return d;
+  }
+  return "";
+}
+
+void usage(FILE* f, const char* home) {
+  fprintf(f,
+          "usage: korvi [options] [script [args...]]\n"
+          "  -h, --help   show this help and exit\n"
+          "  --version    print the version and exit\n"
+          "  -t           transcript mode: a line holding the byte 0x1e after each input line\n"
+          "  --           end of options: the next argument is the script\n"
+          "The script is loaded as \\l loads it and its arguments reach argv (argv 0 is \"korvi\",\n"
+          "argv 1 the script). Then statements are read from standard input until its end or a\n"
+          "line \\\\. The exit status is 1 when the script failed, else 0.\n"
+          "KORVI_HOME   directory of the standard-library modules (set but empty: none)\n"
+          "home in use: %s\n",
+          *home ? home : "(none)");
+}
 
 void sep(int on) {
   if (on) { fflush(stdout); ssize_t r = write(1, "\x1e\n", 2); (void)r; }
 }
 
+// Lines of standard input, read through one buffer of our own so that the engine's event
+// loop can be served whenever no complete line is waiting (stdio would hide buffered lines).
+struct LineReader {
+  char* b = 0;
+  size_t cap = 0, len = 0, off = 0;
+  bool eof = false;
+};
+
+// the next line without its LF (and a CR before it); NULL at the end of input
+char* next_line(LineReader* r, size_t* n) {
+  for (;;) {
+    char* s = r->b + r->off;
+    char* nl = r->len > r->off ? (char*)memchr(s, '\n', r->len - r->off) : 0;
+    if (nl || (r->eof && r->len > r->off)) {
+      size_t m = nl ? (size_t)(nl - s) : r->len - r->off;
+      r->off += nl ? m + 1 : m;
+      if (m && s[m - 1] == '\r') m--;
+      s[m] = 0;
+      *n = m;
+      return s;
+    }
+    if (r->eof) return 0;
+    if (r->off) {  // move the partial line to the front
+      memmove(r->b, r->b + r->off, r->len - r->off);
+      r->len -= r->off, r->off = 0;
+    }
+    if (r->cap - r->len < 4096) {
+      size_t nc = r->cap ? r->cap * 2 : 65536;
+      char* nb = (char*)realloc(r->b, nc);
+      if (!nb) { r->eof = true; continue; }
+      r->b = nb, r->cap = nc;
+    }
+    // IPC connections and the timer are served while the host waits for input
+    ko_host_idle();
+    ssize_t k = read(0, r->b + r->len, r->cap - r->len - 1);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) { r->eof = true; continue; }
+    r->len += (size_t)k;
+  }
+}
+
 void* repl(void* p) {
   Opts* o = (Opts*)p;
-  host_interrupt_install(isatty(0), "  ");
-  const char* home = getenv("KORVI_HOME");
-  if (korvi_init(home) < 0 || *korvi_last_error()) fprintf(stderr, "%s\n", korvi_last_error());
-  if (o->script) {
-    size_t n = strlen(o->script);
-    char* cmd = (char*)malloc(n + 4);
-    memcpy(cmd, "\\l ", 3);
-    memcpy(cmd + 3, o->script, n + 1);
-    if (!host_eval(cmd, n + 3)) o->status = 1;
-    free(cmd);
+  // argv: "korvi", then the script and its arguments
+  const char** av = (const char**)calloc((size_t)o->nargs + 3, sizeof(char*));
+  int ac = 0;
+  if (av) {
+    av[ac++] = "korvi";
+    if (o->script) av[ac++] = o->script;
+    for (int i = 0; i < o->nargs; i++) av[ac++] = o->args[i];
+    korvi_set_argv(ac, av);
+    free(av);
   }
-  int tty = isatty(0);
-  char* line = 0;
-  size_t cap = 0;
+  if (korvi_init(o->home) < 0 || *korvi_last_error()) fprintf(stderr, "%s\n", korvi_last_error());
+  int tty = isatty(0) && isatty(1);
+  host_interrupt_install(isatty(0), tty ? "  " : "");  // Ctrl-C stops a statement
+  static char banner[256];
+  snprintf(banner, sizeof banner, "Korvi %s  home %s  \\\\ to quit", korvi_version_string(),
+           *o->home ? o->home : "(none)");
+  ko_ext_banner = banner;
+  ko_host_kofmt(1);
+  if (tty) { puts(banner); fflush(stdout); }
+  if (o->script) {
+    if (strchr(o->script, '\n')) {
+      fprintf(stderr, "korvi: the script name holds a newline\n");
+      o->status = 1;
+    } else {
+      size_t n = strlen(o->script);
+      char* cmd = (char*)malloc(n + 4);
+      if (cmd) {
+        memcpy(cmd, "\\l ", 3);
+        memcpy(cmd + 3, o->script, n + 1);
+        if (!host_eval(cmd, n + 3)) o->status = 1;
+        free(cmd);
+      } else o->status = 1;
+    }
+  }
+  LineReader in;
   for (;;) {
     if (tty) { fputs("  ", stdout); fflush(stdout); }
-    ssize_t n = getline(&line, &cap, stdin);
-    if (n < 0) break;
-    if (n && line[n - 1] == '\n') line[--n] = 0;
-    if (n && line[n - 1] == '\r') line[--n] = 0;
+    size_t n;
+    char* line = next_line(&in, &n);
+    if (!line) break;
     if (!strcmp(line, "\\\\")) break;
-    host_eval(line, (size_t)n);
+    host_eval(line, n);
     fflush(stdout);
     sep(o->transcript);
   }
-  free(line);
+  free(in.b);
   fflush(stdout);
   korvi_shutdown();  // the scratch arena of this thread
   return 0;
@@ -50,10 +172,23 @@ void* repl(void* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Opts o{0, 0, 0};
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "-t")) o.transcript = 1;
-    else if (!o.script) o.script = argv[i];
+  Opts o{0, 0, 0, 0, find_home(), 0};
+  int i = 1;
+  for (; i < argc; i++) {
+    const char* a = argv[i];
+    if (!strcmp(a, "--")) { i++; break; }
+    if (a[0] != '-' || !a[1]) break;  // the script ("-" alone names a file too)
+    if (!strcmp(a, "-h") || !strcmp(a, "--help")) { usage(stdout, o.home); return 0; }
+    if (!strcmp(a, "--version")) { printf("korvi %s\n", korvi_version_string()); return 0; }
+    if (!strcmp(a, "-t")) { o.transcript = 1; continue; }
+    fprintf(stderr, "korvi: unknown option %s\n", a);
+    usage(stderr, o.home);
+    return 2;
+  }
+  if (i < argc) {
+    o.script = argv[i++];
+    o.nargs = argc - i;
+    o.args = argv + i;
   }
   // the interpreter runs on a thread with a large stack so that deep recursion reaches the
   // language's own limits ('stack) long before the C stack ends

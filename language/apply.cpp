@@ -411,10 +411,10 @@ K i8(K d, K* args, int n) {
 K a8q(K* args, int n) {
   K x = args[0];
   int tx = tp(x);
-  if (n == 4 && tx == T_SA) {
+  if ((n == 3 || n == 4) && tx == T_SA) {  // a global by name: . with the index as a path
     K p = enl1(mR(args[1]));
-    K a[4] = {x, p, args[2], args[3]};
-    K r = d8(a, 4);
+    K a[4] = {x, p, args[2], n == 4 ? args[3] : 0};
+    K r = d8(a, n);
     m0(p);
     return r;
   }

@@ -1,12 +1,12 @@
-// capi.cpp: the stable C ABI: boot, evaluation, calls by name, the per-thread error text,
-// the diagnostics switch, plug-ins, and releasing, typing and formatting handles.
+// capi.cpp: the stable C ABI: the host's argument list, boot, evaluation, calls by name, the
+// per-thread error text, the diagnostics switch and plug-ins.
 #include "include/korvi.h"
+#include "runtime/engine_lock.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
 #include "runtime/diag.h"
-#include "runtime/engine_lock.h"
-#include "runtime/tbuf.h"
+#include "runtime/capi.h"
 #include "language/apply.h"
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,9 +14,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#define capi_err (tbuf()->capi_err)  // the calling thread's C ABI error text
-static uint8_t capi_booted;
+uint8_t capi_booted;
 static const char* const boot_args[] = {"korvi", 0};
+static char** host_args;  // the host's argument list (korvi_set_argv), NULL-terminated
 static const char* const boot_envs[] = {0};
 const char* const* boot_argv;
 const char* const* boot_env;
@@ -24,16 +24,13 @@ const char* const* boot_env;
 static const char* const CAPI_MODULES[8] = {"korvi.k", "fin.k", "std.k", "qsql.k",
                                            "temporal.k", "sys.k", "hdb.k", "ipc.k"};
 
-static void cset(const char* s) {
+void capi_set(const char* s) {
   size_t n = strlen(s);
   if (n > sizeof capi_err - 1) n = sizeof capi_err - 1;
   memcpy(capi_err, s, n);
   capi_err[n] = 0;
 }
-static inline void cclear() { capi_err[0] = 0; }
-
-// the engine's error text into capi_err, without trailing CR and LF
-static void capi_err_grab() {
+void capi_err_grab() {
   size_t n = err_len();
   if (n > sizeof capi_err - 1) n = sizeof capi_err - 1;
   memcpy(capi_err, err_ptr(), n);
@@ -41,9 +38,9 @@ static void capi_err_grab() {
   capi_err[n] = 0;
 }
 
-static bool booted_check() {
+bool capi_booted_check() {
   if (capi_booted) return true;
-  cset("'value: korvi_init() has not been called");
+  capi_set("'value: korvi_init() has not been called");
   return false;
 }
 
@@ -51,11 +48,31 @@ static bool booted_check() {
 static void boot_once() {
   if (capi_booted) return;
   kinit();
-  boot_argv = boot_args;
+  boot_argv = host_args ? (const char* const*)host_args : boot_args;
   boot_env = boot_envs;
   int32_t s = gik(gkeyn("x", 1, 0));
   if (s >= 0) gset(s, mR(ce[T_LIST]));
   capi_booted = 1;
+}
+
+// a function name: one leading "." dropped, then split at every "." into symbol parts
+K capi_name_sym(const char* name) {
+  if (*name == '.') name++;
+  if (!strchr(name, '.')) {
+    size_t n = strlen(name);
+    return asym(usn(name, n > 255 ? 255 : n));
+  }
+  uint32_t parts = 1;
+  for (const char* p = name; *p; p++) parts += *p == '.';
+  K v = an(parts, T_SYM);
+  const char* p = name;
+  for (uint32_t i = 0; i < parts; i++) {
+    const char* e = strchrnul(p, '.');
+    size_t n = (size_t)(e - p);
+    pI(v)[i] = usn(p, n > 255 ? 255 : n);
+    p = *e ? e + 1 : e;
+  }
+  return v;
 }
 
 extern "C" {
@@ -63,9 +80,30 @@ extern "C" {
 int korvi_abi_version(void) { return KORVI_ABI_VERSION; }
 const char* korvi_version_string(void) { return KORVI_VERSION; }
 
+int korvi_set_argv(int argc, const char* const* argv) {
+  EngineLock lk;
+  capi_clear();
+  if (argc < 0 || (argc > 0 && !argv)) { capi_set("'domain: korvi_set_argv got a null argument"); return -1; }
+  for (int i = 0; i < argc; i++)
+    if (!argv[i]) { capi_set("'domain: korvi_set_argv got a null argument"); return -1; }
+  char** a = (char**)calloc((size_t)argc + 1, sizeof(char*));
+  if (!a) { capi_set("'limit: allocation failed"); return -1; }
+  for (int i = 0; i < argc; i++)
+    if (!(a[i] = strdup(argv[i]))) {
+      for (int j = 0; j < i; j++) free(a[j]);
+      free(a);
+      capi_set("'limit: allocation failed");
+      return -1;
+    }
+  // the previous list is kept: a builtin may still be reading it on another thread
+  host_args = a;
+  if (capi_booted) boot_argv = (const char* const*)a;
+  return 0;
+}
+
 int korvi_init(const char* home) {
   EngineLock lk;
-  cclear();
+  capi_clear();
   boot_once();
   if (!home || !*home) return 0;
   fflush(stdout);
@@ -111,7 +149,7 @@ int korvi_init(const char* home) {
       : "'io: no Korvi standard-library module could be read from the given home directory";
   snprintf(msg, sizeof msg, "%s (%s%s%s%s%s)", head, *missing ? "missing: " : "", missing,
            *missing && *failed ? "; " : "", *failed ? "failed: " : "", failed);
-  cset(msg);
+  capi_set(msg);
   return loaded ? 0 : -1;
 }
 
@@ -119,9 +157,9 @@ void korvi_shutdown(void) { arena_free_all(); }
 
 korvi_handle korvi_eval_str(const char* src) {
   EngineLock lk;
-  if (!booted_check()) return 0;
-  cclear();
-  if (!src) { cset("'domain: null source"); return 0; }
+  if (!capi_booted_check()) return 0;
+  capi_clear();
+  if (!src) { capi_set("'domain: null source"); return 0; }
   err_clear();
   K r = evn(src, 0, 0);
   if (!r) capi_err_grab();
@@ -132,14 +170,14 @@ korvi_handle korvi_eval_str(const char* src) {
 // is evaluated once, and only a missing or declining rewriter falls back to the plain text
 korvi_handle korvi_eval_qsql(const char* src) {
   EngineLock lk;
-  if (!booted_check()) return 0;
-  cclear();
-  if (!src) { cset("'domain: null source"); return 0; }
+  if (!capi_booted_check()) return 0;
+  capi_clear();
+  if (!src) { capi_set("'domain: null source"); return 0; }
   int32_t s = gfindk(gkeyn("qrw", 3, 0));
   K f = s >= 0 ? gval(s) : 0;
   if (!f) return korvi_eval_str(src);
   size_t len = strlen(src);
-  if (len >= 0xfffffff0u) { cset("'limit: allocation failed"); return 0; }
+  if (len >= 0xfffffff0u) { capi_set("'limit: allocation failed"); return 0; }
   K txt = aCn(src, len);
   err_clear();
   K rw = _1(f, txt);
@@ -159,39 +197,19 @@ korvi_handle korvi_eval_qsql(const char* src) {
   return r;
 }
 
-// a function name: one leading "." dropped, then split at every "." into symbol parts
-static K capi_name_sym(const char* name) {
-  if (*name == '.') name++;
-  if (!strchr(name, '.')) {
-    size_t n = strlen(name);
-    return asym(usn(name, n > 255 ? 255 : n));
-  }
-  uint32_t parts = 1;
-  for (const char* p = name; *p; p++) parts += *p == '.';
-  K v = an(parts, T_SYM);
-  const char* p = name;
-  for (uint32_t i = 0; i < parts; i++) {
-    const char* e = strchrnul(p, '.');
-    size_t n = (size_t)(e - p);
-    pI(v)[i] = usn(p, n > 255 ? 255 : n);
-    p = *e ? e + 1 : e;
-  }
-  return v;
-}
-
 korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
   EngineLock lk;
-  if (!booted_check()) return 0;
-  cclear();
-  if (!name) { cset("'domain: null function name"); return 0; }
-  if ((uint32_t)n > 8) { cset("'rank: korvi_call takes 0..8 arguments"); return 0; }
-  if (n > 0 && !args) { cset("'domain: null handle"); return 0; }
+  if (!capi_booted_check()) return 0;
+  capi_clear();
+  if (!name) { capi_set("'domain: null function name"); return 0; }
+  if ((uint32_t)n > 8) { capi_set("'rank: korvi_call takes 0..8 arguments"); return 0; }
+  if (n > 0 && !args) { capi_set("'domain: null handle"); return 0; }
   for (int i = 0; i < n; i++)
-    if (!args[i]) { cset("'domain: null handle"); return 0; }
+    if (!args[i]) { capi_set("'domain: null handle"); return 0; }
   {
     // no global has an empty name (or an empty last part): say so rather than raise a nameless '
     size_t nl = strlen(name);
-    if (!nl || name[nl - 1] == '.') { cset("'value: empty function name"); return 0; }
+    if (!nl || name[nl - 1] == '.') { capi_set("'value: empty function name"); return 0; }
   }
   err_clear();
   K f = gg(capi_name_sym(name));
@@ -212,71 +230,23 @@ korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
 
 const char* korvi_last_error(void) { return capi_err; }
 
-int korvi_set_diagnostics(int on) {
-  EngineLock lk;
-  return diag_set(on ? 1 : 0);
-}
+int korvi_set_diagnostics(int on) { EngineLock lk; return diag_set(on ? 1 : 0); }
 
 int korvi_plugin_load(const char* path) {
   EngineLock lk;
-  cclear();
-  if (!path || !*path) { cset("'domain: null plugin path"); return -1; }
+  capi_clear();
+  if (!path || !*path) { capi_set("'domain: null plugin path"); return -1; }
   boot_once();  // a plug-in may register with the engine at once: it must exist
   void* h = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
   if (!h) {
     const char* e = dlerror();
-    cset(e ? e : "'io: dlopen failed");
+    capi_set(e ? e : "'io: dlopen failed");
     return -1;
   }
   int (*init)(void) = (int (*)(void))dlsym(h, "korvi_plugin_init");
   return init ? init() : 0;
 }
 
-void korvi_release(korvi_handle h) {
-  EngineLock lk;
-  if (h) m0(h);
-}
-
-int korvi_type(korvi_handle h) {
-  EngineLock lk;
-  if (!h) return 0;
-  int t = tp(h);
-  if (t <= 10) return t;
-  if (t <= 17) return t + 22;
-  return t - 7;
-}
-
-// display text: tables and dicts through the library's kofmt when it is defined, every other
-// value (and any failure of kofmt) through the display text of the value
-char* korvi_format(korvi_handle h) {
-  EngineLock lk;
-  if (!booted_check()) return 0;
-  cclear();
-  if (!h) return 0;
-  K r = 0;
-  int t = tp(h);
-  int32_t s = gfindk(gkeyn("kofmt", 5, 0));
-  if ((t == T_TABLE || t == T_DICT) && s >= 0 && gval(s)) {
-    static K f;
-    r = k1(&f, "{$[|/(@x)=`m`M;\"\\n\"/kofmt x;`k x]}", mR(h));
-    if (!r) err_clear();
-    else if (isimm(r) || tp(r) != T_CHAR) { m0(r); r = 0; }
-  }
-  if (!r) {
-    err_clear();
-    r = kst(mR(h));
-    if (!r) { capi_err_grab(); return 0; }
-  }
-  char* p = 0;
-  if (!isimm(r) && tp(r) == T_CHAR) {
-    p = (char*)malloc((size_t)nn(r) + 1);
-    if (p) { memcpy(p, pC(r), nn(r)); p[nn(r)] = 0; }
-  }
-  m0(r);
-  return p;
-}
-
-void korvi_free(void* p) { free(p); }
 
 // ---- host hook of the first REPL -------------------------------------------------------------
 // evaluate text as a script line is: each result printed, a failure reported on standard error;

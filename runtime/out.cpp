@@ -62,9 +62,13 @@ static K flat(K t) {
   return 0;
 }
 
+K (*out_fmt)(K x);
+
 K out(K x) {
   if (x == NIL || !x) return x;
-  K t = text_of(mR(x));
+  K t = 0;
+  if (out_fmt && !isimm(x) && (tp(x) == T_TABLE || tp(x) == T_DICT)) t = out_fmt(x);
+  if (!t) t = text_of(mR(x));
   if (t) t = flat(t);
   if (t) {
     uint32_t n = nn(t);

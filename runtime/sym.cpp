@@ -8,7 +8,10 @@ static char* s0;          // pool base (offset 0 is never used)
 static char* s1;          // next free byte
 static char* sE;          // end of the usable pool
 static char* sEmap;       // end of the mapping
-static int32_t* sh;       // hash table: 0 or a pooled id
+// hash table: 0 or a pooled id, with the name's hash kept beside it so that probes and growth
+// never touch the pool text of a name that cannot match
+struct SymSlot { int32_t id; uint32_t h; };
+static SymSlot* sh;
 static uint32_t shc;      // table size, a power of two
 static uint32_t shn;      // pooled names
 
@@ -18,7 +21,10 @@ static thread_local SymRing sring;
 static inline uint32_t shash(const char* s, size_t n) {
   uint32_t h = 0x811c9dc5u;
   for (size_t i = 0; i < n; i++) h = (h ^ (uint8_t)s[i]) * 16777619u;
-  return h ^ (h >> 15);
+  // FNV-1a leaves the low bits, which pick the slot, poorly mixed for names that differ in
+  // their last bytes; a finaliser spreads every bit over the word
+  h ^= h >> 16, h *= 0x85ebca6bu, h ^= h >> 13, h *= 0xc2b2ae35u;
+  return h ^ (h >> 16);
 }
 
 // packed form, or -1 when the name must be pooled (packed ids are never negative)
@@ -42,15 +48,13 @@ static bool pool_map() {
 // reinsert every pooled id into a table of twice the size
 static bool table_grow() {
   uint32_t nc = shc * 2;
-  int32_t* t = (int32_t*)calloc(nc, sizeof(int32_t));
+  SymSlot* t = (SymSlot*)calloc(nc, sizeof(SymSlot));
   if (!t) return false;
   for (uint32_t i = 0; i < shc; i++) {
-    int32_t id = sh[i];
-    if (!id) continue;
-    const char* p = s0 - (int64_t)id;
-    uint32_t j = shash(p, strlen(p)) & (nc - 1);
-    while (t[j]) j = (j + 1) & (nc - 1);
-    t[j] = id;
+    if (!sh[i].id) continue;
+    uint32_t j = sh[i].h & (nc - 1);
+    while (t[j].id) j = (j + 1) & (nc - 1);
+    t[j] = sh[i];
   }
   free(sh);
   sh = t, shc = nc;
@@ -64,27 +68,28 @@ static int pool_intern(const char* s, size_t n, int32_t* id) {
   SyncLock l(&g_alloc_mx);
   if (!s0 && !pool_map()) return SYM_FULL;
   if (!sh) {
-    sh = (int32_t*)calloc(1024, sizeof(int32_t));
+    sh = (SymSlot*)calloc(1024, sizeof(SymSlot));
     if (!sh) return SYM_FULL;
     shc = 1024;
   }
-  uint32_t j = shash(s, n) & (shc - 1);
-  for (; sh[j]; j = (j + 1) & (shc - 1)) {
-    const char* p = s0 - (int64_t)sh[j];
-    if (!memcmp(p, s, n) && !p[n]) { *id = sh[j]; return SYM_OK; }
+  uint32_t hv = shash(s, n), j = hv & (shc - 1);
+  for (; sh[j].id; j = (j + 1) & (shc - 1)) {
+    if (sh[j].h != hv) continue;
+    const char* p = s0 - (int64_t)sh[j].id;
+    if (!memcmp(p, s, n) && !p[n]) { *id = sh[j].id; return SYM_OK; }
   }
   // a new name: keep the table at most half full, growing before the insert
   if ((size_t)(sE - s1) < n + 1 || (uint64_t)(s1 - s0) > 0x7fffffffu - n) return SYM_FULL;
   if (2 * (uint64_t)(shn + 1) >= shc) {
     if (!table_grow()) return SYM_FULL;
-    j = shash(s, n) & (shc - 1);
-    while (sh[j]) j = (j + 1) & (shc - 1);
+    j = hv & (shc - 1);
+    while (sh[j].id) j = (j + 1) & (shc - 1);
   }
   memcpy(s1, s, n);
   s1[n] = 0;
   int32_t v = -(int32_t)(s1 - s0);
   s1 += n + 1;
-  sh[j] = v, shn++;
+  sh[j] = {v, hv}, shn++;
   *id = v;
   return SYM_OK;
 }
@@ -127,6 +132,14 @@ size_t sulen(int32_t id) {
   size_t n = 0;
   while (n < 4 && (u >> (8 * n))) n++;
   return n;
+}
+
+bool sym_pooled(int32_t id) {
+  if (id >= 0) return false;
+  int64_t off = -(int64_t)id;
+  SyncLock l(&g_alloc_mx);
+  // every name is followed by its NUL and holds none, so a name starts just after a NUL
+  return s0 && off < s1 - s0 && !s0[off - 1];
 }
 
 void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used) {

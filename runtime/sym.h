@@ -10,6 +10,7 @@ int32_t usn(const char* s, size_t n);      // id of n bytes (a name without its 
 bool us_data(const char* s, size_t n, int32_t* id);
 const char* su(int32_t id);                // text of an id (packed ids: 8-slot per-thread ring)
 size_t sulen(int32_t id);                  // byte length of the name of an id
+bool sym_pooled(int32_t id);               // a negative id that starts a name in the pool
 
 // pool statistics: pooled names, hash-table entries, pool bytes used (including offset 0)
 void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used);

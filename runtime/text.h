@@ -6,6 +6,9 @@
 K kst(K x);        // display text: source form that reads back as the value, or 0
 K str(K x);        // monadic $: plain text of atoms, item by item through everything else
 K out(K x);        // print x on descriptor 1; returns x itself, reference count unchanged
+// when set (by the REPL host): the printed text of a table or dict (x borrowed), or 0 (error
+// text clear) to print its display text
+extern K (*out_fmt)(K x);
 
 // operand texts used by kst (and by the disassembler and the C ABI formatter)
 K kT1(K x);        // "," + plain-operand text of the item of a one-item list or vector

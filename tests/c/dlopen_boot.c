@@ -1,9 +1,11 @@
 /* dlopen_boot.c: loads libkorvi.so through dlopen, as plug-in hosts and the Python module do,
-   boots it without a library and checks that 1+2 formats as "3"; then checks that the file
+   boots it without a library and checks that 1+2 formats as "3", on the main thread and on a
+   second thread (whose thread-locals the library allocates on first use); then checks that the file
    carries no static-TLS flag (initial-exec thread-locals would set it, and dlopen would then
    fail once the small static TLS surplus is used up). */
 #include <dlfcn.h>
 #include <elf.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,15 +42,35 @@ out:
   return r;
 }
 
+static uint64_t (*eval)(const char*);
+static char* (*fmt)(uint64_t);
+static void (*rel)(uint64_t);
+static void (*fr)(void*);
+
+/* "3" when 1+2 evaluates and formats as 3 on the calling thread */
+static int three(void) {
+  uint64_t v = eval("a:1;a+2");
+  if (!v) return 0;
+  char* s = fmt(v);
+  int ok = s && !strcmp(s, "3");
+  fr(s);
+  rel(v);
+  return ok;
+}
+static void* thread_three(void* r) {
+  *(int*)r = three();
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return fail("usage", "dlopen_boot path/to/libkorvi.so");
   void* h = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!h) return fail("dlopen", dlerror());
   int (*init)(const char*) = (int (*)(const char*))dlsym(h, "korvi_init");
-  uint64_t (*eval)(const char*) = (uint64_t(*)(const char*))dlsym(h, "korvi_eval_str");
-  char* (*fmt)(uint64_t) = (char* (*)(uint64_t))dlsym(h, "korvi_format");
-  void (*rel)(uint64_t) = (void (*)(uint64_t))dlsym(h, "korvi_release");
-  void (*fr)(void*) = (void (*)(void*))dlsym(h, "korvi_free");
+  eval = (uint64_t(*)(const char*))dlsym(h, "korvi_eval_str");
+  fmt = (char* (*)(uint64_t))dlsym(h, "korvi_format");
+  rel = (void (*)(uint64_t))dlsym(h, "korvi_release");
+  fr = (void (*)(void*))dlsym(h, "korvi_free");
   const char* (*lasterr)(void) = (const char* (*)(void))dlsym(h, "korvi_last_error");
   if (!init || !eval || !fmt || !rel || !fr || !lasterr) return fail("dlsym", dlerror());
   if (init(NULL) != 0) return fail("korvi_init", lasterr());
@@ -58,6 +80,11 @@ int main(int argc, char** argv) {
   if (!s || strcmp(s, "3")) return fail("format of 1+2", s ? s : "(null)");
   fr(s);
   rel(v);
+  int ok = 0;
+  pthread_t t;
+  if (pthread_create(&t, NULL, thread_three, &ok) || pthread_join(t, NULL) || !ok)
+    return fail("1+2 on a second thread", lasterr());
+  if (!three()) return fail("1+2 again on the main thread", lasterr());
   int st = static_tls_flag(argv[1]);
   if (st < 0) return fail("reading the ELF file", argv[1]);
   if (st) return fail("the library carries DF_STATIC_TLS", argv[1]);

@@ -31,8 +31,8 @@
 > h -5 1000000006
 0N 0N
 -- duplicates: the first occurrence answers
-> (1 2 1 3)!`a`b`c`d
-1 2 1 3!`a`b`c`d
+> `k@(1 2 1 3)!`a`b`c`d
+"1 2 1 3!`a`b`c`d"
 > ((1 2 1 3)!`a`b`c`d) 1
 `a
 -- binary search: the last item not above each key, -1 below all

@@ -30,6 +30,8 @@ def main():
     cases = parse(path)
     src = "".join(c[1] + "\n" for c in cases)
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
+    if "KORVI_RESOLVE" in os.environ:  # the switch of the resolved assignment route
+        env["KORVI_RESOLVE"] = os.environ["KORVI_RESOLVE"]
     p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, timeout=280, env=env,
                        cwd=os.path.dirname(os.path.abspath(path)))

@@ -1,0 +1,171 @@
+// dot.cpp: the builtins wsm (dot product of two vectors) and cvm (co-moments: the cross and
+// squared deviations from the means over the pairs that hold no null, and their count).
+#include "arith/cast.h"
+#include "arith/simd.h"
+#include "language/apply.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+
+K wsmC(K a);
+K cvmC(K a);
+
+// Range operands are materialised and the builtin is called again; neither a range: 'type.
+static K rgE(K a, K (*builtin)(K)) {
+  K x = pK(a)[0], y = pK(a)[1];
+  if (tp(x) != T_RANGE && tp(y) != T_RANGE) return et(a);
+  K u = tp(x) == T_RANGE ? gZ(mR(x)) : mR(x);
+  if (!u) { m0(a); return 0; }
+  K v = tp(y) == T_RANGE ? gZ(mR(y)) : mR(y);
+  m0(a);
+  if (!v) { m0(u); return 0; }
+  K b = an(2, T_LIST);
+  pK(b)[0] = u, pK(b)[1] = v;
+  return builtin(b);
+}
+
+static bool pair(K a) { return !isimm(a) && tp(a) == T_LIST && nn(a) == 2; }
+static bool heapvec(K x) { return !isimm(x) && tp(x) < 20; }
+
+// Long dot product: wraps at 64 bits; any 0N in either vector gives 0N.
+static int64_t dotL(const int64_t* x, const int64_t* y, uint64_t n) {
+  uint64_t s0 = 0, s1 = 0;
+  int64_t nul = 0;
+  uint64_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    s0 += (uint64_t)x[i] * (uint64_t)y[i];
+    s1 += (uint64_t)x[i + 1] * (uint64_t)y[i + 1];
+    nul |= (x[i] == NJ) | (y[i] == NJ) | (x[i + 1] == NJ) | (y[i + 1] == NJ);
+  }
+  for (; i < n; i++) s0 += (uint64_t)x[i] * (uint64_t)y[i], nul |= (x[i] == NJ) | (y[i] == NJ);
+  return nul ? NJ : (int64_t)(s0 + s1);
+}
+
+K wsmC(K a) {
+  if (!pair(a)) return et(a);
+  K x = pK(a)[0], y = pK(a)[1];
+  if (!heapvec(x) || !heapvec(y)) return et(a);
+  int tx = tp(x), ty = tp(y);
+  if (_N64(x) != _N64(y)) return tx == T_RANGE || ty == T_RANGE ? rgE(a, wsmC) : el(a);
+  uint64_t n = _N64(x);
+  if (tx == T_FLOAT && ty == T_FLOAT) {
+    double r = pbs(pF(x), pF(y), n);
+    m0(a);
+    return af(r);
+  }
+  if (tx >= T_BOOL && tx <= T_LONG && ty >= T_BOOL && ty <= T_LONG) {
+    if (tx != T_LONG && ty != T_LONG) {
+      static K f;
+      K r = k2(&f, "{+/x*y}", x, mR(y));
+      m0(a);
+      return r;
+    }
+    K u = ct(T_LONG, mR(x)), v = ct(T_LONG, mR(y));
+    m0(a);
+    if (!u || !v) { if (u) m0(u); if (v) m0(v); return 0; }
+    int64_t r = dotL(pJ(u), pJ(v), n);
+    m0(u), m0(v);
+    return aj(r);
+  }
+  return rgE(a, wsmC);
+}
+
+// ---- co-moments ------------------------------------------------------------------------------
+// two items as floats with their lane mask of non-null items (NaN of any bits, or 0N)
+static inline void ld2(const double* p, uint64_t i, v2f64* v, v2i64* ok) {
+  *v = ld_f64(p + i);
+  *ok = (v2i64)(*v == *v);
+}
+static inline void ld2(const int64_t* p, uint64_t i, v2f64* v, v2i64* ok) {
+  v2i64 a = ld_i64(p + i);
+  *ok = (v2i64)(a != splat_i64(NJ));
+  *v = __builtin_convertvector(a, v2f64);
+}
+static inline double one(const double* p, uint64_t i, bool* ok) { *ok = p[i] == p[i]; return p[i]; }
+static inline double one(const int64_t* p, uint64_t i, bool* ok) { *ok = p[i] != NJ; return (double)p[i]; }
+
+// Two passes over the used pairs (the means, then the deviations), each sum kept in 128-bit
+// lanes of partial sums that are added at the end.
+template <class X, class Y> static void cvmK(const X* x, const Y* y, uint64_t n, double* out) {
+  const v2f64 z = splat_f64(0);
+  v2i64 c0 = splat_i64(0), c1 = c0;
+  v2f64 sx0 = z, sy0 = z, sx1 = z, sy1 = z;
+  uint64_t i = 0, n2 = n & ~(uint64_t)1, n4 = n & ~(uint64_t)3;
+  for (; i < n4; i += 4) {
+    v2f64 a, b, c, d;
+    v2i64 oa, ob, oc, od;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+    v2i64 m = oa & ob, k = oc & od;
+    c0 -= m, c1 -= k;
+    sx0 += vsel<v2f64>(m, a, z), sy0 += vsel<v2f64>(m, b, z);
+    sx1 += vsel<v2f64>(k, c, z), sy1 += vsel<v2f64>(k, d, z);
+  }
+  for (; i < n2; i += 2) {
+    v2f64 a, b;
+    v2i64 oa, ob;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob);
+    v2i64 m = oa & ob;
+    c0 -= m;
+    sx0 += vsel<v2f64>(m, a, z), sy0 += vsel<v2f64>(m, b, z);
+  }
+  v2i64 cnt = c0 + c1;
+  v2f64 sx = sx0 + sx1, sy = sy0 + sy1;
+  double m = (double)(cnt[0] + cnt[1]), tx = sx[0] + sx[1], ty = sy[0] + sy[1];
+  bool ua, ub;
+  double la = n2 < n ? one(x, n2, &ua) : 0, lb = n2 < n ? one(y, n2, &ub) : 0;
+  bool last = n2 < n && ua && ub;
+  if (last) m += 1, tx += la, ty += lb;
+  double mx = tx / m, my = ty / m;
+  v2f64 vmx = splat_f64(mx), vmy = splat_f64(my);
+  v2f64 p0 = z, q0 = z, r0 = z, p1 = z, q1 = z, r1 = z;
+  for (i = 0; i < n4; i += 4) {
+    v2f64 a, b, c, d;
+    v2i64 oa, ob, oc, od;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+    v2i64 k = oa & ob, h = oc & od;
+    v2f64 dx = vsel<v2f64>(k, a - vmx, z), dy = vsel<v2f64>(k, b - vmy, z);
+    v2f64 ex = vsel<v2f64>(h, c - vmx, z), ey = vsel<v2f64>(h, d - vmy, z);
+    p0 += dx * dy, q0 += dx * dx, r0 += dy * dy;
+    p1 += ex * ey, q1 += ex * ex, r1 += ey * ey;
+  }
+  for (; i < n2; i += 2) {
+    v2f64 a, b;
+    v2i64 oa, ob;
+    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob);
+    v2i64 k = oa & ob;
+    v2f64 dx = vsel<v2f64>(k, a - vmx, z), dy = vsel<v2f64>(k, b - vmy, z);
+    p0 += dx * dy, q0 += dx * dx, r0 += dy * dy;
+  }
+  v2f64 cxy = p0 + p1, cxx = q0 + q1, cyy = r0 + r1;
+  out[0] = cxy[0] + cxy[1], out[1] = cxx[0] + cxx[1], out[2] = cyy[0] + cyy[1], out[3] = m;
+  if (last) {
+    double dx = la - mx, dy = lb - my;
+    out[0] += dx * dy, out[1] += dx * dx, out[2] += dy * dy;
+  }
+}
+void cvmFF(const double* x, const double* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
+void cvmFL(const double* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
+void cvmLF(const int64_t* x, const double* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
+void cvmLL(const int64_t* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
+
+K cvmC(K a) {
+  if (!pair(a)) return et(a);
+  K x = pK(a)[0], y = pK(a)[1];
+  int tx = tp(x), ty = tp(y);
+  if (!heapvec(x) || !heapvec(y) || tx < T_BOOL || tx > T_FLOAT || ty < T_BOOL || ty > T_FLOAT)
+    return rgE(a, cvmC);
+  if (nn(x) != nn(y)) return el(a);
+  uint64_t n = nn(x);
+  K u = tx == T_LONG || tx == T_FLOAT ? mR(x) : ct(T_LONG, mR(x));
+  K v = ty == T_LONG || ty == T_FLOAT ? mR(y) : ct(T_LONG, mR(y));
+  m0(a);
+  if (!u || !v) { if (u) m0(u); if (v) m0(v); return 0; }
+  K r = an(4, T_FLOAT);
+  double* o = pF(r);
+  bool fu = tp(u) == T_FLOAT, fv = tp(v) == T_FLOAT;
+  if (fu && fv) cvmFF(pF(u), pF(v), n, o);
+  else if (fu) cvmFL(pF(u), pJ(v), n, o);
+  else if (fv) cvmLF(pJ(u), pF(v), n, o);
+  else cvmLL(pJ(u), pJ(v), n, o);
+  m0(u), m0(v);
+  return r;
+}

@@ -1,0 +1,676 @@
+// csv.cpp: the parallel CSV reader. The file is mapped, its first record names the columns,
+// the data is cut into at most 64 chunks ending after a line feed, and three phases run on
+// the worker pool: record counts, cells parsed into 64-bit slots while each chunk infers the
+// kind of each column (long, float, symbol), and every chunk brought to its column's final
+// kind. Symbols are interned on the calling thread. A chunk that parses a different number
+// of records than it was given hands the file to the reference reader.
+#include "interchange/csv.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
+#include "interchange/numscan.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+
+int32_t csv_forced_threads = 0;
+uint8_t csv_quiet = 0;
+double csv_symbol_seconds = 0;  // time of the last read's symbol build (for the benchmark)
+
+static double mono() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+void csv_msg(const char* fmt, const char* path) {
+  if (!(csv_quiet & 1)) fprintf(stderr, fmt, path);
+}
+
+// ---- numbers in the C locale -------------------------------------------------------------------
+static locale_t c_locale() {
+  static locale_t loc = 0;
+  locale_t l = __atomic_load_n(&loc, __ATOMIC_ACQUIRE);
+  if (!l) {
+    locale_t n = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    locale_t expect = 0;
+    if (!__atomic_compare_exchange_n(&loc, &expect, n, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+      freelocale(n);
+      n = expect;
+    }
+    l = n;
+  }
+  return l;
+}
+double csv_strtod(const char* s, char** end) { return strtod_l(s, end, c_locale()); }
+
+int csv_text_float(const char* s, const char* e, double* out) {
+  if (s >= e) return 0;
+  double d;
+  const char* q = fast_float(s, e, &d);
+  if (q == e) { *out = d; return 1; }
+  size_t n = (size_t)(e - s);
+  char buf[128];
+  char* c = n < sizeof buf ? buf : (char*)malloc(n + 1);
+  if (!c) return 0;
+  memcpy(c, s, n);
+  c[n] = 0;
+  char* end;
+  d = csv_strtod(c, &end);
+  int ok = end == c + n && n > 0;
+  if (c != buf) free(c);
+  if (ok) *out = d;
+  return ok;
+}
+
+// ---- the cell grammar --------------------------------------------------------------------------
+struct CsvCell {
+  const char* s;  // text start (after an opening quote)
+  const char* e;  // text end
+  int32_t dbl;    // a doubled quote stands in the text
+};
+
+// from p to the next comma, LF or CR (or the end): doubled quotes set the flag
+static const char* lex_tail(const char* p, const char* end, const char** ce, int32_t* dbl) {
+  while (p < end && !csv_delim(*p)) {
+    if (*p == '"' && p + 1 < end && p[1] == '"') *dbl = 1, p += 2;
+    else p++;
+  }
+  *ce = p;
+  return p;
+}
+// one cell from p; returns the position after it (a delimiter or the end)
+static const char* lex_cell(const char* p, const char* end, CsvCell* c) {
+  c->dbl = 0;
+  if (p < end && *p == '"') {
+    const char* q = p + 1;
+    c->s = q;
+    for (;;) {
+      const char* z = (const char*)memchr(q, '"', (size_t)(end - q));
+      if (!z) { c->e = end; return end; }
+      if (z + 1 < end && z[1] == '"') { c->dbl = 1, q = z + 2; continue; }
+      const char* a = z + 1;
+      if (a == end || csv_delim(*a)) { c->e = z; return a; }
+      return lex_tail(a, end, &c->e, &c->dbl);
+    }
+  }
+  c->s = p;
+  while (p < end && !csv_delim(*p)) p++;
+  c->e = p;
+  return p;
+}
+// at a record start: skip blank lines (LF and CR LF)
+static inline const char* skip_blank(const char* p, const char* end) {
+  for (;;) {
+    if (p < end && *p == '\n') p++;
+    else if (p + 1 < end && *p == '\r' && p[1] == '\n') p += 2;
+    else return p;
+  }
+}
+// after a cell: 1 when a comma continues the record; else the record ended and *p is past it
+static inline int next_cell(const char** pp, const char* end) {
+  const char* p = *pp;
+  if (p >= end) return 0;
+  if (*p == ',') { *pp = p + 1; return 1; }
+  if (*p == '\r' && p + 1 < end && p[1] == '\n') *pp = p + 2;
+  else *pp = p + 1;
+  return 0;
+}
+// a cell's text with each doubled quote made one, NUL-terminated into buf (grown as needed)
+static bool unescape(const CsvCell* c, char** buf, size_t* cap) {
+  size_t n = (size_t)(c->e - c->s);
+  while (n + 1 > *cap) {
+    char* b = (char*)realloc(*buf, *cap * 2);
+    if (!b) return false;
+    *buf = b, *cap *= 2;
+  }
+  char* o = *buf;
+  for (const char* p = c->s; p < c->e; p++) {
+    *o++ = *p;
+    if (c->dbl && *p == '"' && p + 1 < c->e && p[1] == '"') p++;
+  }
+  *o = 0;
+  return true;
+}
+
+// ---- the job -----------------------------------------------------------------------------------
+struct CsvJob {
+  const char* img;
+  uint64_t len;          // image bytes
+  uint64_t fsize;        // file size from fstat
+  int32_t mapped;
+  uint64_t pgsz;
+  uint32_t ncol;
+  uint64_t cstart[65];   // chunk starts (offsets); entry J the image length
+  uint64_t rstart[65];   // first record of each chunk; entry J the total
+  uint64_t fq[64];       // first quote met by phase 0, all ones for none
+  uint64_t crows[64];    // phase 0 record counts
+  uint8_t* kinds;        // J x ncol, chunk-major: 0 long, 1 float, 2 symbol
+  uint8_t* reparse;      // J x ncol: long cells to read again from the text if float
+  int64_t** cols;        // ncol slot arrays
+  uint8_t* mkind;        // merged kind per column
+  int32_t mismatch;
+  uint32_t J;
+};
+
+static const int64_t KNULL[3] = {(int64_t)0x8000000000000000ull, (int64_t)0x7ff8000000000000ull, 0};
+enum : uint64_t { ADVISE = 16777216 };
+
+// give back the whole pages passed since the last release point
+static void advise(const CsvJob* j, uint64_t* last, uint64_t pos) {
+  if (!j->mapped || pos < *last + ADVISE) return;
+  uint64_t a = (*last + j->pgsz - 1) / j->pgsz * j->pgsz, b = pos / j->pgsz * j->pgsz;
+  if (b > a) madvise((void*)(j->img + a), b - a, MADV_DONTNEED);
+  *last = pos;
+}
+static void advise_end(const CsvJob* j, uint64_t last, uint64_t pos) {
+  if (!j->mapped) return;
+  uint64_t a = (last + j->pgsz - 1) / j->pgsz * j->pgsz, b = pos / j->pgsz * j->pgsz;
+  if (b > a) madvise((void*)(j->img + a), b - a, MADV_DONTNEED);
+}
+
+// phase 0: records of one chunk, stopping at the first double quote
+static void phase0(void* ctx, int32_t k) {
+  CsvJob* j = (CsvJob*)ctx;
+  const char *img = j->img, *end = img + j->len, *p = img + j->cstart[k], *ce = img + j->cstart[k + 1];
+  uint64_t cnt = 0, last = j->cstart[k];
+  j->fq[k] = ~0ull;
+  while (p < ce) {
+    p = skip_blank(p, end);
+    if (p >= ce) break;
+    cnt++;
+    while (p < ce) {
+      char c = *p;
+      if (c == '"') { j->fq[k] = (uint64_t)(p - img); j->crows[k] = cnt; return; }
+      if (c == '\n') { p++; break; }
+      if (c == '\r') { p += p + 1 < end && p[1] == '\n' ? 2 : 1; break; }
+      p++;
+    }
+    advise(j, &last, (uint64_t)(p - img));
+  }
+  j->crows[k] = cnt;
+  advise_end(j, last, j->cstart[k + 1]);
+}
+
+static inline bool inline_long(const char* p, const char* end, int64_t* v, bool* negzero) {
+  const char* q = p;
+  bool neg = false;
+  if (q < end && (*q == '-' || *q == '+')) neg = *q == '-', q++;
+  const char* d = q;
+  uint64_t m = 0;
+  while (q < end && (uint8_t)(*q - '0') < 10 && q - d < 19) m = m * 10 + (uint64_t)(*q++ - '0');
+  int nd = (int)(q - d);
+  if (nd < 1 || nd > 18 || (q < end && !csv_delim(*q))) return false;
+  *v = neg ? -(int64_t)m : (int64_t)m;
+  *negzero = neg && m == 0;
+  return true;
+}
+
+// re-read records 0..n-1 of chunk k for one column as kind (1 float, 2 offset)
+static void refill(CsvJob* j, uint32_t k, uint32_t col, uint64_t n, int kind) {
+  const char *img = j->img, *end = img + j->len, *p = img + j->cstart[k];
+  int64_t* slot = j->cols[col] + j->rstart[k];
+  for (uint64_t r = 0; r < n; r++) {
+    p = skip_blank(p, end);
+    CsvCell c;
+    uint32_t i = 0;
+    int64_t v = KNULL[kind];
+    for (;;) {
+      const char* s = p;
+      p = lex_cell(p, end, &c);
+      if (i == col) {
+        if (c.e > c.s) {
+          if (kind == 2) v = (int64_t)(s - img) + 1;
+          else {
+            double d;
+            if (!c.dbl && csv_text_float(c.s, c.e, &d)) memcpy(&v, &d, 8);
+          }
+        }
+      }
+      i++;
+      if (!next_cell(&p, end)) break;
+    }
+    slot[r] = v;
+  }
+}
+
+// phase 1: the cells of one chunk
+static void phase1(void* ctx, int32_t k) {
+  CsvJob* j = (CsvJob*)ctx;
+  const char *img = j->img, *end = img + j->len, *p = img + j->cstart[k], *ce = img + j->cstart[k + 1];
+  uint64_t R = j->rstart[k + 1] - j->rstart[k], r = 0, last = j->cstart[k];
+  uint32_t nc = j->ncol;
+  uint8_t* kind = j->kinds + (uint64_t)k * nc;
+  uint8_t* rep = j->reparse + (uint64_t)k * nc;
+  uint64_t base = j->rstart[k];
+  for (;;) {
+    p = skip_blank(p, end);
+    if (p >= ce) break;
+    if (r >= R) { __atomic_store_n(&j->mismatch, 1, __ATOMIC_SEQ_CST); return; }
+    uint32_t i = 0;
+    for (;;) {
+      if (i < nc) {
+        int64_t* slot = j->cols[i] + base + r;
+        int kd = kind[i];
+        const char* s = p;
+        if (p >= end || csv_delim(*p)) {
+          *slot = KNULL[kd];
+        } else if (*p != '"' && kd == 1) {
+          double d;
+          const char* q = fast_float(p, end, &d);
+          if (q && (q == end || csv_delim(*q))) { memcpy(slot, &d, 8); p = q; goto next; }
+          goto text;
+        } else if (*p != '"' && kd == 0) {
+          int64_t v;
+          bool nz;
+          if (inline_long(p, end, &v, &nz)) {
+            *slot = v;
+            if (nz) rep[i] = 1;
+            while (p < end && !csv_delim(*p)) p++;
+            goto next;
+          }
+          goto text;
+        } else {
+        text:
+          CsvCell c;
+          p = lex_cell(s, end, &c);
+          if (c.e == c.s) { *slot = KNULL[kd]; goto next; }
+          if (kd == 2) { *slot = (int64_t)(s - img) + 1; goto next; }
+          if (!c.dbl) {
+            if (kd == 0) {
+              int64_t v;
+              uint8_t fl = 0;
+              if (cell_long(c.s, c.e, &v, &fl)) {
+                *slot = v;
+                if (fl) rep[i] = 1;
+                goto next;
+              }
+            }
+            double d;
+            if (csv_text_float(c.s, c.e, &d)) {
+              if (kd == 0) refill(j, (uint32_t)k, i, r, 1), kind[i] = 1;
+              memcpy(slot, &d, 8);
+              goto next;
+            }
+          }
+          refill(j, (uint32_t)k, i, r, 2);
+          kind[i] = 2;
+          *slot = (int64_t)(s - img) + 1;
+        }
+      } else {
+        CsvCell c;
+        p = lex_cell(p, end, &c);
+      }
+    next:
+      i++;
+      if (!next_cell(&p, end)) break;
+    }
+    for (; i < nc; i++) j->cols[i][base + r] = KNULL[kind[i]];
+    r++;
+    advise(j, &last, (uint64_t)(p - img));
+  }
+  if (r != R) __atomic_store_n(&j->mismatch, 1, __ATOMIC_SEQ_CST);
+  advise_end(j, last, j->cstart[k + 1]);
+}
+
+// phase 2: one chunk brought to the merged kinds
+static void phase2(void* ctx, int32_t k) {
+  CsvJob* j = (CsvJob*)ctx;
+  uint64_t n = j->rstart[k + 1] - j->rstart[k];
+  if (!n) return;
+  for (uint32_t c = 0; c < j->ncol; c++) {
+    int ck = j->kinds[(uint64_t)k * j->ncol + c], m = j->mkind[c];
+    if (ck == m) continue;
+    if (ck == 0 && m == 1 && !j->reparse[(uint64_t)k * j->ncol + c]) {
+      int64_t* s = j->cols[c] + j->rstart[k];
+      for (uint64_t r = 0; r < n; r++) {
+        double d = s[r] == NJ ? nanf64() : (double)s[r];
+        memcpy(s + r, &d, 8);
+      }
+    } else {
+      refill(j, (uint32_t)k, c, n, m);
+    }
+  }
+}
+
+// the serial quote-aware pass: records counted and chunk starts placed at record starts
+static bool rescan(CsvJob* j, uint64_t ds) {
+  const char *img = j->img, *end = img + j->len, *p = img + ds;
+  uint64_t dl = j->len - ds, step = dl / j->J, nom = j->J > 1 ? ds + step : ~0ull;
+  uint32_t next = 1;
+  uint64_t cnt = 0, last = ds;
+  j->cstart[0] = ds, j->rstart[0] = 0;
+  for (;;) {
+    p = skip_blank(p, end);
+    if (p >= end) break;
+    uint64_t off = (uint64_t)(p - img);
+    while (next < j->J && off >= nom) {
+      j->cstart[next] = off, j->rstart[next] = cnt;
+      next++;
+      nom = next < j->J ? ds + step * next : ~0ull;
+    }
+    cnt++;
+    CsvCell c;
+    do p = lex_cell(p, end, &c);
+    while (next_cell(&p, end));
+    advise(j, &last, (uint64_t)(p - img));
+  }
+  for (; next < j->J; next++) j->cstart[next] = j->len, j->rstart[next] = cnt;
+  j->cstart[j->J] = j->len, j->rstart[j->J] = cnt;
+  return cnt < (1ull << 32);
+}
+
+static void unload_file(CsvJob* j) {
+  if (j->mapped) munmap((void*)j->img, j->fsize);
+  else if (j->len) free((void*)j->img);
+}
+static void free_job(CsvJob* j) {
+  free(j->kinds), free(j->reparse), free(j->cols), free(j->mkind);
+}
+
+// ---- symbol columns ------------------------------------------------------------------------------
+// Cells are hashed on the workers; the calling thread interns each distinct text once, finding
+// repeats through a table keyed by the hash and checked against the first cell of that text.
+struct SymHashJob {
+  const CsvJob* j;
+  const int64_t* slot;
+  uint64_t n;
+  uint64_t* h;
+  int32_t T;
+};
+static inline uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+static uint64_t cellhash(const CsvCell* c) {
+  uint64_t h = 0x243F6A8885A308D3ull ^ (uint64_t)(c->e - c->s);
+  const char* p = c->s;
+  if (!c->dbl) {
+    for (; p + 8 <= c->e; p += 8) {
+      uint64_t v;
+      memcpy(&v, p, 8);
+      h = mix(h, v);
+    }
+    uint64_t v = 0;
+    memcpy(&v, p, (size_t)(c->e - p));
+    return mix(h, v);
+  }
+  h = 0x13198A2E03707344ull;
+  for (; p < c->e; p++) {
+    h = mix(h, (uint8_t)*p);
+    if (*p == '"' && p + 1 < c->e && p[1] == '"') p++;
+  }
+  return h;
+}
+static void symhash(void* ctx, int32_t i) {
+  SymHashJob* s = (SymHashJob*)ctx;
+  uint64_t lo = s->n * (uint64_t)i / (uint64_t)s->T, hi = s->n * (uint64_t)(i + 1) / (uint64_t)s->T;
+  const char *img = s->j->img, *end = img + s->j->len;
+  for (uint64_t r = lo; r < hi; r++) {
+    if (!s->slot[r]) { s->h[r] = 0; continue; }
+    CsvCell c;
+    lex_cell(img + s->slot[r] - 1, end, &c);
+    s->h[r] = cellhash(&c) | 1;  // 0 stays the empty cell
+  }
+}
+static bool sametext(const CsvCell* a, const CsvCell* b) {
+  if (!a->dbl && !b->dbl) return a->e - a->s == b->e - b->s && !memcmp(a->s, b->s, (size_t)(a->e - a->s));
+  const char *p = a->s, *q = b->s;
+  for (;;) {
+    bool pe = p >= a->e, qe = q >= b->e;
+    if (pe || qe) return pe && qe;
+    if (*p != *q) return false;
+    if (a->dbl && *p == '"' && p + 1 < a->e && p[1] == '"') p++;
+    if (b->dbl && *q == '"' && q + 1 < b->e && q[1] == '"') q++;
+    p++, q++;
+  }
+}
+struct SymEnt { uint64_t h; int64_t id; };
+static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* out, char** buf, size_t* cap) {
+  uint64_t* h = (uint64_t*)malloc(n * 8);
+  if (!h) return false;
+  SymHashJob sj = {j, slot, n, h, par_thread_count(n)};
+  par_run(sj.T, symhash, &sj);
+  uint64_t tc = 1024, used = 0;
+  SymEnt* t = (SymEnt*)calloc(tc, sizeof(SymEnt));
+  if (!t) { free(h); return false; }
+  const char *img = j->img, *end = img + j->len;
+  int32_t empty = us("");
+  uint64_t last = 0;
+  bool ok = true;
+  for (uint64_t r = 0; r < n && ok; r++) {
+    if (!h[r]) { out[r] = empty; continue; }
+    CsvCell c;
+    lex_cell(img + slot[r] - 1, end, &c);
+    uint64_t m = tc - 1, k = (h[r] * 0x9E3779B97F4A7C15ull) >> 20 & m;
+    const char* txt = c.s;
+    size_t len = (size_t)(c.e - c.s);
+    if (c.dbl) {  // compare the unescaped text
+      if (!unescape(&c, buf, cap)) { ok = false; break; }
+      txt = *buf, len = strlen(*buf);
+    } else if (memchr(txt, 0, len)) {
+      len = strnlen(txt, len);  // a symbol ends at a NUL byte
+    }
+    for (;; k = (k + 1) & m) {
+      SymEnt* e = &t[k];
+      if (!e->h) break;
+      if (e->h == h[r]) {
+        int32_t id = (int32_t)e->id;
+        if (sulen(id) == len && !memcmp(su(id), txt, len)) break;
+      }
+    }
+    if (t[k].h) { out[r] = t[k].id; continue; }
+    if (!us_data(txt, len, &out[r])) { ok = false; break; }
+    t[k] = {h[r], out[r]};
+    if (++used * 2 > tc) {  // grow: rehash every entry
+      uint64_t nc = tc * 2;
+      SymEnt* u = (SymEnt*)calloc(nc, sizeof(SymEnt));
+      if (!u) { ok = false; break; }
+      for (uint64_t i = 0; i < tc; i++) {
+        if (!t[i].h) continue;
+        uint64_t q = (t[i].h * 0x9E3779B97F4A7C15ull) >> 20 & (nc - 1);
+        while (u[q].h) q = (q + 1) & (nc - 1);
+        u[q] = t[i];
+      }
+      free(t);
+      t = u, tc = nc;
+    }
+    advise(j, &last, (uint64_t)(slot[r] - 1));
+  }
+  free(t), free(h);
+  return ok;
+}
+
+int csv_cols(const char* path, K* names_out, K* cols_out) {
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) { csv_msg("csv: cannot open '%s'\n", path); return 0; }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    csv_msg("csv: cannot stat '%s'\n", path);
+    return 0;
+  }
+  CsvJob j;
+  memset(&j, 0, sizeof j);
+  long pz = sysconf(_SC_PAGESIZE);
+  j.pgsz = pz < 1 ? 4096 : (uint64_t)pz;
+  j.fsize = (uint64_t)st.st_size;
+  static const char empty_img[1] = {0};
+  if (j.fsize) {
+    void* m = mmap(0, j.fsize, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m != MAP_FAILED) {
+      j.img = (const char*)m, j.len = j.fsize, j.mapped = 1;
+    } else {
+      char* b = (char*)malloc(j.fsize);
+      if (!b) { close(fd); csv_msg("csv: out of memory reading '%s'\n", path); return 0; }
+      uint64_t got = 0;
+      while (got < j.fsize) {
+        uint64_t want = j.fsize - got > (1ull << 30) ? (1ull << 30) : j.fsize - got;
+        ssize_t r = read(fd, b + got, want);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 1) break;
+        got += (uint64_t)r;
+      }
+      j.img = b, j.len = got;
+      if (!got) free(b), j.img = empty_img;
+    }
+  } else {
+    j.img = empty_img;
+  }
+  close(fd);
+  const char *img = j.img, *end = img + j.len, *p = img;
+  if (j.len >= 3 && (uint8_t)p[0] == 0xEF && (uint8_t)p[1] == 0xBB && (uint8_t)p[2] == 0xBF) p += 3;
+  p = skip_blank(p, end);
+  if (p >= end) { unload_file(&j); csv_msg("csv: '%s' is empty\n", path); return 0; }
+
+  // header
+  uint32_t hcap = 16, hn = 0;
+  CsvCell* hc = (CsvCell*)malloc(hcap * sizeof(CsvCell));
+  if (!hc) { unload_file(&j); csv_msg("csv: out of memory reading '%s'\n", path); return 0; }
+  for (;;) {
+    if (hn == hcap) {
+      CsvCell* b = (CsvCell*)realloc(hc, 2 * hcap * sizeof(CsvCell));
+      if (!b) { free(hc); unload_file(&j); csv_msg("csv: out of memory reading '%s'\n", path); return 0; }
+      hc = b, hcap *= 2;
+    }
+    p = lex_cell(p, end, &hc[hn++]);
+    if (!next_cell(&p, end)) break;
+  }
+  uint64_t ds = (uint64_t)(p - img);
+  j.ncol = hn;
+
+  // chunks
+  uint64_t dl = j.len - ds;
+  int64_t w = csv_forced_threads > 0 ? csv_forced_threads : dl < 1048576 ? 1 : par_thread_count(dl);
+  j.J = (uint32_t)(w < 1 ? 1 : w > 64 ? 64 : w);
+  j.cstart[0] = ds;
+  if (j.J > 1) {
+    uint64_t step = dl / j.J;
+    for (uint32_t k = 1; k < j.J; k++) {
+      uint64_t from = ds + k * step;
+      if (from < j.cstart[k - 1]) from = j.cstart[k - 1];
+      const char* lf = from < j.len ? (const char*)memchr(img + from, '\n', j.len - from) : 0;
+      j.cstart[k] = lf ? (uint64_t)(lf - img) + 1 : j.len;
+    }
+  }
+  j.cstart[j.J] = j.len;
+  par_run((int32_t)j.J, phase0, &j);
+  bool quote = false;
+  for (uint32_t k = 0; k < j.J; k++) quote |= j.fq[k] != ~0ull;
+  if (!quote) {
+    j.rstart[0] = 0;
+    for (uint32_t k = 0; k < j.J; k++) j.rstart[k + 1] = j.rstart[k] + j.crows[k];
+    if (j.rstart[j.J] >> 32) {
+      free(hc), unload_file(&j);
+      csv_msg("csv: '%s' has too many rows\n", path);
+      return 0;
+    }
+  } else if (!rescan(&j, ds)) {
+    free(hc), unload_file(&j);
+    csv_msg("csv: '%s' has too many rows\n", path);
+    return 0;
+  }
+  uint64_t total = j.rstart[j.J];
+
+  // names
+  size_t cap = 256;
+  char* buf = (char*)malloc(cap);
+  K names = buf ? an(hn, T_SYM) : 0;
+  bool ok = names != 0;
+  for (uint32_t i = 0; ok && i < hn; i++) {
+    ok = unescape(&hc[i], &buf, &cap);
+    int32_t id = 0;
+    ok = ok && us_data(buf, strlen(buf), &id);
+    if (ok) pI(names)[i] = id;
+  }
+  free(hc);
+  if (!ok) {
+    if (names) m0(names);
+    free(buf), unload_file(&j);
+    csv_msg("csv: out of memory reading '%s'\n", path);
+    return 0;
+  }
+  K cols = aL(hn);
+  if (!total) {
+    for (uint32_t i = 0; i < hn; i++) pK(cols)[i] = an(0, T_SYM);
+    free(buf), unload_file(&j);
+    *names_out = names, *cols_out = cols;
+    return 1;
+  }
+
+  j.kinds = (uint8_t*)calloc((size_t)j.J * hn, 1);
+  j.reparse = (uint8_t*)calloc((size_t)j.J * hn, 1);
+  j.cols = (int64_t**)calloc(hn, sizeof(int64_t*));
+  j.mkind = (uint8_t*)calloc(hn, 1);
+  if (!j.kinds || !j.reparse || !j.cols || !j.mkind) {
+    free_job(&j), free(buf), unload_file(&j);
+    m0(names), m0(cols);
+    csv_msg("csv: out of memory reading '%s'\n", path);
+    return 0;
+  }
+  for (uint32_t i = 0; i < hn; i++) {
+    pK(cols)[i] = an((uint32_t)total, T_LONG);
+    j.cols[i] = pJ(pK(cols)[i]);
+  }
+  par_run((int32_t)j.J, phase1, &j);
+  if (j.mismatch) {
+    free_job(&j), free(buf), unload_file(&j);
+    m0(names), m0(cols);
+    csv_msg("csv: internal row-count mismatch on '%s', using the reference reader\n", path);
+    return ref_cols(path, names_out, cols_out);
+  }
+  for (uint32_t c = 0; c < hn; c++) {
+    uint8_t m = 0;
+    for (uint32_t k = 0; k < j.J; k++)
+      if (j.rstart[k] < j.rstart[k + 1] && j.kinds[(uint64_t)k * hn + c] > m) m = j.kinds[(uint64_t)k * hn + c];
+    j.mkind[c] = m;
+  }
+  par_run((int32_t)j.J, phase2, &j);
+
+  // symbols on the calling thread
+  double t0 = mono();
+  for (uint32_t c = 0; c < hn && ok; c++) {
+    K col = pK(cols)[c];
+    if (j.mkind[c] == 1) { HD(col)->type = T_FLOAT; continue; }
+    if (j.mkind[c] != 2) continue;
+    K s = an((uint32_t)total, T_SYM);
+    if (!symcol(&j, pJ(col), total, pI(s), &buf, &cap)) ok = false;
+    m0(col);
+    pK(cols)[c] = s;
+  }
+  csv_symbol_seconds = mono() - t0;
+  free_job(&j), free(buf), unload_file(&j);
+  if (!ok) {
+    m0(names), m0(cols);
+    err_clear();
+    csv_msg("csv: out of memory reading '%s'\n", path);
+    return 0;
+  }
+  *names_out = names, *cols_out = cols;
+  return 1;
+}
+
+// csvr: a table from a CSV file named by a char vector
+K csvrT(K x) {
+  if (isimm(x) || tp(x) != T_CHAR) return et(x);
+  uint32_t n = nn(x);
+  if (n >= 4096) return ez(x);
+  if (memchr(pC(x), 0, n)) return ed(x);
+  char path[4096];
+  memcpy(path, pC(x), n);
+  path[n] = 0;
+  m0(x);
+  K names, cols;
+  if (!csv_cols(path, &names, &cols)) return eo0();
+  return flp(mkDict(names, cols));
+}

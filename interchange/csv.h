@@ -1,0 +1,26 @@
+// csv.h: the CSV readers: the parallel reader csv_cols behind the builtin csvr, the
+// single-threaded reference reader ref_cols, the cross-check of both, and the cell grammar
+// and locale-independent number conversion they share.
+#pragma once
+#include "runtime/k.h"
+
+// Both readers deliver a column_set: a symbol vector of names and a general list of equally
+// long columns (long, float or symbol vectors). 1 on success with new values in both out
+// parameters; 0 with nothing stored and a message printed (unless csv_quiet bit 0 is set).
+int csv_cols(const char* path, K* names, K* cols);
+int ref_cols(const char* path, K* names, K* cols);
+// 1 when both readers agree on the file (the parallel one run with forced chunk count
+// `threads`, 0 automatic), else 0 after one line on standard error starting with the label
+int check_file(const char* path, int32_t threads, const char* label);
+
+extern int32_t csv_forced_threads;  // > 0: the chunk count to use (capped at 64); 0 automatic
+extern uint8_t csv_quiet;           // bit 0: neither reader prints
+
+// ---- shared pieces ---------------------------------------------------------------------------
+static inline bool csv_delim(char c) { return c == ',' || c == '\n' || c == '\r'; }
+// strtod and strtoll in the C locale whatever the host's locale
+double csv_strtod(const char* s, char** end);
+// a whole cell text as a double: fast_float, else strtod on a NUL-terminated copy; 1 on success
+int csv_text_float(const char* s, const char* e, double* out);
+// message on standard error unless csv_quiet
+void csv_msg(const char* fmt, const char* path);

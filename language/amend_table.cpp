@@ -1,0 +1,265 @@
+// amend_table.cpp: amends of tables (by column through the column dict, whole rows, single
+// cells straight into their column, new columns by cell) and of keyed tables by key, with
+// missing keys appended once each with rows of nulls.
+#include "language/amend.h"
+#include "language/amend_util.h"
+#include "language/apply.h"
+#include "language/verbs.h"
+#include "lists/lists.h"
+#include "lists/find.h"
+#include "arith/cast.h"
+
+// position of the symbol id s in the symbol vector names, -1 when absent
+static int64_t sympos(K names, int32_t s) {
+  if (tp(names) != T_SYM) return -1;
+  for (uint32_t k = 0; k < nn(names); k++)
+    if (pI(names)[k] == s) return k;
+  return -1;
+}
+
+int tci(K x, K i) {
+  if (tp(x) != T_TABLE || tp(i) != T_LIST || nn(i) < 2) return 0;
+  K r = pK(i)[0], c = pK(i)[1];
+  if (!(tp(r) == T_IA || tp(r) == T_JA) || tp(c) != T_SA) return 0;
+  K names = pK(x)[0], cols = pK(x)[1];
+  int64_t k = sympos(names, ip(c));
+  bool plain = true;
+  for (uint32_t j = 0; j < nn(cols) && plain; j++) {
+    K v = pK(cols)[j];
+    plain = !isimm(v) && attr(v) == 0 && tp(v) <= T_TABLE;
+  }
+  if (plain && k >= 0) return (int)k + 1;
+  return k >= 0 ? 0 : -1;
+}
+
+K tca(K x, K i, K f, K y, int n, int k) {
+  uint32_t m = nn(i);
+  K j = an(m - 1, T_LIST);
+  pK(j)[0] = mR(pK(i)[0]);
+  for (uint32_t q = 2; q < m; q++) pK(j)[q - 1] = mR(pK(i)[q]);
+  x = mut(x);
+  K cols = pK(x)[1] = mut(pK(x)[1]);
+  K c = pK(cols)[k];
+  pK(cols)[k] = NIL;
+  K r = n == 4 ? d4(c, j, f, y) : d3(c, j, f);
+  m0(j);
+  if (!r) { m0(x); return 0; }
+  if (tp(r) == T_LIST && nn(r) && !(r = sqz(r))) { m0(x); return 0; }
+  pK(cols)[k] = r;
+  return x;
+}
+
+K tcs(K x, K i, K y) {
+  uint32_t m = nn(i);
+  K j = an(m, T_LIST);
+  for (uint32_t q = 0; q < m; q++) pK(j)[q] = mR(pK(i)[q < 2 ? 1 - q : q]);
+  K r = d4(x, j, av2(V_COLON), y);
+  m0(j);
+  return r;
+}
+
+static inline bool atomOrEmpty(K v) { return tp(v) >= T_IA || _N64(v) == 0; }
+
+int tnr(K x, K i, K f, K y) {
+  return tp(x) == T_TABLE && tp(i) == T_LIST && nn(i) && pK(i)[0] == NIL && _N(x) == 0 &&
+         atomOrEmpty(f) && (!y || atomOrEmpty(y));
+}
+
+K tfa(K d, uint32_t R) {
+  d = mut(d);
+  K v = pK(d)[1];
+  uint64_t n = _N64(v);
+  if (n) {
+    K cols = an((uint32_t)n, T_LIST);
+    for (uint64_t j = 0; j < n; j++) {
+      K c = rsz((int64_t)R, ii(v, j));
+      if (!c) {
+        for (uint64_t q = j; q < n; q++) pK(cols)[q] = NIL;
+        m0(cols);
+        m0(d);
+        return 0;
+      }
+      pK(cols)[j] = c;
+    }
+    m0(v);
+    pK(d)[1] = cols;
+  }
+  return flp(d);
+}
+
+K tbk(K d, uint32_t R) {
+  K v = pK(d)[1];
+  if (tp(v) == T_LIST)
+    for (uint32_t j = 0; j < nn(v); j++)
+      if (tp(pK(v)[j]) < T_IA) return flp(d);
+  return tfa(d, R);
+}
+
+int tcd(K d, K i) {
+  K v = pK(d)[1];
+  if (tp(v) == T_TABLE) return 1;
+  if (tp(v) != T_LIST) return 0;
+  K names = pK(d)[0];
+  auto isd = [&](int32_t s) {
+    int64_t k = sympos(names, s);
+    return k >= 0 && tp(pK(v)[k]) == T_DICT;
+  };
+  if (tp(i) == T_SA) return isd(ip(i));
+  if (tp(i) == T_SYM)
+    for (uint32_t j = 0; j < nn(i); j++)
+      if (isd(pI(i)[j])) return 1;
+  return 0;
+}
+
+K tcv(K* args, int n, K i, uint32_t R) {
+  K r = a8(args, n);
+  if (!r) return 0;
+  if (tcd(r, i)) { m0(r); return el0(); }
+  return tbk(r, R);
+}
+
+K trw(K x, K i, K y) {
+  K names = pK(x)[0];
+  K r = tp(y) < T_IA ? mR(y) : mkDict(mR(names), rsz((int64_t)nn(names), mR(y)));
+  if (!r) { m0(x); return 0; }
+  int ti = tp(i);
+  K res;
+  if (ti == T_IA || ti == T_JA) {
+    K b[4] = {x, i, av2(V_COLON), r};
+    res = a8(b, 4);
+  } else {
+    uint64_t m = i == NIL ? _N64(x) : _N64(i);
+    K copies = aL((uint32_t)m);
+    for (uint64_t k = 0; k < m; k++) pK(copies)[k] = mR(r);
+    K ix = i == NIL ? aE(0, (int64_t)m) : mR(i);
+    K b[4] = {x, ix, av2(V_COLON), copies};
+    res = a8(b, 4);
+    m0(ix);
+    m0(copies);
+  }
+  m0(r);
+  return res;
+}
+
+// ---- keyed tables -----------------------------------------------------------------------------------
+// Appends the missing keys: each distinct missing key row once, in order of first occurrence,
+// with one row of nulls in the values; the missing positions become the new rows. Consumes P
+// (a long vector) and the key lists kl; updates x's keys and values.
+static K kadd(K x, K P, K kl) {
+  K Kt = pK(x)[0], V = pK(x)[1];
+  K u = aM(mR(pK(Kt)[0]), kl);
+  uint64_t m = nn(P), miss = 0;
+  for (uint64_t j = 0; j < m; j++) miss += pJ(P)[j] == NJ;
+  K w = an((uint32_t)miss, T_LONG);
+  for (uint64_t j = 0, q = 0; j < m; j++)
+    if (pJ(P)[j] == NJ) pJ(w)[q++] = (int64_t)j;
+  K uw = i1(u, mR(w));
+  m0(u);
+  K d = uw ? fnd(uw, mR(uw)) : 0;
+  if (d) d = ct(T_LONG, d);
+  if (!d) { m0(uw); m0(w); m0(P); return 0; }
+  // rank among the first occurrences
+  K fr = an((uint32_t)miss, T_LONG);
+  int64_t nf = 0;
+  for (uint64_t q = 0; q < miss; q++) {
+    int64_t o = pJ(d)[q];
+    pJ(fr)[q] = o == (int64_t)q ? nf++ : pJ(fr)[o];
+  }
+  K firsts = an((uint32_t)nf, T_LONG);
+  for (uint64_t q = 0, c = 0; q < miss; q++)
+    if (pJ(d)[q] == (int64_t)q) pJ(firsts)[c++] = (int64_t)q;
+  int64_t nk = (int64_t)_N64(Kt);
+  P = mut(P);
+  for (uint64_t q = 0; q < miss; q++) pJ(P)[pJ(w)[q]] = nk + pJ(fr)[q];
+  m0(d);
+  m0(fr);
+  m0(w);
+  K add = i1(uw, firsts);
+  m0(uw);
+  K nulls = an((uint32_t)nf, T_LONG);
+  for (int64_t q = 0; q < nf; q++) pJ(nulls)[q] = NJ;
+  K nv = i1(V, nulls);
+  K nK = add ? cat(Kt, add) : 0;
+  K nV = nK && nv ? cat(V, nv) : (m0(nv), (K)0);
+  if (!nK || !nV) { m0(nK); m0(P); return 0; }
+  m0(pK(x)[0]);
+  m0(pK(x)[1]);
+  pK(x)[0] = nK;
+  pK(x)[1] = nV;
+  return P;
+}
+
+K kam(K x, K* a, int n) {
+  K i = a[1];
+  K Kt = pK(x)[0];
+  // several keys of a one-column key table are looked up as a table of that column
+  bool onecol = nn(pK(Kt)[0]) == 1 && tp(i) < T_TABLE && tp(i) != T_LIST;
+  K P = fnd(Kt, onecol ? aM(mR(pK(Kt)[0]), aA1(mR(i))) : mR(i));
+  if (!P) { m0(x); return 0; }
+  x = mut(x);
+  bool single = tp(P) >= T_IA;
+  bool miss = false;
+  if (single) {
+    miss = tp(P) == T_JA && bxj(P) == NJ;
+  } else {
+    if (!(P = ct(T_LONG, P))) { m0(x); return 0; }
+    for (uint32_t j = 0; j < nn(P) && !miss; j++) miss = pJ(P)[j] == NJ;
+  }
+  if (miss) {
+    uint8_t row;
+    K kl;
+    if (nn(pK(pK(x)[0])[0]) == 1 && tp(i) != T_TABLE && tp(i) != T_DICT)
+      kl = aA1(single ? enl(mR(i)) : mR(i));  // one key column: the keys are its key list
+    else
+      kl = tky(pK(x)[0], mR(i), &row);
+    if (!kl) { m0(P); m0(x); return 0; }
+    if (single) {  // one key: tky gave one-item key lists
+      K p1 = an(1, T_LONG);
+      pJ(p1)[0] = NJ;
+      m0(P);
+      P = p1;
+    }
+    if (!(P = kadd(x, P, kl))) { m0(x); return 0; }
+    if (single) {
+      K p = aint(pJ(P)[0]);
+      m0(P);
+      P = p;
+    }
+  }
+  K V = pK(x)[1];
+  pK(x)[1] = NIL;
+  K f = a[2], y = n >= 4 ? a[3] : 0;
+  K r;
+  K b[8];
+  memcpy(b, a, sizeof(K) * n);
+  b[0] = V;
+  b[1] = P;
+  if (n != 4 || dvn(f) != V_COLON || tp(y) == T_DICT || tp(y) == T_TABLE) {
+    r = a8(b, n);
+  } else {
+    K vn = pK(V)[0];
+    uint32_t nc = nn(vn);
+    K v;
+    if (single) {
+      K yy = tp(y) >= T_IA ? enl(mR(y)) : mR(y);
+      if (_N64(yy) != nc) { m0(yy); m0(P); m0(V); m0(x); return el0(); }
+      v = mkDict(mR(vn), yy);
+    } else if (tp(y) < T_IA) {
+      K c = flp(mR(y));
+      if (!c) { m0(P); m0(V); m0(x); return 0; }
+      if (tp(c) != T_LIST || nn(c) != nc) { m0(c); m0(P); m0(V); m0(x); return el0(); }
+      v = aM(mR(vn), c);
+    } else {
+      v = rsz((int64_t)nn(P), mR(y));
+    }
+    if (!v) { m0(P); m0(V); m0(x); return 0; }
+    b[3] = v;
+    r = a8(b, 4);
+    m0(v);
+  }
+  m0(P);
+  if (!r) { m0(x); return 0; }
+  if (tp(r) != T_TABLE) { m0(r); return et(x); }
+  pK(x)[1] = r;
+  return x;
+}

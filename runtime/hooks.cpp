@@ -1,0 +1,19 @@
+// hooks.cpp: the host-hook variables that a REPL host fills (zero until it does), and the
+// host's idle entry, which serves the engine's event loop while the host waits for input.
+#include "runtime/engine_lock.h"
+#include "include/korvi_hooks.h"
+
+extern "C" {
+void (*ko_ext_startup)(void);
+const char* ko_ext_banner;
+korvi_handle (*ko_ext_bs)(const char* cmd);
+void* ko_ext_hint;
+void* ko_ext_complete;
+void* ko_ext_complete_late;
+void* ko_ext_usage;
+}
+
+// the IPC event-loop step; this no-op stands until the IPC subsystem defines it
+__attribute__((weak)) void qidle() {}
+
+extern "C" void ko_host_idle(void) { EngineLock lk; qidle(); }

@@ -1,0 +1,155 @@
+// csv_test.cpp: the CSV readers on a table of small files (the table each gives, and both
+// readers agreeing at several forced chunk counts), random files over 1 MiB where the parallel
+// reader at every chunk count equals the reference reader, and reading under a comma locale.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <random>
+#include <string>
+#include "interchange/csv.h"
+#include "runtime/text.h"
+
+K csvrT(K x);
+K js0(K y);
+K js1(K x);
+
+namespace {
+
+struct Csv : ::testing::Test {
+  static void SetUpTestSuite() { kinit(); csv_quiet = 1; }
+  std::string path;
+  void SetUp() override {
+    char t[] = "/tmp/korvi_csv_XXXXXX";
+    int fd = mkstemp(t);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path = t;
+  }
+  void TearDown() override { unlink(path.c_str()); }
+  void write(const std::string& s) {
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(s.data(), 1, s.size(), f);
+    fclose(f);
+  }
+  // the display text of the table csvr gives, or the error name
+  std::string read() {
+    K r = csvrT(aCn(path.data(), path.size()));
+    if (!r) { std::string e(err_ptr(), err_len()); err_clear(); return e.substr(0, e.find('\n')); }
+    K s = kst(r);
+    std::string t(pC(s), nn(s));
+    m0(s);
+    return t;
+  }
+};
+
+struct Fixture { const char* name; std::string text; const char* table; };
+
+TEST_F(Csv, SmallFilesGiveTheirTablesAndBothReadersAgree) {
+  const Fixture cases[] = {
+      {"kinds", "a,b,c\n1,2.5,x\n3,abc,y\n", "+`a`b`c!(1 3;`\"2.5\"`abc;`x`y)"},
+      {"float promotion", "a\n1\n2.5\n", "+(,`a)!,1.0 2.5"},
+      {"minus zero", "a,b\n-0,-0\n1.5,2\n", "+`a`b!(-0.0 1.5;0 2)"},
+      {"long edges", "a\n9223372036854775807\n-9223372036854775808\n0009223372036854775807\n",
+       "+(,`a)!,9223372036854775807 0N 9223372036854775807"},
+      {"past the long range", "a\n9223372036854775808\n1\n", "+(,`a)!,9.223372036854776e18 1.0"},
+      {"blanks, inf, nan, hex", "a,b\n 12,12 \ninf,0x10\nnan,1\n", "+`a`b!(12.0 0w 0n;`\"12 \"`\"0x10\"`\"1\")"},
+      {"strtod forms", "a\n0x10\n1e23\n0.12345678901234567\n", "+(,`a)!,16.0 1e23 0.12345678901234566"},
+      {"empty", "", "'io"},
+      {"bom and blank lines only", "\xef\xbb\xbf\n\r\n\n", "'io"},
+      {"missing and extra cells, blank lines, CR LF, lone CR", "a,b,c\n1,,3\n4\n5,6,7,8\n\n\r\n9,10,11\r\n\r12,13,14",
+       "+`a`b`c!(1 4 5 9 0N 12;0N 0N 6 10 0N 13;3 0N 7 11 0N 14)"},
+      {"empty cells by kind", "a,b,c\n1,1.5,x\n,,\n", "+`a`b`c!(1 0N;1.5 0n;`x`)"},
+      {"quotes", "a,b\n\"x,y\",\"p\nq\"\n\"say \"\"hi\"\"\",2\n\"unclosed,3\n",
+       "+`a`b!(`\"x,y\"`\"say \\\"hi\\\"\"`\"unclosed,3\\n\";`\"p\\nq\"`\"2\"`)"},
+      {"tail after the closing quote, quoted number", "a,b\n\"ab\"cd,\"12\"\n", "+`a`b!(,`\"ab\\\"cd\";,12)"},
+      {"header alone", "a,b", "+`a`b!(0#`;0#`)"},
+      {"header alone with a line feed", "a,b,\n", "+`a`b`!(0#`;0#`;0#`)"},
+      {"duplicate and NUL-holding names", std::string("x,x,\"n\0m\"\n1,2,3\n", 16), "+`x`x`n!(,1;,2;,3)"},
+      {"byte order mark", "\xef\xbb\xbf" "a\n1\n", "+(,`a)!,,1"},
+  };
+  for (const Fixture& f : cases) {
+    write(f.text);
+    EXPECT_EQ(read(), f.table) << f.name;
+    for (int t : {1, 2, 7, 64, 65, 0}) EXPECT_TRUE(check_file(path.c_str(), t, f.name)) << f.name << " at " << t;
+  }
+}
+
+TEST_F(Csv, ArgumentErrors) {
+  K r = csvrT(ai(1));
+  EXPECT_EQ(r, 0u);
+  EXPECT_EQ(std::string(err_ptr(), 5), "'type");
+  err_clear();
+  std::string longp(4096, 'a');
+  EXPECT_EQ(csvrT(aCn(longp.data(), longp.size())), 0u);
+  EXPECT_EQ(std::string(err_ptr(), 6), "'limit");
+  err_clear();
+  EXPECT_EQ(csvrT(aCn("a\0b", 3)), 0u);
+  EXPECT_EQ(std::string(err_ptr(), 7), "'domain");
+  err_clear();
+  EXPECT_EQ(csvrT(aCz("/tmp")), 0u);  // a directory
+  EXPECT_EQ(std::string(err_ptr(), 3), "'io");
+  err_clear();
+  EXPECT_TRUE(check_file("/nonexistent/korvi.csv", 3, "missing"));
+}
+
+// random files over 1 MiB: quoted cells across the nominal chunk boundaries, kinds that change
+// between chunks; the parallel reader at every chunk count equals the reference reader
+TEST_F(Csv, RandomLargeFilesAgreeAtEveryChunkCount) {
+  std::mt19937_64 g(5);
+  for (int round = 0; round < 3; round++) {
+    std::string s = "id,v,w,t\n";
+    uint64_t rows = 0;
+    while (s.size() < (1u << 20) + 50000) {
+      rows++;
+      s += std::to_string((int64_t)(g() % 2000000) - 1000000);
+      s += ',';
+      switch (g() % 8) {
+        case 0: s += "1.5"; break;
+        case 1: if (rows > 20000 && round == 1) s += "abc"; else s += "7"; break;
+        case 2: break;
+        default: s += std::to_string(g() % 1000);
+      }
+      s += ',';
+      if (g() % 50 == 0) s += "\"multi\nline, \"\"quoted\"\"\"";
+      else s += std::to_string((double)(g() % 100000) / 64.0);
+      s += ',';
+      s += "s" + std::to_string(g() % 300);
+      s += g() % 20 == 0 ? "\r\n" : g() % 40 == 0 ? "\n\n" : "\n";
+    }
+    write(s);
+    for (int t = 1; t <= 64; t++) ASSERT_TRUE(check_file(path.c_str(), t, "random")) << "round " << round << " at " << t;
+  }
+}
+
+// a comma radix locale must not change what the readers give
+TEST_F(Csv, CommaLocaleReadsAsTheCLocale) {
+  write("a,b\n1.5,0.12345678901234567\n1e23,2\n");
+  std::string want = read();
+  K jw = js0(aCz("[1.5,0.1,1e23]"));
+  K js = kst(jw);
+  std::string jwant(pC(js), nn(js));
+  m0(js);
+  char dir[] = "/tmp/korvi_loc_XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string cmd = std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  bool made = system(cmd.c_str()) == 0;
+  if (made) setenv("LOCPATH", dir, 1);
+  if (!made || !setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    system((std::string("rm -rf ") + dir).c_str());
+    GTEST_SKIP() << "no comma locale can be made here";
+  }
+  ASSERT_EQ(*localeconv()->decimal_point, ',');
+  EXPECT_EQ(read(), want);
+  for (int t : {1, 3}) EXPECT_TRUE(check_file(path.c_str(), t, "locale"));
+  K jr = js0(aCz("[1.5,0.1,1e23]"));
+  K s = kst(jr);
+  EXPECT_EQ(std::string(pC(s), nn(s)), jwant);
+  m0(s);
+  setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  system((std::string("rm -rf ") + dir).c_str());
+}
+
+}  // namespace

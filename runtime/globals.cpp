@@ -173,7 +173,9 @@ K gg(K name) {
   if (n > sizeof nm - 1) n = sizeof nm - 1;
   memcpy(nm, su(id), n);
   nm[n] = 0;
-  return eunset(nm);
+  // named by the value, not by the code: the signal words raise errors through this lookup,
+  // so the error is not marked as an unset variable
+  return err0(nm);
 }
 
 K gns(int32_t ns) {

@@ -29,6 +29,17 @@ error[E0100]: Evaluation error
   |
   = help: Run \ast <expr> to inspect how this expression parses.
   = note: 'boom
+-- the signal words raise through a lookup by value: that is an error of the looked-up name,
+-- not an undefined variable of the code
+> .`Q`E`boom
+error[E0100]: Evaluation error
+ --> <korvi>:1:1
+  |
+1 | .`Q`E`boom
+  | ^ here
+  |
+  = help: Run \ast <expr> to inspect how this expression parses.
+  = note: 'boom
 -- an unset name that is also an error's name
 > type
 error[E0101]: Undefined variable `type`

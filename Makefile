@@ -1,7 +1,7 @@
 # Two commands on a fresh machine: `make run` builds and starts the REPL, `make test` builds
 # and runs every test; either one first installs the build's missing packages (as root).
-# `make bench` runs the benchmarks; `make asan` runs every test under
-# AddressSanitizer and UBSan, `make tsan` the threaded suites under ThreadSanitizer.
+# `make bench` runs the benchmarks; `make asan` runs every test under AddressSanitizer and
+# UBSan, `make tsan` the threaded suites under ThreadSanitizer.
 JOBS ?= $(shell nproc)
 PKGS := cmake ninja-build g++ libgtest-dev python3
 

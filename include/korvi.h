@@ -52,6 +52,10 @@ KORVI_EXPORT void korvi_request_stop(void);
 /* plug-ins: dlopen the library and call its korvi_plugin_init, if any */
 KORVI_EXPORT int korvi_plugin_load(const char* path);
 
+/* system commands the engine does not handle run in /bin/sh unless this is switched off
+   (on = 0: they fail with 'access); on by default */
+KORVI_EXPORT void korvi_set_shell_fallback(int on);
+
 /* the argument list that the builtin argv reads (the first item is by custom "korvi"); call
    before korvi_init: without it the list is the one string "korvi". The strings are copied.
    0, or -1 for a negative count or a NULL pointer */

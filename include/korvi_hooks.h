@@ -14,12 +14,28 @@ extern "C" {
 /* host hooks: written by the host only, read by the engine on every use */
 KORVI_EXPORT extern void (*ko_ext_startup)(void);         /* run once before the first line is read */
 KORVI_EXPORT extern const char* ko_ext_banner;            /* the host's banner text (NULL: none) */
-KORVI_EXPORT extern korvi_handle (*ko_ext_bs)(const char* cmd); /* backslash commands the engine does
-                                                              not handle; 0 sends them to the shell */
+/* backslash commands the engine does not handle: the text (without the backslash) and its
+   first byte; a value the engine then owns, or 0 to send the command to the shell */
+KORVI_EXPORT extern korvi_handle (*ko_ext_bs)(const char* cmd, int first);
 KORVI_EXPORT extern void* ko_ext_hint;                    /* reserved for the host */
 KORVI_EXPORT extern void* ko_ext_complete;                /* reserved for the host */
 KORVI_EXPORT extern void* ko_ext_complete_late;           /* reserved for the host */
 KORVI_EXPORT extern void* ko_ext_usage;                   /* reserved for the host */
+
+/* run ko_ext_startup the first time (at most once per process, shared with the line reader) */
+KORVI_EXPORT void ko_ext_startup_once(void);
+/* register (or replace) an extension verb: a C function called when the name (1-4 bytes) is
+   applied to a value, before the named builtins; it consumes its argument and returns a new
+   value, or 0 after raising an error. 0, or -1 for a bad name, a NULL callback or a full
+   table of 32 */
+KORVI_EXPORT int ko_ext_verb(const char* name, korvi_handle (*cb)(korvi_handle));
+/* the callback registered under a packed name (bytes little-endian), or NULL */
+KORVI_EXPORT korvi_handle (*ko_ext_verb_lookup(int32_t packed))(korvi_handle);
+KORVI_EXPORT int ko_ext_verb_count(void);
+/* the line editor hands over an accepted line (at most 511 bytes kept; NULL empties); the
+   host takes it out: a copy valid until the next call, the buffer emptied */
+KORVI_EXPORT void ko_ext_set_accepted(const char* text);
+KORVI_EXPORT const char* ko_repl_take_accepted(void);
 
 /* evaluate text as a script line is: each result printed, a failure reported on standard
    error; 1 when every statement ran, else 0 */

@@ -10,6 +10,7 @@ enum { JSON_DEPTH = 1024 };  // nested arrays and objects beyond this fail with 
 struct JCur {
   const char* s;  // cursor
   int depth;
+  int lim;  // a key could not be interned: 'limit is raised, not 'parse
 };
 
 static inline void blanks(JCur* c) {
@@ -191,9 +192,16 @@ static K jobj(JCur* c) {
     if (*c->s != '"') break;
     K s = js(c);
     if (!s) break;
-    K sy = cSb(s);
-    if (!sy) break;
-    k = psh(k, sy);
+    // the key as `$ casts it (outer blanks dropped), interned as data: a full pool is 'limit
+    const char* a = pC(s);
+    size_t n = nn(s);
+    while (n && (*a == ' ' || *a == '\t' || *a == '\r')) a++, n--;
+    while (n && (a[n - 1] == ' ' || a[n - 1] == '\t' || a[n - 1] == '\r')) n--;
+    int32_t id;
+    bool ok = us_data(a, n, &id);
+    m0(s);
+    if (!ok) { c->lim = 1; m0(k), m0(v); return 0; }
+    k = psh(k, asym(id));
     blanks(c);
     if (*c->s != ':') break;
     c->s++;
@@ -230,7 +238,7 @@ K js0(K y) {
   K t = aa(n + 4, y);  // four NUL bytes after the text
   memset(pC(t) + n, 0, 4);
   HD(t)->n = n;
-  JCur c = {pC(t), 0};
+  JCur c = {pC(t), 0, 0};
   K v = jx(&c);
   if (v) {
     blanks(&c);
@@ -238,6 +246,7 @@ K js0(K y) {
     m0(v);
   }
   size_t off = (size_t)(c.s - pC(t));
+  if (c.lim) { m0(t); return 0; }
   ep0();
   eS(t, off);
   m0(t);

@@ -1,6 +1,8 @@
 // verbs.cpp: the verb tables v1 v2 v8 and the named-builtin table sym1, each made from one row
 // per verb or builtin, and the dispatch of a builtin name applied to a value.
 #include "language/verbs.h"
+#include "include/korvi_hooks.h"
+#include "runtime/hooks.h"
 #include "language/apply.h"
 #include "arith/arith.h"
 #include "arith/cast.h"
@@ -115,4 +117,12 @@ int sym1_slot(int32_t id) {
   return SYM1_UNKNOWN;
 }
 
-K Sym1::operator()(int32_t id, K x) const { return arr[sym1_slot(id)](x); }
+// registered extension verbs come before the builtins and override one of the same name
+K Sym1::operator()(int32_t id, K x) const {
+  if (ko_ext_verb_count()) {
+    int hit;
+    K r = ext_verb_call(id, x, &hit);
+    if (hit) return r;
+  }
+  return arr[sym1_slot(id)](x);
+}

@@ -6,3 +6,7 @@ within:{(~x<*y)&~x>y 1}
 / radix); vs: text cut at the separator x, or y written in base x
 sv:{x/y}
 vs:{x\y}
+
+/ x in y: whether each item of x occurs in y; memb answers short, int, long and symbol data,
+/ anything else is found with ?
+in:{r:`memb(x;y);$[()~r;{(#y)>y?x}[x;(),y];r]}

@@ -1,5 +1,5 @@
 // eval.cpp: the statement evaluator evn (parse, compile and run one top-level statement at a
-// time), the dispatcher of the first system commands, and \trace with its report.
+// time) and \trace with its report.
 #include "runtime/eval.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
@@ -132,7 +132,7 @@ static void trace_border() {
 }
 
 // \trace expr: parse, compile and run one statement, then report the time of each phase
-static K trace(const char* expr) {
+K bs_trace(const char* expr) {
   char buf[512];
   const char* t = try_rewrite(expr, buf);
   int64_t t0 = now_ns();
@@ -192,41 +192,4 @@ static K trace(const char* expr) {
   trace_border();
   fflush(stdout);
   return NIL;
-}
-
-// \d: show or set the current namespace
-static K bsd(const char* a) {
-  if (!*a) return asym(gd);
-  if (*a == '.') a++;
-  gd = *a ? us(a) : 0;
-  return NIL;
-}
-
-K sysc(const char* cmd, size_t n) {
-  char c[256];
-  if (n > 255) return ez0();
-  memcpy(c, cmd, n);
-  c[n] = 0;
-  if (!strncmp(c, "trace", 5) && (!c[5] || c[5] == ' ')) return trace(c[5] ? c + 6 : c + 5);
-  if (c[0] && (!c[1] || c[1] == ' ' || c[1] == ':')) {
-    const char* a = c[1] == ':' ? c + 1 : c[1] ? c + 2 : c + 1;
-    switch (c[0]) {
-      case 'l': {
-        while (*a == ' ') a++;
-        size_t m = strlen(a);
-        while (m && (a[m - 1] == ' ' || a[m - 1] == '\r')) m--;
-        if (!m) { err0("io"); return 0; }  // \l needs a file name
-        char p[256];
-        memcpy(p, a, m);
-        p[m] = 0;
-        return bsl(p);
-      }
-      case 'd': return bsd(a);
-      case '\\':
-        fflush(stdout);
-        exit(0);
-      default: break;
-    }
-  }
-  return en0();
 }

@@ -1,4 +1,4 @@
-// eval.h: the statement evaluator, the script loader (\l), the first system commands and \trace.
+// eval.h: the statement evaluator, the script loader (\l), the system-command entry and \trace.
 #pragma once
 #include "runtime/k.h"
 
@@ -15,6 +15,8 @@ K bsl(const char* path);
 K sysc(const char* cmd, size_t n);
 // the name of the error that the last printing evaluation on this thread reported and cleared
 const char* evn_failed();
+// \trace expr: run one statement and report the time of each phase; ::
+K bs_trace(const char* expr);
 // one row of the \trace report
 void print_phase(const char* name, int64_t ns, int64_t total);
 

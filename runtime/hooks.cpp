@@ -6,7 +6,7 @@
 extern "C" {
 void (*ko_ext_startup)(void);
 const char* ko_ext_banner;
-korvi_handle (*ko_ext_bs)(const char* cmd);
+korvi_handle (*ko_ext_bs)(const char* cmd, int first);
 void* ko_ext_hint;
 void* ko_ext_complete;
 void* ko_ext_complete_late;

@@ -113,6 +113,9 @@ uint64_t vbytes(int t, uint64_t n);         // data bytes of n items of type t
 uint64_t mreg_bytes(uint32_t* count);
 // count of 1 kind-1 (file) mappings currently live
 uint32_t mreg_files();
+// fn(ctx, address, bytes) for every live heap mapping (kind 0), in registry order (heap check)
+void mreg_heap(void (*fn)(void* ctx, uint64_t addr, uint64_t bytes), void* ctx);
+void acn_set(uint32_t v);                   // the calling thread's colour counter (pool workers)
 
 static inline K mR(K x) {  // retain one reference; returns x
   if (!isimm(x)) {

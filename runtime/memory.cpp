@@ -14,6 +14,7 @@ const char TS[] = "0AIIIIIIFCSDTNHJYEMmiifcsopqruvwxdtnhjye";
 __thread uint8_t rc_sync;
 static thread_local BlockHeader* bkt[24];  // free-list heads by class
 static thread_local uint32_t acn;          // allocations through anc (colour counter)
+void acn_set(uint32_t v) { acn = v; }
 
 pthread_mutex_t g_alloc_mx;
 pthread_mutex_t g_parse_mx;
@@ -102,6 +103,12 @@ uint64_t mreg_bytes(uint32_t* count) {
     if (reg[i].addr) b += reg[i].size, c++;
   if (count) *count = c;
   return b;
+}
+
+void mreg_heap(void (*fn)(void* ctx, uint64_t addr, uint64_t bytes), void* ctx) {
+  SyncLock l(&g_alloc_mx);
+  for (uint32_t i = 0; i < nreg; i++)
+    if (reg[i].addr && reg[i].kind == 0) fn(ctx, reg[i].addr, reg[i].size);
 }
 
 uint32_t mreg_files() {

@@ -271,3 +271,39 @@
 'type
  `memb 1 2 3
        ^
+
+-- the library words: mw and memb where they answer, window by window and find where not
+> 3 msum 1 2 3 4 5
+1 3 6 9 12
+> 2 msum 1 0n 0w
+1.0 1.0 0w
+> 2 mavg 1 0w 3
+1.0 0w 0w
+> 2 mdev 1 3 0w
+0.0 1.0 0n
+> 3 mvar 5 5 5
+0.0 0.0 0.0
+> 2 mmin 3 1 2
+3 1 1
+> 2 mmax 0w 1 2
+0w 0w 2.0
+> 2 mcount 1 0n 0w
+1 1 1
+> 2 msum (1 2;3 4;5 6)
+(1 2
+ 4 6
+ 8 10)
+> 1 2 3 in 3 4
+0 0 1
+> (i 1 2 3) in i 3 4
+0 0 1
+> `a`b in `b
+0 1
+> "abc" in "cz"
+0 0 1
+> 2 in 1 2
+1
+> 1.5 in 1.5 2
+1
+> (1 2;3) in (3;1 2)
+1 1

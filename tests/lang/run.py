@@ -6,7 +6,9 @@ the next source line, blank line or comment ("-- ..."), are the display text it 
 (an error prints its error text, such as 'type; standard error is merged into the output).
 Each file runs in one process, so earlier lines can set up later ones. The host is started
 with -t in the transcript's own folder (scripts it loads are named relative to it): after
-each line it prints the record separator 0x1e on a line of its own.
+each line it prints the record separator 0x1e on a line of its own. Comment lines
+"-- env NAME=VALUE" at the top of a file set variables for its host (KORVI_HOME= runs it
+without the standard library).
 """
 import os, subprocess, sys
 
@@ -32,6 +34,12 @@ def main():
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
     if "KORVI_RESOLVE" in os.environ:  # the switch of the resolved assignment route
         env["KORVI_RESOLVE"] = os.environ["KORVI_RESOLVE"]
+    for raw in open(path, encoding="utf-8"):
+        if not raw.startswith("-- "):
+            break
+        if raw.startswith("-- env ") and "=" in raw:
+            k, v = raw[7:].rstrip("\n").split("=", 1)
+            env[k.strip()] = v
     p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, timeout=280, env=env,
                        cwd=os.path.dirname(os.path.abspath(path)))

@@ -153,3 +153,26 @@ TEST_F(Csv, CommaLocaleReadsAsTheCLocale) {
 }
 
 }  // namespace
+
+namespace {
+// data that would fill the symbol pool fails the read instead of ending the process
+TEST_F(Csv, FullSymbolPoolFailsTheRead) {
+  std::string s = "name\n";
+  for (int i = 0; i < 200; i++) s += "a_long_distinct_cell_text_" + std::to_string(i) + "\n";
+  write(s);
+  std::string js = "{";
+  for (int i = 0; i < 200; i++) js += (i ? ",\"" : "\"") + std::string("a_long_distinct_json_key_") + std::to_string(i) + "\":1";
+  js += "}";
+  size_t was = sym_room(256);
+  EXPECT_EQ(read(), "'io");
+  K n, c;
+  EXPECT_EQ(ref_cols(path.c_str(), &n, &c), 0);
+  err_clear();
+  EXPECT_EQ(js0(aCn(js.data(), js.size())), 0u);
+  EXPECT_EQ(std::string(err_ptr(), 6), "'limit");
+  err_clear();
+  sym_room(SIZE_MAX);
+  (void)was;
+  EXPECT_NE(read(), "'io");
+}
+}  // namespace

@@ -1,0 +1,101 @@
+// like.cpp: the builtin lk, glob matching of strings: "*" any run, "?" any one byte, "[set]"
+// with ranges a-z and "[^set]" negation, no escape character. Matching keeps one remembered
+// star point, so it needs no recursion and no memory and backtracks at most linearly.
+#include "runtime/k.h"
+
+K lkT(K x);
+
+// the set at p[j] == '[' against byte c: *end gets the position of its "]"
+static bool set_has(const uint8_t* p, size_t j, uint8_t c, size_t* end) {
+  size_t k = j + 1;
+  bool neg = p[k] == '^';
+  if (neg) k++;
+  size_t e = k + 1;
+  while (p[e] != ']') e++;  // the pattern check guarantees it
+  *end = e;
+  bool in = false;
+  for (size_t q = k; q < e && !in;) {
+    if (q + 2 < e && p[q + 1] == '-') in = p[q] <= c && c <= p[q + 2], q += 3;
+    else in = p[q] == c, q++;
+  }
+  return in != neg;
+}
+
+bool lk_match(const uint8_t* s, size_t n, const uint8_t* p, size_t m) {
+  size_t i = 0, j = 0, ss = 0, sp = 0;
+  bool star = false;
+  while (i < n) {
+    if (j < m) {
+      uint8_t c = p[j];
+      if (c == '*') {
+        while (j < m && p[j] == '*') j++;
+        if (j == m) return true;
+        star = true, ss = i, sp = j;
+        continue;
+      }
+      if (c == '?') { i++, j++; continue; }
+      if (c == '[') {
+        size_t e;
+        if (set_has(p, j, s[i], &e)) { i++, j = e + 1; continue; }
+      } else if (c == s[i]) {
+        i++, j++;
+        continue;
+      }
+    }
+    if (!star) return false;
+    i = ++ss, j = sp;
+  }
+  while (j < m && p[j] == '*') j++;
+  return j == m;
+}
+
+// every "[" (after an optional "^") has a "]" at least two positions on
+bool lk_check(const uint8_t* p, size_t m) {
+  for (size_t j = 0; j < m; j++) {
+    if (p[j] != '[') continue;
+    size_t k = j + 1;
+    if (k < m && p[k] == '^') k++;
+    size_t e = k + 1;
+    while (e < m && p[e] != ']') e++;
+    if (e >= m) return false;
+    j = e;
+  }
+  return true;
+}
+
+static int lk1(K s, const uint8_t* p, size_t m) {
+  if (tp(s) == T_CA) {
+    uint8_t c = (uint8_t)s;
+    return lk_match(&c, 1, p, m);
+  }
+  return lk_match(pG(s), nn(s), p, m);
+}
+
+// lk (strings; pattern): 0/1 for one string, a byte vector for a list of strings
+K lkT(K x) {
+  if (tp(x) != T_LIST || nn(x) != 2 || tp(pK(x)[1]) != T_CHAR) return et(x);
+  K s = pK(x)[0], pat = pK(x)[1];
+  // a NUL-terminated copy of the pattern: the set scan may look one byte past a "["
+  uint32_t m = nn(pat);
+  K pz = an(m + 2, T_CHAR);
+  memcpy(pC(pz), pC(pat), m);
+  pC(pz)[m] = pC(pz)[m + 1] = 0;
+  const uint8_t* p = pG(pz);
+  K r;
+  int t = tp(s);
+  if (!lk_check(p, m)) r = ed0();
+  else if (t == T_CHAR || t == T_CA) r = ai(lk1(s, p, m));
+  else if (t == T_LIST) {
+    uint32_t n = nn(s);
+    r = an(n, T_BYTE);
+    for (uint32_t i = 0; i < n && r; i++) {
+      K v = pK(s)[i];
+      if (tp(v) != T_CHAR && tp(v) != T_CA) { m0(r); r = et0(); break; }
+      pG(r)[i] = (uint8_t)lk1(v, p, m);
+    }
+  } else
+    r = et0();
+  m0(pz);
+  m0(x);
+  return r;
+}

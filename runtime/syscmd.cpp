@@ -1,0 +1,164 @@
+// syscmd.cpp: the dispatcher of system commands (\cd \trace \disasm \ast \ts \p \t, the letter
+// table, then the host hook and the shell), \cd, \d, \\ and the shell-fallback switch.
+#include "runtime/syscmd.h"
+#include "runtime/eval.h"
+#include "runtime/globals.h"
+#include "language/apply.h"
+#include "language/parse.h"
+#include "language/compile.h"
+#include "include/korvi.h"
+#include "include/korvi_hooks.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+uint8_t sys_shell_on = 1;
+
+extern "C" KAPI void korvi_set_shell_fallback(int on) { sys_shell_on = on ? 1 : 0; }
+
+
+// Tools of other subsystems that \disasm and \ast print through. Until they are built these
+// stand-ins answer: the disassembler with -1, the AST view by noting that it is missing; the
+// real definitions replace them at link time.
+static uint8_t ast_missing;
+__attribute__((weak)) int disasm_closure(K, FILE*) { return -1; }
+__attribute__((weak)) void ast_cmd(const char*) { ast_missing = 1; }
+
+// ---- small commands ----------------------------------------------------------------------------
+// \cd [dir]: change the working directory, or read it
+static K bscd(const char* a) {
+  char d[256];
+  size_t n = strlen(a);
+  while (n && (a[n - 1] == ' ' || a[n - 1] == '\r')) n--;
+  if (!n) {
+    char b[4096];
+    if (!getcwd(b, sizeof b)) return eo0();
+    return aCz(b);
+  }
+  memcpy(d, a, n);
+  d[n] = 0;
+  if (chdir(d)) return eo0();
+  return NIL;
+}
+
+// \d [ns]: show or set the current namespace; \d .foo and \d foo select foo, \d . the root
+static K bsd(const char* a) {
+  if (!*a) return asym(gd);
+  if (*a == '.') a++;
+  gd = *a ? us(a) : 0;
+  return NIL;
+}
+
+// \l path: blanks and a trailing CR around the name are dropped
+static K bsl_cmd(const char* a) {
+  while (*a == ' ') a++;
+  size_t m = strlen(a);
+  while (m && (a[m - 1] == ' ' || a[m - 1] == '\r')) m--;
+  if (!m) return eo0();  // \l needs a file name
+  char p[256];
+  memcpy(p, a, m);
+  p[m] = 0;
+  return bsl(p);
+}
+
+// \\: end the process as exit 0 does (at-exit handlers run)
+static K bsbs(const char*) {
+  fflush(0);
+  exit(0);
+}
+
+static K bs0(const char*) { return en0(); }
+
+// \disasm expr: the listing of the statement compiled as a lambda
+static K bsdis(const char* a) {
+  const char* s = a;
+  K tree;
+  { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
+  if (!tree) { err_clear(); printf("\\disasm: parse error\n"); fflush(stdout); return NIL; }
+  size_t n = (size_t)(s - a);
+  while (n && a[n - 1] == '\n') n--;
+  K lam;
+  { SyncLock lk(&g_parse_mx); lam = cpl_(aCn(a, n), tree, 0); }
+  if (!lam) { err_clear(); printf("\\disasm: compile error\n"); fflush(stdout); return NIL; }
+  int whole = disasm_closure(lam, stdout);
+  m0(lam);
+  if (whole < 0) return en0();
+  fflush(stdout);
+  if (!whole)
+    fputs("\\disasm: warning -- decode did not consume the full bytecode array (opcode table in vm"
+          " may be out of sync with b)\n", stderr);
+  return NIL;
+}
+
+static K bsast(const char* a) {
+  ast_missing = 0;
+  ast_cmd(a);
+  if (ast_missing) return en0();
+  fflush(stdout);
+  return NIL;
+}
+
+// a command nobody here handles: the host's hook, else the shell (when allowed)
+static K bsext(const char* c) {
+  if (K (*h)(const char*, int) = ko_ext_bs) {
+    K r = h(c, (uint8_t)c[0]);
+    if (r) return r;
+  }
+  if (!sys_shell_on) return err0("access");
+  static K sh;
+  return k1(&sh, "0x0a\\`x(,,\"/bin/sh\"),,:", aCz(c));
+}
+
+// ---- dispatch -----------------------------------------------------------------------------------
+// the letter table: position of the letter in the key (the NUL and unknown letters: bs0)
+typedef K (*BsFn)(const char* a);
+static const struct { char key[8]; BsFn arr[8]; } bs_ = {
+    "ltd\\fvm", {bsl_cmd, bst, bsd, bsbs, bsf, bsv, bsm, bs0}};
+
+// c starts with word w followed by the end, a blank or (when colon) ":"
+static bool word(const char* c, const char* w, bool colon = false) {
+  size_t n = strlen(w);
+  return !strncmp(c, w, n) && (!c[n] || c[n] == ' ' || (colon && c[n] == ':'));
+}
+// the argument of a command word of n bytes: the text after one blank, or nothing
+static const char* after(const char* c, size_t n) { return c[n] ? c + n + 1 : c + n; }
+
+// "" or a number with an optional "-", then only blanks and CRs: the timer form of \t
+static bool tnum(const char* a) {
+  while (*a == ' ') a++;
+  if (!*a) return true;
+  if (*a == '-') a++;
+  if (*a < '0' || *a > '9') return false;
+  while (*a >= '0' && *a <= '9') a++;
+  while (*a == ' ' || *a == '\r') a++;
+  return !*a;
+}
+
+K sysd(const char* c) {
+  if (word(c, "cd")) return bscd(after(c, 2));
+  if (word(c, "trace")) return bs_trace(after(c, 5));
+  if (word(c, "disasm")) return bsdis(after(c, 6));
+  if (word(c, "ast")) return bsast(after(c, 3));
+  if (word(c, "ts", true)) {
+    char t[256];
+    t[0] = 't';
+    strcpy(t + 1, c + 2);
+    return sysd(t);
+  }
+  if (word(c, "p")) return bsp(after(c, 1));
+  if (word(c, "t") && tnum(after(c, 1))) return bstm(after(c, 1));
+  if (c[0] && (!c[1] || c[1] == ' ' || c[1] == ':')) {
+    const char* k = (const char*)memchr(bs_.key, c[0], 7);
+    return bs_.arr[k ? k - bs_.key : 7](c[1] == ':' ? c + 1 : after(c, 1));
+  }
+  if (!c[0]) return bs0(c);
+  return bsext(c);
+}
+
+K sysc(const char* cmd, size_t n) {
+  char c[256];
+  if (n > 255) return ez0();
+  memcpy(c, cmd, n);
+  c[n] = 0;
+  return sysd(c);
+}

@@ -1,0 +1,160 @@
+-- system commands: namespaces, the timer, timing, the port, the letter table, the workspace
+-- and function listings, the build facts, the host hook and shell fallback, \cd
+-- env KORVI_HOME=
+-- \d shows and sets the current namespace
+> \d
+`
+> \d .foo
+> \d
+`foo
+> a:1
+> \d foo
+> \d
+`foo
+> \d .
+> \d
+`
+> foo.a
+1
+
+-- \t with a number or nothing is the timer period (negative periods switch it off; the digits
+-- saturate)
+> \t
+0
+> \t 100
+> \t
+100
+> \t 0
+> \t
+0
+> \t -5
+> \t
+0
+> \t 99999999999999999999999
+> \t
+9223372036854775807
+> \t 0
+
+-- \t expr and \t:n expr time n runs in milliseconds; \ts is \t
+> \t:0 1+`a
+0
+> \t:-2 1+`a
+0
+> \t:3 1+1
+0
+> \ts:2 1+1
+0
+> \t:2 1+`a
+'type
+ 1+`a
+  ^
+> \t 1+`a
+'type
+ 1+`a
+  ^
+
+-- \p: the port; 0 stops listening; ports outside 0-65535 and malformed arguments: 'domain
+> \p
+0
+> \p 0
+> \p
+0
+> \p 70000
+'domain
+> \p -1
+'domain
+> \p 99999999999999999999999
+'domain
+> \p abc
+'domain
+> \p 1.2.3:5
+'domain
+> \p *:x
+'domain
+
+-- letters outside the table, the empty command and commands too long for the buffer
+> \q
+'nyi
+> \
+'nyi
+> \q:1
+'nyi
+> \aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
+'limit
+
+-- any other command goes to the shell through builtin x (not built yet)
+> \echo hi
+'nyi
+
+-- \v: every global that is not a function, with type, shape and deep size
+> v:1 2 3
+> w:`a`b!(1 2;3 4)
+> u:([]c:1 2 3;d:1.5 2 3)
+> kt:([k:1 2]v:3 4)
+> s:"hello"
+> j:2147483648
+> dt:2024.01.02
+> r:!1000000
+> f:{x+1}
+> \v
++-------+-------------+----------------+--------+
+| Name  | Type        | Shape / Length | Memory |
++-------+-------------+----------------+--------+
+| x     | List        | 0              | 128 B  |
+| foo.a | Int Atom    | atom           | 8 B    |
+| v     | Byte Vector | 3              | 128 B  |
+| w     | Table       | 2 x 2          | 640 B  |
+| u     | Table       | 3 x 2          | 640 B  |
+| kt    | Dict        | 2 keys         | 1.1 KB |
+| s     | Char Vector | 5              | 128 B  |
+| j     | Long Atom   | atom           | 128 B  |
+| dt    | Date Atom   | atom           | 8 B    |
+| r     | Range       | 1000000        | 128 B  |
++-------+-------------+----------------+--------+
+> big:1.5*!1000000
+> \v
++-------+--------------+----------------+--------+
+| Name  | Type         | Shape / Length | Memory |
++-------+--------------+----------------+--------+
+| x     | List         | 0              | 128 B  |
+| foo.a | Int Atom     | atom           | 8 B    |
+| v     | Byte Vector  | 3              | 128 B  |
+| w     | Table        | 2 x 2          | 640 B  |
+| u     | Table        | 3 x 2          | 640 B  |
+| kt    | Dict         | 2 keys         | 1.1 KB |
+| s     | Char Vector  | 5              | 128 B  |
+| j     | Long Atom    | atom           | 128 B  |
+| dt    | Date Atom    | atom           | 8 B    |
+| r     | Range        | 1000000        | 128 B  |
+| big   | Float Vector | 1000000        | 8.0 MB |
++-------+--------------+----------------+--------+
+
+-- \f: every global function as name:source
+> g:{[a;b]a*b}
+> \f
+f:{x+1}
+g:{[a;b]a*b}
+
+-- \m: nothing to report on a consistent heap
+> \m
+
+-- bi: heap bytes, mappings, architecture, compiler, version, the host's banner, columns, rows
+> #`bi 0
+8
+> @'`bi 0
+`i`i`C`C`C`C`i`i
+> `bi[0] 4
+"2.9.0"
+> 0<#`bi[0] 5
+1
+> `bi[0] 6 7
+80 24
+> 0<`bi[0] 0 1
+1 1
+
+-- \cd: change and read the working directory
+> \cd /nonexistent/dir
+'io
+> \cd /
+> \cd
+,"/"

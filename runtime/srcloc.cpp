@@ -84,6 +84,12 @@ void src_note(K text, const char* at) {
   pthread_mutex_unlock(&org_mx);  // the location is a help, never a failure
 }
 
+void src_roots(void (*fn)(K, int), int d) {
+  pthread_mutex_lock(&org_mx);
+  for (uint32_t i = 0; i < norg; i++) fn(org[i].text, d);
+  pthread_mutex_unlock(&org_mx);
+}
+
 void src_stmt(K text, const char* at) {
   if (!at) {
     for (SrcScript* s = top; s; s = s->up)

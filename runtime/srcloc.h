@@ -24,6 +24,9 @@ void src_note(K text, const char* at);
 // the statement text about to run, a copy of the bytes at `at`; at 0: it has run
 void src_stmt(K text, const char* at);
 
+// the heap checker's root walk: fn(text, d) for every lambda text the table holds
+void src_roots(void (*fn)(K, int), int d);
+
 // place the span [s, g) of the text src (copied at copy, for rendering) in its script: the
 // span and file to render, or false when src came from no script; *owned is a text made for
 // the span (to free after rendering) or 0

@@ -78,9 +78,10 @@ TEST(EngineLock, ParallelWorkerCallsInWhileTheLockIsHeld) {
 TEST(EngineLock, StopFromAnotherThread) {
   boot();
   EXPECT_EQ(ev("kept:7"), "::");
-  // tail call, loop statement, converge with a monadic lambda, each over an endless scan
+  // tail call, loop statement, while over a monadic lambda, a trap, the workers of a
+  // parallel each
   const char* endless[] = {"f:{f x}; f 1", "i:0; while[1; i+:1]", "{x+1}/[{1};0]",
-                           "@[{f x};1;`caught]"};
+                           "@[{f x};1;`caught]", "`pe (f;!8)"};
   for (const char* src : endless) {
     std::string got;
     std::thread t([&] { got = ev(src); });

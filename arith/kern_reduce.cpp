@@ -2,6 +2,7 @@
 // product wrapping at 64 bits, signed minimum and maximum) and their four wrappers.
 #include "arith/kern_reduce.h"
 #include "arith/simd.h"
+#include "runtime/par.h"
 
 // ---- sums ----------------------------------------------------------------------------------
 // 8-bit and 16-bit items: chunks of 8192 summed into a 32-bit total (no overflow within a
@@ -136,13 +137,87 @@ int64_t maxfH(const void* p, uint32_t n) { return mmT<int16_t, v8i16, true>(p, n
 int64_t maxfI(const void* p, uint32_t n) { return mmT<int32_t, v4i32, true>(p, n, INT32_MIN); }
 int64_t maxfL(const void* p, uint32_t n) { return mmT<int64_t, v2i64, true>(p, n, INT64_MIN); }
 
+
+// ---- long items with 0N left out: + counts 0N as 0, * as 1 --------------------------------------
+int64_t addfLn(const void* p, uint32_t n) {
+  const int64_t* x = (const int64_t*)p;
+  const v2i64 nul = splat_i64(NJ), z = {};
+  v2i64 a0 = {}, a1 = {};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v2i64 u = ld_i64(x + i), w = ld_i64(x + i + 2);
+    a0 += vsel<v2i64>(u == nul, z, u);
+    a1 += vsel<v2i64>(w == nul, z, w);
+  }
+  v2u64 a = (v2u64)a0 + (v2u64)a1;
+  uint64_t r = a[0] + a[1];
+  for (; i < n; i++) r += x[i] == NJ ? 0 : (uint64_t)x[i];
+  return (int64_t)r;
+}
+int64_t mulfLn(const void* p, uint32_t n) {
+  const int64_t* x = (const int64_t*)p;
+  uint64_t a[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 8; k++) a[k] *= x[i + k] == NJ ? 1 : (uint64_t)x[i + k];
+  uint64_t r = 1;
+  for (int k = 0; k < 8; k++) r *= a[k];
+  for (; i < n; i++) r *= x[i] == NJ ? 1 : (uint64_t)x[i];
+  return (int64_t)r;
+}
+
 const RedKernel addfZ_arr[4] = {addfG, addfH, addfI, addfL};
 const RedKernel mulfZ_arr[4] = {mulfG, mulfH, mulfI, mulfL};
 const RedKernel minfZ_arr[4] = {minfG, minfH, minfI, minfL};
 const RedKernel maxfZ_arr[4] = {maxfG, maxfH, maxfI, maxfL};
 
+// ---- on all cores ------------------------------------------------------------------------------
+// From a million items the vector is cut into contiguous pieces, one per worker, and the
+// pieces' results combined: wrapping sums and products and minima and maxima are the same in
+// any grouping, so the result is the serial kernel's, bit for bit, at any thread count.
+enum : uint32_t { RED_PAR_MIN = 1u << 20 };
+enum { RC_ADD, RC_MUL, RC_MIN, RC_MAX };
+struct RedPar {
+  RedKernel k;
+  const uint8_t* p;
+  uint64_t n;
+  uint32_t w;  // item bytes
+  int32_t T;
+  int64_t part[64];
+};
+static void redjob(void* c, int32_t i) {
+  RedPar* r = (RedPar*)c;
+  uint64_t lo = r->n * (uint64_t)i / (uint64_t)r->T & ~(uint64_t)63, hi = r->n * (uint64_t)(i + 1) / (uint64_t)r->T & ~(uint64_t)63;
+  if (i == r->T - 1) hi = r->n;
+  r->part[i] = r->k(r->p + lo * r->w, (uint32_t)(hi - lo));
+}
+int64_t red_par(RedKernel k, const void* p, uint32_t n, uint32_t w, int how) {
+  int32_t T = n < RED_PAR_MIN ? 1 : par_threads_env();
+  if (T <= 1) return k(p, n);
+  RedPar r;
+  r.k = k, r.p = (const uint8_t*)p, r.n = n, r.w = w, r.T = T;
+  par_run(T, redjob, &r);
+  uint64_t a = (uint64_t)r.part[0];
+  for (int32_t i = 1; i < T; i++) {
+    int64_t b = r.part[i];
+    switch (how) {
+      case RC_ADD: a += (uint64_t)b; break;
+      case RC_MUL: a *= (uint64_t)b; break;
+      case RC_MIN: a = b < (int64_t)a ? (uint64_t)b : a; break;
+      default: a = b > (int64_t)a ? (uint64_t)b : a;
+    }
+  }
+  return (int64_t)a;
+}
+
 static inline int rslot(K v) { return Tw[tp(v)] - 3; }
-int64_t addfZ(int64_t a, K v) { return (int64_t)((uint64_t)a + (uint64_t)addfZ_arr[rslot(v)](pG(v), nn(v))); }
-int64_t mulfZ(int64_t a, K v) { return (int64_t)((uint64_t)a * (uint64_t)mulfZ_arr[rslot(v)](pG(v), nn(v))); }
-int64_t minfZ(int64_t a, K v) { int64_t m = minfZ_arr[rslot(v)](pG(v), nn(v)); return m < a ? m : a; }
-int64_t maxfZ(int64_t a, K v) { int64_t m = maxfZ_arr[rslot(v)](pG(v), nn(v)); return m > a ? m : a; }
+static inline int64_t redv(const RedKernel* arr, K v, int how) {
+  int s = rslot(v);
+  return red_par(arr[s], pG(v), nn(v), 1u << s, how);
+}
+int64_t addfZ(int64_t a, K v) { return (int64_t)((uint64_t)a + (uint64_t)redv(addfZ_arr, v, RC_ADD)); }
+int64_t mulfZ(int64_t a, K v) { return (int64_t)((uint64_t)a * (uint64_t)redv(mulfZ_arr, v, RC_MUL)); }
+int64_t minfZ(int64_t a, K v) { int64_t m = redv(minfZ_arr, v, RC_MIN); return m < a ? m : a; }
+int64_t maxfZ(int64_t a, K v) { int64_t m = redv(maxfZ_arr, v, RC_MAX); return m > a ? m : a; }
+int64_t addfZn(int64_t a, K v) { return (int64_t)((uint64_t)a + (uint64_t)red_par(addfLn, pG(v), nn(v), 8, RC_ADD)); }
+int64_t mulfZn(int64_t a, K v) { return (int64_t)((uint64_t)a * (uint64_t)red_par(mulfLn, pG(v), nn(v), 8, RC_MUL)); }

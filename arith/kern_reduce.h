@@ -27,8 +27,17 @@ extern const RedKernel addfZ_arr[4];
 extern const RedKernel mulfZ_arr[4];
 extern const RedKernel minfZ_arr[4];
 extern const RedKernel maxfZ_arr[4];
-// wrappers over an integer or char vector v (borrowed) with a start value a
+// long items with 0N left out (0N counts as 0 in the sum, 1 in the product)
+int64_t addfLn(const void* p, uint32_t n);
+int64_t mulfLn(const void* p, uint32_t n);
+// kernel k over n items of w bytes, on all cores from a million items; how: 0 add, 1
+// multiply, 2 minimum, 3 maximum (the way the pieces' results combine)
+int64_t red_par(RedKernel k, const void* p, uint32_t n, uint32_t w, int how);
+// wrappers over an integer or char vector v (borrowed) with a start value a, on all cores
+// from a million items with the serial kernel's result
 int64_t addfZ(int64_t a, K v);   // a + sum (wrapping)
 int64_t mulfZ(int64_t a, K v);   // a * product (wrapping)
 int64_t minfZ(int64_t a, K v);   // min(a, minimum of v)
 int64_t maxfZ(int64_t a, K v);   // max(a, maximum of v)
+int64_t addfZn(int64_t a, K v);  // a + sum of a long vector, 0N left out
+int64_t mulfZn(int64_t a, K v);  // a * product of a long vector, 0N left out

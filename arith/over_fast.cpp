@@ -38,9 +38,7 @@ static K admf(K verb, K s, K v) {
   int64_t h = s ? seedj(s) : op == OP_ADD ? 0 : 1;
   if (s) m0(s);
   if (t == T_LONG) {
-    const int64_t* p = pJ(v);
-    if (op == OP_ADD) for (uint32_t i = 0; i < n; i++) h = addw(h, p[i] == NJ ? 0 : p[i]);
-    else for (uint32_t i = 0; i < n; i++) h = mulw(h, p[i] == NJ ? 1 : p[i]);
+    h = op == OP_ADD ? addfZn(h, v) : mulfZn(h, v);
   } else {
     h = op == OP_ADD ? addfZ(h, v) : mulfZ(h, v);
   }

@@ -3,7 +3,7 @@
 // float64 and int64. It also checks the answers: wsm identical at every thread count and
 // close to an exact sum, cvm close to a compensated two-pass reference, float window sums
 // within their error bound of exact integer prefix sums, integer windows bit for bit.
-#include <chrono>
+#include "bench/timing.h"
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,19 +14,6 @@ K wsmC(K a);
 K cvmC(K a);
 K mwC(K a);
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-template <class F> static double best(F f, int reps = 5) {
-  double b = 1e30;
-  for (int i = 0; i < reps; i++) {
-    double t = now();
-    f();
-    t = now() - t;
-    if (t < b) b = t;
-  }
-  return b * 1e3;
-}
 static void row(const char* what, double c, double one, double all) {
   printf("%-34s C %8.2f ms   ours 1 thread %8.2f ms (%.2fx)   all threads %8.2f ms (%.2fx)\n", what, c,
          one, one / c, all, all / c);

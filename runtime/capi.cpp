@@ -225,6 +225,7 @@ korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
   m0(f);
   if (!r) capi_err_grab();
   arena_release(mk);
+  mflush();  // large blocks the call released go back to the system now
   return r;
 }
 

@@ -85,10 +85,12 @@ K evn(const char* text, const char* end, int print) {
     if (!*s) return NIL;
   }
   arena_release(mk);
+  mflush();  // the last statement's large temporaries too, not only those of earlier ones
   return v;
 fail:
   if (print) report_failure();
   arena_release(mk);
+  mflush();
   return 0;
 }
 

@@ -71,52 +71,72 @@ double pbs(const double* x, const double* y, uint64_t n) {
   return r;
 }
 
-// Serial min/max scan seeded with `seed`: sixteen lanes (eight two-lane vectors, lane k in
-// vector k/2) over blocks of sixteen, folded in lane order, then the tail. Ordered comparisons:
-// a NaN never replaces a running value, and between equal values (-0 and +0 too) the earlier
-// one is kept.
-static double mm_scan(const double* v, uint64_t m, double seed, int is_max, int* nan) {
+// Min/max in sixteen lanes (eight two-lane vectors, lane k in vector k/2) over the whole
+// blocks of sixteen of v[0..m), every lane seeded with `seed`. Ordered comparisons: a NaN never
+// replaces a running value, and between equal values (-0 and +0 too) the earlier one is kept.
+// Returns whether a NaN was met.
+static int mm_lanes(const double* v, uint64_t m, double seed, int is_max, double lane[16]) {
   v2f64 r[8];
   v2i64 f = {0, 0};
   for (int k = 0; k < 8; k++) r[k] = splat_f64(seed);
-  uint64_t i = 0;
   if (is_max) {
-    for (; i + 16 <= m; i += 16)
+    for (uint64_t i = 0; i + 16 <= m; i += 16)
       for (int k = 0; k < 8; k++) {
         v2f64 a = ld_f64(v + i + 2 * k);
         r[k] = vsel<v2f64>(a > r[k], a, r[k]);
         f |= a != a;
       }
   } else {
-    for (; i + 16 <= m; i += 16)
+    for (uint64_t i = 0; i + 16 <= m; i += 16)
       for (int k = 0; k < 8; k++) {
         v2f64 a = ld_f64(v + i + 2 * k);
         r[k] = vsel<v2f64>(r[k] > a, a, r[k]);
         f |= a != a;
       }
   }
-  double a = r[0][0];
+  for (int k = 0; k < 16; k++) lane[k] = r[k >> 1][k & 1];
+  return vany(f);
+}
+// the lanes folded in lane order, then the items from m16 to m one by one
+static double mm_finish(const double* lane, const double* v, uint64_t m16, uint64_t m, int is_max, int* nan) {
+  double a = lane[0];
   for (int k = 1; k < 16; k++) {
-    double b = r[k >> 1][k & 1];
+    double b = lane[k];
     if (is_max ? b > a : b < a) a = b;
   }
-  int fl = vany(f);
-  for (; i < m; i++) {
+  for (uint64_t i = m16; i < m; i++) {
     double b = v[i];
     if (is_max ? a < b : b < a) a = b;
-    fl |= b != b;
+    *nan |= b != b;
   }
-  *nan = fl;
   return a;
 }
+// the serial scan: lanes over the whole blocks, folded, then the tail
+static double mm_scan(const double* v, uint64_t m, double seed, int is_max, int* nan) {
+  double lane[16];
+  uint64_t m16 = m & ~(uint64_t)15;
+  *nan = mm_lanes(v, m16, seed, is_max, lane);
+  return mm_finish(lane, v, m16, m, is_max, nan);
+}
 
+// Parallel: each chunk of 65,536 items (a whole number of blocks) keeps its own sixteen lanes,
+// seeded like the serial scan's; a lane's results are combined in chunk order with the same
+// strict comparison, which gives exactly the serial lane (the first of equal values stays),
+// so the answer is the serial scan's to the bit, zeros of either sign included.
+struct MMCtx {
+  const double* x;
+  uint64_t m16, chunks;
+  double (*lanes)[16];
+  uint64_t next;
+  double seed;
+  int is_max;
+  int nan;
+};
 static void pmm_job(void* p, int32_t) {
-  RedCtx* c = (RedCtx*)p;
-  for (uint64_t k; (k = claim(c)) < c->chunks;) {
-    const double* v = c->x + k * CHUNK;
-    int f;
-    c->part[k] = mm_scan(v, clen(c, k), v[0], c->is_max, &f);
-    if (f) __atomic_store_n(&c->nan, 1, __ATOMIC_RELAXED);
+  MMCtx* c = (MMCtx*)p;
+  for (uint64_t k; (k = __atomic_fetch_add(&c->next, 1, __ATOMIC_RELAXED)) < c->chunks;) {
+    uint64_t lo = k * CHUNK, hi = lo + CHUNK < c->m16 ? lo + CHUNK : c->m16;
+    if (mm_lanes(c->x + lo, hi - lo, c->seed, c->is_max, c->lanes[k])) __atomic_store_n(&c->nan, 1, __ATOMIC_RELAXED);
   }
 }
 
@@ -124,19 +144,24 @@ double par_mm_f64(const double* x, uint64_t n, int is_max, int* nan_seen) {
   if (!n) { *nan_seen = 0; return 0; }  // no seed to read: callers pass n >= 1
   int64_t t = n < PAR_MIN ? 1 : par_threads_env();
   if (t <= 1) return mm_scan(x, n, x[0], is_max, nan_seen);
-  uint64_t chunks = (n + CHUNK - 1) / CHUNK;
-  double stack[STACK_CHUNKS];
-  double* part = chunks <= STACK_CHUNKS ? stack : (double*)malloc(chunks * sizeof(double));
-  if (!part) return mm_scan(x, n, x[0], is_max, nan_seen);
-  RedCtx c = {x, nullptr, n, chunks, part, 0, is_max, 0};
+  uint64_t m16 = n & ~(uint64_t)15, chunks = (m16 + CHUNK - 1) / CHUNK;
+  double(*lanes)[16] = (double(*)[16])malloc(chunks * sizeof(double[16]));
+  if (!lanes) return mm_scan(x, n, x[0], is_max, nan_seen);
+  MMCtx c = {x, m16, chunks, lanes, 0, x[0], is_max, 0};
   if ((uint64_t)t > chunks) t = (int64_t)chunks;
   par_run((int32_t)t, pmm_job, &c);
-  double a = part[0];
-  for (uint64_t k = 1; k < chunks; k++)
-    if (is_max ? a < part[k] : part[k] < a) a = part[k];
-  if (part != stack) free(part);
-  // a NaN anywhere, or a zero (whose sign may depend on the chunking): the serial scan decides
-  if (__atomic_load_n(&c.nan, __ATOMIC_RELAXED) || a == 0) return mm_scan(x, n, x[0], is_max, nan_seen);
-  *nan_seen = 0;
-  return a;
+  double lane[16];
+  for (int L = 0; L < 16; L++) {
+    double a = lanes[0][L];
+    for (uint64_t k = 1; k < chunks; k++) {
+      double b = lanes[k][L];
+      if (is_max ? b > a : b < a) a = b;
+    }
+    lane[L] = a;
+  }
+  free(lanes);
+  int nan = __atomic_load_n(&c.nan, __ATOMIC_RELAXED);
+  double r = mm_finish(lane, x, m16, n, is_max, &nan);
+  *nan_seen = nan;
+  return r;
 }

@@ -1,0 +1,96 @@
+// reduce_par_test.cpp: the integer over reductions and the float minimum and maximum on all
+// cores give the serial kernels' results to the bit, at every thread count, on data with 0N,
+// wrap-around, zeros of both signs and NaN, at every storage width.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <random>
+#include <string>
+#include "arith/kern_reduce.h"
+#include "runtime/k.h"
+#include "runtime/par.h"
+
+namespace {
+struct ReducePar : ::testing::Test {
+  static void SetUpTestSuite() { kinit(); }
+  void TearDown() override { unsetenv("KORVI_THREADS"); }
+};
+const char* kThreads[] = {"1", "2", "3", "64"};
+
+template <class T> K fill(int t, uint32_t n, std::mt19937_64& g, bool nulls) {
+  K x = an(n, t);
+  T* p = (T*)pG(x);
+  for (uint32_t i = 0; i < n; i++) p[i] = (T)g();
+  if (nulls)
+    for (uint32_t i = 0; i < n; i += 997) p[i] = (T)NJ;
+  p[n / 2] = std::numeric_limits<T>::max();  // sums wrap
+  p[n / 3] = std::numeric_limits<T>::min();
+  return x;
+}
+
+TEST_F(ReducePar, IntegerReductionsEqualTheSerialKernels) {
+  std::mt19937_64 g(3);
+  const uint32_t n = (1u << 20) + 12345;
+  for (int t : {T_BYTE, T_SHORT, T_INT, T_LONG}) {
+    K x = t == T_BYTE ? fill<int8_t>(t, n, g, false) : t == T_SHORT ? fill<int16_t>(t, n, g, false)
+          : t == T_INT ? fill<int32_t>(t, n, g, false) : fill<int64_t>(t, n, g, true);
+    int s = Tw[t] - 3;
+    int64_t add = addfZ_arr[s](pG(x), n), mul = mulfZ_arr[s](pG(x), n);
+    int64_t mn = minfZ_arr[s](pG(x), n), mx = maxfZ_arr[s](pG(x), n);
+    int64_t addn = addfLn(pG(x), n), muln = mulfLn(pG(x), n);
+    for (const char* th : kThreads) {
+      setenv("KORVI_THREADS", th, 1);
+      EXPECT_EQ(addfZ(0, x), add) << t << " " << th;
+      EXPECT_EQ(mulfZ(1, x), mul) << t << " " << th;
+      EXPECT_EQ(minfZ(INT64_MAX, x), mn) << t << " " << th;
+      EXPECT_EQ(maxfZ(INT64_MIN, x), mx) << t << " " << th;
+      if (t == T_LONG) {
+        EXPECT_EQ(addfZn(0, x), addn) << th;
+        EXPECT_EQ(mulfZn(1, x), muln) << th;
+      }
+    }
+    m0(x);
+  }
+}
+
+TEST_F(ReducePar, NullSkippingKernelsAgainstAPlainLoop) {
+  std::mt19937_64 g(9);
+  for (uint32_t n : {0u, 1u, 3u, 1000u}) {
+    std::vector<int64_t> v(n);
+    uint64_t s = 0, p = 1;
+    for (auto& e : v) {
+      e = g() % 5 == 0 ? NJ : (int64_t)g();
+      s += e == NJ ? 0 : (uint64_t)e;
+      p *= e == NJ ? 1 : (uint64_t)e;
+    }
+    EXPECT_EQ(addfLn(v.data(), n), (int64_t)s);
+    EXPECT_EQ(mulfLn(v.data(), n), (int64_t)p);
+  }
+}
+
+TEST_F(ReducePar, FloatMinMaxKeepTheSerialZeroAndNaN) {
+  std::mt19937_64 g(5);
+  const uint64_t n = (1u << 21) + 7;
+  std::vector<double> x(n);
+  for (int round = 0; round < 4; round++) {
+    for (auto& e : x) e = (double)(int64_t)(g() % 2000) - 1000.0;
+    // zeros of both signs at the extremes, scattered so that lanes and chunks differ
+    for (uint64_t i = 0; i < n; i += 4099) x[i] = (g() & 1) ? 0.0 : -0.0;
+    if (round >= 1) for (auto& e : x) e = e < 0 ? fabs(e) : e;       // minimum is a zero
+    if (round == 2) for (auto& e : x) e = -e;                        // maximum is a zero
+    if (round == 3) x[n / 2] = NAN;
+    x[0] = (round & 1) ? -0.0 : 0.0;
+    for (int mx : {0, 1}) {
+      setenv("KORVI_THREADS", "1", 1);
+      int nan1;
+      double want = par_mm_f64(x.data(), n, mx, &nan1);
+      for (const char* th : kThreads) {
+        setenv("KORVI_THREADS", th, 1);
+        int nan;
+        double got = par_mm_f64(x.data(), n, mx, &nan);
+        EXPECT_EQ(nan, nan1) << round << " " << th;
+        EXPECT_EQ(memcmp(&got, &want, 8), 0) << round << " " << mx << " " << th << ": " << got << " vs " << want;
+      }
+    }
+  }
+}
+}  // namespace

@@ -35,7 +35,7 @@ static bool lib_open(Lib* l) {
 
 int main() {
   kinit();
-  Lib lib;
+  Lib lib{};
   bool dl = lib_open(&lib);
   const int64_t n = 5000000;
   struct { const char* name; const char* src; } cases[] = {

@@ -173,6 +173,8 @@ void* repl(void* p) {
 
 int main(int argc, char** argv) {
   Opts o{0, 0, 0, 0, find_home(), 0};
+  // \l finds a script given by a bare name under KORVI_HOME: the home found here
+  if (*o.home && !getenv("KORVI_HOME")) setenv("KORVI_HOME", o.home, 0);
   int i = 1;
   for (; i < argc; i++) {
     const char* a = argv[i];

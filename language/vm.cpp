@@ -43,11 +43,12 @@ static uintptr_t stack_low_end() {
 }
 #endif
 
-bool cstack_low() {
-  if (!stk_lo) stk_lo = stack_low_end();
+static inline bool stack_low(uintptr_t* lo) {
+  if (!*lo) *lo = stack_low_end();
   uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-  return here < stk_lo + STACK_MARGIN;
+  return here < *lo + STACK_MARGIN;
 }
+bool cstack_low() { return stack_low(&stk_lo); }
 bool cstack_check() {
   if (!cstack_low()) return false;
   es0();
@@ -67,9 +68,11 @@ static void eloc(K f, int i) {
 static inline K rc1(K x) { return mR(x); }
 
 K run(K f, K* args, int n) {
-  if (++run_d > BCMAX_FRAMES || cstack_low()) { run_d--; return es8(args, n); }
-  if (n != HD(f)->valence) { run_d--; return er8(args, n); }
-  if (stop_pending()) { run_d--; return err8(args, n, "stop"); }
+  // the thread-locals of every call, reached once (a TLS lookup each in a dlopen'd library)
+  uint32_t* const depth = &run_d;
+  if (++*depth > BCMAX_FRAMES || stack_low(&stk_lo)) { (*depth)--; return es8(args, n); }
+  if (n != HD(f)->valence) { (*depth)--; return er8(args, n); }
+  if (stop_pending()) { (*depth)--; return err8(args, n, "stop"); }
   const uint32_t ns = lam_nlocals(f) + lam_maxstack(f);
   K fr[ns ? ns : 1];
   memset(fr, 0, sizeof(K) * (ns ? ns : 1));
@@ -314,7 +317,7 @@ fail: {
   r = 0;
 }
 done:
-  run_d--;
+  (*depth)--;
   for (K* p = sp; p < bot; p++) if (*p) m0(*p);
   for (uint32_t i = 0; i < nloc; i++) if (fr[i]) m0(fr[i]);
   if (held) m0(held);

@@ -10,7 +10,8 @@ Q.ne:{~x=y}
 Q.cmp:{{x y z}[x;y]}
 / 'x: raise the error named by x (a symbol or text): looking up a name that the empty
 / namespace Q.E never holds fails with an error named by that name
-Q.sig:{. `Q`E,$[`s~@x;x;|/(@x)=`c`C;. "`",`k$[1=#x;*x;x];`type]}
+Q.sn:{$[`s~@x;x;|/(@x)=`c`C;. "`",`k$[1=#x;*x;x];`type]}
+Q.sig:{. `Q`E,Q.sn x}
 
 / drop the first x items of y (x at least 0)
 Q.dr:{y@x+!0|(#y)-x}

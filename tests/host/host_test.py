@@ -51,8 +51,10 @@ with tempfile.TemporaryDirectory() as d:
     lines = out.splitlines()
     check("script with arguments", rc == 0 and lines[:2] == ["21", "42"] and not err,
           repr((rc, out, err)))
-    # argv: "korvi", the script, then its arguments ("nyi" until the builtin argv lands)
-    check("argv of the script", lines[2:] in (['"first"'], ['"nyi"']), repr(lines))
+    # argv: "korvi", the script, then its arguments
+    check("argv of the script", lines[2:] == ['"first"'], repr(lines))
+    rc, out, _ = run([good, "x"], "`argv 0\n`argv 1\n`argv 2\n")
+    check("argv", out.splitlines()[1:] == ['"korvi"', '"%s"' % good, ',"x"'], repr(out))
     # options end at the script or at --
     rc, out, _ = run(["--", good, "-x"], "a\n")
     check("-- then the script", (rc, out.splitlines()[:2]) == (0, ["21", "21"]), repr((rc, out)))
@@ -61,6 +63,11 @@ with tempfile.TemporaryDirectory() as d:
     check("failing script", rc == 1 and out == "1\n" and "'type" in err, repr((rc, out, err)))
     rc, _, err = run([os.path.join(d, "missing.k")])
     check("missing script", rc == 1 and "'io" in err, repr((rc, err)))
+
+# a bare script name is looked for in the home found (here the repository's lib/)
+with tempfile.TemporaryDirectory() as d:
+    rc, out, err = run([], "\\l fin.k\n1 3 wavg 2 4\n", cwd=d)
+    check("bare name in the home", (rc, out, err) == (0, "3.5\n", ""), repr((rc, out, err)))
 
 # \\ ends the input; later lines are not read
 rc, out, _ = run([], "1\n\\\\\n2\n")

@@ -28,6 +28,9 @@ k j| v w
 ---| ---
 a 1| 3 x
 b 2| 4 y
+> `a xkey t@!0
+a| bb c
+-| ----
 > `a`bbb`c!1 2 3
 a  | 1
 bbb| 2

@@ -676,3 +676,16 @@ TEST(AbiValues, References) {
   korvi_release(0);
   EXPECT_EQ(korvi_retain(korvi_null()), korvi_null());
 }
+
+// last in the file: an extension verb stays registered for the rest of the process
+static korvi_handle k_verb(korvi_handle x) {
+  korvi_release(x);
+  return korvi_from_bytes("shown by k", 10);
+}
+TEST(AbiValues, FormatHonoursAnExtensionVerbK) {
+  ASSERT_EQ(korvi_init(nullptr), 0);
+  korvi_set_global("kofmt", 0);  // as when no library was ever loaded
+  ASSERT_EQ(ko_ext_verb("k", k_verb), 0);
+  EXPECT_EQ(evf("1 2 3"), "shown by k");
+  EXPECT_EQ(evf("+`a`b!(1 2;3 4)"), "shown by k");  // no kofmt: through k as well
+}

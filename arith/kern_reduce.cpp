@@ -142,14 +142,14 @@ int64_t maxfL(const void* p, uint32_t n) { return mmT<int64_t, v2i64, true>(p, n
 int64_t addfLn(const void* p, uint32_t n) {
   const int64_t* x = (const int64_t*)p;
   const v2i64 nul = splat_i64(NJ), z = {};
-  v2i64 a0 = {}, a1 = {};
+  v2u64 a0 = {}, a1 = {};  // unsigned lanes: the sum wraps
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     v2i64 u = ld_i64(x + i), w = ld_i64(x + i + 2);
-    a0 += vsel<v2i64>(u == nul, z, u);
-    a1 += vsel<v2i64>(w == nul, z, w);
+    a0 += (v2u64)vsel<v2i64>(u == nul, z, u);
+    a1 += (v2u64)vsel<v2i64>(w == nul, z, w);
   }
-  v2u64 a = (v2u64)a0 + (v2u64)a1;
+  v2u64 a = a0 + a1;
   uint64_t r = a[0] + a[1];
   for (; i < n; i++) r += x[i] == NJ ? 0 : (uint64_t)x[i];
   return (int64_t)r;

@@ -5,6 +5,7 @@
 #include "include/korvi.h"
 #include "host/interrupt.h"
 #include "include/korvi_hooks.h"
+#include "include/korvi_ipc.h"
 #include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -158,7 +159,7 @@ void* repl(void* p) {
     if (tty) { fputs("  ", stdout); fflush(stdout); }
     size_t n;
     char* line = next_line(&in, &n);
-    if (!line) break;
+    if (!line) { korvi_serve(); break; }  // input has ended: serve while a listener or timer lives
     if (!strcmp(line, "\\\\")) break;
     host_eval(line, n);
     fflush(stdout);

@@ -4,6 +4,7 @@
 #ifndef KORVI_H
 #define KORVI_H
 #include <stdint.h>
+#include "korvi_arrow.h"
 
 #ifdef __cplusplus
 extern "C" {

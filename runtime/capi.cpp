@@ -7,6 +7,7 @@
 #include "runtime/text.h"
 #include "runtime/diag.h"
 #include "runtime/capi.h"
+#include "interchange/arrow.h"
 #include "language/apply.h"
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -212,6 +213,7 @@ korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
     if (!nl || name[nl - 1] == '.') { capi_set("'value: empty function name"); return 0; }
   }
   err_clear();
+  arrow_drain();
   K f = gg(capi_name_sym(name));
   if (!f) { capi_err_grab(); return 0; }
   ArenaMark mk = arena_mark();

@@ -1,6 +1,7 @@
 // eval.cpp: the statement evaluator evn (parse, compile and run one top-level statement at a
 // time) and \trace with its report.
 #include "runtime/eval.h"
+#include "interchange/arrow.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
 #include "runtime/diag.h"
@@ -42,6 +43,7 @@ static void report_failure() {
 
 // the statements of the text; stops at the first failure
 K evn(const char* text, const char* end, int print) {
+  arrow_drain();  // columns Arrow consumers released meanwhile
   if (!*text) return NIL;
   ArenaMark mk = arena_mark();
   const char* s = text;

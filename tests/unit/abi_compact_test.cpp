@@ -4,22 +4,12 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "include/korvi.h"
+#include "tests/unit/abi_util.h"
 #include "include/korvi_hooks.h"
 #include "include/korvi_k.h"
 
 namespace {
-std::string ev(const char* src) {
-  korvi_handle h = korvi_eval_str(src);
-  if (!h) {
-    std::string e = korvi_last_error();
-    return e.substr(0, e.find('\n'));
-  }
-  char* p = korvi_format(h);
-  std::string s = p;
-  korvi_free(p);
-  korvi_release(h);
-  return s;
-}
+std::string ev(const char* src) { return abi_ev(src); }
 
 struct Compact : ::testing::Test {
   static void SetUpTestSuite() {

@@ -1,0 +1,282 @@
+// equi_join.cpp: the builtin `ejx`, every pair of positions (j in y, i in x) at which two key
+// columns hold equal keys, ordered by j then i: x is indexed through a direct table over a small
+// value span or a Fibonacci hash table, and grouped by key only when it repeats a key.
+#include <sched.h>
+#include <stdlib.h>
+#include "group/join.h"
+#include "arith/cast.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+
+// integer-like column types (lazy range, bool, byte, short, int, long)
+static bool intlike(int t) { return t >= T_RANGE && t <= T_LONG; }
+
+// match key of item i: integers sign-extended, symbol ids sign-extended, floats by their bits
+// with -0.0 as 0 and every NaN canonical
+static inline int64_t mkey(K v, int t, uint32_t i) {
+  switch (t) {
+    case T_BYTE: return pB(v)[i];
+    case T_SHORT: return pH(v)[i];
+    case T_INT: case T_SYM: return pI(v)[i];
+    case T_FLOAT: {
+      double d = pF(v)[i];
+      if (d != d) return (int64_t)NF_BITS;
+      if (d == 0) return 0;
+      int64_t b; memcpy(&b, &d, 8); return b;
+    }
+    default: return pJ(v)[i];
+  }
+}
+
+// The index over x: key -> int32 value (a position, later a group number), -1 absent.
+struct EqIndex {
+  bool direct;
+  int64_t min;
+  uint64_t span;  // direct: slots min .. min+span-1
+  int32_t* val;
+  int64_t* key;   // hash: the key of each slot
+  uint64_t mask;
+  int bits;
+};
+
+static void* cmalloc(uint64_t bytes) { return aligned_alloc(64, (bytes + 63) & ~(uint64_t)63); }
+
+// the slot of key k: direct offset, or the hash slot that holds it or the empty one that ends
+// its probe; -1 outside the direct span
+static inline int64_t eq_slot(const EqIndex* ix, int64_t k) {
+  if (ix->direct) {
+    uint64_t d = (uint64_t)k - (uint64_t)ix->min;
+    return d < ix->span ? (int64_t)d : -1;
+  }
+  uint64_t s = ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - ix->bits);
+  while (ix->val[s] >= 0 && ix->key[s] != k) s = (s + 1) & ix->mask;
+  return (int64_t)s;
+}
+static inline int32_t eq_find(const EqIndex* ix, int64_t k) {
+  int64_t s = eq_slot(ix, k);
+  return s < 0 ? -1 : ix->val[s];
+}
+static void eq_clear(EqIndex* ix) { memset(ix->val, 0xff, (ix->direct ? ix->span : ix->mask + 1) * 4); }
+
+static int eq_build(EqIndex* ix, K x, int t, uint32_t nx) {
+  ix->direct = false;
+  if (t != T_FLOAT) {
+    int64_t lo = mkey(x, t, 0), hi = lo;
+    for (uint32_t i = 1; i < nx; i++) {
+      int64_t k = mkey(x, t, i);
+      lo = k < lo ? k : lo, hi = k > hi ? k : hi;
+    }
+    uint64_t d = (uint64_t)hi - (uint64_t)lo;  // span - 1; the full 64-bit span does not fit
+    if (d < UINT64_MAX && (d + 1 <= 65536 || d + 1 <= 4 * (uint64_t)nx))
+      ix->direct = true, ix->min = lo, ix->span = d + 1;
+  }
+  if (ix->direct) {
+    ix->val = (int32_t*)cmalloc(ix->span * 4);
+    ix->key = 0;
+    if (!ix->val) return 0;
+  } else {
+    uint64_t M = 16;
+    if (nx >= 9) {
+      uint64_t p = 16;
+      while (p < nx) p <<= 1;
+      M = 2 * p;
+    }
+    ix->bits = __builtin_ctzll(M), ix->mask = M - 1;
+    ix->val = (int32_t*)cmalloc(M * 4);
+    ix->key = (int64_t*)cmalloc(M * 8);
+    if (!ix->val || !ix->key) return free(ix->val), free(ix->key), 0;
+  }
+  eq_clear(ix);
+  return 1;
+}
+
+static K pair(K a, K b) {
+  K r = an(2, T_LIST);
+  pK(r)[0] = a, pK(r)[1] = b;
+  return r;
+}
+
+// pairs when every key of x is unique: one lookup per y item, y cut into chunks over the pool;
+// chunk t writes its pairs from its own first position on, and the chunks are closed up after
+struct EqProbe {
+  const EqIndex* ix;
+  K y;
+  int ty;
+  uint32_t ny, T;
+  int32_t *yp, *xp;
+  uint32_t got[64];
+};
+static void eq_probe(void* c, int32_t t) {
+  EqProbe* j = (EqProbe*)c;
+  uint32_t a = (uint32_t)((uint64_t)j->ny * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->ny * (uint32_t)(t + 1) / j->T);
+  uint32_t m = a;
+  for (uint32_t q = a; q < b; q++) {
+    int32_t i = eq_find(j->ix, mkey(j->y, j->ty, q));
+    if (i >= 0) j->yp[m] = (int32_t)q, j->xp[m] = i, m++;
+  }
+  j->got[t] = m - a;
+}
+static K eq_unique(const EqIndex* ix, K y, int ty, uint32_t ny) {
+  K yp = an(ny, T_INT), xp = an(ny, T_INT);
+  int32_t T = par_thread_count(ny);
+  EqProbe j{ix, y, ty, ny, (uint32_t)T, pI(yp), pI(xp), {}};
+  par_run(T, eq_probe, &j);
+  uint32_t m = j.got[0];
+  for (int32_t t = 1; t < T; t++) {
+    uint32_t a = (uint32_t)((uint64_t)ny * (uint32_t)t / j.T), c = j.got[t];
+    if (m != a) memmove(pI(yp) + m, pI(yp) + a, (size_t)c * 4), memmove(pI(xp) + m, pI(xp) + a, (size_t)c * 4);
+    m += c;
+  }
+  HD(yp)->n = m, HD(xp)->n = m;
+  return pair(yp, xp);
+}
+
+// pairs when x repeats keys: x grouped by first occurrence, each y item paired with its group
+static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t ny, int* fail) {
+  eq_clear(ix);
+  uint32_t* gof = (uint32_t*)cmalloc((uint64_t)nx * 4);  // group of each x position
+  uint32_t* cnt = (uint32_t*)cmalloc(((uint64_t)nx + 1) * 4);
+  uint32_t* pos = (uint32_t*)cmalloc((uint64_t)nx * 4);
+  int32_t* yg = (int32_t*)cmalloc((uint64_t)ny * 4);
+  K r = 0;
+  if (gof && cnt && pos && yg) {
+    uint32_t g = 0;
+    for (uint32_t i = 0; i < nx; i++) {
+      int64_t k = mkey(x, tx, i), s = eq_slot(ix, k);
+      if (ix->val[s] < 0) {
+        ix->val[s] = (int32_t)g, cnt[g] = 0, g++;
+        if (!ix->direct) ix->key[s] = k;
+      }
+      gof[i] = (uint32_t)ix->val[s];
+      cnt[gof[i]]++;
+    }
+    // cnt becomes the group starts, then the fill positions
+    uint32_t run = 0;
+    for (uint32_t q = 0; q < g; q++) { uint32_t c = cnt[q]; cnt[q] = run; run += c; }
+    cnt[g] = run;
+    for (uint32_t i = 0; i < nx; i++) pos[cnt[gof[i]]++] = i;
+    for (uint32_t q = g; q > 0; q--) cnt[q] = cnt[q - 1];  // starts again, shifted by one
+    cnt[0] = 0;
+    uint64_t total = 0;
+    for (uint32_t j = 0; j < ny; j++) {
+      int32_t q = eq_find(ix, mkey(y, ty, j));
+      yg[j] = q;
+      if (q >= 0) total += cnt[q + 1] - cnt[q];
+    }
+    if (total >= 0x80000000ull) *fail = 2;
+    else {
+      K yp = an((uint32_t)total, T_INT), xp = an((uint32_t)total, T_INT);
+      uint64_t m = 0;
+      for (uint32_t j = 0; j < ny; j++) {
+        int32_t q = yg[j];
+        if (q < 0) continue;
+        uint32_t a = cnt[q], c = cnt[q + 1] - a;
+        memcpy(pI(xp) + m, pos + a, (size_t)c * 4);
+        for (uint32_t u = 0; u < c; u++) pI(yp)[m + u] = (int32_t)j;
+        m += c;
+      }
+      r = pair(yp, xp);
+    }
+  } else *fail = 1;
+  free(gof), free(cnt), free(pos), free(yg);
+  return r;
+}
+
+// The index filled in chunks over the pool: each key ends with its lowest position whatever the
+// order of the writers (a compare-and-swap keeps the smaller), and a writer that finds its key
+// present notes the repeat. A hash slot is claimed by moving its value from -1 (empty) to -2,
+// its key written, then the position published; a prober that meets -2 waits for it.
+struct EqFill {
+  EqIndex* ix;
+  K x;
+  int tx;
+  uint32_t nx, T;
+  uint8_t rep[64];
+};
+static inline bool keep_lower(int32_t* p, int32_t v, int32_t i) {  // v: the present value, >= 0
+  while (v > i && !__atomic_compare_exchange_n(p, &v, i, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+  return true;
+}
+static void eq_fill(void* c, int32_t t) {
+  EqFill* f = (EqFill*)c;
+  const EqIndex* ix = f->ix;
+  uint32_t a = (uint32_t)((uint64_t)f->nx * (uint32_t)t / f->T), b = (uint32_t)((uint64_t)f->nx * (uint32_t)(t + 1) / f->T);
+  bool rep = false;
+  for (uint32_t i = a; i < b; i++) {
+    int64_t k = mkey(f->x, f->tx, i);
+    if (ix->direct) {
+      int32_t* p = ix->val + ((uint64_t)k - (uint64_t)ix->min);
+      int32_t v = -1;
+      if (!__atomic_compare_exchange_n(p, &v, (int32_t)i, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        rep = keep_lower(p, v, (int32_t)i);
+      continue;
+    }
+    uint64_t s = ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - ix->bits);
+    for (;;) {
+      int32_t* p = ix->val + s;
+      int32_t v = __atomic_load_n(p, __ATOMIC_ACQUIRE);
+      if (v == -1) {
+        if (!__atomic_compare_exchange_n(p, &v, -2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) continue;
+        ix->key[s] = k;
+        __atomic_store_n(p, (int32_t)i, __ATOMIC_RELEASE);
+        break;
+      }
+      if (v == -2) { sched_yield(); continue; }  // rare: another writer is between claim and publish
+      if (ix->key[s] != k) { s = (s + 1) & ix->mask; continue; }
+      rep = keep_lower(p, v, (int32_t)i);
+      break;
+    }
+  }
+  f->rep[t] = rep;
+}
+
+static K ejx_prep(K v) {
+  if (tp(v) == T_BOOL) return ct(T_BYTE, mR(v));
+  if (tp(v) == T_RANGE) return gZ(mR(v));
+  return mR(v);
+}
+
+K ejxC(K x) {
+  if (tp(x) != T_LIST || nn(x) != 2) return et(x);
+  K a = pK(x)[0], b = pK(x)[1];
+  int ta = tp(a), tb = tp(b);
+  bool ok = !isimm(a) && !isimm(b) &&
+            ((intlike(ta) && intlike(tb)) || (ta == T_FLOAT && tb == T_FLOAT) || (ta == T_SYM && tb == T_SYM));
+  if (!ok || _N64(a) >= 0x80000000ull || _N64(b) >= 0x80000000ull) { m0(x); return mR(ce[T_LIST]); }
+  K xs = ejx_prep(a), ys = xs ? ejx_prep(b) : 0;
+  if (!xs || !ys) {
+    if (xs) m0(xs);
+    m0(x);
+    return 0;
+  }
+  int tx = tp(xs), ty = tp(ys);
+  uint32_t nx = nn(xs), ny = nn(ys);
+  K r = 0;
+  int fail = 0;
+  if (!nx || !ny) r = pair(an(0, T_INT), an(0, T_INT));
+  else {
+    EqIndex ix{};
+    if (!eq_build(&ix, xs, tx, nx)) fail = 1;
+    else {
+      bool rep = false;
+      int32_t T = par_thread_count(nx);
+      if (T > 1) {
+        EqFill f{&ix, xs, tx, nx, (uint32_t)T, {}};
+        par_run(T, eq_fill, &f);
+        for (int32_t t = 0; t < T; t++) rep |= f.rep[t];
+      } else
+        for (uint32_t i = nx; i-- > 0;) {  // from the last position down: each key keeps its lowest
+          int64_t k = mkey(xs, tx, i), s = eq_slot(&ix, k);
+          rep |= ix.val[s] >= 0;
+          ix.val[s] = (int32_t)i;
+          if (!ix.direct) ix.key[s] = k;
+        }
+      r = rep ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail) : eq_unique(&ix, ys, ty, ny);
+      free(ix.val), free(ix.key);
+    }
+  }
+  m0(xs), m0(ys);
+  if (fail == 2) return ez(x);
+  m0(x);
+  return fail ? mR(ce[T_LIST]) : r;
+}

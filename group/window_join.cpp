@@ -1,0 +1,247 @@
+// window_join.cpp: the builtin `wj`, the aggregation core of a window join: per left row the
+// right rows of its group whose times lie in [lo, hi] (optionally from the row prevailing at lo),
+// found through a cache of earlier bounds (wjbounds), and each value column aggregated over them
+// (first, last, min, max, sum, avg, count) by wjrFF and wjrLL; from 131,072 left rows the rows are
+// cut into chunks over the worker pool, each with its own cache.
+#include <math.h>
+#include "group/join.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+
+enum : int64_t { WJ_FIRST, WJ_LAST, WJ_MIN, WJ_MAX, WJ_SUM, WJ_AVG, WJ_COUNT };
+
+// Window cache: per slot the group (start, end), the window times searched and the bounds
+// found (B first key >= lo, A first key > hi).
+struct WinCache {
+  int64_t *start, *lo, *hi;
+  uint32_t *B, *A, *end;
+};
+enum : uint64_t { WC_BYTES = JCACHE * (3 * 8 + 3 * 4) };
+
+static WinCache wc_carve(void* m) {
+  char* p = (char*)m;
+  WinCache c{(int64_t*)p, (int64_t*)(p + JCACHE * 8), (int64_t*)(p + JCACHE * 16),
+             (uint32_t*)(p + JCACHE * 24), (uint32_t*)(p + JCACHE * 28), (uint32_t*)(p + JCACHE * 32)};
+  memset(c.start, 0xff, JCACHE * 8);
+  return c;
+}
+
+// R[i], W[i]: the window of left row i as right rows R .. W-1 (0, 0 for a row without a group).
+static void wjbounds(const int64_t* k, uint32_t nr, const int64_t* lo, const int64_t* hi,
+                     const int64_t* sk, const int64_t* ek, uint32_t n, uint32_t* R, uint32_t* W,
+                     WinCache c, bool prevailing) {
+  for (uint32_t i = 0; i < n; i++) {
+    int64_t S = sk[i], U = ek[i], t = lo[i], v = hi[i];
+    if (!jgroup(S, U, nr)) { R[i] = W[i] = 0; continue; }
+    uint32_t h = jslot(S), s = (uint32_t)S, u = (uint32_t)U, B, A;
+    if (c.start[h] == S && c.end[h] == u && c.lo[h] <= t && c.hi[h] <= v) {
+      B = jresume<false>(k, c.B[h], u, t);
+      A = jresume<true>(k, c.A[h], u, v);
+    } else {
+      B = jsearch<false>(k, s, u, t);
+      A = jsearch<true>(k, s, u, v);
+    }
+    uint32_t r = B;
+    if (prevailing) {
+      if (B < u && k[B] == t) r = jsearch<true>(k, B, u, t) - 1;  // the last row at t
+      else if (B > s) r = B - 1;
+    }
+    R[i] = r;
+    W[i] = A > r ? A : r;
+    c.start[h] = S, c.end[h] = u, c.lo[h] = t, c.hi[h] = v, c.B[h] = B, c.A[h] = A;
+  }
+}
+
+// sum of x[r..w-1], NaN items as 0.0, and the count of the others
+static double fsum(const double* x, uint32_t r, uint32_t w, uint32_t* cnt) {
+  double s = 0.0;
+  for (uint32_t j = r; j < w; j++) s += x[j];
+  *cnt = w - r;
+  if (s == s) return s;
+  s = 0.0;
+  uint32_t c = 0;
+  for (uint32_t j = r; j < w; j++)
+    if (x[j] == x[j]) s += x[j], c++;
+  *cnt = c;
+  return s;
+}
+
+// first, last, min and max of one window; the float and long kernels differ only in their
+// null, their starting extremes and whether the minimum skips the null (NaN skips itself)
+template <class T> struct WinEnds;
+template <> struct WinEnds<double> {
+  static double null() { return nanf64(); }
+  static double lo() { return -INFINITY; }
+  static double hi() { return INFINITY; }
+  static bool keep(double) { return true; }
+};
+template <> struct WinEnds<int64_t> {
+  static int64_t null() { return NJ; }
+  static int64_t lo() { return -WJ; }  // 0N lies below it, so max never takes 0N
+  static int64_t hi() { return WJ; }
+  static bool keep(int64_t v) { return v != NJ; }
+};
+template <class T> static T win_end(const T* x, uint32_t r, uint32_t w, int64_t code) {
+  typedef WinEnds<T> E;
+  bool e = r >= w;
+  switch (code) {
+    case WJ_FIRST: return e ? E::null() : x[r];
+    case WJ_LAST: return e ? E::null() : x[w - 1];
+    case WJ_MIN: {
+      T m = E::hi();
+      for (uint32_t j = r; j < w; j++) m = E::keep(x[j]) && x[j] < m ? x[j] : m;
+      return m;
+    }
+    default: {
+      T m = E::lo();
+      for (uint32_t j = r; j < w; j++) m = x[j] > m ? x[j] : m;
+      return m;
+    }
+  }
+}
+
+static void wjrFF(const double* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, double* o) {
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t r = R[i], w = W[i], c = 0;
+    if (code >= WJ_FIRST && code <= WJ_MAX) o[i] = win_end(x, r, w, code);
+    else if (code == WJ_SUM) o[i] = r >= w ? 0.0 : fsum(x, r, w, &c);
+    else {
+      double s = r >= w ? 0.0 : fsum(x, r, w, &c);
+      o[i] = c ? s / c : nanf64();
+    }
+  }
+}
+
+// Long columns: 0N is skipped by min, max and sum (as +/ skips it).
+static void wjrLL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, int64_t* o) {
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t r = R[i], w = W[i];
+    if (code >= WJ_FIRST && code <= WJ_MAX) { o[i] = win_end(x, r, w, code); continue; }
+    uint64_t s = 0;
+    for (uint32_t j = r; j < w; j++) s += x[j] == NJ ? 0 : (uint64_t)x[j];
+    o[i] = (int64_t)s;
+  }
+}
+
+// average of the non-null items of a long column as a float; NaN when there is none
+static void wjavgL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, double* o) {
+  for (uint32_t i = 0; i < n; i++) {
+    double s = 0.0;
+    uint32_t c = 0;
+    for (uint32_t j = R[i]; j < W[i]; j++)
+      if (x[j] != NJ) s += (double)x[j], c++;
+    o[i] = c ? s / c : nanf64();
+  }
+}
+
+// One value column: kind 0 count, 1 float kernel, 2 long average, 3 long kernel.
+struct WinCol {
+  int kind;
+  int64_t code;
+  const void* src;
+  void* out;
+};
+struct WinJob {
+  const int64_t *rk, *lo, *hi, *sk, *ek;
+  uint32_t nr, n, T;
+  bool prevailing;
+  uint32_t *R, *W;
+  void* cache[64];
+  const WinCol* col;
+  uint32_t nc;
+};
+// worker t: the windows of its rows with its own cache, then every column over those rows
+static void wjrows(void* ctx, int32_t t) {
+  const WinJob* j = (const WinJob*)ctx;
+  uint32_t a = (uint32_t)((uint64_t)j->n * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->n * (uint32_t)(t + 1) / j->T);
+  uint32_t m = b - a, *R = j->R + a, *W = j->W + a;
+  wjbounds(j->rk, j->nr, j->lo + a, j->hi + a, j->sk + a, j->ek + a, m, R, W, wc_carve(j->cache[t]), j->prevailing);
+  for (uint32_t c = 0; c < j->nc; c++) {
+    const WinCol& w = j->col[c];
+    switch (w.kind) {
+      case 0: for (uint32_t i = 0; i < m; i++) ((int64_t*)w.out)[a + i] = W[i] - R[i]; break;
+      case 1: wjrFF((const double*)w.src, R, W, m, w.code, (double*)w.out + a); break;
+      case 2: wjavgL((const int64_t*)w.src, R, W, m, (double*)w.out + a); break;
+      default: wjrLL((const int64_t*)w.src, R, W, m, w.code, (int64_t*)w.out + a);
+    }
+  }
+}
+
+K wjc(K x) {
+  if (tp(x) != T_LIST || (nn(x) != 7 && nn(x) != 8)) return et(x);
+  K* a = pK(x);
+  K rt = a[0], cols = a[1], codes = a[2];
+  bool prevailing = nn(x) == 8 && tru(mR(a[7]));
+  if (!tjs(rt, a[3]) || !tjs(rt, a[4])) return et(x);
+  if (tp(cols) != T_LIST || _N(codes) != nn(cols)) return et(x);
+  if (!jvec(rt) || !jvec(a[3]) || !jvec(a[4])) return et(x);
+  uint32_t n = _N(a[3]);
+  if (_N(a[4]) != n || _N(a[5]) != n || _N(a[6]) != n) return el(x);
+  if (!jvec(a[5]) || !jvec(a[6])) return et(x);
+  uint32_t nc = nn(cols);
+  if (!nc) { m0(x); return mR(ce[T_LIST]); }
+  JoinKeys k;  // 0 right times, 1 window starts, 2 window ends, 3 starts, 4 ends, 5 codes
+  if (!jtimes(&k, rt, a + 3, 2) || !jkey(&k, 3, a[5], 0) || !jkey(&k, 4, a[6], 0)) {
+    jfree(&k);
+    m0(x);
+    return 0;
+  }
+  // codes: a numeric vector, or one code as an atom for one column
+  K cv = tkey(mR(codes), 0);
+  if (!cv) { jfree(&k); m0(x); return 0; }
+  if (isimm(cv) || (HD(cv)->type != T_LONG && HD(cv)->type != T_JA)) { m0(cv); jfree(&k); return et(x); }
+  k.v[5] = cv;
+  const int64_t* code = pJ(cv);
+  uint32_t nr = nn(k.v[0]);
+  for (uint32_t c = 0; c < nc; c++) {
+    if (code[c] == WJ_COUNT) continue;
+    K col = pK(cols)[c];
+    int t = tp(col);
+    if (isimm(col) || t < T_RANGE || t > T_CHAR) { jfree(&k); return et(x); }
+    if (_N(col) != nr) { jfree(&k); return el(x); }
+  }
+  // outputs made and long columns converted here; the rows are worked on the pool
+  K res = an(nc, T_LIST), hold = an(nc, T_LIST);
+  ArenaMark m = arena_mark();
+  WinCol* wc = (WinCol*)arena_alloc((uint64_t)nc * sizeof(WinCol));
+  for (uint32_t c = 0; c < nc; c++) {
+    K col = pK(cols)[c];
+    pK(hold)[c] = NIL;
+    bool fl = tp(col) == T_FLOAT;
+    int kind = code[c] == WJ_COUNT ? 0 : fl ? 1 : code[c] == WJ_AVG ? 2 : 3;
+    if (kind >= 2) {
+      K v = tkey(mR(col), 0);
+      if (v && (isimm(v) || HD(v)->type != T_LONG)) v = et(v);
+      if (!v) {
+        HD(res)->n = c;
+        m0(res), m0(hold);
+        arena_release(m);
+        jfree(&k);
+        m0(x);
+        return 0;
+      }
+      pK(hold)[c] = v;
+    }
+    K o = pK(res)[c] = an(n, kind == 1 || kind == 2 ? T_FLOAT : T_LONG);
+    const void* src = kind == 1 ? (const void*)pF(col) : kind ? (const void*)pJ(pK(hold)[c]) : nullptr;
+    if (wc) wc[c] = WinCol{kind, code[c], src, pG(o)};
+  }
+  int32_t T = n >= 131072 ? par_thread_count(n) : 1;
+  WinJob j{pJ(k.v[0]), pJ(k.v[1]), pJ(k.v[2]), pJ(k.v[3]), pJ(k.v[4]), nr, n, (uint32_t)T, prevailing, 0, 0, {}, wc, nc};
+  j.R = wc ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;
+  j.W = j.R ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;
+  bool ok = j.W;
+  for (int32_t t = 0; ok && t < T; t++) ok = (j.cache[t] = arena_alloc(WC_BYTES));
+  if (!ok) {
+    m0(res), m0(hold);
+    arena_release(m);
+    jfree(&k);
+    return eo(x);
+  }
+  par_run(T, wjrows, &j);
+  m0(hold);
+  arena_release(m);
+  jfree(&k);
+  m0(x);
+  return res;
+}

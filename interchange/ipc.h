@@ -1,0 +1,69 @@
+// ipc.h: own serialisation, the kdb+ IPC codec, the handle table with its event loop, and the
+// message log: what the parts of the interchange folder call of one another.
+#pragma once
+#include "runtime/k.h"
+#include "interchange/encbuf.h"
+
+// ---- own serialisation ----------------------------------------------------------------------
+K ser8(K x);                          // builtin ser: x (consumed) as a blob
+K des9(K x);                          // builtin des: the value of a blob (consumed)
+K ser_cap(K x, uint64_t limit);       // ser8 with another byte limit (tests force 'limit)
+// attribute check of a decoded vector (the attributes code answers; until then only g holds)
+int atok(K x, int code);
+// shapes a decoder accepts: a dict of two counted values of one count, a table of a symbol
+// vector of names and as many vector columns of one length; borrow both
+bool dict_ok(K keys, K vals);
+bool table_ok(K names, K cols);
+// release a list block whose first `filled` slots hold items (the rest are raw)
+void free_partial(K blk, uint32_t filled);
+
+// ---- kdb+ IPC codec -------------------------------------------------------------------------
+enum : uint64_t { QMSG_MAX = 0x7fffffff };  // largest message: its length field is a signed i32
+K qser(K x, int32_t type);            // message of message type 0/1/2; borrows x
+K qser_cap(K x, int32_t type, uint64_t limit);
+K qdes(K x);                          // value of a message (char vector, consumed)
+K qdec(rd_cur* c, int depth);         // one value at the cursor
+void qenc(enc_buf* b, K x, int depth); // one value appended to b
+K qunz(K msg);                        // decompressed copy of a compressed message, or 0
+// a cursor error as the engine error it raises: 'nyi for EB_NYI, the peer's text for EB_PEER
+// (already set), 'domain otherwise; returns 0
+K qderr(int32_t code);
+
+// ---- handles, connections, event loop ---------------------------------------------------------
+enum { QH_MAX = 4096 };
+extern uint8_t qhk[QH_MAX];           // kind per descriptor: 0 none, 1 client, 2 served, 3 log file
+extern int32_t qls, qlp;              // listening socket (-1 none) and its port
+extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
+extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
+extern int32_t ipc_silence_ms;
+extern int k_stop;                    // a stop request (Ctrl-C) is pending        // silence that drops a peer mid-handshake or mid-message
+K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
+K qhopen(K x);                        // builtin qho
+K qhclose(K x);                       // builtin qhc
+int qsnd(int fd, K x, int32_t type);  // 1 sent, 0 write failed, -1 not serialisable (x borrowed)
+K qrcv(int fd, int* type, int wait);  // one message; type 255 when the connection is gone
+void qdrop(int fd);                   // forget a handle; .z.pc for a served one
+void qsnde(int fd, const char* text); // error response
+void qerrp();                         // print the pending error with a time stamp and clear it
+void errline(char* out, size_t cap);   // first line of the pending error, without its quote
+void cbq(K* slot, const char* src, K x);  // a callback of the loop whose failure is dropped
+void qserve_msg(int fd, int type, K v);  // .z.ps / .z.pg for a message that arrived on fd
+void qidle();                         // one event-loop step (returns when stdin is readable)
+// serve the listener, the connections and the timer, without watching standard input, for at
+// most ms milliseconds (negative: until there is neither a listener nor a timer)
+void qserve(int64_t ms);
+bool wall(int fd, const void* p, uint64_t n);  // the whole buffer, EINTR retried, no SIGPIPE
+int64_t now_ms();
+
+// ---- message log --------------------------------------------------------------------------------
+K qpath(K x);                         // path argument as a NUL-terminated char vector (consumed)
+K qreplay(K x);                       // -11!
+// replay (n >= 0: the first n; -2: count only; other negatives: all) of log bytes in memory
+K qrpl_mem(const uint8_t* p, uint64_t len, int64_t n);
+K qlog_append(int fd, K x);           // a kind-3 handle applied to x (x consumed)
+// bytes of a log that end with its last whole record (all of them when none is torn)
+uint64_t qlog_whole(const uint8_t* d, uint64_t len);
+int qlog_mend(const char* path, int fd);  // cut a torn last record of a log opened for appending
+K qlog0(K x);
+K qhdel(K x);
+K qtzo(K x);

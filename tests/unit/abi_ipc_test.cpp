@@ -1,0 +1,25 @@
+// The IPC settings and event-loop entries of the C ABI, seen from a program that links only
+// libkorvi and its public headers: the silence setting, the connection check, and the loop
+// entries returning at once when there is neither a listener nor a timer.
+#include <gtest/gtest.h>
+#include "include/korvi.h"
+#include "include/korvi_ipc.h"
+
+static int never(const char*, const char*) { return 0; }
+
+TEST(AbiIpc, SettingsAndIdle) {
+  ASSERT_EQ(korvi_init(0), 0);
+  EXPECT_EQ(korvi_set_ipc_silence(250), 10000);
+  EXPECT_EQ(korvi_set_ipc_silence(0), 250);  // back to the default
+  EXPECT_EQ(korvi_set_ipc_silence(10000), 10000);
+  korvi_set_ipc_check(never);
+  korvi_set_ipc_check(0);
+  korvi_idle();   // nothing to serve: returns at once
+  korvi_serve();
+  korvi_handle h = korvi_eval_str("(1;`a;\"bc\")~-9!-8!(1;`a;\"bc\")");
+  ASSERT_NE(h, 0u);
+  char* t = korvi_format(h);
+  EXPECT_STREQ(t, "1");
+  korvi_free(t);
+  korvi_release(h);
+}

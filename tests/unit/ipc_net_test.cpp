@@ -1,0 +1,369 @@
+// The kdb+ protocol over loopback: the engine's server against a client written here from the
+// protocol (handshakes, sync and async messages, error replies, close callbacks, the connection
+// check, silent and lying peers), the engine's client against a server written here (handle
+// forms, credentials, async first, callbacks while waiting, a peer closing mid-call), the timer.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include "runtime/k.h"
+#include "runtime/eval.h"
+#include "runtime/globals.h"
+#include "interchange/ipc.h"
+#include "include/korvi_ipc.h"
+#include "language/apply.h"
+#include "tests/unit/ipc_wire.h"
+#include "lists/lists.h"
+
+
+static K ev(const char* s) { return evn(s, 0, 0); }
+static void run(const char* s) { K r = ev(s); ASSERT_TRUE(r) << s; m0(r); }
+static std::string ename() { K e = err_name(); std::string s(pC(e), nn(e)); m0(e); return s; }
+
+static bool closed_by_peer(int fd, int ms = 3000) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return false;
+  char c;
+  return read(fd, &c, 1) <= 0;  // an end of file, or a reset when our bytes went unread
+}
+static Bytes handshake(const std::string& cred) {
+  Bytes b(cred.begin(), cred.end());
+  b.push_back(3), b.push_back(0);
+  return b;
+}
+// the value of a message received here
+static K val_of(const Bytes& m) { return qdes(aCn((const char*)m.data(), m.size())); }
+
+// ---- fixture: a listener on an ephemeral loopback port and an engine serving it ------------------
+struct Net : ::testing::Test {
+  int port = 0;
+  static void SetUpTestSuite() { setenv("KORVI_DIAG", "0", 1); kinit(); }
+  void SetUp() override {
+    qls = listen_any(&port);
+    run(".z.pg:{. x}");
+    run(".z.ps:{. x}");
+    run("po:();pc:();.z.po:{po,:x};.z.pc:{pc,:x}");
+  }
+  void TearDown() override {
+    if (qls >= 0) close(qls);
+    qls = -1, qtp = 0;
+    for (int fd = 1; fd < QH_MAX; fd++)
+      if (qhk[fd]) qhk[fd] = 0, close(fd);
+    korvi_set_ipc_check(0);
+    korvi_set_ipc_silence(0);
+    err_clear();
+  }
+  // serve while the client body runs on a thread of its own
+  template <class F> void serve(F body) {
+    std::atomic<bool> done{false};
+    std::thread t([&] { body(); done = true; });
+    while (!done) qserve(10);
+    t.join();
+  }
+};
+
+TEST_F(Net, SyncAsyncAndErrorReplies) {
+  serve([&] {
+    int c = dial("127.0.0.1", port);
+    sendb(c, handshake("me:pw"));
+    ASSERT_EQ(recvn(c, 1), Bytes{3});
+    sendb(c, textmsg(1, "1+1"));
+    Bytes r = recvmsg_(c);
+    ASSERT_GE(r.size(), 9u);
+    EXPECT_EQ(r[1], 2);  // a response
+    K v = val_of(r);
+    EXPECT_EQ(v, ai(2));
+    sendb(c, textmsg(0, "a:42"));
+    sendb(c, textmsg(1, "a"));
+    EXPECT_EQ(val_of(recvmsg_(c)), ai(42));
+    sendb(c, textmsg(1, "1 2+1 2 3"));
+    r = recvmsg_(c);
+    Bytes want = {1, 2, 0, 0, 16, 0, 0, 0, 128, 'l', 'e', 'n', 'g', 't', 'h', 0};
+    EXPECT_EQ(r, want);
+    sendb(c, textmsg(1, "{x}"));  // a lambda goes back as its text
+    K f = val_of(recvmsg_(c));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(tp(f), T_LAMBDA);
+    m0(f);
+    close(c);
+  });
+  qserve(50);
+  K po = ev("po"), pc = ev("pc");
+  EXPECT_EQ(nn(po), 1u);
+  EXPECT_EQ(nn(pc), 1u);  // the close callback ran once
+  m0(po), m0(pc);
+}
+
+TEST_F(Net, ClosingByQhcRunsNoCallback) {
+  run(".z.po:{po,:x;`qhc@x}");
+  serve([&] {
+    int c = dial("127.0.0.1", port);
+    sendb(c, handshake(""));
+    EXPECT_EQ(recvn(c, 1), Bytes{3});
+    EXPECT_TRUE(closed_by_peer(c));
+    close(c);
+  });
+  K po = ev("po"), pc = ev("pc");
+  EXPECT_EQ(nn(po), 1u);
+  EXPECT_EQ(nn(pc), 0u);
+  m0(po), m0(pc);
+}
+
+TEST_F(Net, HandshakeForms) {
+  serve([&] {
+    int c = dial("127.0.0.1", port);  // the capability byte alone
+    sendb(c, {3, 0});
+    ASSERT_EQ(recvn(c, 1), Bytes{3});
+    sendb(c, textmsg(1, "2*3"));
+    EXPECT_EQ(val_of(recvmsg_(c)), ai(6));
+    close(c);
+    int d = dial("127.0.0.1", port);  // handshake and first message in one write
+    Bytes b = handshake("u:p");
+    Bytes m = textmsg(1, "7");
+    b.insert(b.end(), m.begin(), m.end());
+    sendb(d, b);
+    ASSERT_EQ(recvn(d, 1), Bytes{3});
+    EXPECT_EQ(val_of(recvmsg_(d)), ai(7));
+    close(d);
+    int e = dial("127.0.0.1", port);  // no NUL in 1024 bytes: refused
+    sendb(e, Bytes(1100, 'x'));
+    EXPECT_TRUE(closed_by_peer(e));
+    close(e);
+  });
+}
+
+static std::string seen_cred, seen_peer;
+static int refuse_bob(const char* cred, const char* peer) {
+  seen_cred = cred, seen_peer = peer;
+  return strncmp(cred, "bob", 3) != 0;
+}
+
+TEST_F(Net, ConnectionCheck) {
+  korvi_set_ipc_check(refuse_bob);
+  serve([&] {
+    int c = dial("127.0.0.1", port);
+    sendb(c, handshake("bob:secret"));
+    EXPECT_TRUE(closed_by_peer(c));
+    close(c);
+    int d = dial("127.0.0.1", port);
+    sendb(d, handshake("alice:pw"));
+    EXPECT_EQ(recvn(d, 1), Bytes{3});
+    close(d);
+  });
+  EXPECT_EQ(seen_cred, "alice:pw");
+  EXPECT_EQ(seen_peer, "127.0.0.1");
+  K po = ev("po");
+  EXPECT_EQ(nn(po), 1u);  // the refused one never opened
+  m0(po);
+}
+
+TEST_F(Net, SilentAndLyingPeers) {
+  korvi_set_ipc_silence(200);
+  serve([&] {
+    int c = dial("127.0.0.1", port);  // silent mid-handshake
+    sendb(c, {'a', 'b'});
+    EXPECT_TRUE(closed_by_peer(c));
+    close(c);
+    int d = dial("127.0.0.1", port);  // silent mid-message
+    sendb(d, handshake(""));
+    recvn(d, 1);
+    Bytes m = textmsg(1, "1+1");
+    sendb(d, Bytes(m.begin(), m.begin() + 11));
+    EXPECT_TRUE(closed_by_peer(d));
+    close(d);
+    int e = dial("127.0.0.1", port);  // a header claiming 2^31-1 bytes, then gone
+    sendb(e, handshake(""));
+    recvn(e, 1);
+    sendb(e, {1, 1, 0, 0, 0xff, 0xff, 0xff, 0x7f, 10, 0});
+    close(e);
+    int f = dial("127.0.0.1", port);  // a bad header: dropped
+    sendb(f, handshake(""));
+    recvn(f, 1);
+    sendb(f, {2, 1, 0, 0, 20, 0, 0, 0});
+    EXPECT_TRUE(closed_by_peer(f));
+    close(f);
+    int g = dial("127.0.0.1", port);  // and the next one is served
+    sendb(g, handshake(""));
+    recvn(g, 1);
+    sendb(g, textmsg(1, "3+4"));
+    EXPECT_EQ(val_of(recvmsg_(g)), ai(7));
+    close(g);
+  });
+}
+
+TEST_F(Net, MalformedRequestGetsAnErrorReply) {
+  serve([&] {
+    int c = dial("127.0.0.1", port);
+    sendb(c, handshake(""));
+    recvn(c, 1);
+    Bytes bad = {1, 1, 0, 0, 10, 0, 0, 0, 0xfe, 0};  // a guid atom
+    sendb(c, bad);
+    Bytes r = recvmsg_(c);
+    Bytes want = {1, 2, 0, 0, 13, 0, 0, 0, 128, 'n', 'y', 'i', 0};
+    EXPECT_EQ(r, want);
+    sendb(c, textmsg(1, "1"));  // the connection stays open
+    EXPECT_EQ(val_of(recvmsg_(c)), ai(1));
+    close(c);
+  });
+}
+
+// ---- the engine as a client --------------------------------------------------------------------------------
+struct Peer {
+  int ls, port, fd = -1;
+  Bytes hs;
+  Peer() { ls = listen_any(&port); }
+  ~Peer() { if (fd >= 0) close(fd); close(ls); }
+  void accept_() {
+    fd = accept(ls, 0, 0);
+    Bytes b;
+    for (;;) {
+      Bytes c = recvn(fd, 1);
+      if (c.empty()) return;
+      b.push_back(c[0]);
+      if (!c[0]) break;
+    }
+    hs = b;
+    sendb(fd, {3});
+  }
+  void reply(K v, int type = 2) {
+    K m = qser(v, type);
+    sendb(fd, Bytes(pG(m), pG(m) + nn(m)));
+    m0(m), m0(v);
+  }
+};
+
+// our handle on the peer, by port number, accepted on a thread
+static K open_to(Peer& p) {
+  std::thread t([&] { p.accept_(); });
+  K h = qhopen(ai(p.port));
+  t.join();
+  return h;
+}
+
+TEST_F(Net, ClientHandleForms) {
+  for (int form = 0; form < 3; form++) {
+    Peer p;
+    std::thread t([&] { p.accept_(); });
+    std::string txt = form == 1 ? ":127.0.0.1:" + std::to_string(p.port)
+                                : "127.0.0.1:" + std::to_string(p.port) + ":user:pw";
+    K h = form == 0 ? qhopen(ai(p.port)) : qhopen(aCz(txt.c_str()));
+    t.join();
+    ASSERT_TRUE(h) << form << " " << ename();
+    EXPECT_EQ(qhk[ip(h)], 1);
+    Bytes want = handshake(form == 2 ? "user:pw" : "");
+    EXPECT_EQ(p.hs, want);
+    EXPECT_EQ(qhclose(h), NIL);
+  }
+  EXPECT_FALSE(qhopen(af(1.5)));
+  EXPECT_EQ(ename(), "type");
+  EXPECT_FALSE(qhclose(ai(4000)));
+  EXPECT_EQ(ename(), "domain");
+  EXPECT_FALSE(qhap(4000, ai(1)));
+  EXPECT_EQ(ename(), "type");
+}
+
+TEST_F(Net, ClientCalls) {
+  Peer p;
+  K h = open_to(p);
+  ASSERT_TRUE(h);
+  int fd = ip(h);
+  // async first: nothing comes back
+  EXPECT_EQ(qhap(-fd, aCz("x:1")), NIL);
+  Bytes m = recvmsg_(p.fd);
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(m[1], 0);
+  // a sync call; the peer first sends an async message and a sync request of its own
+  run("seen:()");
+  std::thread s([&] {
+    Bytes q = recvmsg_(p.fd);
+    EXPECT_EQ(q[1], 1);
+    sendb(p.fd, textmsg(0, "seen,:`async"));
+    sendb(p.fd, textmsg(1, "seen,:`sync;10*2"));
+    K back = val_of(recvmsg_(p.fd));  // our engine answers it while it waits
+    EXPECT_EQ(back, ai(20));
+    p.reply(ai(99));
+  });
+  K r = qhap(fd, aCz("anything"));
+  s.join();
+  EXPECT_EQ(r, ai(99));
+  K seen = ev("seen");
+  K want = ev("`async`sync");
+  EXPECT_TRUE(mtc_(seen, want));
+  m0(seen), m0(want);
+  // the peer's error reply
+  std::thread e([&] { recvmsg_(p.fd); sendb(p.fd, {1, 2, 0, 0, 14, 0, 0, 0, 128, 'o', 'o', 'p', 's', 0}); });
+  EXPECT_FALSE(qhap(fd, ai(1)));
+  e.join();
+  EXPECT_EQ(ename(), "oops");
+  // receiving one message with h ::
+  p.reply(ai(5), 0);
+  EXPECT_EQ(qhap(fd, NIL), ai(5));
+  // the peer closes in the middle of a call: 'io and the handle is gone
+  std::thread c([&] { recvmsg_(p.fd); sendb(p.fd, {1, 2, 0, 0}); close(p.fd); p.fd = -1; });
+  EXPECT_FALSE(qhap(fd, ai(1)));
+  c.join();
+  EXPECT_EQ(ename(), "io");
+  EXPECT_EQ(qhk[fd], 0);
+  EXPECT_FALSE(qhap(-fd, ai(1)));
+  EXPECT_EQ(ename(), "type");
+}
+
+TEST_F(Net, StopRequestEndsAWaitingCall) {
+  Peer p;
+  K h = open_to(p);
+  ASSERT_TRUE(h);
+  std::thread s([&] { usleep(200000); __atomic_store_n(&k_stop, 1, __ATOMIC_RELAXED); });
+  EXPECT_FALSE(qhap(ip(h), aCz("never answered")));
+  s.join();
+  __atomic_store_n(&k_stop, 0, __ATOMIC_RELAXED);
+  EXPECT_EQ(ename(), "stop");
+  EXPECT_EQ(qhk[ip(h)], 0);  // dropped: a late answer can never pass for a later call's
+}
+
+TEST_F(Net, AsyncToAClosedPeerIsAnError) {
+  Peer p;
+  K h = open_to(p);
+  ASSERT_TRUE(h);
+  close(p.fd);
+  p.fd = -1;
+  usleep(20000);
+  K r = 0;
+  for (int i = 0; i < 50 && (r = qhap(-ip(h), aCz("x"))); i++) usleep(10000);  // a write fails at last
+  EXPECT_FALSE(r);
+  EXPECT_EQ(ename(), "io");
+}
+
+// ---- the timer ---------------------------------------------------------------------------------------------
+static std::vector<int64_t> ticks;
+static K slow_ts(K x) {
+  ticks.push_back(now_ms());
+  m0(x);
+  usleep(250000);
+  return NIL;
+}
+
+TEST_F(Net, TimerTicksBackToBackWhenSlow) {
+  close(qls);
+  qls = -1;
+  gset(gik(gkeyn(".z.ts", 5, 0)), aext((void*)slow_ts, 1));
+  ticks.clear();
+  qtp = 100, qtn = now_ms() + 100;
+  int64_t t0 = now_ms();
+  qserve(1200);
+  qtp = 0;
+  ASSERT_GE(ticks.size(), 3u);
+  ASSERT_LE(ticks.size(), 5u);  // missed ticks are not made up (12 would be due)
+  EXPECT_GE(ticks[0] - t0, 90);
+  for (size_t i = 1; i < ticks.size(); i++) {
+    EXPECT_GE(ticks[i] - ticks[i - 1], 240);  // one per step, one period after it was noticed
+    EXPECT_LE(ticks[i] - ticks[i - 1], 600);
+  }
+  run(".z.ts:{}");
+}

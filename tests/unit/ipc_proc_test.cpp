@@ -1,0 +1,129 @@
+// korvi host processes serving over loopback: two engines calling each other back through
+// .z.w, peers' text kept away from the shell, the listener bound to 127.0.0.1 only, and a host
+// that keeps serving after its standard input has ended.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libgen.h>
+#include <limits.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include "tests/unit/ipc_wire.h"
+
+extern char** environ;
+
+static std::string host_path() {
+  char b[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", b, sizeof b - 1);
+  b[n > 0 ? n : 0] = 0;
+  return std::string(dirname(dirname(b))) + "/korvi";  // build/tests/x -> build/korvi
+}
+// a synchronous request of a text, the reply's bytes
+static Bytes ask(int fd, const std::string& t) {
+  sendb(fd, textmsg(1, t));
+  return recvmsg_(fd);
+}
+static int64_t long_of(const Bytes& r) {  // the reply of an integer atom
+  if (r.size() != 17 || r[8] != 0xf9) return -1;
+  int64_t v;
+  memcpy(&v, &r[9], 8);
+  return v;
+}
+
+struct Host {
+  pid_t pid = -1;
+  int in = -1;  // write end of its standard input, when kept open
+  std::string script;
+  Host(const std::string& text, bool open_stdin) {
+    char t[] = "/tmp/korvi_hostXXXXXX";
+    int fd = mkstemp(t);
+    ssize_t w = write(fd, text.data(), text.size());
+    (void)w;
+    close(fd);
+    script = t;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    int p[2] = {-1, -1};
+    if (open_stdin) {
+      if (pipe(p)) return;
+      posix_spawn_file_actions_adddup2(&fa, p[0], 0);
+      posix_spawn_file_actions_addclose(&fa, p[1]);
+    } else {
+      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::string h = host_path();
+    char* argv[] = {(char*)h.c_str(), (char*)script.c_str(), 0};
+    char* envp[] = {(char*)"KORVI_DIAG=0", (char*)"PATH=/usr/bin:/bin", 0};
+    posix_spawn(&pid, h.c_str(), &fa, 0, argv, envp);
+    posix_spawn_file_actions_destroy(&fa);
+    if (open_stdin) close(p[0]), in = p[1];
+  }
+  ~Host() {
+    if (pid > 0) { kill(pid, SIGTERM); waitpid(pid, 0, 0); }
+    if (in >= 0) close(in);
+    unlink(script.c_str());
+  }
+};
+// a handshaken connection to a host's port, waiting for it to listen
+static int connect_to(int port) {
+  for (int i = 0; i < 100; i++) {
+    int s = dial("127.0.0.1", port);
+    if (s >= 0) {
+      send(s, "\3\0", 2, MSG_NOSIGNAL);
+      if (recvn(s, 1) == Bytes{3}) return s;
+      close(s);
+    }
+    usleep(50000);
+  }
+  return -1;
+}
+
+TEST(Proc, TwoEnginesCallEachOtherBack) {
+  int pa = free_port(), pb = free_port();
+  std::string sb = "\\p " + std::to_string(pb) + "\n.z.pg:{. x}\n";
+  std::string sa = "\\p " + std::to_string(pa) + "\n.z.pg:{. x}\n"
+                   "f:{h:`qho@" + std::to_string(pb) + ";r:h \"(.z.w) \\\"40+2\\\"\";`qhc@h;r}\n";
+  Host b(sb, false);  // input at its end at once: it keeps serving
+  Host a(sa, true);   // input open: served between reads
+  int cb = connect_to(pb);
+  ASSERT_GE(cb, 0);
+  int ca = connect_to(pa);
+  ASSERT_GE(ca, 0);
+  EXPECT_EQ(long_of(ask(ca, "f[]")), 42);
+  EXPECT_EQ(long_of(ask(cb, "6*7")), 42);
+  // a peer's text never reaches the shell
+  Bytes r = ask(ca, "\\echo hi");
+  ASSERT_GE(r.size(), 9u);
+  EXPECT_EQ(r[8], 128);
+  // the listener is on 127.0.0.1 only
+  int o = dial("127.0.0.2", pa);
+  EXPECT_LT(o, 0);
+  if (o >= 0) close(o);
+  close(ca), close(cb);
+}
+
+// the library's handlers alone: \p and nothing else answers a request through qvalue
+TEST(Proc, LibraryHandlersAnswer) {
+  int pc = free_port();
+  Host c("\\p " + std::to_string(pc) + "\n", false);
+  int s = connect_to(pc);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(long_of(ask(s, "1+1")), 2);
+  Bytes r = ask(s, "1 2+1 2 3");
+  Bytes want = {1, 2, 0, 0, 16, 0, 0, 0, 128, 'l', 'e', 'n', 'g', 't', 'h', 0};
+  EXPECT_EQ(r, want);
+  close(s);
+  int t = connect_to(pc);  // served again after the first closed (.z.pc is a no-op)
+  ASSERT_GE(t, 0);
+  EXPECT_EQ(long_of(ask(t, "3*4")), 12);
+  close(t);
+}

@@ -8,6 +8,7 @@
 #include "runtime/globals.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "arith/arith.h"
 #include "runtime/interrupt.h"
 
 // assignment into part of a variable and the fused runtime (their owners' entry points)
@@ -67,6 +68,32 @@ static void eloc(K f, int i) {
 
 static inline K rc1(K x) { return mR(x); }
 
+// Two integer atoms (int, or boxed long) under + - * < > = & |: the verbs' own scalar answers
+// (64-bit wrap, 0N kept by + - *, an int atom when the value fits 32 bits) without the call
+// through the verb table. 1 with the value in *r, 0 when the operands or the verb differ.
+__attribute__((always_inline)) static inline bool izval(K x, int64_t* v) {
+  uint64_t t = x >> 56;
+  if (t == T_IA) { *v = ip(x); return true; }
+  if (!t && x && HD(x)->type == T_JA) { *v = pJ(x)[0]; return true; }
+  return false;
+}
+__attribute__((always_inline)) static inline bool iat2(int vb, K x, K y, int64_t* r) {
+  if (vb < OP_ADD || vb > OP_EQ || vb == OP_DVD || vb == OP_MOD) return false;
+  int64_t a, b;
+  if (!izval(x, &a) || !izval(y, &b)) return false;
+  switch (vb) {
+    case OP_ADD: *r = a == NJ || b == NJ ? NJ : (int64_t)((uint64_t)a + (uint64_t)b); break;
+    case OP_SUB: *r = a == NJ || b == NJ ? NJ : (int64_t)((uint64_t)a - (uint64_t)b); break;
+    case OP_MUL: *r = a == NJ || b == NJ ? NJ : (int64_t)((uint64_t)a * (uint64_t)b); break;
+    case OP_MIN: *r = a < b ? a : b; break;
+    case OP_MAX: *r = a > b ? a : b; break;
+    case OP_LT: *r = a < b; break;
+    case OP_GT: *r = a > b; break;
+    default: *r = a == b; break;
+  }
+  return true;
+}
+
 K run(K f, K* args, int n) {
   // the thread-locals of every call, reached once (a TLS lookup each in a dlopen'd library)
   uint32_t* const depth = &run_d;
@@ -125,14 +152,22 @@ I_MONAD:
   NEXT(1);
 I_DYAD: {
   K x = *sp++;
-  *sp = v2[*c - BC_DYAD](x, *sp);
+  int vb = *c - BC_DYAD;
+  int64_t iv;
+  if (iat2(vb, x, *sp, &iv)) {
+    if (!isimm(x)) m0(x);
+    if (!isimm(*sp)) m0(*sp);
+    *sp = aint(iv);
+    NEXT(1);
+  }
+  *sp = v2[vb](x, *sp);
   m0(x);
   if (!*sp) goto fail;
   NEXT(1);
 }
 I_SETLOC: {
   K* l = fr + (*c - BC_SETLOC);
-  if (*l) m0(*l);
+  if (*l && !isimm(*l)) m0(*l);
   *l = *sp++;
   NEXT(1);
 }
@@ -183,7 +218,8 @@ I_APPLY: {
       NEXT(0);
     }
   }
-  K v = na ? _8(fv, a, na) : _1(fv, NIL);
+  // a lambda given all its arguments runs directly (what _8 comes to for it)
+  K v = na && tp(fv) == T_LAMBDA && HD(fv)->valence == na ? run(fv, a, na) : na ? _8(fv, a, na) : _1(fv, NIL);
   m0(fv);
   sp += na;
   *sp = v;
@@ -213,7 +249,19 @@ I_MODASN: {
   } else if (op == BC_MODASNG && (d == V_HASH || d == V_UNDER || d == V_AT || d == V_DOT)) {
     if (!bmh(slot, *slot, y, d)) goto fail;
   } else {
-    K v = v2[d](*slot, y);
+    int64_t iv;
+    K v;
+    if (iat2(d, *slot, y, &iv)) {
+      if (!isimm(y)) m0(y);
+      // a boxed long held only here takes a result that needs a box in place
+      if (op == BC_MODASN && iv != (int32_t)iv && !isimm(*slot) && HD(*slot)->rc == 1) {
+        pJ(*slot)[0] = iv;
+        NEXT(4);
+      }
+      v = aint(iv);
+    } else {
+      v = v2[d](*slot, y);
+    }
     if (!v) goto fail;
     if (op == BC_MODASN) { m0(*slot); *slot = v; }
     else gset(s, v);
@@ -318,8 +366,8 @@ fail: {
 }
 done:
   (*depth)--;
-  for (K* p = sp; p < bot; p++) if (*p) m0(*p);
-  for (uint32_t i = 0; i < nloc; i++) if (fr[i]) m0(fr[i]);
+  for (K* p = sp; p < bot; p++) if (*p && !isimm(*p)) m0(*p);
+  for (uint32_t i = 0; i < nloc; i++) if (fr[i] && !isimm(fr[i])) m0(fr[i]);
   if (held) m0(held);
   return r;
 }

@@ -23,6 +23,8 @@ cols:{$[`M~@x;!x;`m~@x;$[`M~@!x;(!!x),!.x;'`type];'`type]}
 / the plain table of a keyed table; a plain table as it is
 unkey:{$[`m~@x;$[`M~@!x;+((!!x),!.x)!(.!x),..x;x];x]}
 / y keyed on the columns x (a name or a list of names)
+/ table x with the rows y appended (a name updates the global and gives the new row indices)
+insert:{[t;r](`ins[::])[t;r]}
 xkey:{kc:$[`s~@x;,x;x];t:unkey y;c:!t;vc:c@&~{|/x=y}[kc]'c;(+kc!t kc)!+vc!t vc}
 
 / the each registry: lambdas that ' applies through qewf instead

@@ -553,6 +553,16 @@ static int64_t* key_rows(K xk, K k, uint64_t m) {
       else return 0;
     }
   }
+  if (m) {  // several key columns: the table find, hashed through the combined row ids
+    K f = fnd(xk, mR(k));
+    if (f && !isatom(f) && _N64(f) == m && (f = ct(T_LONG, f)) && tp(f) == T_LONG) {
+      for (uint64_t j = 0; j < m; j++) pos[j] = pJ(f)[j] == NJ ? -1 : pJ(f)[j];
+      m0(f);
+      return pos;
+    }
+    if (f) m0(f);
+    err_clear();
+  }
   uint32_t c = nn(xc);
   uint64_t n = _N64(xk);
   for (uint64_t j = 0; j < m; j++) {

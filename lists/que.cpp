@@ -6,6 +6,8 @@
 #include "lists/lists.h"
 #include "arith/cast.h"
 #include "runtime/text.h"
+#include "arith/arith.h"
+#include "arith/random.h"
 
 K js0(K y);
 K queRand(K x, K y);
@@ -67,5 +69,53 @@ K que(K x, K y) {
   return fqm(r, _N64(x));
 }
 
-// rolls, deals and random floats and letters belong to the random generator
-__attribute__((weak)) K queRand(K x, K y) { return en(y); }
+// random picks: n an int or long atom; y the bound, the list to pick from, a float atom to
+// scale [0, 1) draws, or a char atom for letters ("a" "A") or raw chars
+K queRand(K x, K y) {
+  int64_t n = tp(x) == T_IA ? (int64_t)ip(x) : bxj(x);
+  int ty = tp(y);
+  if (ty <= T_TABLE) {
+    K idx = rd(n, (int64_t)_N64(y));
+    if (!idx) return m0(y), (K)0;
+    K r = _1(y, idx);
+    m0(y);
+    return r;
+  }
+  if (ty == T_IA || ty == T_JA) {
+    int64_t m = ty == T_IA ? (int64_t)ip(y) : bxj(y);
+    m0(y);
+    return rd(n, m);
+  }
+  if (ty == T_FA) {
+    if (n < 0) return ed(y);
+    if ((uint64_t)n > 0xFFFFFFFFull) return ez(y);
+    K v = an((uint32_t)n, T_FLOAT);
+    uint64_t* o = (uint64_t*)pG(v);
+    for (int64_t i = 0; i < n; i++) {
+      uint64_t b = (r1313() & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+      double d;
+      memcpy(&d, &b, 8);
+      d -= 1.0;
+      memcpy(o + i, &d, 8);
+    }
+    K r = mul(v, y);
+    m0(v);
+    return r;
+  }
+  if (ty == T_CA) {
+    if ((ip(y) & ~0x20) == 0x41) {
+      K idx;
+      if (n == NJ) idx = de(26, 26);
+      else if (n != (int32_t)n) return ez(y);
+      else idx = n < 0 ? de((uint64_t)-n, 26) : ro((uint64_t)n, 26);
+      if (!idx) return m0(y), (K)0;
+      return ct(T_CHAR, add(y, idx));
+    }
+    m0(y);
+    if (n == NJ) return mR(ce[T_CHAR]);
+    if (n < 0) return ed0();
+    if (n >= (1ll << 31)) return ez0();
+    return rt((uint64_t)n, T_CHAR);
+  }
+  return et(y);
+}

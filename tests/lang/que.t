@@ -1,5 +1,4 @@
--- find through dyadic ? and memb, which come with a later issue (find itself is covered by
--- tests/lang/find.t through dict lookup and by the unit tests)
+-- find through dyadic ? and memb (find through dict lookup is in find.t)
 -- find: the first occurrence of each item; a miss answers the count
 > 1 2 3?2
 1
@@ -14,7 +13,7 @@
 > "abc"?"c"
 2
 > "hello"?"lo"
-2 3
+2 4
 -- no promotion between numeric types
 > 1 2 3?2.0
 3
@@ -30,8 +29,12 @@
 -- chars never match numbers, symbols and floats answer misses
 > 1 2 3?"a"
 'type
+ 1 2 3?"a"
+      ^
 > "abc"?1
 'type
+ "abc"?1
+      ^
 > `a`b?"ab"
 2 2
 -- lists, dicts
@@ -71,3 +74,75 @@
 ,1
 > d'2000.01.09
 2
+
+-- find with the count for a miss: general lists by the depth rule, dicts answer keys, tables by rows
+> (1;`a;"c")?`b
+3
+> ("ab";"cd")?"c"
+'rank
+ ("ab";"cd")?"c"
+            ^
+> ()?1
+0
+> (1 2;3)?(1 2)
+0
+> 10 20 30?(20;40 10)
+(1
+ 3 0)
+> t:([]a:1 2 3;b:`x`y`z)
+> t?(2;`y)
+1
+> t?(4;`y)
+3
+> t?`b`a!(`z;3)
+2
+> t?`a`c!(3;`z)
+'domain
+ t?`a`c!(3;`z)
+  ^
+> t?`a`b`c!(1;`x;2)
+'domain
+ t?`a`b`c!(1;`x;2)
+  ^
+> t?(1;`x;2)
+'length
+ t?(1;`x;2)
+  ^
+> t?((1;`x);(5;`q);(3;`z))
+0 3 2
+> t?([]a:1 5 3;b:`x`q`z)
+0 3 2
+> u:([]a:1 2 3)
+> u?2
+1
+> u?,2
+1
+> u?(,`a)!,3
+2
+> u?(,1;,9)
+0 3
+> u?([]a:1 9)
+0 3
+> u?1 2 3
+'length
+ u?1 2 3
+  ^
+> kt:([k:1 2 3]v:`a`b`c)
+> kt?([]v:`b`q)
+k
+--
+2
+0N
+> kt?`c
+k| 3
+> (`a`b`c!10 20 30)?99
+`
+> 1 2 3?(1;4 2)
+(0
+ 3 1)
+> 0 1 2?`a`b!2 7
+a| 2
+b| 3
+
+-- the heap check finds no block left referenced
+> \m

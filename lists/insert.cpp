@@ -1,0 +1,288 @@
+// insert.cpp: insert of rows into tables and keyed tables (dyadic verb 30, the value of the
+// builtin ins), the n-adic ? (scalar and vector conditional, splice, functional select) and
+// the n-adic ! (functional update).
+#include "lists/lists.h"
+#include "lists/find.h"
+#include "arith/cast.h"
+#include "language/apply.h"
+
+static inline bool is_atom(K x) { return isimm(x) || HD(x)->type >= 20; }
+
+// insert type classes: 1 integer family, 2 float, 3 char, 4 symbol, 0 never matches
+static const uint8_t insQ[40] = {0, 0, 1, 1, 1, 1, 1, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 1, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+static bool same_names(K a, K b) {
+  if (a == b) return true;
+  if (tp(a) != T_SYM || tp(b) != T_SYM || nn(a) != nn(b)) return false;
+  return !memcmp(pI(a), pI(b), 4 * (uint64_t)nn(a));
+}
+static inline bool temporal_list(K c) { return tp(c) == T_LIST && nn(c) && is_temporal_atom(tp(pK(c)[0])); }
+
+// every column of r (list rc) appends to the matching column of t (list tc) as it is
+static int insc(K tc, K rc) {
+  for (uint32_t i = 0; i < nn(tc); i++) {
+    K a = pK(tc)[i], b = pK(rc)[i];
+    int ta = tp(a);
+    if (ta != T_LIST) {
+      if (!insQ[ta] || insQ[ta] != insQ[tp(b)]) return 0;
+    } else if (temporal_list(a)) {
+      int e = tp(pK(a)[0]);
+      if (tp(b) != T_LIST) return 0;
+      for (uint32_t k = 0; k < nn(b); k++)
+        if (tp(pK(b)[k]) != e) return 0;
+    }
+  }
+  return 1;
+}
+
+// a row dict r (values v) suits the columns tc
+static bool row_fits(K tc, K v) {
+  uint32_t m = nn(tc);
+  if (tp(v) == T_LIST) {
+    for (uint32_t i = 0; i < m; i++) {
+      K c = pK(tc)[i], x = pK(v)[i];
+      int tc_ = tp(c);
+      if (tc_ != T_LIST) {
+        int q = is_atom(x) ? insQ[tp(x)] : 0;
+        if (!insQ[tc_] || insQ[tc_] != q) return false;
+      } else if (temporal_list(c) && tp(x) != tp(pK(c)[0])) return false;
+    }
+    return true;
+  }
+  int h = tp(v);
+  if (!insQ[h]) return false;
+  for (uint32_t i = 0; i < m; i++) {
+    K c = pK(tc)[i];
+    if (temporal_list(c)) return false;
+    if (tp(c) != T_LIST && insQ[tp(c)] != insQ[h]) return false;
+  }
+  return true;
+}
+
+static K insx(K t, K r) {
+  static K slot;
+  K a[2] = {mR(t), r};
+  K z = k8(&slot,
+           "{[t;r]x:{$[#y;x@&(#y)=y?x;x]};q:`m=@t;k:$[q;!!t;0#`];u:$[q;+(+!t),+.t;t];c:!u;"
+           "r:$[|/`m`M=@r;r;&/{(\"a\"<*$@x)&~`m=@x}'r;c!r;+c!r];e:(`m=@r)&~`M=@!r;"
+           "s:$[`M=@r;r;e;,r;+(+!r),+.r];d:!s;m:x[c;d];$[#x[d;c];`mismatch;#j:x[m;x[m;k]];*j;"
+           "(#s)&~&/{$[`A=@x;$[#x;$[(|/`d`t`n=@*x)&&/(@*x)=@'x;&/(@*x)=@'y;1];1];(@x)~@y]}'[(+u)d;(+s)d];"
+           "`type;[s:c#$[#m;+(+s),m!{x@y#0N}[;#s]'(+u)m;s];$[q;$[|/(#!t)>(!t)?j:k#s;`insert;"
+           "((!t),j)!(.t),x[c;k]#s];u,s]]]}",
+           a, 2);
+  if (z && tp(z) == T_SA) {
+    const char* name = su(ip(z));
+    return err0(name);
+  }
+  return z;
+}
+
+static bool keyed(K x) { return tp(x) == T_DICT && tp(pK(x)[0]) == T_TABLE && tp(pK(x)[1]) == T_TABLE; }
+
+static K insS(K t, K r) {
+  if (isimm(t) || isimm(r) || (tp(t) != T_TABLE && !keyed(t))) return cat(t, r);
+  int tr = tp(r);
+  if (tr == T_DICT) {
+    if (keyed(t) && keyed(r)) {
+      K tk = pK(t)[0], tv = pK(t)[1], rk = pK(r)[0], rv = pK(r)[1];
+      if (mtc_(pK(tk)[0], pK(rk)[0]) && mtc_(pK(tv)[0], pK(rv)[0])) {
+        if (!_N64(rk) || (insc(pK(tk)[1], pK(rk)[1]) && insc(pK(tv)[1], pK(rv)[1]))) {
+          K pos = fnd(tk, mR(rk));
+          if (!pos) return m0(r), (K)0;
+          if (is_atom(pos)) pos = enl(pos);
+          if (!(pos = ct(T_LONG, pos))) return m0(r), (K)0;
+          for (uint32_t i = 0; i < nn(pos); i++)
+            if (pJ(pos)[i] != NJ) { m0(pos); m0(r); return err0("insert"); }
+          m0(pos);
+          K k = cat(tk, mR(rk));
+          if (!k) return m0(r), (K)0;
+          K v = cat(tv, mR(rv));
+          m0(r);
+          if (!v) return m0(k), (K)0;
+          return mkDict(k, v);
+        }
+      }
+    } else if (tp(t) == T_TABLE && keyed(r)) return et(r);
+    return insx(t, r);
+  }
+  if (tr == T_TABLE) return insx(t, r);
+  if (tr <= T_SYM || is_temporal_vec(tr)) {
+    if (!_N64(r)) return cat(t, r);
+    uint64_t cols = keyed(t) ? nn(pK(pK(t)[0])[0]) + nn(pK(pK(t)[1])[0]) : nn(pK(t)[0]);
+    if (_N64(r) != cols) return el(r);
+    return insx(t, r);
+  }
+  return cat(t, r);
+}
+
+static K insg(K name, K r) {
+  static K slot;
+  return k2(&slot, "{[t;r]n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}", name, r);
+}
+
+K ins2(K t, K r) {
+  if (!isimm(t) && !isimm(r) && tp(t) == T_TABLE) {
+    K names = pK(t)[0], cols = pK(t)[1];
+    if (tp(r) == T_TABLE && same_names(names, pK(r)[0]) &&
+        (!_N64(r) || insc(cols, pK(r)[1])))
+      return cat(t, r);
+    if (tp(r) == T_DICT && same_names(names, pK(r)[0]) && nn(pK(r)[1]) == nn(names) &&
+        row_fits(cols, pK(r)[1]))
+      return cat(t, r);
+  }
+  if (tp(t) == T_SA) return insg(t, r);
+  return insS(t, r);
+}
+
+// ---- splice --------------------------------------------------------------------------------
+// x with items i..j-1 replaced by the items of v; consumes x, borrows v
+static K insL(K x, int64_t i, int64_t j, K v) {
+  uint64_t c = _N64(x);
+  if (i < 0 || j < i || (uint64_t)j > c) return ei(x);
+  uint64_t m = c - (uint64_t)(j - i) + _N64(v);
+  if (m > 0xFFFFFFFFull) return ez(x);
+  int t = tp(x);
+  uint64_t k = _N64(v);
+  if (rcnt(x) == 1 && (uint64_t)(j - i) == k && k && t != T_BOOL && t == tp(v)) {
+    // same length replaced in a value held once: written in place
+    x = mut(x);
+    if (t == T_LIST) {
+      for (uint64_t q = 0; q < k; q++) {
+        m0(pK(x)[i + q]);
+        pK(x)[i + q] = mR(pK(v)[q]);
+      }
+      return sqz(x);
+    }
+    uint32_t w = (1u << Tw[t]) >> 3;
+    memcpy(pG(x) + (uint64_t)i * w, pG(v), k * w);
+    return x;
+  }
+  if (t == T_LIST && !m) {
+    m0(x);
+    return aA0(0);
+  }
+  K h = slc(x, 0, (uint32_t)i), r = 0;
+  if (h) r = cat(h, mR(v)), m0(h);
+  K tail = r ? slc(x, (uint32_t)j, (uint32_t)c) : 0;
+  m0(x);
+  if (!tail) return r ? (m0(r), (K)0) : 0;
+  K z = cat(r, tail);
+  m0(r);
+  return z && tp(z) == T_LIST ? sqz(z) : z;
+}
+
+static K splice(K x, K y, K z) {
+  z = mR(z);
+  for (;;) {
+    int tx = tp(x), tz = tp(z);
+    if (is_atom(x)) { m0(z); return et(x); }
+    if (is_atom(z) || tz == T_DICT) { z = enl(z); continue; }
+    if (tx == T_TABLE) {
+      if (tz != T_TABLE) { m0(z); return et(x); }
+      if (!mtc_(pK(x)[0], pK(z)[0])) { m0(z); return ed(x); }
+      K xc = pK(x)[1], zc = pK(z)[1];
+      uint32_t k = nn(xc);
+      K nc = aL(k);
+      for (uint32_t i = 0; i < k; i++) pK(nc)[i] = ai(0);
+      for (uint32_t i = 0; i < k; i++) {
+        K c = splice(mR(pK(xc)[i]), y, pK(zc)[i]);
+        if (!c) { m0(nc); m0(z); m0(x); return 0; }
+        pK(nc)[i] = c;
+      }
+      K r = aM(mR(pK(x)[0]), nc);
+      m0(z);
+      m0(x);
+      return r;
+    }
+    if (tx == T_RANGE) { if (!(x = gZ(x))) return m0(z), (K)0; continue; }
+    if (tz == T_RANGE) { if (!(z = gZ(z))) return m0(x), (K)0; continue; }
+    if (tx != tz) {
+      if (tx >= T_BOOL && tx <= T_LONG && tz >= T_BOOL && tz <= T_LONG) {
+        if (!sup(&x, &z)) return 0;
+      } else {
+        if (!(x = blw(x))) return m0(z), (K)0;
+        if (!(z = blw(z))) return m0(x), (K)0;
+        if (tp(x) != T_LIST || tp(z) != T_LIST) { m0(x); m0(z); return et0(); }
+      }
+      continue;
+    }
+    int ty = tp(y);
+    K r;
+    if (ty == T_IA || ty == T_JA) {
+      int64_t i = ty == T_IA ? ip(y) : bxj(y);
+      r = insL(x, i, i, z);
+    } else if (ty >= T_RANGE && ty <= T_LONG && ty != T_BOOL) {
+      if (_N64(y) != 2) { m0(z); return el(x); }
+      K p = ct(T_LONG, ty == T_RANGE ? gZ(mR(y)) : mR(y));
+      if (!p) { m0(z); m0(x); return 0; }
+      int64_t i = pJ(p)[0], j = pJ(p)[1];
+      m0(p);
+      r = insL(x, i, j, z);
+    } else {
+      m0(z);
+      return et(x);
+    }
+    m0(z);
+    return r;
+  }
+}
+
+// ?[c; a; b] with an int or long atom c: 1 gives a, 0 gives b, other values decline
+static K ins3b(K c, K a, K b) {
+  int64_t v = tp(c) == T_IA ? ip(c) : bxj(c);
+  if (v == 1) return mR(a);
+  if (v == 0) return mR(b);
+  return 0;
+}
+
+static bool mask01(K x) {
+  int t = tp(x);
+  if (t == T_BOOL) return true;
+  if (t < T_BYTE || t > T_LONG) return false;
+  uint64_t n = nn(x);
+  for (uint64_t i = 0; i < n; i++) {
+    uint64_t v = t == T_BYTE ? (uint8_t)pB(x)[i] : t == T_SHORT ? (uint16_t)pH(x)[i]
+               : t == T_INT ? (uint32_t)pI(x)[i] : (uint64_t)pJ(x)[i];
+    if (v > 1) return false;
+  }
+  return true;
+}
+
+static K ins3(K x, K y, K z) {
+  int tx = tp(x);
+  if (tx == T_IA || tx == T_JA) {
+    K r = ins3b(x, y, z);
+    if (r) { m0(x); return r; }
+  }
+  if (tx == T_DICT) return et(x);
+  if (!isimm(x) && mask01(x)) {
+    uint64_t c = nn(x);
+    if ((!is_atom(y) && tp(y) <= T_DICT && _N64(y) != c) || (!is_atom(z) && tp(z) <= T_DICT && _N64(z) != c))
+      return el(x);
+    static K slot;
+    K a[3] = {x, mR(y), mR(z)};
+    return k8(&slot,
+              "{[c;a;b]t:{(\"a\"<*$@x)&~`m=@x};b:$[t b;(#c)#b;b];$[(#c)=#b;;`err\"length\"];w:&c;"
+              "@[b;w;:;$[t a;a;(#c)=#a;a w;`err\"length\"]]}",
+              a, 3);
+  }
+  return splice(x, y, z);
+}
+
+K ins(K* a, int n) {
+  if (n == 3) return ins3(a[0], a[1], a[2]);
+  if (n == 4) {
+    static K slot;
+    K b[4] = {a[0], mR(a[1]), mR(a[2]), mR(a[3])};
+    return k8(&slot, "{[t;c;b;a]qfsel[t;c;b;a]}", b, 4);
+  }
+  return en(a[0]);
+}
+
+K bng(K* a, int n) {
+  if (n != 4) return en(a[0]);
+  static K slot;
+  K b[4] = {a[0], mR(a[1]), mR(a[2]), mR(a[3])};
+  return k8(&slot, "{[t;c;b;a]qfupd[t;c;b;a]}", b, 4);
+}

@@ -1,0 +1,212 @@
+-- the scalar and vector conditional
+> ?[1;10;20]
+10
+> ?[0;10;20]
+20
+> ?[2;10;20]
+'type
+ ?[2;10;20]
+  ^
+> ?[-1;10;20]
+'type
+ ?[-1;10;20]
+  ^
+> ?[1 0 1;10;20 30 40]
+10 30 10
+> ?[1 0 1;1 2 3;0]
+1 0 3
+> ?[1 0;1 2 3;0]
+'length
+ ?[1 0;1 2 3;0]
+  ^
+> ?[1 0 1;1 2;0]
+'length
+ ?[1 0 1;1 2;0]
+  ^
+> ?[(`a`b!1 0);1;2]
+'type
+ ?[(`a`b!1 0);1;2]
+  ^
+> ?[101b;`a`b`c;`z]
+`a`z`c
+-- the splice: an atom place inserts, a pair replaces, types widen, mixed types make lists
+> ?[1 2 3;1;9 9]
+1 9 9 2 3
+> ?[1 2 3;0 2;7]
+7 3
+> ?[1 2 3;2 1;7]
+'index
+ ?[1 2 3;2 1;7]
+  ^
+> ?[1 2 3;-1;7]
+'index
+ ?[1 2 3;-1;7]
+  ^
+> ?[1 2 3;4;7]
+'index
+ ?[1 2 3;4;7]
+  ^
+> ?[1 2 3;3;7]
+1 2 3 7
+> ?[1 2 3;0 3;!0]
+!0
+> ?[1 2 3;1;1.5]
+(1
+ 1.5
+ 2
+ 3)
+> ?[1 2 3;1;3000000000]
+1 3000000000 2 3
+> ?[`a`b`c;1 2;`x`y]
+`a`x`y`c
+> ?[(1;"a");1;`x]
+(1
+ `x
+ "a")
+> ?["abc";1;"XY"]
+"aXYbc"
+> ?[!5;1 3;10 20 30]
+0 10 20 30 3 4
+> ?[1 2 3;1 2 3;7]
+'length
+ ?[1 2 3;1 2 3;7]
+  ^
+> ?[5;1;2]
+'type
+ ?[5;1;2]
+  ^
+-- the splice of tables: same column names, column by column
+> t:([]a:1 2;b:`x`y)
+> `k ?[t;1;([]a:,9;b:,`z)]
+"+`a`b!(1 9 2;`x`z`y)"
+> ?[t;1;([]c:,9;b:,`z)]
+'domain
+ ?[t;1;([]c:,9;b:,`z)]
+  ^
+> ?[t;1;1 2]
+'type
+ ?[t;1;1 2]
+  ^
+-- insert into a plain table: rows, row dicts, tables; "mismatch", 'type, 'length
+> `k t insert `a`b!(3;`z)
+"+`a`b!(1 2 3;`x`y`z)"
+> `k t insert (3;`z)
+"+`a`b!(1 2 3;`x`y`z)"
+> `k t insert ([]a:3 4;b:`u`v)
+"+`a`b!(1 2 3 4;`x`y`u`v)"
+> `k t insert ([]b:`u`v;a:3 4)
+"+`a`b!(1 2 3 4;`x`y`u`v)"
+> `k t insert `b`a!(`z;3)
+"+`a`b!(1 2 3;`x`y`z)"
+> `k t insert `a`b`c!(3;`z;1)
+'mismatch
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ `k t insert `a`b`c!(3;`z;1)
+      ^
+> `k t insert `a`b!(3.5;`z)
+'type
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ `k t insert `a`b!(3.5;`z)
+      ^
+> `k t insert (1;2;3)
+'length
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ `k t insert (1;2;3)
+      ^
+> `k t insert (3 4;`u`v)
+"+`a`b!(1 2 3 4;`x`y`u`v)"
+-- a keyed table: new keys are appended, a present key fails with "insert"
+> kt:([k:1 2]v:`a`b)
+> `k kt insert ([k:,3]v:,`c)
+"(+(,`k)!,1 2 3)!+(,`v)!,`a`b`c"
+> kt insert ([k:,2]v:,`c)
+'insert
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ kt insert ([k:,2]v:,`c)
+    ^
+> `k kt insert `k`v!(3;`c)
+"(+(,`k)!,1 2 3)!+(,`v)!,`a`b`c"
+> kt insert `k`v!(2;`c)
+'insert
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ kt insert `k`v!(2;`c)
+    ^
+> kt insert (,`v)!,`c
+'k
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ kt insert (,`v)!,`c
+    ^
+> `k t insert ([k:,3]v:,`c)
+'type
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ `k t insert ([k:,3]v:,`c)
+      ^
+-- a symbol updates the global and answers the indices of the new rows
+> g:([]a:1 2;b:`x`y)
+> `g insert (3;`z)
+,2
+> `g insert ([]a:4 5;b:`u`v)
+3 4
+> `k g
+"+`a`b!(1 2 3 4 5;`x`y`z`u`v)"
+> `q insert (1;2)
+'q
+ {[t;r]n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}
+            ^
+ {[t;r](`ins[::])[t;r]}
+                 ^
+ `q insert (1;2)
+    ^
+-- the functional select and update forms wait for the query library
+> ?[t;();0b;()]
+'qfsel
+ {[t;c;b;a]qfsel[t;c;b;a]}
+           ^
+ ?[t;();0b;()]
+  ^
+> ![t;();0b;()]
+'qfupd
+ {[t;c;b;a]qfupd[t;c;b;a]}
+           ^
+ ![t;();0b;()]
+  ^
+> ?[1;2;3;4;5]
+'nyi
+ ?[1;2;3;4;5]
+  ^
+> ![1;2;3]
+'nyi
+ ![1;2;3]
+  ^
+
+-- the upsert of keyed tables on several key columns: found rows overwritten, new rows appended
+> a:([k1:1 2 3;k2:`a`b`c]v:10 20 30)
+> `k a,([k1:3 4;k2:`c`d]v:300 400)
+"(+`k1`k2!(1 2 3 4;`a`b`c`d))!+(,`v)!,10 20 300 400"
+> `k a,([k2:`a`x;k1:1 2]v:7 8)
+"(+`k1`k2!(1 2 3 2;`a`b`c`x))!+(,`v)!,7 20 30 8"
+> n:100000
+> #([k1:!n;k2:n#`a`b]v:!n),([k1:n+!n;k2:n#`a`b]v:!n)
+200000
+
+-- a splice of the same length writes in place only into a value held once
+> f:{?[1 2 3;x;,9]}
+> f 0 1
+9 2 3
+> f 1 2
+1 9 3
+> d:1 2 3
+> ?[d;0 1;,7]
+7 2 3
+> d
+1 2 3
+
+-- the heap check finds no block left referenced
+> \m

@@ -51,6 +51,9 @@ struct Cpl {
   int lim;              // a limit was hit deep in code generation
   uint32_t pos;         // position of the node being compiled
   uint32_t tlen;        // bytes of the source text
+  int fzno;             // the fusion pass is off (ordinary code under FUSED, second attempt)
+  int fzu;              // this attempt emitted an idiom call or kept a FUSED instruction
+  int nopass;           // both passes off (the second attempt after a limit)
 };
 }  // namespace
 static Cpl* C;
@@ -150,6 +153,9 @@ static void setpos(K x) {
 
 static int cr(K x, int keep);
 static int cl(K h, K tg, int keep);
+static int fus(K x, int keep);
+static int fz(K x, int keep);
+enum : int { R_NO = -4 };  // an idiom or fusion pass does not apply
 
 static int slotof(K name) {
   int32_t s = gi(name);
@@ -344,6 +350,8 @@ static int cr_(K x, int keep) {
       return R_OK;
     }
   }
+  if ((r = fus(x, keep)) != R_NO) return r;
+  if ((r = fz(x, keep)) != R_NO) return r;
   return capply(x, keep);
 }
 
@@ -445,6 +453,7 @@ static int mxs(const uint8_t* b, int nb) {
 // ---- one attempt -----------------------------------------------------------------------------
 static int cpl1(K tree, int lastasn, int np, const int32_t* ids) {
   C->nb = 1;
+  C->fzu = 0, C->fzno = C->nopass;
   for (int i = 0; i < 16; i++) C->lu[i] = -1;
   C->nl = np;
   for (int i = 0; i < np; i++) C->l[i] = ids[i];
@@ -491,9 +500,18 @@ K cpl_(K text, K tree, K params) {
   C = &st;
   st.u = an(4, T_LIST);
   pK(st.u)[0] = text, pK(st.u)[1] = NIL, pK(st.u)[2] = NIL, pK(st.u)[3] = NIL;
-  st.cdo = 0, st.lim = 0, st.tlen = nn(text);
+  st.cdo = 0, st.lim = 0, st.tlen = nn(text), st.nopass = 0;
   gfull = 0;
   int r = cpl1(tree, lastasn, np, ids);
+  if (r != R_OK && st.fzu && (r == R_LIMIT || st.lim)) {
+    // the idiom calls or a FUSED instruction pushed a valid lambda over a limit: again without
+    mR(text);
+    m0(st.u);
+    st.u = an(4, T_LIST);
+    pK(st.u)[0] = text, pK(st.u)[1] = NIL, pK(st.u)[2] = NIL, pK(st.u)[3] = NIL;
+    st.cdo = 0, st.lim = 0, st.nopass = 1;
+    r = cpl1(tree, lastasn, np, ids);
+  }
   m0(tree);
   K u = st.u;
   if (r == R_OK) {
@@ -582,4 +600,236 @@ K cf(K x) {
     return r ? quote(r) : 0;
   }
   return y;
+}
+
+// ---- idiom rewriting and fused-expression emission ---------------------------------------------
+uint8_t fz_passes_off = 0;  // both passes off (the differential tests compile both ways)
+// u@&w to the compress verb and x@<x, x@>x to the sorts: on once cmprC, srtC and srtdC exist
+// (until then their slots answer 'nyi, where the written forms work)
+static const bool fus_sorts = false;
+
+static inline bool dyn(K x, int v) { return isexpr(x) && nn(x) == 3 && item(x, 0) == av2(v); }
+static inline bool mon(K x, int v) { return isexpr(x) && nn(x) == 2 && item(x, 0) == av1(v); }
+static inline int cmpv(K h) { return h == av2(V_LT) ? 8 : h == av2(V_GT) ? 9 : h == av2(V_EQ) ? 10 : 0; }
+static inline bool isval(K a) { return !isname(a) && !isexpr(a); }
+// usable operand: not an elided argument, not a function value constant
+static inline bool usable(K a) { return a != GAP && !(isval(a) && is_func(tp(a))); }
+static inline bool numconst(K a) { int t = tp(a); return isval(a) && (t == T_IA || t == T_JA || t == T_FA); }
+// the derived verb f with adverb a: the parse pair or the value constant folding makes of it
+static bool derived(K h, int a, int v, bool mono_ok) {
+  auto isv = [&](K f) { return f == av2(v) || (mono_ok && f == av1(v)); };
+  if (isexpr(h) && nn(h) == 2) return item(h, 0) == aadv(a) && isv(item(h, 1));
+  return !isimm(h) && tp(h) == T_DERIVED && HD(h)->adverb == a && isv(pK(h)[0]);
+}
+static inline bool plusover(K h) { return derived(h, 1, V_PLUS, false); }
+// the name v when the node is n_v (drop of the integer atom n from a one-part name)
+static K shv(K x, int64_t n) {
+  if (!dyn(x, V_UNDER)) return 0;
+  K c = item(x, 1), v = item(x, 2);
+  int t = tp(c);
+  if (!isval(c) || (t != T_IA && t != T_JA)) return 0;
+  if ((t == T_IA ? ip(c) : bxj(c)) != n || !isname(v) || nn(v) != 1) return 0;
+  return v;
+}
+// 0 for (1_v; -1_v), 1 for (-1_v; 1_v), else -1
+static int shpair(K a, K b) {
+  K p = shv(a, 1), q = shv(b, -1);
+  if (p && q && pI(p)[0] == pI(q)[0]) return 0;
+  p = shv(a, -1), q = shv(b, 1);
+  if (p && q && pI(p)[0] == pI(q)[0]) return 1;
+  return -1;
+}
+// v+k*x, v-k*x, v+x*k, v-x*k with k a numeric atom: 0 or 1 for the sign, else -1
+static int fmashape(K w, K* v, K* k, K* x) {
+  bool add = dyn(w, V_PLUS);
+  if (!add && !dyn(w, V_MINUS)) return -1;
+  K p = item(w, 2);
+  if (!dyn(p, V_STAR) || !usable(item(w, 1))) return -1;
+  K a = item(p, 1), b = item(p, 2);
+  if (numconst(a)) *k = a, *x = b;
+  else if (numconst(b)) *k = b, *x = a;
+  else return -1;
+  if (numconst(*x) || !usable(*x)) return -1;
+  *v = item(w, 1);
+  return add ? 0 : 1;
+}
+
+// an idiom call: the operands pushed from the last to the first (0 pushes ::), the code,
+// the verb atom, APPLY
+static int idiom(int code, int verb, int na, const K* ops, int keep) {
+  int r;
+  for (int j = na - 1; j >= 0; j--) {
+    if (!ops[j]) cc(NIL);
+    else if ((r = cr(ops[j], 1)) != R_OK) return r;
+  }
+  cc(ai(code));
+  cc(av2(verb));
+  emit2(BC_APPLY, (uint8_t)(na + 1));
+  drop(keep);
+  C->fzu = 1;
+  return R_OK;
+}
+
+static int fus(K x, int keep) {
+  if (C->nopass || fz_passes_off || !isexpr(x) || nn(x) < 2) return R_NO;
+  uint32_t n = nn(x);
+  K h = item(x, 0);
+  if (n == 2 && plusover(h)) {
+    K e = item(x, 1);
+    if (isexpr(e) && nn(e) == 3) {
+      K eh = item(e, 0), a = item(e, 1), b = item(e, 2);
+      int c = cmpv(eh);
+      if (c) {
+        int d = shpair(a, b);
+        if (d >= 0) { K o[2] = {shv(a, d ? -1 : 1), 0}; return idiom(300 + c + 16 * d, 27, 2, o, keep); }
+      }
+      if ((c || eh == av2(V_STAR)) && usable(a) && usable(b)) {
+        K o[2] = {a, b};
+        return idiom(c ? c : 3, 27, 2, o, keep);
+      }
+      if (eh == av2(V_AT) && mon(b, V_AMP) && usable(a) && usable(item(b, 1))) {
+        K v, k, xx, m = item(b, 1);
+        int s = fmashape(a, &v, &k, &xx);
+        if (s >= 0) { K o[4] = {v, k, xx, m}; return idiom(s, 29, 4, o, keep); }
+        K o[2] = {a, m};
+        return idiom(18, 27, 2, o, keep);
+      }
+    }
+    return R_NO;
+  }
+  if (n == 2 && h == av1(V_UNDER) && dyn(item(x, 1), V_PCT)) {
+    K e = item(x, 1);
+    if (usable(item(e, 1)) && usable(item(e, 2))) { K o[2] = {item(e, 1), item(e, 2)}; return idiom(40, 27, 2, o, keep); }
+  }
+  if (n == 2 && derived(h, 0, V_HASH, true) && mon(item(x, 1), V_EQ) && usable(item(item(x, 1), 1))) {
+    K o[2] = {item(item(x, 1), 1), 0};
+    return idiom(19, 27, 2, o, keep);
+  }
+  if (n == 2 && h == av1(V_AMP)) {
+    K e = item(x, 1);
+    int c;
+    if (isexpr(e) && nn(e) == 3 && (c = cmpv(item(e, 0))) && usable(item(e, 1)) && usable(item(e, 2))) {
+      K o[2] = {item(e, 1), item(e, 2)};
+      return idiom(100 + c, 27, 2, o, keep);
+    }
+  }
+  if (n != 3) return R_NO;
+  K a = item(x, 1), b = item(x, 2);
+  if (h == av2(V_AT) && mon(b, V_AMP)) {
+    K w = item(b, 1);
+    int c;
+    if (isexpr(w) && nn(w) == 3 && (c = cmpv(item(w, 0))) && usable(a) && usable(item(w, 1)) && usable(item(w, 2))) {
+      K o[3] = {a, item(w, 1), item(w, 2)};
+      return idiom(100 + c, 28, 3, o, keep);
+    }
+    if (fus_sorts && usable(a) && usable(w)) {  // u@&w: dyadic verb 27, compress
+      int r;
+      if ((r = cr(w, 1)) != R_OK || (r = cr(a, 1)) != R_OK) return r;
+      emit((uint8_t)((int)BC_DYAD + (int)V_CMPR));
+      drop(keep);
+      C->fzu = 1;
+      return R_OK;
+    }
+    return R_NO;
+  }
+  if (fus_sorts && h == av2(V_AT) && isname(a) && nn(a) == 1 && isexpr(b) && nn(b) == 2 &&
+      (item(b, 0) == av1(V_LT) || item(b, 0) == av1(V_GT)) && isname(item(b, 1)) &&
+      nn(item(b, 1)) == 1 && pI(item(b, 1))[0] == pI(a)[0]) {  // x@<x, x@>x: the sorts
+    int r;
+    if ((r = cr(a, 1)) != R_OK) return r;
+    emit((uint8_t)(BC_MONAD - 1 + (item(b, 0) == av1(V_LT) ? V_SRT : V_SRTD)));
+    drop(keep);
+    C->fzu = 1;
+    return R_OK;
+  }
+  if (tp(h) == T_VERB2 && ip(h) >= 1 && ip(h) <= 10 && ip(h) != V_BANG) {
+    int d = shpair(a, b);
+    if (d >= 0) { K o[2] = {shv(a, d ? -1 : 1), 0}; return idiom(200 + ip(h) + 16 * d, 27, 2, o, keep); }
+  }
+  K v, k, xx;
+  int s = fmashape(x, &v, &k, &xx);
+  if (s >= 0) { K o[3] = {v, k, xx}; return idiom(s, 28, 3, o, keep); }
+  return R_NO;
+}
+
+static inline int fzop_of(K h, bool root) {
+  static const int ops[] = {V_PLUS, V_MINUS, V_STAR, V_PCT, V_AMP, V_BAR};
+  if (tp(h) != T_VERB2 || !isimm(h)) return 0;
+  for (int o : ops) if (h == av2(o)) return o;
+  return root && cmpv(h) ? cmpv(h) : 0;
+}
+// the node is fusible: one-part names, numeric atoms, dyadic + - * % & | (a comparison at the
+// root only), at most 15 operators
+static bool fzt(K x, int* ops, int* names, bool root) {
+  for (;;) {
+    if (isname(x)) { if (nn(x) != 1) return false; ++*names; return true; }
+    if (numconst(x)) return true;
+    if (!isexpr(x) || nn(x) != 3 || !fzop_of(item(x, 0), root)) return false;
+    if (++*ops > 15) return false;
+    if (!fzt(item(x, 1), ops, names, false)) return false;
+    x = item(x, 2), root = false;  // the right spine iteratively
+  }
+}
+static int locof(int32_t id) {
+  for (int i = 0; i < C->nl; i++) if (C->l[i] == id) return i;
+  return -1;
+}
+// the program in postfix order; constants appended to *cl
+static bool fzp(K x, uint8_t* pb, int* len, K* cl, int* probe) {
+  if (*len >= 61) return false;
+  if (isname(x)) {
+    int32_t id = pI(x)[0];
+    int i = locof(id);
+    if (i >= 0) { pb[(*len)++] = 'l', pb[(*len)++] = (uint8_t)i, *probe = i; return true; }
+    if (id == id_o()) return false;
+    int s = slotof(x);
+    if (s < 0) return false;
+    pb[(*len)++] = 'g', pb[(*len)++] = (uint8_t)s, pb[(*len)++] = (uint8_t)(s >> 8);
+    return true;
+  }
+  if (numconst(x)) {
+    if (nn(*cl) > 250) return false;
+    *cl = psh(*cl, mR(x));
+    pb[(*len)++] = 'k', pb[(*len)++] = (uint8_t)(nn(*cl) - 1);
+    return true;
+  }
+  if (!fzp(item(x, 1), pb, len, cl, probe) || !fzp(item(x, 2), pb, len, cl, probe)) return false;
+  pb[(*len)++] = (uint8_t)vc[ip(item(x, 0))];
+  return true;
+}
+
+static int fz(K x, int keep) {
+  if (!keep || C->fzno || C->nopass || fz_passes_off) return R_NO;
+  K e = x;
+  int sum = 0;
+  if (isexpr(x) && nn(x) == 2 && plusover(item(x, 0))) e = item(x, 1), sum = 1;
+  int ops = 0, names = 0;
+  if (!fzt(e, &ops, &names, true) || !names || ops < (sum ? 1 : 2)) return R_NO;
+  uint8_t pb[80];
+  int len = 1, probe = 255;
+  pb[0] = (uint8_t)sum;
+  K cl = an(1, T_LIST);
+  pK(cl)[0] = NIL;
+  if (!fzp(e, pb, &len, &cl, &probe)) { m0(cl); return R_NO; }
+  m0(pK(cl)[0]);
+  pK(cl)[0] = aCn((const char*)pb, (size_t)len);
+  C->fzu = 1;
+  int k = cidx(cl);
+  m0(cl);
+  if (k > BCMAX_CONST) return R_NO;
+  emit(BC_FUSED), emit3(0, (uint8_t)k, (uint8_t)probe);
+  int start = C->nb;
+  C->fzno = 1;
+  int r = cr(x, 1);
+  C->fzno = 0;
+  if (r != R_OK) return r;
+  int ln = C->nb - start;
+  if (ln <= BCMAX_FUSED && C->nb < 2047) { C->b[start - 3] = (uint8_t)ln; return R_OK; }
+  // too long to skip over: the expression compiles without fusion
+  if (C->nb >= 2047) return R_OK;
+  memmove(C->b + start - 4, C->b + start, (size_t)ln);
+  memmove(C->m + start - 4, C->m + start, sizeof(C->m[0]) * (size_t)ln);
+  C->nb -= 4;
+  for (int i = 0; i < C->nl; i++) if (C->lu[i] >= start) C->lu[i] -= 4;
+  return R_OK;
 }

@@ -10,8 +10,11 @@
 "(`a`b;(!0;!0))"
 > `k[`aim[`aex(`$();())]]
 "(0#`;())"
-> @`aex[c]
+> e:`aex[c]
+> @e
 `I
+> c~`aim e
+1
 -- refusals: 'type for the shape, 'nyi for column types Arrow does not carry here
 > `aex(`a`b;(1 2;1 2 3))
 'type

@@ -1,0 +1,587 @@
+// Fused execution against the ordinary code: random elementwise trees over leaves of every
+// storage width, compiled with and without the idiom and fusion passes (and with fzop made to
+// decline), must give identical type, width and bits; fzop on hand-built programs (declines,
+// width cases, summed roots); the idiom verbs' arity and codes; every adjacent-item code against
+// shslow; and the bytecode the compiler writes for the idiom shapes.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+#include "runtime/k.h"
+#include "runtime/globals.h"
+#include "runtime/eval.h"
+#include "runtime/diag.h"
+#include "language/bytecode.h"
+#include "language/verbs.h"
+#include "fusion/fused.h"
+#include "fusion/idiom.h"
+
+namespace {
+struct Fusion : ::testing::Test {
+  static void SetUpTestSuite() { kinit(); kodiag = 0; }
+  void SetUp() override { err_clear(); fz_decline = 0; fz_passes_off = 0; }
+  void TearDown() override { fz_decline = 0; fz_passes_off = 0; unsetenv("KORVI_THREADS"); }
+};
+
+void setg(const char* name, K v) {
+  int32_t s = gik(gkeyn(name, strlen(name), 1));
+  ASSERT_GE(s, 0);
+  if (gv[s]) m0(gv[s]);
+  gv[s] = v;
+}
+K ev(const std::string& s) {
+  err_clear();
+  K r = evn(s.c_str(), 0, 0);
+  if (!r) err_clear();
+  return r;
+}
+// same type, count and bits (attributes aside)
+std::string diff(K a, K b) {
+  if (!a || !b) return (!a && !b) ? "" : std::string("one failed: ") + (a ? "b" : "a");
+  if (tp(a) != tp(b)) return "types " + std::to_string(tp(a)) + " " + std::to_string(tp(b));
+  if (isimm(a) || isimm(b)) return a == b ? "" : "atoms differ";
+  int t = tp(a);
+  if (t >= T_IA) return memcmp(pG(a), pG(b), 8) ? "boxed atoms differ" : "";
+  if (nn(a) != nn(b)) return "counts differ";
+  size_t bytes = ((size_t)nn(a) << Tw[t]) / 8;
+  for (size_t i = 0; i < bytes; i++)
+    if (pG(a)[i] != pG(b)[i]) return "bits differ at byte " + std::to_string(i);
+  return "";
+}
+
+// ---- the random differential test --------------------------------------------------------------
+const char* LEAF[] = {"g8", "h16", "i32", "j64", "f64", "g8b", "h16b", "i32b", "j64b", "f64b"};
+const char* CONSTS[] = {"127", "128", "-129", "32767", "2147483648", "9007199254740993", "0W", "-0W",
+                        "3", "-2", "0", "1.5", "-0.0", "0w", "2"};
+const char OPS[] = "+-*%&|";
+
+K mkvec(int t, uint32_t n, std::mt19937_64& g, int mode) {
+  K v = an(n, t);
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t r = g();
+    int pick = (int)(r % 16);
+    int64_t small = (int64_t)(r >> 8) % 200 - 100;
+    switch (t) {
+      case T_BYTE: pB(v)[i] = (int8_t)(pick == 0 ? 127 : pick == 1 ? -128 : mode ? small / 8 : small); break;
+      case T_SHORT: pH(v)[i] = (int16_t)(pick == 0 ? 32767 : pick == 1 ? -32768 : small * (mode ? 3 : 300)); break;
+      case T_INT: pI(v)[i] = (int32_t)(pick == 0 ? INT32_MAX : pick == 1 ? INT32_MIN + 1 : small * (mode ? 7 : 100000)); break;
+      case T_LONG: pJ(v)[i] = pick == 0 ? WJ : pick == 1 ? -WJ : pick == 2 && mode == 2 ? NJ : small * (mode ? 11 : 1000000007LL); break;
+      default: {
+        double d = pick == 0 ? nanf64() : pick == 1 ? 1.0 / 0.0 : pick == 2 ? -1.0 / 0.0 : pick == 3 ? -0.0
+                 : (double)small / 4;
+        pF(v)[i] = d;
+      }
+    }
+  }
+  return v;
+}
+void setleaves(uint32_t n, std::mt19937_64& g, int mode) {
+  int types[] = {T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT};
+  for (int k = 0; k < 10; k++) setg(LEAF[k], mkvec(types[k % 5], n, g, mode));
+}
+std::string tree(std::mt19937_64& g, int ops, bool& hasname) {
+  if (ops == 0) {
+    if (g() % 4 == 0 && hasname) return CONSTS[g() % (sizeof CONSTS / sizeof *CONSTS)];
+    hasname = true;
+    return LEAF[g() % 10];
+  }
+  int l = (int)(g() % ops);
+  bool hn = hasname;
+  std::string a = tree(g, l, hn);
+  hasname = hn;
+  std::string b = tree(g, ops - 1 - l, hasname);
+  if (!hasname) b = LEAF[g() % 10], hasname = true;
+  return "(" + a + ")" + OPS[g() % 6] + "(" + b + ")";
+}
+
+void compare(const std::string& src) {
+  fz_passes_off = 0, fz_decline = 0;
+  K a = ev(src);
+  fz_passes_off = 1;
+  K b = ev(src);
+  fz_passes_off = 0, fz_decline = 1;
+  K c = ev(src);
+  fz_decline = 0;
+  std::string d1 = diff(a, b), d2 = diff(c, b);
+  EXPECT_EQ(d1, "") << src;
+  EXPECT_EQ(d2, "") << "declined: " << src;
+  if (a) m0(a);
+  if (b) m0(b);
+  if (c) m0(c);
+}
+
+TEST_F(Fusion, RandomTreesMatchTheOrdinaryCode) {
+  std::mt19937_64 g(12345);
+  struct Size { uint32_t n; int trees; } sizes[] = {{2047, 24}, {2048, 60}, {2049, 60}, {32767, 18}, {32768, 24}, {1000001, 3}};
+  const char* threads[] = {"1", "2", "64"};
+  uint64_t before = fz_count, runs = 0;
+  for (const char* th : threads) {
+    setenv("KORVI_THREADS", th, 1);
+    for (auto& s : sizes) {
+      for (int mode = 0; mode < 3; mode++) {
+        setleaves(s.n, g, mode);
+        for (int t = 0; t < s.trees / 3 + 1; t++) {
+          bool hn = false;
+          int ops = 1 + (int)(g() % 15);
+          std::string e = tree(g, ops, hn);
+          int form = (int)(g() % 4);
+          std::string src;
+          if (form == 1) src = "+/" + e;
+          else if (form == 2) src = "(" + e + ")" + "<>="[g() % 3] + "(" + tree(g, 0, hn) + ")";
+          else src = e;
+          if (form != 1 && ops < 2) src = "(" + src + ")+g8";
+          compare(src);
+          // the same inside a lambda over locals (probe local, l leaves)
+          compare("{[g8;h16;f64;j64]" + src + "}[g8;h16;f64;j64]");
+          runs += 2;
+        }
+      }
+    }
+  }
+  // most programs ran fused (the rest declined: short data, 0N in a long leaf)
+  EXPECT_GT(fz_count - before, runs / 3);
+  printf("%llu of %llu programs fused\n", (unsigned long long)(fz_count - before), (unsigned long long)runs);
+}
+
+// the mends: 64-bit lanes know 0N; a summed root skips it
+TEST_F(Fusion, SixtyFourBitLanesKeepNulls) {
+  setg("x", ev("0W+0*!4096"));
+  K r = ev("(x+1)-1");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(tp(r), T_LONG);
+  for (uint32_t i = 0; i < nn(r); i++) ASSERT_EQ(pJ(r)[i], NJ);
+  m0(r);
+  K y = an(4097, T_LONG);
+  for (int i = 0; i < 4097; i++) pJ(y)[i] = WJ;
+  setg("y", y);
+  K s = ev("+/y+1");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s, ai(0));
+  compare("(x+1)-1");
+  compare("+/y+1");
+  compare("+/(y+1)*2");
+}
+
+// ---- fzop on hand-built programs ------------------------------------------------------------------
+struct Prog {
+  K list;
+  K locals[16] = {0};
+  Prog(const std::string& bytes, std::initializer_list<K> consts) {
+    list = an((uint32_t)(1 + consts.size()), T_LIST);
+    pK(list)[0] = aCn(bytes.data(), bytes.size());
+    uint32_t i = 1;
+    for (K c : consts) pK(list)[i++] = c;
+  }
+  ~Prog() { m0(list); for (K l : locals) if (l) m0(l); }
+  K run(uint8_t probe = 255) {
+    uint8_t ops[3] = {0, 0, probe};
+    K consts[1] = {list};
+    return fzop(ops, locals, consts);
+  }
+};
+K iv(int t, uint32_t n, int64_t v) {
+  K x = an(n, t);
+  for (uint32_t i = 0; i < n; i++) {
+    if (t == T_BYTE) pB(x)[i] = (int8_t)v;
+    else if (t == T_SHORT) pH(x)[i] = (int16_t)v;
+    else if (t == T_INT) pI(x)[i] = (int32_t)v;
+    else if (t == T_LONG) pJ(x)[i] = v;
+    else pF(x)[i] = (double)v;
+  }
+  return x;
+}
+#define PS(s) std::string(s, sizeof(s) - 1)
+
+TEST_F(Fusion, PlannerDeclines) {
+  {  // probe: 2047 items decline, 2048 run; an atom or chars decline
+    Prog p(PS("\0l\0l\1+"), {});
+    p.locals[0] = iv(T_INT, 2047, 1), p.locals[1] = iv(T_INT, 2047, 1);
+    EXPECT_EQ(p.run(1), 0u);
+    m0(p.locals[0]), m0(p.locals[1]);
+    p.locals[0] = iv(T_INT, 2048, 1), p.locals[1] = iv(T_INT, 2048, 1);
+    K r = p.run(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(tp(r), T_INT);
+    m0(r);
+  }
+  {  // a probe local holding an atom, chars or nothing declines
+    Prog p(PS("\0l\0l\1+"), {});
+    p.locals[1] = iv(T_INT, 3000, 1);
+    EXPECT_EQ(p.run(0), 0u);
+    p.locals[0] = ai(5);
+    EXPECT_EQ(p.run(0), 0u);
+    p.locals[0] = an(3000, T_CHAR);
+    memset(pG(p.locals[0]), 'a', 3000);
+    EXPECT_EQ(p.run(0), 0u);
+  }
+  {  // more than 32 nodes
+    std::string big = PS("\0l\0");
+    for (int i = 0; i < 16; i++) big += PS("l\0+");
+    Prog p(big, {});
+    p.locals[0] = iv(T_INT, 3000, 1);
+    EXPECT_EQ(p.run(0), 0u);
+    Prog q(PS("\0l\0l\0+l\0+"), {});
+    q.locals[0] = iv(T_INT, 3000, 1);
+    K r = q.run(0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(pI(r)[0], 3);
+    m0(r);
+  }
+  struct D { std::string prog; const char* why; };
+  std::vector<D> cases = {
+      {PS("\0"), "short program"},
+      {PS("\0l\0l\1+l\0"), "final stack depth two"},
+      {PS("\0l\0+"), "one operand"},
+      {PS("\0k\1k\1+"), "two constants"},
+      {PS("\0l\0l\1<l\0+"), "comparison before the end"},
+      {PS("\0l\0l\2+"), "lengths differ"},
+      {PS("\0l\0l\3+"), "0N in a long leaf"},
+      {PS("\0l\0l\4+"), "unset leaf"},
+      {PS("\0l\0l\5+"), "char leaf"},
+      {PS("\0l\0k\2+"), "0N constant"},
+  };
+  for (auto& c : cases) {
+    Prog p(c.prog, {ai(2), aj(NJ)});
+    p.locals[0] = iv(T_INT, 3000, 1), p.locals[1] = iv(T_INT, 3000, 2), p.locals[2] = iv(T_INT, 5000, 2);
+    p.locals[3] = iv(T_LONG, 3000, 5);
+    pJ(p.locals[3])[77] = NJ;
+    p.locals[5] = an(3000, T_CHAR);
+    memset(pG(p.locals[5]), 'a', 3000);
+    EXPECT_EQ(p.run(), 0u) << c.why;
+  }
+  {  // an empty vector leaf with one of 5000 items
+    Prog p(PS("\0l\0l\1+"), {});
+    p.locals[0] = iv(T_INT, 0, 1), p.locals[1] = iv(T_INT, 5000, 1);
+    EXPECT_EQ(p.run(), 0u);
+  }
+  fz_decline = 1;
+  Prog p(PS("\0l\0l\1+"), {});
+  p.locals[0] = iv(T_INT, 3000, 1), p.locals[1] = iv(T_INT, 3000, 1);
+  EXPECT_EQ(p.run(), 0u);
+}
+
+TEST_F(Fusion, PlannerWidths) {
+  // x + y*2 over 16-bit leaves: fits 16, result 32 (stop and redo), only y*2 needs 32
+  auto run3 = [](int64_t xv, int64_t yv, int64_t yat) {
+    Prog p(PS("\0l\0l\1k\1*+"), {ai(2)});
+    p.locals[0] = iv(T_SHORT, 4000, xv), p.locals[1] = iv(T_SHORT, 4000, 1);
+    pH(p.locals[1])[3999] = (int16_t)yv;
+    pH(p.locals[1])[yat] = (int16_t)yv;
+    return p.run(1);
+  };
+  K r = run3(5, 100, 0);
+  ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_SHORT); m0(r);
+  r = run3(5, 30000, 5);
+  ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_INT); EXPECT_EQ(pI(r)[5], 60005); m0(r);
+  r = run3(-30000, 20000, 7);  // y*2 = 40000 needs 32 bits, the sum 10000 does not
+  ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_INT); EXPECT_EQ(pI(r)[7], 10000); m0(r);
+  {  // x*y*z of 8-bit leaves: values beyond 8 bits come back as 16 bits
+    Prog p(PS("\0l\0l\1*l\2*"), {});
+    for (int i = 0; i < 3; i++) p.locals[i] = iv(T_BYTE, 3000, 20);
+    r = p.run(2);
+    ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_SHORT); EXPECT_EQ(pH(r)[0], 8000); m0(r);
+  }
+  {  // comparisons with a constant outside the operand's width
+    struct C { std::string prog; int64_t c; int want; } cs[] = {
+        {PS("\0l\0k\1<"), 1000, 1}, {PS("\0l\0k\1>"), 1000, 0}, {PS("\0l\0k\1="), 1000, 0},
+        {PS("\0l\0k\1<"), -1000, 0}, {PS("\0k\1l\0>"), 1000, 1}};
+    for (auto& c : cs) {
+      Prog p(c.prog, {ai((int32_t)c.c)});
+      p.locals[0] = iv(T_BYTE, 3000, 5);
+      r = p.run(0);
+      ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_BYTE);
+      EXPECT_EQ(pG(r)[0], c.want); EXPECT_EQ(pG(r)[2999], c.want); m0(r);
+    }
+  }
+  {  // float + integer is float; % of two integer leaves is float
+    Prog p(PS("\0l\0l\1+"), {});
+    p.locals[0] = iv(T_FLOAT, 3000, 1), p.locals[1] = iv(T_INT, 3000, 2);
+    r = p.run(1); ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_FLOAT); EXPECT_EQ(pF(r)[0], 3.0); m0(r);
+    Prog q(PS("\0l\0l\1%"), {});
+    q.locals[0] = iv(T_INT, 3000, 1), q.locals[1] = iv(T_INT, 3000, 2);
+    r = q.run(1); ASSERT_TRUE(r); EXPECT_EQ(tp(r), T_FLOAT); EXPECT_EQ(pF(r)[0], 0.5); m0(r);
+  }
+}
+
+TEST_F(Fusion, SummedRoots) {
+  {  // a summed comparison over 3,000,000 items counts
+    Prog p(PS("\1l\0k\1<"), {ai(1500000)});
+    K x = an(3000000, T_INT);
+    for (int i = 0; i < 3000000; i++) pI(x)[i] = i;
+    p.locals[0] = x;
+    for (const char* th : {"1", "2", "64"}) {
+      setenv("KORVI_THREADS", th, 1);
+      K r = p.run(0);
+      EXPECT_EQ(r, ai(1500000)) << th;
+    }
+  }
+  {  // integer sums past 2^31 give a long atom; past 2^63 they wrap
+    Prog p(PS("\1l\0l\0+"), {});
+    p.locals[0] = iv(T_INT, 4096, 1000000);
+    K r = p.run(0);
+    ASSERT_TRUE(r); ASSERT_EQ(tp(r), T_JA); EXPECT_EQ(bxj(r), 8192000000LL); m0(r);
+    Prog q(PS("\1l\0k\1+"), {aj(WJ / 2048)});
+    q.locals[0] = iv(T_LONG, 4096, 1);
+    r = q.run(0);
+    ASSERT_TRUE(r);
+    int64_t want = (int64_t)((uint64_t)(WJ / 2048 + 1) * 4096);
+    EXPECT_EQ(tp(r) == T_JA ? bxj(r) : ip(r), want);
+    m0(r);
+  }
+  {  // 40,000 items, KORVI_THREADS=100: 64 workers (79 blocks)
+    setenv("KORVI_THREADS", "100", 1);
+    Prog p(PS("\0l\0l\0+"), {});
+    p.locals[0] = iv(T_LONG, 40000, 3);
+    K r = p.run(0);
+    ASSERT_TRUE(r); EXPECT_EQ(pJ(r)[39999], 6); m0(r);
+  }
+}
+
+TEST_F(Fusion, FloatOrderInWorkers) {
+  // NaN < 1 holds, 1 < NaN does not, NaN = NaN, -0.0 = 0.0; & and | by the order
+  K x = an(2048, T_FLOAT), y = an(2048, T_FLOAT);
+  for (int i = 0; i < 2048; i++) pF(x)[i] = 1.0, pF(y)[i] = 2.0;
+  pF(x)[0] = nanf64(), pF(y)[1] = nanf64(), pF(x)[2] = -0.0, pF(y)[2] = 0.0;
+  pF(x)[3] = nanf64(), pF(y)[3] = nanf64(), pF(x)[4] = -0.0, pF(y)[4] = -1.0;
+  setg("fx", x), setg("fy", y);
+  K lt = ev("{x<y+0.0}[fx;fy]"), eq = ev("{x=y+0.0}[fx;fy]");
+  ASSERT_TRUE(lt && eq);
+  EXPECT_EQ(pG(lt)[0], 1); EXPECT_EQ(pG(lt)[1], 0); EXPECT_EQ(pG(lt)[5], 1);
+  EXPECT_EQ(pG(eq)[2], 1); EXPECT_EQ(pG(eq)[3], 1); EXPECT_EQ(pG(lt)[2], 0);
+  m0(lt), m0(eq);
+  K mn = ev("{(x&y)+0.0}[fx;fy]"), mx = ev("{(x|y)+0.0}[fx;fy]");
+  ASSERT_TRUE(mn && mx);
+  EXPECT_TRUE(pF(mn)[0] != pF(mn)[0]);
+  EXPECT_EQ(pF(mx)[0], 2.0);
+  EXPECT_EQ(pF(mx)[4], 0.0);
+  EXPECT_FALSE(std::signbit(pF(mx)[4]));
+  m0(mn), m0(mx);
+  compare("(fx&fy)+0.0");
+  compare("(fx|fy)*1.0");
+  compare("(fx<fy*1.0)");
+}
+
+// ---- the idiom verbs ----------------------------------------------------------------------------
+TEST_F(Fusion, IdiomArityAndCodes) {
+  K a[6] = {ai(3), ai(1), ai(2), ai(3), ai(4), ai(5)};
+  K r = v8[27](a, 4); EXPECT_EQ(r, 0u); err_clear();
+  a[0] = ai(0);
+  r = v8[28](a, 3); EXPECT_EQ(r, 0u); err_clear();
+  r = v8[28](a, 5); EXPECT_EQ(r, 0u); err_clear();
+  r = v8[29](a, 4); EXPECT_EQ(r, 0u); err_clear();
+  K x = ev("1 2 3"), y = ev("4 5 6");
+  K b[3] = {ai(-1), x, y};
+  EXPECT_EQ(fredC(b, 3), 0u);
+  EXPECT_NE(std::string(err_ptr()).find("nyi"), std::string::npos);
+  err_clear();
+  b[0] = aj(((int64_t)1 << 32) + 3);
+  EXPECT_EQ(fredC(b, 3), 0u);
+  EXPECT_NE(std::string(err_ptr()).find("nyi"), std::string::npos);
+  err_clear();
+  b[0] = ev("1.5");
+  EXPECT_EQ(fredC(b, 3), 0u);
+  EXPECT_NE(std::string(err_ptr()).find("type"), std::string::npos);
+  err_clear();
+  b[0] = ai(3);
+  r = fredC(b, 3);
+  EXPECT_EQ(r, ai(32));
+  b[0] = ai(1);  // the general form
+  EXPECT_EQ(fredC(b, 3), ai(21));
+  EXPECT_EQ(rcnt(x), 1u); EXPECT_EQ(rcnt(y), 1u);
+  m0(x), m0(y);
+}
+
+// ---- adjacent items: every code over every vector type against the ordinary evaluation -----------
+K advec(int t, uint32_t n, std::mt19937_64& g, bool specials) {
+  if (t == T_LIST) {
+    K l = an(n, T_LIST);
+    for (uint32_t i = 0; i < n; i++) pK(l)[i] = ai((int32_t)(g() % 5));
+    return l;
+  }
+  K v = an(n, t);
+  const char* names[] = {"a", "b", "ab", "abcd", "longername", "longername2", "zz"};
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t r = g();
+    int64_t s = (int64_t)(r % 7) - 3;
+    switch (Tw[t]) {
+      case 3: pG(v)[i] = t == T_CHAR ? (uint8_t)(r % 3 ? 'a' + r % 3 : 233) : (uint8_t)(r % 2 ? s : (int8_t)(r >> 8)); break;
+      case 4: pH(v)[i] = (int16_t)(r % 2 ? s : (int16_t)(r >> 8)); break;
+      case 5:
+        if (t == T_SYM) pI(v)[i] = us(names[r % 7]);
+        else pI(v)[i] = (int32_t)(r % 2 ? s : (int32_t)(r >> 8));
+        break;
+      default:
+        if (t == T_FLOAT) {
+          double d = (double)s / 2;
+          if (specials && r % 50 == 0) d = r % 100 == 0 ? nanf64() : -0.0;
+          pF(v)[i] = d;
+        } else pJ(v)[i] = specials && r % 50 == 0 ? NJ : r % 2 ? s : (int64_t)r;
+    }
+  }
+  if (t == T_BOOL) HD(v)->n = n;
+  return v;
+}
+
+TEST_F(Fusion, AdjacentCodesMatchTheOrdinaryRoute) {
+  std::mt19937_64 g(99);
+  const int codes[] = {201, 202, 203, 204, 206, 207, 208, 209, 210, 217, 218, 219, 220, 222, 223,
+                       224, 225, 226, 308, 309, 310, 324, 325, 326};
+  const int types[] = {T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT, T_CHAR, T_SYM, T_DATE, T_TIME,
+                       T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN, T_LIST};
+  const uint32_t sizes[] = {0, 1, 2, 2049};
+  int fast = 0;
+  for (int t : types)
+    for (uint32_t n : sizes)
+      for (int sp = 0; sp < 2; sp++) {
+        K x = advec(t, n, g, sp);
+        for (int c : codes) {
+          int base = c > 299 ? 300 : 200, e = c - base;
+          K a = fz_adjacent(c, x);
+          if (!a) err_clear();
+          K b = shslow(e % 16, e > 15, c > 299, x);
+          if (!b) err_clear();
+          EXPECT_EQ(diff(a, b), "") << "code " << c << " type " << t << " n " << n << " specials " << sp;
+          if (a) m0(a);
+          if (b) m0(b);
+          fast++;
+        }
+        EXPECT_EQ(rcnt(x), 1u);
+        m0(x);
+      }
+  EXPECT_GT(fast, 0);
+  // an atom gives the ordinary route's error
+  EXPECT_EQ(fz_adjacent(202, ai(3)), 0u);
+  err_clear();
+}
+
+TEST_F(Fusion, AdjacentEdgeCases) {
+  // byte deltas widen to the width their values need
+  K x = an(3, T_BYTE);
+  pB(x)[0] = 0, pB(x)[1] = 100, pB(x)[2] = -100;
+  K r = fz_adjacent(202, x);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_SHORT);
+  EXPECT_EQ(pH(r)[0], 100);
+  EXPECT_EQ(pH(r)[1], -200);
+  m0(r);
+  pB(x)[0] = 1, pB(x)[1] = 2, pB(x)[2] = 4;
+  r = fz_adjacent(202, x);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_BYTE);
+  EXPECT_EQ(pB(r)[1], 2);
+  m0(r), m0(x);
+  // chars compare unsigned; symbols by their names' bytes
+  K c = an(2, T_CHAR);
+  pG(c)[0] = 97, pG(c)[1] = 233;
+  EXPECT_EQ(fz_adjacent(209, c) ? pG(fz_adjacent(209, c))[0] : 9, 1);
+  m0(c);
+}
+
+// ---- the bytecode of the idiom shapes ----------------------------------------------------------------
+// the code bytes of a lambda literal, and its constants
+struct Code {
+  K f;
+  explicit Code(const char* src) { f = ev(src); }
+  ~Code() { if (f) m0(f); }
+  const uint8_t* b() const { return pG(lam_code(f)); }
+  uint32_t n() const { return nn(lam_code(f)); }
+  // the constant pushed by the CONST at code index i
+  K cst(uint32_t i) const { return lam_consts(f)[b()[i] - BC_CONST]; }
+  // the idiom call: (code, verb slot, argument count) of the first APPLY after its CONSTs
+  bool call(int* code, int* verb, int* na) const {
+    for (uint32_t i = 1; i + 2 < n(); i++)
+      if (b()[i] >= BC_CONST && b()[i + 1] >= BC_CONST && b()[i + 2] == BC_APPLY) {
+        K c = cst(i), v = cst(i + 1);
+        if (tp(c) != T_IA || tp(v) != T_VERB2) continue;
+        *code = ip(c), *verb = ip(v), *na = b()[i + 3];
+        return true;
+      }
+    return false;
+  }
+};
+
+TEST_F(Fusion, IdiomShapesCompileToCalls) {
+  struct S { const char* src; int code, verb, na; } cs[] = {
+      {"{+/(1_x)<(-1_x)}", 308, 27, 3},
+      {"{+/(-1_x)=(1_x)}", 326, 27, 3},
+      {"{+/x*y}", 3, 27, 3},
+      {"{+/x<y}", 8, 27, 3},
+      {"{+/x=y}", 10, 27, 3},
+      {"{[v;x;m]+/(v+2*x)@&m}", 0, 29, 5},
+      {"{[v;x;m]+/(v-x*2.5)@&m}", 1, 29, 5},
+      {"{+/x@&y}", 18, 27, 3},
+      {"{_x%y}", 40, 27, 3},
+      {"{#'=x}", 19, 27, 3},
+      {"{&x>y}", 109, 27, 3},
+      {"{x@&y>0}", 109, 28, 4},
+      {"{(1_x)-(-1_x)}", 202, 27, 3},
+      {"{(-1_x)-(1_x)}", 218, 27, 3},
+      {"{(1_x)|(-1_x)}", 207, 27, 3},
+      {"{x+2*y}", 0, 28, 4},
+      {"{x-y*3}", 1, 28, 4},
+  };
+  for (auto& c : cs) {
+    Code k(c.src);
+    ASSERT_TRUE(k.f) << c.src;
+    int code = -1, verb = -1, na = -1;
+    ASSERT_TRUE(k.call(&code, &verb, &na)) << c.src;
+    EXPECT_EQ(code, c.code) << c.src;
+    EXPECT_EQ(verb, c.verb) << c.src;
+    EXPECT_EQ(na, c.na) << c.src;
+  }
+  // not idioms: no call
+  for (const char* src : {"{+/x}", "{x+y}", "{0+/x*y}", "{(1_x)-(-1_y)}", "{(2_x)-(-1_x)}", "{(1_x)!(-1_x)}"}) {
+    Code k(src);
+    ASSERT_TRUE(k.f) << src;
+    int code, verb, na;
+    EXPECT_FALSE(k.call(&code, &verb, &na)) << src;
+  }
+}
+
+TEST_F(Fusion, FusedInstructionInFrontOfTheOrdinaryCode) {
+  Code k("{x+y*z}");
+  ASSERT_TRUE(k.f);
+  ASSERT_EQ(k.b()[1], BC_FUSED);
+  uint32_t len = k.b()[2];
+  EXPECT_EQ(k.b()[4], 2);  // probe: z, the last local leaf
+  EXPECT_EQ(k.b()[5 + len], BC_END);
+  K fp = lam_consts(k.f)[k.b()[3]];
+  ASSERT_EQ(tp(fp), T_LIST);
+  EXPECT_EQ(std::string(pC(pK(fp)[0]), nn(pK(fp)[0])), std::string("\0l\0l\1l\2*+", 9));
+  // the summed form, globals and constants
+  Code s("{+/x-y}");
+  ASSERT_EQ(s.b()[1], BC_FUSED);
+  EXPECT_EQ(pC(pK(lam_consts(s.f)[s.b()[3]])[0])[0], 1);
+  Code gk("{(x+1)-ga}");
+  ASSERT_EQ(gk.b()[1], BC_FUSED);
+  K gp = pK(lam_consts(gk.f)[gk.b()[3]])[0];
+  EXPECT_EQ(pC(gp)[1], 'l');
+  EXPECT_EQ(pC(gp)[3], 'k');
+  EXPECT_EQ(pC(gp)[6], 'g');
+  // not fused: one operator, a comparison below the root, 16 operators, the name o
+  // (a FUSED at the start whose ordinary code runs to the END covers the whole expression)
+  auto whole = [](const Code& c) { return c.b()[1] == BC_FUSED && c.b()[5 + c.b()[2]] == BC_END; };
+  for (const char* src : {"{x+y}", "{(x<y)+z}", "{x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x}", "{x+o+y}"}) {
+    Code n(src);
+    ASSERT_TRUE(n.f) << src;
+    EXPECT_FALSE(whole(n)) << src;
+  }
+  Code f15("{x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x}");
+  EXPECT_TRUE(whole(f15));
+  EXPECT_TRUE(whole(k));
+}
+
+TEST_F(Fusion, IdiomConstantsNeverPushALambdaOverTheLimit) {
+  // 124 distinct constants and an idiom call: the second attempt compiles it without the passes
+  std::string src = "f:{[x;y] ";
+  for (int i = 1000; i <= 1123; i++) src += "a:" + std::to_string(i) + ";";
+  src += "+/x*y}";
+  K r = ev(src);
+  ASSERT_TRUE(r) << src;
+  m0(r);
+  K v = ev("f[1 2 3;4 5 6]");
+  EXPECT_EQ(v, ai(32));
+}
+}  // namespace

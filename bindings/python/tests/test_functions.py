@@ -1,0 +1,165 @@
+"""The module functions: boot, engine facts, evaluation, calls and their errors, globals,
+tables, symbols, plug-ins, raw handles and the package's own helpers."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+import korvi
+from korvi import _korvi
+
+
+def test_init_twice_and_facts():
+    assert korvi.version() == "2.9.0" and korvi.abi() == 1
+    korvi.set_diagnostics(1)
+    assert _korvi.init(korvi.LIB_DIR) is None
+    # a second init boots again, keeps the definitions and switches the diagnostics off again
+    assert korvi.set_diagnostics(0) == 0
+    korvi.init()
+    assert korvi.call("pykorvi.match", [1, 1]).scalar() == 1
+    assert korvi.set_diagnostics([]) == 0 and korvi.set_diagnostics(0) == 0
+    with pytest.raises(TypeError):
+        _korvi.init(5)
+    assert korvi.shutdown() is None and korvi.eval("1+1").scalar() == 2
+    assert korvi.init.__doc__.startswith("init(home=None)")
+    assert _korvi.init.__doc__ == "init(home=None) -- boot the engine, optionally loading the .k standard library from `home`."
+
+
+def test_init_home_rules(tmp_path):
+    # a fresh interpreter: KORVI_HOME is used when set, and a home without modules fails
+    code = "import korvi\ntry:\n korvi.init()\nexcept korvi.KorviError as e: print(str(e)[:60])\nelse: print('ok')"
+    env = dict(os.environ, KORVI_HOME=str(tmp_path))
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=60)
+    assert out.stdout.startswith("'io: no Korvi standard-library module"), out
+    env.pop("KORVI_HOME")
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=60)
+    assert out.stdout == "ok\n", out
+
+
+def test_library_path():
+    p = korvi.library_path()
+    assert p and os.path.samefile(p, os.path.join(os.path.dirname(_korvi.__file__), "libkorvi.so"))
+
+
+def test_eval_errors():
+    assert korvi.eval("1+2").scalar() == 3
+    assert korvi.eval_qsql("3*4").scalar() == 12
+    with pytest.raises(korvi.KorviError, match="^'type"):
+        korvi.eval("1+`a")
+    with pytest.raises(korvi.KorviError, match="^'undefinedname"):
+        korvi.eval("undefinedname")
+    with pytest.raises(TypeError):
+        korvi.eval(b"1")
+    with pytest.raises(korvi.KorviError, match="^'stack"):
+        korvi.eval("deep:{1+deep x};deep 1")
+    assert korvi.eval("1+1").scalar() == 2  # the interpreter lives on
+
+
+def test_call():
+    korvi.eval("add3:{x+y+z}; nul:{x}; sum8:{[a;b;c;d;e;f;g;h]a+b+c+d+e+f+g+h}")
+    assert korvi.call("add3", [1, 2, 3]).scalar() == 6
+    assert korvi.call("add3", (1.5, 2, 3)).scalar() == 6.5
+    assert korvi.call("nul", []).handle() == korvi.NULL_HANDLE  # no arguments: applied to ::
+    assert korvi.call("sum8", list(range(8))).scalar() == 28
+    assert korvi.call(".pykorvi.match", [[1, 2], korvi.eval("1 2")]).scalar() == 1
+    with pytest.raises(TypeError, match="korvi.call: the engine applies at most 8 arguments; pass a list as one argument instead"):
+        korvi.call("sum8", [object()] * 9)  # nothing is converted
+    with pytest.raises(TypeError, match="korvi.call: second argument must be a sequence"):
+        korvi.call("add3", 5)
+    with pytest.raises(TypeError, match="cannot convert"):
+        korvi.call("add3", [1, 2, object()])
+    with pytest.raises(korvi.KorviError, match="^'nosuchfn"):
+        korvi.call("nosuchfn", [1])
+    with pytest.raises(korvi.KorviError, match="^'type"):
+        korvi.call("add3", [1, korvi.eval("`a"), 2])
+
+
+def test_globals_and_namespaces():
+    korvi.set_global("gx", [1, 2, 3])
+    assert korvi.get_global("gx").format() == "1 2 3"
+    korvi.eval("\\d .ns")
+    try:
+        korvi.set_global("gy", 7.5)
+        assert korvi.get_global("gy").scalar() == 7.5 and korvi.get_global("gx").count() == 3
+        assert [x.scalar() for x in korvi.convert([4, 5]).items()] == [4, 5]
+        assert korvi.call("pykorvi.match", [1, 1]).scalar() == 1
+    finally:
+        korvi.eval("\\d .")
+    assert korvi.eval("gy").scalar() == 7.5
+    with pytest.raises(korvi.KorviError):
+        korvi.get_global("nosuchglobal")
+    with pytest.raises(TypeError):
+        korvi.set_global("gz", object())
+
+
+def test_make_table():
+    t = korvi.make_table(["a", "b"], [[1, 2], ["x", "y"]])
+    assert t.is_table() and t.count() == 2 and t.colname(1) == "b"
+    assert korvi.make_table(("n",), [korvi.symbols(["p", "q"])]).column(0).to_symbols() == ["p", "q"]
+    with pytest.raises(ValueError, match="korvi.make_table: names and columns must be the same length"):
+        korvi.make_table(["a", "b"], [[1], [2], [3]])
+    with pytest.raises(ValueError, match="same length"):
+        korvi.make_table(5, [])
+    with pytest.raises(korvi.KorviError, match="^'length"):
+        korvi.make_table(["a", "b"], [[1, 2], [1, 2, 3]])
+    with pytest.raises(TypeError, match="cannot convert"):
+        korvi.make_table(["a"], [object()])
+
+
+def test_symbols_and_names():
+    v = korvi.symbols(["a", "longname", 5])
+    assert v.type() == korvi.T_SYM and v.to_symbols() == ["a", "longname", "5"]
+    with pytest.raises(TypeError, match="korvi.symbols: expected an iterable of str"):
+        korvi.symbols(5)
+    ids = list(memoryview(v).cast("B").cast("i"))
+    assert ids[1] < 0  # names longer than four bytes have negative ids
+    assert [korvi.symbol_name(i) for i in ids] == ["a", "longname", "5"]
+    assert korvi.symbol_name(0) == ""
+    for bad in (-2**31, 2**31, -2**31 - 1, 2**80):  # -2^31 lies past every pooled name
+        with pytest.raises(ValueError, match="korvi.symbol_name: not a symbol id"):
+            korvi.symbol_name(bad)
+    with pytest.raises(TypeError):
+        korvi.symbol_name("a")
+
+
+def test_symbol_name_numpy(np):
+    assert korvi.symbol_name(int(np.asarray(korvi.symbols(["longname"]))[0])) == "longname"
+    assert korvi.symbol_name(np.asarray(korvi.symbols(["otherlongname"]))[0]) == "otherlongname"
+
+
+def test_raw_handles():
+    import ctypes
+    lib = ctypes.CDLL(korvi.library_path())
+    lib.korvi_retain.restype = ctypes.c_uint64
+    lib.korvi_retain.argtypes = [ctypes.c_uint64]
+    x = korvi.eval("4 5 6")
+    # a C caller hands over a reference of its own: adopt takes it without adding one
+    y = korvi.adopt(lib.korvi_retain(x.handle()))
+    assert y.handle() == x.handle() and y.equals(x)
+    del x
+    assert y.format() == "4 5 6"
+    with pytest.raises(ValueError, match="korvi.adopt: null handle"):
+        korvi.adopt(0)
+    with pytest.raises(OverflowError):
+        korvi.adopt(-1)
+    with pytest.raises(TypeError):
+        korvi.adopt("1")
+    assert korvi.free_ptr(0) is None
+    lib.malloc.restype = ctypes.c_void_p
+    assert korvi.free_ptr(lib.malloc(64)) is None
+
+
+def test_plugin_load():
+    path = os.environ.get("KORVI_TEST_PLUGIN")
+    if not path or not os.path.exists(path):
+        pytest.skip("the test plug-in is not built")
+    assert korvi.plugin_load(path) is None
+    assert korvi.call("pbytes", ["ab"]).scalar() == 195.0
+    assert korvi.call("pcat", [1, 2, 3, 4]).count() == 4
+    with pytest.raises(korvi.KorviError, match="^'length"):
+        korvi.call("pfail", [1])
+    with pytest.raises(korvi.KorviError):
+        korvi.plugin_load("/nonexistent/plugin.so")
+    with pytest.raises(korvi.KorviError, match="null plugin path"):
+        korvi.plugin_load("")

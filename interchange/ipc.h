@@ -5,6 +5,12 @@
 #include "interchange/encbuf.h"
 
 // ---- own serialisation ----------------------------------------------------------------------
+// engine type -> ser type byte, and back (0: invalid)
+static inline uint8_t sert(int t) { return (uint8_t)(t < 11 ? t : t < 18 ? t + 22 : t - 7); }
+static inline int dest(uint8_t b) {
+  if (b == 0 || b >= 40) return 0;
+  return b <= 10 ? b : b <= 32 ? b + 7 : b - 22;
+}
 K ser8(K x);                          // builtin ser: x (consumed) as a blob
 K des9(K x);                          // builtin des: the value of a blob (consumed)
 K ser_cap(K x, uint64_t limit);       // ser8 with another byte limit (tests force 'limit)

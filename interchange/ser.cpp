@@ -6,12 +6,6 @@
 enum { SER_DEPTH = 256, SER_MIN_ITEM = 5 };  // nesting limit; smallest item: type byte + u32
 static const uint64_t SER_MAX = 0xffffffffull;  // a blob is one char vector
 
-// engine type -> ser type byte, and back (0: invalid)
-static inline uint8_t sert(int t) { return (uint8_t)(t < 11 ? t : t < 18 ? t + 22 : t - 7); }
-static inline int dest(uint8_t b) {
-  if (b == 0 || b >= 40) return 0;
-  return b <= 10 ? b : b <= 32 ? b + 7 : b - 22;
-}
 // immediates whose body is the 32-bit payload
 static inline bool ser_imm(int t) {
   return t == T_IA || t == T_CA || (t >= T_VERB1 && t <= T_ADVERB) ||

@@ -8,6 +8,8 @@
 #include "language/nyi.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "runtime/diag.h"
+#include "runtime/text.h"
 #include "runtime/interrupt.h"
 #include <errno.h>
 #include <stdio.h>
@@ -148,20 +150,23 @@ K ext(K f, K* args, int n) {
     case 2: return ((K(*)(K, K))a)(args[0], args[1]);
     case 3: return ((K(*)(K, K, K))a)(args[0], args[1], args[2]);
     case 4: return ((K(*)(K, K, K, K))a)(args[0], args[1], args[2], args[3]);
+    case 5: return ((K(*)(K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4]);
+    case 6: return ((K(*)(K, K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4], args[5]);
+    case 7:
+      return ((K(*)(K, K, K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4], args[5],
+                                             args[6]);
+    case 8:
+      return ((K(*)(K, K, K, K, K, K, K, K))a)(args[0], args[1], args[2], args[3], args[4],
+                                                args[5], args[6], args[7]);
     default: m0k(args, n); return en0();
   }
 }
 
 // ---- handles ---------------------------------------------------------------------------------
+// console text: into the status-bar scroll-back, then written under the console lock
 static int wall(int fd, const char* p, uint64_t n) {
-  while (n) {
-    ssize_t w = write(fd, p, n > (1u << 30) ? (1u << 30) : n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return 0;
-    p += w;
-    n -= (uint64_t)w;
-  }
-  return 1;
+  ko_ln_sb_capture(p, (size_t)n);
+  return kwrite_all(fd, p, n);
 }
 
 // text to descriptor |h| (1 or 2); a negative h ends each piece with a newline

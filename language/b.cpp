@@ -604,9 +604,6 @@ K cf(K x) {
 
 // ---- idiom rewriting and fused-expression emission ---------------------------------------------
 uint8_t fz_passes_off = 0;  // both passes off (the differential tests compile both ways)
-// u@&w to the compress verb and x@<x, x@>x to the sorts: on once cmprC, srtC and srtdC exist
-// (until then their slots answer 'nyi, where the written forms work)
-static const bool fus_sorts = false;
 
 static inline bool dyn(K x, int v) { return isexpr(x) && nn(x) == 3 && item(x, 0) == av2(v); }
 static inline bool mon(K x, int v) { return isexpr(x) && nn(x) == 2 && item(x, 0) == av1(v); }
@@ -722,7 +719,7 @@ static int fus(K x, int keep) {
       K o[3] = {a, item(w, 1), item(w, 2)};
       return idiom(100 + c, 28, 3, o, keep);
     }
-    if (fus_sorts && usable(a) && usable(w)) {  // u@&w: dyadic verb 27, compress
+    if (usable(a) && usable(w)) {  // u@&w: dyadic verb 27, compress
       int r;
       if ((r = cr(w, 1)) != R_OK || (r = cr(a, 1)) != R_OK) return r;
       emit((uint8_t)((int)BC_DYAD + (int)V_CMPR));
@@ -732,7 +729,7 @@ static int fus(K x, int keep) {
     }
     return R_NO;
   }
-  if (fus_sorts && h == av2(V_AT) && isname(a) && nn(a) == 1 && isexpr(b) && nn(b) == 2 &&
+  if (h == av2(V_AT) && isname(a) && nn(a) == 1 && isexpr(b) && nn(b) == 2 &&
       (item(b, 0) == av1(V_LT) || item(b, 0) == av1(V_GT)) && isname(item(b, 1)) &&
       nn(item(b, 1)) == 1 && pI(item(b, 1))[0] == pI(a)[0]) {  // x@<x, x@>x: the sorts
     int r;

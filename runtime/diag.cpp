@@ -2,6 +2,7 @@
 // gutter, source line, carets and tildes, help and note) and the on/off switch.
 #include "runtime/diag.h"
 #include "runtime/srcloc.h"
+#include "runtime/text.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -280,12 +281,7 @@ void eD(const char* src, size_t len, size_t pos) {
   char buf[4096];
   // 24-bit colour only for a terminal: redirected output stays plain text
   size_t n = eD_render(buf, sizeof buf, src, len, pos, isatty(2));
-  for (size_t o = 0; o < n;) {
-    ssize_t k = write(2, buf + o, n - o);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    o += (size_t)k;
-  }
+  kwrite_all(2, buf, n);
   ko_ln_sb_capture(buf, n);
   kerr.kodiagshown = 1;
 }

@@ -8,9 +8,10 @@ Each file runs in one process, so earlier lines can set up later ones. The host 
 with -t in the transcript's own folder (scripts it loads are named relative to it): after
 each line it prints the record separator 0x1e on a line of its own. Comment lines
 "-- env NAME=VALUE" at the top of a file set variables for its host (KORVI_HOME= runs it
-without the standard library).
+without the standard library); "-- tmpdir" there runs the host in a fresh temporary folder
+instead, removed afterwards, so files the transcript writes never meet another run's.
 """
-import os, subprocess, sys
+import os, shutil, subprocess, sys, tempfile
 
 def parse(path):
     cases, cur = [], None
@@ -32,6 +33,8 @@ def main():
     cases = parse(path)
     src = "".join(c[1] + "\n" for c in cases)
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
+    cwd = os.path.dirname(os.path.abspath(path))
+    tmp = None
     if "KORVI_RESOLVE" in os.environ:  # the switch of the resolved assignment route
         env["KORVI_RESOLVE"] = os.environ["KORVI_RESOLVE"]
     for raw in open(path, encoding="utf-8"):
@@ -40,9 +43,14 @@ def main():
         if raw.startswith("-- env ") and "=" in raw:
             k, v = raw[7:].rstrip("\n").split("=", 1)
             env[k.strip()] = v
-    p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, timeout=280, env=env,
-                       cwd=os.path.dirname(os.path.abspath(path)))
+        elif raw.strip() == "-- tmpdir":
+            tmp = cwd = tempfile.mkdtemp(prefix="korvi_t_")
+    try:
+        p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=280, env=env, cwd=cwd)
+    finally:
+        if tmp:
+            shutil.rmtree(tmp, ignore_errors=True)
     out = p.stdout.decode("utf-8", "replace").split("\x1e\n")
     bad = 0
     for i, (no, code, want) in enumerate(cases):

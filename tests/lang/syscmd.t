@@ -82,9 +82,9 @@
 > \aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
 'limit
 
--- any other command goes to the shell through builtin x (not built yet)
+-- any other command goes to the shell through builtin x
 > \echo hi
-'nyi
+,"hi"
 
 -- \v: every global that is not a function, with type, shape and deep size
 > v:1 2 3

@@ -27,7 +27,7 @@ TEST_F(Compact, PluginRegistersExternalFunctionsAndAVerb) {
       {"psum[1;2;3]", "6"},
       {"pcat[1;`a;\"b\";2.5]", "(1;`a;\"b\";2.5)"},
       {"pfail 1", "'length"},
-      {"pfive[1;2;3;4;5]", "'nyi"},   // the external call path takes 1 to 4 arguments
+      {"pfive[1;2;3;4;5]", "5"},      // the external call path takes 1 to 8 arguments
       {"pbytes \"ab\"", "195.0"},
       {"`sin 1.0", "`plugged"},       // the extension verb overrides the builtin
       {"`cos 0.0", "1.0"},

@@ -98,8 +98,8 @@ TEST_F(App, ProjectionsOfVerbsAndExternals) {
 TEST_F(App, ExternalArities) {
   K f5 = aext((void*)xid5, 5);
   K a[6] = {ai(1), ai(2), ai(3), ai(4), ai(5), ai(6)};
-  EXPECT_EQ(_8(f5, a, 5), 0u);
-  EXPECT_EQ(errs(), "'nyi\n");
+  EXPECT_EQ(_8(f5, a, 5), ai(1));  // five arguments reach the function
+  m0(a[5]);
   K b[6] = {ai(1), ai(2), ai(3), ai(4), ai(5), ai(6)};
   EXPECT_EQ(_8(f5, b, 6), 0u);
   EXPECT_EQ(errs(), "'rank\n");

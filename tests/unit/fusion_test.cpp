@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "runtime/k.h"
+#include "runtime/text.h"
 #include "runtime/globals.h"
 #include "runtime/eval.h"
 #include "runtime/diag.h"
@@ -537,6 +538,29 @@ TEST_F(Fusion, IdiomShapesCompileToCalls) {
     ASSERT_TRUE(k.f) << src;
     int code, verb, na;
     EXPECT_FALSE(k.call(&code, &verb, &na)) << src;
+  }
+}
+
+// u@&w compiles to the compress verb (opcode 59: dyadic slot 27), x@<x and x@>x to the sorts
+// (monadic slots 27 and 28, their own opcodes), each answering as the written form does
+TEST_F(Fusion, CompressAndSortShapes) {
+  struct S { const char* src; uint8_t op; const char* arg; const char* want; } cs[] = {
+      {"{[u;w]u@&w}", 59, "[10 20 30;1 0 1]", "10 30"},
+      {"{x@<x}", 27, " 3 1 2", "1 2 3"},
+      {"{x@>x}", 28, " 3 1 2", "3 2 1"},
+  };
+  for (auto& c : cs) {
+    Code k(c.src);
+    ASSERT_TRUE(k.f) << c.src;
+    bool found = false;
+    for (uint32_t i = 1; i < k.n(); i++) found |= k.b()[i] == c.op;
+    EXPECT_TRUE(found) << c.src;
+    std::string src = std::string(c.src) + c.arg;
+    K r = ev(src.c_str());
+    ASSERT_TRUE(r) << src;
+    K t = kst(r);
+    EXPECT_EQ(std::string(pC(t), nn(t)), c.want) << src;
+    m0(t);
   }
 }
 

@@ -1,0 +1,266 @@
+// colfile_read.cpp: the builtin rcol. Own column files are checked field by field and their
+// data mapped copy-on-write into a registry region (or read when it cannot be mapped); kdb+
+// vector, enumeration and object files are read through the type table of that format.
+#include "interchange/colfile.h"
+#include "interchange/ipc.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+uint8_t dload_nomap;
+
+static K eformat() { return err0("format"); }
+static K esym() { return err0("sym"); }
+static uint64_t get64(const uint8_t* p) { uint64_t v; memcpy(&v, p, 8); return v; }
+
+int drall(int fd, void* p, uint64_t n, uint64_t off) {
+  uint8_t* b = (uint8_t*)p;
+  while (n) {
+    ssize_t r = pread(fd, b, n < IO_PIECE ? n : IO_PIECE, (off_t)off);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return -1;
+    b += r, n -= (uint64_t)r, off += (uint64_t)r;
+  }
+  return 0;
+}
+
+// Mapped: the region is data + one page; the block header sits at the end of the first page
+// with size class 0, so releasing the value queues the region for unmapping. 0 when the file
+// cannot be mapped there (*full: the registry had no room).
+K dmap(int fd, int t, uint64_t count, uint64_t bytes, uint64_t off, bool* full) {
+  *full = false;
+  uint8_t* r = (uint8_t*)mm(bytes + pg, 1);
+  if (!r) { *full = true; return 0; }
+  K x = (K)(uintptr_t)(r + pg);
+  BlockHeader* h = HD(x);
+  memset(h, 0, sizeof *h);
+  h->type = (uint8_t)t, h->rc = 1, h->n = (uint32_t)count;
+  void* m = mmap(r + pg, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, fd,
+                 (off_t)off);
+  if (m == (void*)(r + pg)) return x;
+  m0(x);  // lands elsewhere or fails: the region goes back
+  return 0;
+}
+
+K dload(int fd, int t, uint64_t count, uint64_t bytes) {
+  if (!count) return an(0, t);
+  if (count >> 32) return ez0();
+  bool full;
+  K x;
+  if (!dload_nomap && pg && COL_HEAD % pg == 0 && (x = dmap(fd, t, count, bytes, COL_HEAD, &full)))
+    return x;
+  if (!(x = anl(count, t))) return 0;
+  if (drall(fd, pG(x), bytes, COL_HEAD)) { m0(x); return eo0(); }
+  return x;
+}
+
+// ---- kdb+ layouts -----------------------------------------------------------------------------
+// reader table by kdb+ type code 0-19: engine vector type (0: not implemented) and stored width
+static const uint8_t QV[20] = {0, T_BOOL, 0, 0, T_LONG, T_LONG, T_LONG, T_LONG, T_FLOAT, T_FLOAT,
+                               T_CHAR, 0, T_TSTAMP, T_MONTH, T_DATE, 0, T_TSPAN, T_MINUTE,
+                               T_SECOND, T_TIME};
+static const uint8_t QW[20] = {1, 1, 1, 1, 1, 2, 4, 8, 4, 8, 1, 1, 8, 4, 4, 1, 8, 4, 4, 4};
+static bool qnyi(unsigned kt) { return kt > 19 || !QV[kt]; }
+
+static K rcqv(int fd, unsigned kt, unsigned at, uint64_t cnt, uint64_t off) {
+  if (qnyi(kt)) return en0();
+  if (cnt >> 32) return ez0();
+  int vt = QV[kt];
+  uint64_t w = QW[kt];
+  K x = an((uint32_t)cnt, vt);
+  bool direct = vt != T_BOOL && w == ((uint64_t)1 << Tw[vt]) >> 3;
+  if (direct) {
+    if (drall(fd, pG(x), cnt * w, off)) { m0(x); return eo0(); }
+  } else {
+    uint8_t* b = (uint8_t*)malloc(cnt * w + 1);
+    if (!b) { m0(x); return ez0(); }
+    if (drall(fd, b, cnt * w, off)) { free(b); m0(x); return eo0(); }
+    int64_t* o = pJ(x);
+    switch (kt) {
+      case 1:
+        memset(pG(x), 0, vbytes(T_BOOL, cnt));
+        for (uint64_t i = 0; i < cnt; i++) pG(x)[i >> 3] |= (uint8_t)((b[i] & 1) << (i & 7));
+        break;
+      case 4: for (uint64_t i = 0; i < cnt; i++) o[i] = b[i]; break;
+      case 5:
+        for (uint64_t i = 0; i < cnt; i++) {
+          int16_t v; memcpy(&v, b + 2 * i, 2);
+          o[i] = v == INT16_MIN ? NJ : v;
+        }
+        break;
+      case 6:
+        for (uint64_t i = 0; i < cnt; i++) {
+          int32_t v; memcpy(&v, b + 4 * i, 4);
+          o[i] = v == INT32_MIN ? NJ : v;
+        }
+        break;
+      case 8:
+        for (uint64_t i = 0; i < cnt; i++) {
+          float v; memcpy(&v, b + 4 * i, 4);
+          pF(x)[i] = v;
+        }
+        break;
+    }
+    free(b);
+  }
+  HD(x)->attr = (uint8_t)(at < 5 ? at : 0);
+  return x;
+}
+
+// symbol vector of the names that 64-bit indexes pick from syms (borrowed); 'sym when one is
+// outside the list
+static K pick_syms(const int64_t* ix, uint64_t n, K syms) {
+  K r = an((uint32_t)n, T_SYM);
+  for (uint64_t i = 0; i < n; i++) {
+    if (ix[i] < 0 || (uint64_t)ix[i] >= nn(syms)) { m0(r); return esym(); }
+    pI(r)[i] = pI(syms)[ix[i]];
+  }
+  return r;
+}
+
+// the names of a symbol list: the NUL-terminated texts from offset 8 (text after the last NUL
+// is ignored), interned as data
+static K symlist(const uint8_t* b, uint64_t size) {
+  uint64_t n = 0;
+  for (uint64_t i = 8; i < size; i++) n += !b[i];
+  if (n >> 32) return ez0();
+  K r = an((uint32_t)n, T_SYM);
+  uint64_t s = 8;
+  for (uint64_t i = 0; i < n; i++) {
+    const uint8_t* e = (const uint8_t*)memchr(b + s, 0, size - s);
+    if (!us_data((const char*)b + s, (size_t)(e - (b + s)), pI(r) + i)) { m0(r); return 0; }
+    s = (uint64_t)(e - b) + 1;
+  }
+  return r;
+}
+
+K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
+  if (h[0] == 0xFD) {  // enumeration or plain vector behind a 4096-byte header
+    uint8_t b[16];
+    if (size < COL_HEAD || drall(fd, b, 16, 4080)) return eformat();
+    unsigned kt = b[2], at = b[3];
+    uint64_t cnt = get64(b + 8);
+    uint64_t w = kt > 19 || qnyi(kt) ? 8 : QW[kt];
+    if (!cnt && size > COL_HEAD) cnt = (size - COL_HEAD) / w;
+    if (cnt >> 32 || cnt > (size - COL_HEAD) / w) return eformat();
+    if (kt > 19) {
+      K ix = an((uint32_t)cnt, T_LONG);
+      if (drall(fd, pG(ix), cnt * 8, COL_HEAD)) { m0(ix); return eo0(); }
+      K r = ix;
+      if (syms) {
+        r = pick_syms(pJ(ix), cnt, syms);
+        m0(ix);
+        if (!r) return 0;
+      }
+      HD(r)->attr = (uint8_t)(at < 5 ? at : 0);
+      return r;
+    }
+    if (!kt) return en0();
+    return rcqv(fd, kt, at, cnt, COL_HEAD);
+  }
+  if (h[0] == 0xFE) {  // vector file: the count follows from the size
+    unsigned kt = h[2];
+    uint64_t w = qnyi(kt) ? 1 : QW[kt];
+    return rcqv(fd, kt, h[3], size < 16 ? 0 : (size - 16) / w, 16);
+  }
+  // object file: a symbol list, or one value in the IPC body encoding
+  if (h[2] == 11) {
+    uint8_t* b = (uint8_t*)malloc(size);
+    if (!b) return ez0();
+    if (drall(fd, b, size, 0)) { free(b); return eo0(); }
+    K r = symlist(b, size);
+    free(b);
+    return r;
+  }
+  if (size + 6 > QMSG_MAX) return ez0();
+  K m = an((uint32_t)(size + 6), T_CHAR);
+  if (drall(fd, pG(m) + 6, size, 0)) { m0(m); return eo0(); }
+  uint32_t len = (uint32_t)(size + 6);
+  pG(m)[0] = 1, pG(m)[1] = pG(m)[2] = pG(m)[3] = 0;
+  memcpy(pG(m) + 4, &len, 4);
+  return qdes(m);
+}
+
+// ---- the own format -----------------------------------------------------------------------------
+static K rcol_fd(int fd, uint64_t size, bool reg, K syms) {
+  uint8_t h[32];
+  if (reg && size > 7) {
+    if (drall(fd, h, 4, 0)) return eo0();
+    if ((h[1] == 0x20 && (h[0] == 0xFE || h[0] == 0xFD)) || (h[0] == 0xFF && h[1] == 0x01))
+      return rcq(fd, size, h, syms);
+  }
+  if (size < COL_HEAD) return eformat();
+  if (drall(fd, h, 32, 0)) return eo0();
+  unsigned kind = h[5], at = h[7];
+  int t = dest(h[6]);
+  uint64_t cnt = get64(h + 8), len = get64(h + 16), dom = get64(h + 24);
+  bool ok = !memcmp(h, "KORC", 4) && h[4] == 1 && kind <= 3 && at <= 4 && len <= size - COL_HEAD;
+  if (ok) switch (kind) {
+      case 0:
+        ok = ((t >= T_BOOL && t <= T_CHAR) || is_temporal_vec(t)) && cnt >> 40 == 0 &&
+             len == vbytes(t, cnt);
+        break;
+      case 1: ok = cnt >> 62 == 0 && len == 4 * cnt; break;
+      case 2: ok = len == cnt; break;
+      default: ok = is_temporal_atom(t) && cnt >> 61 == 0 && len == 8 * cnt;
+    }
+  if (!ok) return eformat();
+  if (cnt >> 32) return ez0();
+  K x;
+  switch (kind) {
+    case 0:
+      if (!(x = dload(fd, t, cnt, len))) return 0;
+      HD(x)->attr = (uint8_t)at;
+      return x;
+    case 1: {
+      if (!(x = dload(fd, T_INT, cnt, len))) return 0;
+      if (!syms) return x;
+      if (nn(syms) < dom) { m0(x); return esym(); }
+      K r = an((uint32_t)cnt, T_SYM);
+      for (uint64_t i = 0; i < cnt; i++) {
+        uint32_t v = (uint32_t)pI(x)[i];
+        if (v >= dom) { m0(r); m0(x); return esym(); }
+        pI(r)[i] = pI(syms)[v];
+      }
+      m0(x);
+      HD(r)->attr = (uint8_t)at;
+      return r;
+    }
+    case 2:
+      if (!(x = dload(fd, T_CHAR, cnt, len))) return 0;
+      return des9(x);
+    default: {
+      if (!(x = dload(fd, T_LONG, cnt, len))) return 0;
+      int vt = t - 22;
+      if (vt == T_TSTAMP || vt == T_TSPAN) {  // same items: the block changes type only
+        HD(x)->type = (uint8_t)vt;
+        return x;
+      }
+      K r = an((uint32_t)cnt, vt);
+      for (uint64_t i = 0; i < cnt; i++) pI(r)[i] = pJ(x)[i] == NJ ? NI32 : (int32_t)pJ(x)[i];
+      m0(x);
+      return r;
+    }
+  }
+}
+
+K rcolT(K x) {
+  K p = x, syms = 0;
+  if (tp(x) == T_LIST && nn(x) == 2) {
+    p = pK(x)[0], syms = pK(x)[1];
+    if (tp(syms) != T_SYM) return et(x);
+  }
+  char path[4096];
+  if (!cpath(p, 4095, path)) { m0(x); return 0; }
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return eo(x);
+  struct stat st;
+  if (fstat(fd, &st)) { close(fd); return eo(x); }
+  K r = rcol_fd(fd, (uint64_t)st.st_size, S_ISREG(st.st_mode), syms);
+  close(fd);
+  m0(x);
+  return r;
+}

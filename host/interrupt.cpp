@@ -43,12 +43,8 @@ void on_sigint(int) {
     }
   } else if (!tty_in) {
     die_by_sigint();
-  } else {
-    // the terminal has discarded the line being typed; the read goes on with a fresh one
-    ssize_t r = write(1, "\n", 1);
-    r = write(1, prompt_text, strlen(prompt_text));
-    (void)r;
   }
+  // idle at a terminal: nothing to stop; the line editor, when it runs, has the key itself
   errno = e;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // standard input line by line until its end or \\, printing each result (tables and dicts as
 // korvi_format renders them).
 #include "include/korvi.h"
+#include "host/interrupt.h"
 #include "include/korvi_hooks.h"
 #include "include/korvi_ipc.h"
 #include <errno.h>
@@ -162,7 +163,7 @@ void tty_loop(Opts* o) {
       while (m && (s[m - 1] == '\n' || s[m - 1] == '\r')) m--;
       s[m] = 0;
       if (!strcmp(s, "\\\\")) quit = true;
-      else if (m) ko_eval_print(s, m);
+      else if (m) host_eval(s, m);
       fflush(stdout);
       if (!e) break;
       s = e + 1;
@@ -187,6 +188,7 @@ void* repl(void* p) {
   }
   if (korvi_init(o->home) < 0 || *korvi_last_error()) fprintf(stderr, "%s\n", korvi_last_error());
   int tty = isatty(0) && isatty(1);
+  host_interrupt_install(isatty(0), tty ? "  " : "");  // Ctrl-C stops a statement
   static char banner[256];
   snprintf(banner, sizeof banner, "Korvi %s  home %s  \\\\ to quit", korvi_version_string(),
            *o->home ? o->home : "(none)");
@@ -203,7 +205,7 @@ void* repl(void* p) {
       if (cmd) {
         memcpy(cmd, "\\l ", 3);
         memcpy(cmd + 3, o->script, n + 1);
-        if (!ko_eval_print(cmd, n + 3)) o->status = 1;
+        if (!host_eval(cmd, n + 3)) o->status = 1;
         free(cmd);
       } else o->status = 1;
     }
@@ -221,7 +223,7 @@ void* repl(void* p) {
     char* line = next_line(&in, &n);
     if (!line) { korvi_serve(); break; }  // input has ended: serve while a listener or timer lives
     if (!strcmp(line, "\\\\")) break;
-    ko_eval_print(line, n);
+    host_eval(line, n);
     fflush(stdout);
     sep(o->transcript);
   }

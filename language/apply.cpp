@@ -10,6 +10,7 @@
 #include "arith/cast.h"
 #include "runtime/diag.h"
 #include "runtime/text.h"
+#include "runtime/interrupt.h"
 #include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -92,6 +93,8 @@ K com(K f, K g) {
 
 // fill a projection's holes with n arguments (consumed), then apply the projected function
 static K pfill(K p, K* args, int n) {
+  // more arguments than the projection takes: 'rank (a valence of 0 takes what it is given)
+  if (vbyte(p) && n > vbyte(p)) { m0k(args, n); return err0("rank"); }
   K s[16];
   uint32_t m = nn(p) - 1;
   int k = 0;
@@ -209,6 +212,7 @@ static K hap(int32_t h, K x) {
 
 // ---- _1 _2 _8 ----------------------------------------------------------------------------------
 K _1(K f, K x) {
+  if (stop_pending()) return err1(x, "stop");  // every step of every loop applies
   int tr = trainq(f);
   if (tr) {
     int tx = tp(x);
@@ -237,7 +241,10 @@ K _1(K f, K x) {
   if (t <= T_DICT) return i1(f, x);
   // function values of valence 2 or more make a projection
   if (t == T_VERB2) { K a[2] = {x, GAP}; return prj(f, a, 2); }
-  if ((t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) {
+  // each-right and each-prior take one argument as their adverb says ('rank, or each-prior
+  // with its seed), never as a projection
+  bool own1 = t == T_DERIVED && (adverb_of(f) == 3 || adverb_of(f) == 4);
+  if (((t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) && !own1) {
     int v = fval(f);
     if (v >= 2) {
       if (v == 2 && t != T_PROJ) { K a[2] = {x, GAP}; return prj(f, a, 2); }
@@ -266,6 +273,7 @@ K _1(K f, K x) {
 }
 
 K _2(K f, K x, K y) {
+  if (stop_pending()) return err1(y, "stop");
   int tr = trainq(f);
   if (tr == 2) return i2(f, x, y);
   if (tr == 1) {
@@ -318,6 +326,7 @@ K _2(K f, K x, K y) {
 }
 
 K _8(K f, K* args, int n) {
+  if (stop_pending()) return err8(args, n, "stop");
   if (n == 1) return _1(f, args[0]);
   int t = tp(f);
   if (n == 2 && t != T_PROJ) {

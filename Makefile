@@ -1,6 +1,7 @@
 # Two commands on a fresh machine: `make run` builds and starts the REPL, `make test` builds
-# and runs every test. `make bench` runs the benchmarks; `make asan` runs every test under
-# AddressSanitizer and UBSan, `make tsan` the threaded suites under ThreadSanitizer.
+# and runs every test; either one first installs the build's missing packages (as root).
+# `make bench` runs the benchmarks; `make asan` runs every test under AddressSanitizer and
+# UBSan, `make tsan` the threaded suites under ThreadSanitizer.
 JOBS ?= $(shell nproc)
 PKGS := cmake ninja-build g++ libgtest-dev python3 python3-dev python3-pytest python3-numpy
 
@@ -21,7 +22,7 @@ build/build.ninja:
 build: build/build.ninja
 	cmake --build build -j $(JOBS)
 
-run: build
+run: deps build
 	./build/korvi
 
 test: deps build
@@ -34,7 +35,7 @@ asan:
 	cmake --preset asan && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 tsan:
-	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem|Grade)'
+	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem|Grade|AbiThreads|EngineLock)'
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -3,6 +3,7 @@
 // standard input line by line until its end or \\, printing each result (tables and dicts as
 // korvi_format renders them).
 #include "include/korvi.h"
+#include "host/interrupt.h"
 #include "include/korvi_hooks.h"
 #include "include/korvi_ipc.h"
 #include <errno.h>
@@ -22,6 +23,7 @@
 namespace {
 struct Opts {
   int transcript;     // -t: a record separator line after each input line
+  int statusbar;      // --statusbar: the full-screen console with its info line
   const char* script;
   int nargs;          // arguments after the script
   char** args;
@@ -63,6 +65,7 @@ void usage(FILE* f, const char* home) {
           "  -h, --help   show this help and exit\n"
           "  --version    print the version and exit\n"
           "  -t           transcript mode: a line holding the byte 0x1e after each input line\n"
+          "  --statusbar  full-screen console: scroll-back, input box and an info line\n"
           "  --           end of options: the next argument is the script\n"
           "The script is loaded as \\l loads it and its arguments reach argv (argv 0 is \"korvi\",\n"
           "argv 1 the script). Then statements are read from standard input until its end or a\n"
@@ -117,6 +120,60 @@ char* next_line(LineReader* r, size_t* n) {
   }
 }
 
+// the info line of the status-bar console: name and version, the resident memory (panel code
+// 0x02) on the left, the time of the last statement (from sbt) on the right (after 0x03)
+void statusbar(int first) {
+  char src[160];
+  double ms = 0;
+  if (!first) {
+    korvi_handle t = korvi_eval_str("`sbt 0");
+    int ok = 0;
+    if (t) ms = korvi_to_float(t, &ok);
+    korvi_release(t);
+  }
+  snprintf(src, sizeof src, "`sbb(1;\"korvi %s  \x02 MiB\x03%.0f ms \";0)", korvi_version_string(),
+           ms);
+  korvi_release(korvi_eval_str(src));
+}
+
+// a terminal: lines come from the engine's line reader rdl (editor, history, paste folding);
+// a folded paste arrives as statements separated by 0x1e, evaluated in order
+void tty_loop(Opts* o) {
+  if (o->statusbar) statusbar(1);
+  for (;;) {
+    // at the end of input rdl ends the process; output to a file gets no prompts
+    korvi_handle r = korvi_eval_str(isatty(1) ? "`rdl\"  \"" : "`rdl\"\"");
+    int64_t n = 0;
+    const char* p = r ? (const char*)korvi_get_vector_ptr(r, 0, &n, 0) : 0;
+    if (!p) {
+      fprintf(stderr, "%s\n", korvi_last_error());
+      korvi_release(r);
+      return;
+    }
+    char* text = (char*)malloc((size_t)n + 1);
+    if (!text) { fprintf(stderr, "korvi: out of memory\n"); exit(1); }
+    memcpy(text, p, (size_t)n);
+    text[n] = 0;
+    korvi_release(r);
+    bool quit = false;
+    for (char* s = text; !quit;) {
+      char* e = (char*)memchr(s, 0x1e, (size_t)(text + n - s));
+      char* end = e ? e : text + n;
+      size_t m = (size_t)(end - s);
+      while (m && (s[m - 1] == '\n' || s[m - 1] == '\r')) m--;
+      s[m] = 0;
+      if (!strcmp(s, "\\\\")) quit = true;
+      else if (m) host_eval(s, m);
+      fflush(stdout);
+      if (!e) break;
+      s = e + 1;
+    }
+    free(text);
+    if (quit) return;
+    if (ko_ln_statusbar_on()) statusbar(0);
+  }
+}
+
 void* repl(void* p) {
   Opts* o = (Opts*)p;
   // argv: "korvi", then the script and its arguments
@@ -131,6 +188,7 @@ void* repl(void* p) {
   }
   if (korvi_init(o->home) < 0 || *korvi_last_error()) fprintf(stderr, "%s\n", korvi_last_error());
   int tty = isatty(0) && isatty(1);
+  host_interrupt_install(isatty(0), tty ? "  " : "");  // Ctrl-C stops a statement
   static char banner[256];
   snprintf(banner, sizeof banner, "Korvi %s  home %s  \\\\ to quit", korvi_version_string(),
            *o->home ? o->home : "(none)");
@@ -147,10 +205,16 @@ void* repl(void* p) {
       if (cmd) {
         memcpy(cmd, "\\l ", 3);
         memcpy(cmd + 3, o->script, n + 1);
-        if (!ko_eval_print(cmd, n + 3)) o->status = 1;
+        if (!host_eval(cmd, n + 3)) o->status = 1;
         free(cmd);
       } else o->status = 1;
     }
+  }
+  if (isatty(0)) {
+    tty_loop(o);
+    fflush(stdout);
+    korvi_shutdown();
+    return 0;
   }
   LineReader in;
   for (;;) {
@@ -159,7 +223,7 @@ void* repl(void* p) {
     char* line = next_line(&in, &n);
     if (!line) { korvi_serve(); break; }  // input has ended: serve while a listener or timer lives
     if (!strcmp(line, "\\\\")) break;
-    ko_eval_print(line, n);
+    host_eval(line, n);
     fflush(stdout);
     sep(o->transcript);
   }
@@ -171,7 +235,7 @@ void* repl(void* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Opts o{0, 0, 0, 0, find_home(), 0};
+  Opts o{0, 0, 0, 0, 0, find_home(), 0};
   // \l finds a script given by a bare name under KORVI_HOME: the home found here
   if (*o.home && !getenv("KORVI_HOME")) setenv("KORVI_HOME", o.home, 0);
   int i = 1;
@@ -182,6 +246,7 @@ int main(int argc, char** argv) {
     if (!strcmp(a, "-h") || !strcmp(a, "--help")) { usage(stdout, o.home); return 0; }
     if (!strcmp(a, "--version")) { printf("korvi %s\n", korvi_version_string()); return 0; }
     if (!strcmp(a, "-t")) { o.transcript = 1; continue; }
+    if (!strcmp(a, "--statusbar")) { o.statusbar = 1; continue; }
     fprintf(stderr, "korvi: unknown option %s\n", a);
     usage(stderr, o.home);
     return 2;

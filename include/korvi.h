@@ -35,6 +35,21 @@ KORVI_EXPORT korvi_handle korvi_call(const char* name, const korvi_handle* args,
 KORVI_EXPORT const char* korvi_last_error(void);   /* "" after a successful call */
 KORVI_EXPORT int korvi_set_diagnostics(int on);    /* returns the previous state */
 
+/* threads: the engine evaluates one thing at a time. Every korvi_* function that evaluates,
+   calls, reads or changes values (eval, call, globals, constructors, accessors, release,
+   format, init, plug-ins) takes one process-wide engine lock, so calls from several threads
+   are safe and run one after another. The lock is re-entrant on its own thread: a C function
+   called from inside an evaluation may call korvi_* again on that thread; a call from another
+   thread made while such a function waits for it would wait forever. korvi_last_error is per
+   thread. The compact C API (TK, Ki, ...) takes no lock: use it from inside a callback or from
+   the one thread that drives the engine.
+   Stopping: korvi_request_stop asks the running evaluation to stop; it may be called from any
+   thread or from a signal handler (it only sets a flag). The evaluation fails with 'stop at
+   its next call, backward jump or loop step, releasing what it held; globals set before stay.
+   A request lasts until the outermost korvi_* call running when it was made returns (made
+   while none runs, until the next one returns). The engine installs no signal handler. */
+KORVI_EXPORT void korvi_request_stop(void);
+
 /* plug-ins: dlopen the library and call its korvi_plugin_init, if any */
 KORVI_EXPORT int korvi_plugin_load(const char* path);
 

@@ -47,6 +47,8 @@ KORVI_EXPORT void ko_host_kofmt(int on);
 /* one step of the engine's event loop (IPC connections, timer) for a host waiting on
    standard input; returns at once when there is nothing to serve */
 KORVI_EXPORT void ko_host_idle(void);
+/* 1 while the status-bar console is on (the host then calls sbb after each evaluation) */
+KORVI_EXPORT int ko_ln_statusbar_on(void);
 
 #ifdef __cplusplus
 }

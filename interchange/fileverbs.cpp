@@ -250,6 +250,12 @@ K u0c(K x) {
 // stream write: descriptor 1 also feeds the status-bar capture; a write of nothing ends it
 static bool fws(int fd, const char* p, uint64_t n) {
   if (fd == 1) ko_ln_sb_capture(p, n);
+  // the console's writes hold its lock (the status-bar spinner never draws inside them)
+  struct ConHold {
+    bool on;
+    explicit ConHold(bool c) : on(c) { if (on) con_write_begin(); }
+    ~ConHold() { if (on) con_write_end(); }
+  } con(fd == 1 || fd == 2);
   PipeHold hold;
   bool sock = true;
   while (n) {

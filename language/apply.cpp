@@ -8,6 +8,9 @@
 #include "language/nyi.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "runtime/diag.h"
+#include "runtime/text.h"
+#include "runtime/interrupt.h"
 #include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -90,6 +93,8 @@ K com(K f, K g) {
 
 // fill a projection's holes with n arguments (consumed), then apply the projected function
 static K pfill(K p, K* args, int n) {
+  // more arguments than the projection takes: 'rank (a valence of 0 takes what it is given)
+  if (vbyte(p) && n > vbyte(p)) { m0k(args, n); return err0("rank"); }
   K s[16];
   uint32_t m = nn(p) - 1;
   int k = 0;
@@ -158,15 +163,10 @@ K ext(K f, K* args, int n) {
 }
 
 // ---- handles ---------------------------------------------------------------------------------
+// console text: into the status-bar scroll-back, then written under the console lock
 static int wall(int fd, const char* p, uint64_t n) {
-  while (n) {
-    ssize_t w = write(fd, p, n > (1u << 30) ? (1u << 30) : n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return 0;
-    p += w;
-    n -= (uint64_t)w;
-  }
-  return 1;
+  ko_ln_sb_capture(p, (size_t)n);
+  return kwrite_all(fd, p, n);
 }
 
 // text to descriptor |h| (1 or 2); a negative h ends each piece with a newline
@@ -212,6 +212,7 @@ static K hap(int32_t h, K x) {
 
 // ---- _1 _2 _8 ----------------------------------------------------------------------------------
 K _1(K f, K x) {
+  if (stop_pending()) return err1(x, "stop");  // every step of every loop applies
   int tr = trainq(f);
   if (tr) {
     int tx = tp(x);
@@ -240,7 +241,10 @@ K _1(K f, K x) {
   if (t <= T_DICT) return i1(f, x);
   // function values of valence 2 or more make a projection
   if (t == T_VERB2) { K a[2] = {x, GAP}; return prj(f, a, 2); }
-  if ((t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) {
+  // each-right and each-prior take one argument as their adverb says ('rank, or each-prior
+  // with its seed), never as a projection
+  bool own1 = t == T_DERIVED && (adverb_of(f) == 3 || adverb_of(f) == 4);
+  if (((t >= T_LAMBDA && t <= T_DERIVED) || t == T_EXTERN) && !own1) {
     int v = fval(f);
     if (v >= 2) {
       if (v == 2 && t != T_PROJ) { K a[2] = {x, GAP}; return prj(f, a, 2); }
@@ -269,6 +273,7 @@ K _1(K f, K x) {
 }
 
 K _2(K f, K x, K y) {
+  if (stop_pending()) return err1(y, "stop");
   int tr = trainq(f);
   if (tr == 2) return i2(f, x, y);
   if (tr == 1) {
@@ -321,6 +326,7 @@ K _2(K f, K x, K y) {
 }
 
 K _8(K f, K* args, int n) {
+  if (stop_pending()) return err8(args, n, "stop");
   if (n == 1) return _1(f, args[0]);
   int t = tp(f);
   if (n == 2 && t != T_PROJ) {

@@ -6,6 +6,7 @@
 #include "language/compile.h"
 #include "runtime/diag.h"
 #include "runtime/globals.h"
+#include "runtime/srcloc.h"
 
 static int32_t spine;  // expression levels open (the right-hand recursion included)
 static uint32_t errpos;
@@ -150,6 +151,7 @@ static K lambda() {
     for (uint32_t i = 0; i < k; i++) pI(parms)[i] = us(i == 0 ? "x" : i == 1 ? "y" : "z");
   }
   K text = aCn(lb, (size_t)(sc.s - lb));
+  src_note(text, lb);  // a lambda of a script being loaded: its diagnostics point into the script
   K f = pk_cpl(text, body, parms);
   if (!f) { cfail = 1; return 0; }  // s0 stays at the lambda's "{"
   sc.s0 = s00, sc.k = k0;

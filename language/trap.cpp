@@ -1,6 +1,7 @@
 // trap.cpp: the trap (try_) behind the 3-argument forms of . and @, and the builtins err
 // (raise by name, read the error text) and trv (trap-verbose switch).
 #include "language/apply.h"
+#include "runtime/interrupt.h"
 #include <string.h>
 
 K try_(K f, K args, K h) {
@@ -13,6 +14,7 @@ K try_(K f, K args, K h) {
   kerr.kodiagq = q;
   kerr.kotd = t;
   if (r) return r;
+  if (stop_pending()) return 0;  // a stop is not an error the program may catch
   K a;
   if (tp(h) >= T_LAMBDA && tp(h) <= T_EXTERN) {
     // the message: the error text after the quote up to the first newline

@@ -9,6 +9,7 @@
 #include "lists/lists.h"
 #include "arith/cast.h"
 #include "arith/arith.h"
+#include "runtime/interrupt.h"
 
 // assignment into part of a variable and the fused runtime (their owners' entry points)
 int ixca(K* slot, K x, K i, K y, int f, int g);  // borrows i and y; 0 done, 1-3 to raise, 4 raised
@@ -61,7 +62,7 @@ static void eloc(K f, int i) {
   K l = lam_locals(f);
   if ((uint32_t)i < nn(l)) {
     const char* s = su(pI(l)[i]);
-    err0(*s ? s : "value");
+    eunset(*s ? s : "value");
   } else err0("value");
 }
 
@@ -98,6 +99,7 @@ K run(K f, K* args, int n) {
   uint32_t* const depth = &run_d;
   if (++*depth > BCMAX_FRAMES || stack_low(&stk_lo)) { (*depth)--; return es8(args, n); }
   if (n != HD(f)->valence) { (*depth)--; return er8(args, n); }
+  if (stop_pending()) { (*depth)--; return err8(args, n, "stop"); }
   const uint32_t ns = lam_nlocals(f) + lam_maxstack(f);
   K fr[ns ? ns : 1];
   memset(fr, 0, sizeof(K) * (ns ? ns : 1));
@@ -192,6 +194,7 @@ I_FUSED: {
   NEXT(4);
 }
 I_APPLY: {
+  if (stop_pending()) { err0("stop"); goto fail; }  // a tail call loops without entering run
   int na = c[1];
   K fv = *sp;
   K* a = sp + 1;
@@ -333,6 +336,7 @@ I_BRANCH: {
 I_JUMP:
   NEXT(2 + c[1]);
 I_LOOP:
+  if (stop_pending()) { err0("stop"); goto fail; }
   NEXT(3 - (c[1] | c[2] << 8));
 I_RECUR:
   *--sp = rc1(cur);

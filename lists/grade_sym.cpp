@@ -50,12 +50,6 @@ static K usym(K x) {
   return k < n ? aa(k, r) : r;
 }
 
-// distinct until the grouping code defines it for every type: symbol vectors only
-__attribute__((weak)) K unq(K x) {
-  if (isimm(x) || tp(x) != T_SYM) return en(x);
-  return usym(x);
-}
-
 // ---- srnk -------------------------------------------------------------------------------------
 struct SrmCmp {  // bytes from the ninth on (unsigned), then the shorter first
   const K* s;

@@ -1,6 +1,7 @@
 // capi.cpp: the stable C ABI: the host's argument list, boot, evaluation, calls by name, the
 // per-thread error text, the diagnostics switch and plug-ins.
 #include "include/korvi.h"
+#include "runtime/engine_lock.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
@@ -81,6 +82,7 @@ int korvi_abi_version(void) { return KORVI_ABI_VERSION; }
 const char* korvi_version_string(void) { return KORVI_VERSION; }
 
 int korvi_set_argv(int argc, const char* const* argv) {
+  EngineLock lk;
   capi_clear();
   if (argc < 0 || (argc > 0 && !argv)) { capi_set("'domain: korvi_set_argv got a null argument"); return -1; }
   for (int i = 0; i < argc; i++)
@@ -101,6 +103,7 @@ int korvi_set_argv(int argc, const char* const* argv) {
 }
 
 int korvi_init(const char* home) {
+  EngineLock lk;
   capi_clear();
   boot_once();
   if (!home || !*home) return 0;
@@ -154,6 +157,7 @@ int korvi_init(const char* home) {
 void korvi_shutdown(void) { arena_free_all(); }
 
 korvi_handle korvi_eval_str(const char* src) {
+  EngineLock lk;
   if (!capi_booted_check()) return 0;
   capi_clear();
   if (!src) { capi_set("'domain: null source"); return 0; }
@@ -166,6 +170,7 @@ korvi_handle korvi_eval_str(const char* src) {
 // q-sql text goes through the library's rewriter qrw when it is defined; the rewritten text
 // is evaluated once, and only a missing or declining rewriter falls back to the plain text
 korvi_handle korvi_eval_qsql(const char* src) {
+  EngineLock lk;
   if (!capi_booted_check()) return 0;
   capi_clear();
   if (!src) { capi_set("'domain: null source"); return 0; }
@@ -194,6 +199,7 @@ korvi_handle korvi_eval_qsql(const char* src) {
 }
 
 korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
+  EngineLock lk;
   if (!capi_booted_check()) return 0;
   capi_clear();
   if (!name) { capi_set("'domain: null function name"); return 0; }
@@ -227,9 +233,10 @@ korvi_handle korvi_call(const char* name, const korvi_handle* args, int n) {
 
 const char* korvi_last_error(void) { return capi_err; }
 
-int korvi_set_diagnostics(int on) { return diag_set(on ? 1 : 0); }
+int korvi_set_diagnostics(int on) { EngineLock lk; return diag_set(on ? 1 : 0); }
 
 int korvi_plugin_load(const char* path) {
+  EngineLock lk;
   capi_clear();
   if (!path || !*path) { capi_set("'domain: null plugin path"); return -1; }
   boot_once();  // a plug-in may register with the engine at once: it must exist
@@ -248,6 +255,7 @@ int korvi_plugin_load(const char* path) {
 // evaluate text as a script line is: each result printed, a failure reported on standard error;
 // 1 when every statement ran, else 0
 KAPI int ko_eval_print(const char* text, size_t n) {
+  EngineLock lk;
   if (!capi_booted) boot_once();
   err_clear();
   K r = evn(text, text + n, 1);

@@ -2,6 +2,7 @@
 // out, or moved into the caller's) and Arrow structs imported as a table.
 #include <stdlib.h>
 #include "include/korvi.h"
+#include "runtime/engine_lock.h"
 #include "interchange/arrow.h"
 #include "language/apply.h"
 #include "runtime/capi.h"
@@ -25,6 +26,7 @@ static int capi_arrow_raw(korvi_handle t, ArrowSchema** s, ArrowArray** a) {
 }
 
 int korvi_arrow_export(korvi_handle table, ArrowSchema** schema, ArrowArray** array) {
+  EngineLock lk;
   if (schema) *schema = 0;
   if (array) *array = 0;
   if (!schema || !array) {
@@ -36,6 +38,7 @@ int korvi_arrow_export(korvi_handle table, ArrowSchema** schema, ArrowArray** ar
 }
 
 int korvi_arrow_export_into(korvi_handle table, ArrowSchema* schema, ArrowArray* array) {
+  EngineLock lk;
   if (!schema || !array) { capi_set("'domain: null Arrow struct"); return -1; }
   ArrowSchema* s;
   ArrowArray* a;
@@ -47,6 +50,7 @@ int korvi_arrow_export_into(korvi_handle table, ArrowSchema* schema, ArrowArray*
 }
 
 korvi_handle korvi_arrow_import(ArrowSchema* schema, ArrowArray* array) {
+  EngineLock lk;
   if (!capi_booted_check()) return 0;
   capi_clear();
   arrow_drain();

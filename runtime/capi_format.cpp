@@ -1,6 +1,7 @@
 // capi_format.cpp: the C ABI's globals by name, the display text of handles (tables and dicts
 // through the library's kofmt), colour-free text, and the REPL host's table printer.
 #include "include/korvi.h"
+#include "runtime/engine_lock.h"
 #include "include/korvi_hooks.h"
 #include "runtime/capi.h"
 #include "runtime/globals.h"
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 
 extern "C" int korvi_set_global(const char* name, korvi_handle h) {
+  EngineLock lk;
   if (!capi_booted_check()) return -1;
   capi_clear();
   if (!name || !*name) { capi_set("'domain: null global name"); return -1; }
@@ -26,6 +28,7 @@ extern "C" int korvi_set_global(const char* name, korvi_handle h) {
 }
 
 extern "C" korvi_handle korvi_get_global(const char* name) {
+  EngineLock lk;
   if (!capi_booted_check()) return 0;
   capi_clear();
   if (!name || !*name) { capi_set("'domain: null global name"); return 0; }
@@ -60,6 +63,7 @@ K capi_format_text(K x) {
 }
 
 extern "C" char* korvi_format(korvi_handle h) {
+  EngineLock lk;
   if (!capi_booted_check()) return 0;
   capi_clear();
   if (!h) return 0;
@@ -90,6 +94,7 @@ static void strip_colour(char* s) {
 }
 
 extern "C" char* korvi_format_plain(korvi_handle h) {
+  EngineLock lk;
   char* p = korvi_format(h);
   if (p) strip_colour(p);
   return p;
@@ -102,4 +107,4 @@ static K host_table_text(K x) {
   return r;
 }
 
-extern "C" void ko_host_kofmt(int on) { out_fmt = on ? host_table_text : 0; }
+extern "C" void ko_host_kofmt(int on) { EngineLock lk; out_fmt = on ? host_table_text : 0; }

@@ -1,6 +1,7 @@
 // capi_values.cpp: the C ABI over values: references, type queries, vector data, atoms as C
 // values, table and dict access, and constructors from C data.
 #include "include/korvi.h"
+#include "runtime/engine_lock.h"
 #include "runtime/capi.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -70,15 +71,17 @@ static K refs(const korvi_handle* h, uint32_t n) {
 
 extern "C" {
 
-korvi_handle korvi_retain(korvi_handle h) { return h ? mR(h) : 0; }
+korvi_handle korvi_retain(korvi_handle h) { EngineLock lk; return h ? mR(h) : 0; }
 
 void korvi_release(korvi_handle h) {
+  EngineLock lk;
   if (h) m0(h);
 }
 
 void korvi_free(void* p) { free(p); }
 
 int korvi_type(korvi_handle h) {
+  EngineLock lk;
   if (!h) return 0;
   int t = tp(h);
   if (t <= 10) return t;
@@ -87,17 +90,19 @@ int korvi_type(korvi_handle h) {
 }
 
 const char* korvi_type_name(korvi_handle h) {
+  EngineLock lk;
   int t = h ? tp(h) : 0;
   return t >= 1 && t <= 39 ? TYPE_NAMES[t - 1] : "function";
 }
 
-int64_t korvi_count(korvi_handle h) { return h ? rows(h) : -1; }
+int64_t korvi_count(korvi_handle h) { EngineLock lk; return h ? rows(h) : -1; }
 
-int korvi_is_table(korvi_handle h) { return heap_of(h, T_TABLE); }
-int korvi_is_dict(korvi_handle h) { return heap_of(h, T_DICT); }
-int korvi_is_atom(korvi_handle h) { return h && tp(h) > T_DICT; }
+int korvi_is_table(korvi_handle h) { EngineLock lk; return heap_of(h, T_TABLE); }
+int korvi_is_dict(korvi_handle h) { EngineLock lk; return heap_of(h, T_DICT); }
+int korvi_is_atom(korvi_handle h) { EngineLock lk; return h && tp(h) > T_DICT; }
 
 void* korvi_get_vector_ptr(korvi_handle h, int* type, int64_t* count, int* bits) {
+  EngineLock lk;
   if (type) *type = 0;
   if (count) *count = 0;
   if (bits) *bits = 0;
@@ -111,17 +116,20 @@ void* korvi_get_vector_ptr(korvi_handle h, int* type, int64_t* count, int* bits)
 }
 
 korvi_handle korvi_flatten(korvi_handle h) {
+  EngineLock lk;
   if (!h) return 0;
   if (heap_of(h, T_RANGE)) return gZ(mR(h));
   return mR(h);
 }
 
 const char* korvi_symbol_name(int32_t id) {
+  EngineLock lk;
   if (id < 0) return sym_pooled(id) ? su(id) : 0;
   return su(id);
 }
 
 int64_t korvi_to_int(korvi_handle h, int* ok) {
+  EngineLock lk;
   set_ok(ok, 1);
   switch (h ? tp(h) : 0) {
     case T_IA: case T_CA: case T_DATEA: case T_TIMEA: case T_MINUTEA: case T_SECONDA:
@@ -135,6 +143,7 @@ int64_t korvi_to_int(korvi_handle h, int* ok) {
 }
 
 double korvi_to_float(korvi_handle h, int* ok) {
+  EngineLock lk;
   set_ok(ok, 1);
   switch (h ? tp(h) : 0) {
     case T_IA: case T_CA: case T_DATEA: case T_TIMEA: case T_MINUTEA: case T_SECONDA:
@@ -147,12 +156,14 @@ double korvi_to_float(korvi_handle h, int* ok) {
 }
 
 int32_t korvi_to_symbol_id(korvi_handle h, int* ok) {
+  EngineLock lk;
   int is = h && tp(h) == T_SA;
   set_ok(ok, is);
   return is ? ip(h) : 0;
 }
 
 int64_t korvi_to_string(korvi_handle h, char* buf, int64_t size) {
+  EngineLock lk;
   if (!h) return -1;
   if (tp(h) == T_CA) {
     if (buf && size >= 2) buf[0] = (char)ip(h), buf[1] = 0;
@@ -169,14 +180,19 @@ int64_t korvi_to_string(korvi_handle h, char* buf, int64_t size) {
   return n;
 }
 
-int korvi_table_ncols(korvi_handle h) { return heap_of(h, T_TABLE) ? (int)nn(pK(h)[0]) : -1; }
+int korvi_table_ncols(korvi_handle h) {
+  EngineLock lk;
+  return heap_of(h, T_TABLE) ? (int)nn(pK(h)[0]) : -1;
+}
 
 const char* korvi_table_colname(korvi_handle h, int i) {
+  EngineLock lk;
   if (i < 0 || i >= korvi_table_ncols(h)) return 0;
   return su(pI(pK(h)[0])[i]);
 }
 
 korvi_handle korvi_table_column(korvi_handle h, int i) {
+  EngineLock lk;
   if (i < 0 || i >= korvi_table_ncols(h)) { capi_set("'index: column index out of range"); return 0; }
   K c = pK(pK(h)[1])[i];
   if (!isimm(c) && tp(c) == T_RANGE) {
@@ -188,21 +204,24 @@ korvi_handle korvi_table_column(korvi_handle h, int i) {
 }
 
 korvi_handle korvi_dict_keys(korvi_handle h) {
+  EngineLock lk;
   if (!heap_of(h, T_DICT)) { capi_set("'type: not a dictionary"); return 0; }
   return mR(pK(h)[0]);
 }
 
 korvi_handle korvi_dict_values(korvi_handle h) {
+  EngineLock lk;
   if (!heap_of(h, T_DICT)) { capi_set("'type: not a dictionary"); return 0; }
   return mR(pK(h)[1]);
 }
 
-korvi_handle korvi_int(int64_t v) { return aj(v); }
-korvi_handle korvi_float(double v) { return af(v); }
-korvi_handle korvi_symbol(const char* s) { return asym(us(s ? s : "")); }
+korvi_handle korvi_int(int64_t v) { EngineLock lk; return aj(v); }
+korvi_handle korvi_float(double v) { EngineLock lk; return af(v); }
+korvi_handle korvi_symbol(const char* s) { EngineLock lk; return asym(us(s ? s : "")); }
 korvi_handle korvi_null(void) { return NIL; }
 
 korvi_handle korvi_make_list(const korvi_handle* items, int64_t n) {
+  EngineLock lk;
   if (n < 0 || (n && !items)) return 0;
   if (n >> 32) { capi_set("'limit"); return 0; }
   if (any_null(items, n)) return 0;
@@ -220,12 +239,25 @@ static korvi_handle from_c(const void* p, int64_t n, int t, size_t b) {
   return v;
 }
 
-korvi_handle korvi_from_int32(const int32_t* p, int64_t n) { return from_c(p, n, T_INT, 4); }
-korvi_handle korvi_from_int64(const int64_t* p, int64_t n) { return from_c(p, n, T_LONG, 8); }
-korvi_handle korvi_from_float64(const double* p, int64_t n) { return from_c(p, n, T_FLOAT, 8); }
-korvi_handle korvi_from_bytes(const char* p, int64_t n) { return from_c(p, n, T_CHAR, 1); }
+korvi_handle korvi_from_int32(const int32_t* p, int64_t n) {
+  EngineLock lk;
+  return from_c(p, n, T_INT, 4);
+}
+korvi_handle korvi_from_int64(const int64_t* p, int64_t n) {
+  EngineLock lk;
+  return from_c(p, n, T_LONG, 8);
+}
+korvi_handle korvi_from_float64(const double* p, int64_t n) {
+  EngineLock lk;
+  return from_c(p, n, T_FLOAT, 8);
+}
+korvi_handle korvi_from_bytes(const char* p, int64_t n) {
+  EngineLock lk;
+  return from_c(p, n, T_CHAR, 1);
+}
 
 korvi_handle korvi_from_symbols(const char* const* p, int64_t n) {
+  EngineLock lk;
   if (!count_ok(p, n)) return 0;
   return syms(p, (uint32_t)n);
 }
@@ -246,11 +278,13 @@ static korvi_handle make_named(K* slot, const char* text, const char* nullmsg,
 }
 
 korvi_handle korvi_make_table(const char* const* names, const korvi_handle* cols, int n) {
+  EngineLock lk;
   static K f;
   return make_named(&f, "{+x!y}", "'domain: korvi_make_table got a null argument", names, cols, n);
 }
 
 korvi_handle korvi_make_dict(const char* const* keys, const korvi_handle* vals, int n) {
+  EngineLock lk;
   static K f;
   return make_named(&f, "{x!y}", "'domain: korvi_make_dict got a null argument", keys, vals, n);
 }

@@ -1,6 +1,8 @@
 // diag.cpp: coded diagnostics: the code table, the compiler-style renderer (header, location,
 // gutter, source line, carets and tildes, help and note) and the on/off switch.
 #include "runtime/diag.h"
+#include "runtime/srcloc.h"
+#include "runtime/text.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,6 +46,10 @@ const EdRow edtab[16] = {
 };
 const EdRow ed_default = {"", "E0100", "Evaluation error", "here",
                           "Run \\ast <expr> to inspect how this expression parses."};
+
+// 'stop: the host asked the running evaluation to stop (Ctrl-C in the REPL)
+static const EdRow ed_stop = {"stop", "E0115", "Evaluation stopped", "stopped here",
+                              "The evaluation was asked to stop (Ctrl-C); what it had set before stays set."};
 
 const EdRow* edlook(const char* name) {
   if (!name || !*name) return 0;
@@ -203,6 +209,7 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
       name[nl] = et_[1 + nl], nl++;
   name[nl] = 0;
   const EdRow* row = edlook(name);
+  if (!row && !strcmp(name, "stop")) row = &ed_stop;
 
   size_t s = c, g = c + 1;
   if (c < n) {
@@ -218,31 +225,53 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
     if (g < s + 1) g = s + 1;
   }
   size_t sl_ = g - s;
+  // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer name
+  // is matched on that prefix
+  bool spanname = nl && c < n && ((sl_ == nl && !memcmp(b + s, name, nl)) ||
+                                  (nl == ENAME_MAX && sl_ > nl && !memcmp(b + s, name, nl)));
   bool undef = false;
-  if (row) {
+  const char* un = b + s;  // the undefined name the title shows
+  size_t ul = sl_;
+  if (kerr.unset) {
+    // an unset name, even one that is also an error's name; away from the name itself (the
+    // call of a lambda that read it) the title still names it
+    row = &edtab[0], undef = true;
+    if (!spanname) un = name, ul = nl;
+  } else if (row) {
     undef = !strcmp(row->name, "value");
-  } else if (nl && c < n) {
-    // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer
-    // name is matched on that prefix
-    bool eq = sl_ == nl && !memcmp(b + s, name, nl);
-    bool pre = nl == ENAME_MAX && sl_ > nl && !memcmp(b + s, name, nl);
-    if (eq || pre) row = &edtab[0], undef = true;
+  } else if (spanname) {
+    row = &edtab[0], undef = true;
   }
   const EdRow* r = row ? row : &ed_default;
   char title[256];
-  if (undef && c < n && identb((uint8_t)b[s]) && sl_ + 22 <= 255) {
+  bool shown = un == name || (c < n && identb((uint8_t)b[s]));
+  if (undef && ul && shown && ul + 22 <= 255) {
     memcpy(title, "Undefined variable `", 20);
-    memcpy(title + 20, b + s, sl_);
-    title[20 + sl_] = '`', title[21 + sl_] = 0;
+    memcpy(title + 20, un, ul);
+    title[20 + ul] = '`', title[21 + ul] = 0;
   } else {
     snprintf(title, sizeof title, "%s", r->title);
   }
-  uint32_t line = 1;
-  size_t l0 = 0;
-  for (size_t i = 0; i < s && i < n; i++)
-    if (b[i] == '\n') line++, l0 = i + 1;
-  DiagSpan sp{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - l0 + 1)};
-  report_diagnostic_ex(out, size, r->code, title, "<korvi>", &sp, r->label, 0, 0, r->help, 0, colour);
+  // the note: the error text's first line, as the plain form prints it
+  char note[256];
+  {
+    size_t k = 0;
+    while (k < el && k < sizeof note - 1 && et_[k] != '\n') note[k] = et_[k], k++;
+    note[k] = 0;
+  }
+  // a text from a script is placed in the script: its path, line and column
+  const char* file = "<korvi>";
+  DiagSpan sp;
+  char* owned;
+  if (!src_place(src, b, s, g, &sp, &file, &owned)) {
+    uint32_t line = 1;
+    size_t o = 0;
+    for (size_t i = 0; i < s && i < n; i++)
+      if (b[i] == '\n') line++, o = i + 1;
+    sp = DiagSpan{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - o + 1)};
+  }
+  report_diagnostic_ex(out, size, r->code, title, file, &sp, r->label, 0, 0, r->help, note, colour);
+  free(owned);
   if (b != sb) free(b);
   return size ? strlen(out) : 0;
 }
@@ -252,12 +281,7 @@ void eD(const char* src, size_t len, size_t pos) {
   char buf[4096];
   // 24-bit colour only for a terminal: redirected output stays plain text
   size_t n = eD_render(buf, sizeof buf, src, len, pos, isatty(2));
-  for (size_t o = 0; o < n;) {
-    ssize_t k = write(2, buf + o, n - o);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) break;
-    o += (size_t)k;
-  }
+  kwrite_all(2, buf, n);
   ko_ln_sb_capture(buf, n);
   kerr.kodiagshown = 1;
 }

@@ -34,5 +34,11 @@ int diag_decide();        // settles an undecided switch from KORVI_DIAG; return
 int diag_set(int on);     // korvi_set_diagnostics: stores 0/1, returns the previous (undecided = 1)
 K qdiag(K x);             // builtin diag: int or long atom sets; returns the previous as int atom
 
-// status-bar capture of console output (console/capture.cpp); a no-op until that mode exists
+// status-bar capture of console output (console/statusbar.cpp): records in the scroll-back
+// while that mode is on, never writes
 extern "C" KAPI void ko_ln_sb_capture(const char* p, size_t n);
+// around a console write (console/term.cpp): the console lock, which the spinner's frames
+// also take, and room made for output that arrives while the line editor waits (a timer
+// callback): the line is cleared before and redrawn after
+void con_write_begin();
+void con_write_end();

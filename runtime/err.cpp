@@ -17,6 +17,12 @@ K err0(const char* name) {
   kerr.r = b + n + 2;
   kerr.d = 0;
   kerr.kodiagshown = 0;
+  kerr.unset = 0;
+  return 0;
+}
+K eunset(const char* name) {
+  err0(name);
+  kerr.unset = 1;
   return 0;
 }
 K err1(K x, const char* name) { m0(x); return err0(name); }
@@ -43,7 +49,7 @@ RAISER0(ez0, "limit") RAISER1(ez, "limit") RAISER8(ez8, "limit")
 
 size_t err_len() { return kerr.r ? (size_t)(kerr.r - kerr.text) : 0; }
 const char* err_ptr() { return kerr.text; }
-void err_clear() { kerr.r = kerr.text; kerr.d = 0; kerr.kodiagshown = 0; }
+void err_clear() { kerr.r = kerr.text; kerr.d = 0; kerr.kodiagshown = 0; kerr.unset = 0; }
 
 K err_name() {
   size_t n = err_len();

@@ -10,6 +10,7 @@ struct ErrState {
   uint8_t kodiagshown; // a coded diagnostic was printed for this error
   uint32_t kotd;       // trap depth
   uint8_t kodiagq;     // diagnostics quiet
+  uint8_t unset;       // the error is an unset name (its text is the name, whatever it is)
 };
 // the calling thread's error state lives in its buffer record (runtime/tbuf.h); kerr names it
 ErrState* kerr_at();
@@ -21,6 +22,7 @@ extern uint32_t kotrv;  // trap-verbose switch
 K err0(const char* name);
 K err1(K x, const char* name);
 K err8(K* xs, int n, const char* name);
+K eunset(const char* name);  // the error of an unset variable: named by the variable
 // raisers: e + kind letter; suffix 0 frees nothing, none frees its operand, 8 frees n words
 K ec0();
 K ed0(); K ed(K x); K ed8(K* xs, int n);

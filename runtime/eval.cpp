@@ -5,6 +5,7 @@
 #include "runtime/globals.h"
 #include "runtime/text.h"
 #include "runtime/diag.h"
+#include "runtime/srcloc.h"
 #include "language/parse.h"
 #include "language/compile.h"
 #include "language/vm.h"
@@ -63,10 +64,12 @@ K evn(const char* text, const char* end, int print) {
       if (!*s && end && s < end) { m0(tree); v = ed0(); goto fail; }  // a NUL inside the text
       size_t n = (size_t)(s - st);
       while (n && (st[n - 1] == '\n')) n--;
-      K lam;
-      { SyncLock lk(&g_parse_mx); lam = cpl_(aCn(st, n), tree, 0); }
+      K lam, stx = aCn(st, n);
+      src_stmt(stx, st);
+      { SyncLock lk(&g_parse_mx); lam = cpl_(stx, tree, 0); }
+      if (lam) v = run(lam, 0, 0);
+      src_stmt(stx, 0);
       if (!lam) goto fail;
-      v = run(lam, 0, 0);
       m0(lam);
     }
     if (!v) goto fail;

@@ -127,7 +127,7 @@ K evg(int32_t slot) {
   if (n > sizeof name - 1) n = sizeof name - 1;
   memcpy(name, su(id), n);
   name[n] = 0;
-  return err0(name);
+  return eunset(name);
 }
 
 K gget(int32_t slot) {
@@ -173,6 +173,8 @@ K gg(K name) {
   if (n > sizeof nm - 1) n = sizeof nm - 1;
   memcpy(nm, su(id), n);
   nm[n] = 0;
+  // named by the value, not by the code: the signal words raise errors through this lookup,
+  // so the error is not marked as an unset variable
   return err0(nm);
 }
 

@@ -1,5 +1,6 @@
 // hooks.cpp: the host-hook variables that a REPL host fills (zero until it does), and the
 // host's idle entry, which serves the engine's event loop while the host waits for input.
+#include "runtime/engine_lock.h"
 #include "include/korvi_hooks.h"
 
 extern "C" {
@@ -15,4 +16,4 @@ void* ko_ext_usage;
 // the IPC event-loop step; this no-op stands until the IPC subsystem defines it
 __attribute__((weak)) void qidle() {}
 
-extern "C" void ko_host_idle(void) { qidle(); }
+extern "C" void ko_host_idle(void) { EngineLock lk; qidle(); }

@@ -4,6 +4,7 @@
 #include "runtime/globals.h"
 #include "runtime/tbuf.h"
 #include "language/apply.h"
+#include "runtime/srcloc.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -170,7 +171,11 @@ static K bsl_(const char* path) {
       err_clear();
     if (r) m0(r);
   }
+  SrcScript loc;  // diagnostics name this script and count its lines
+  if (rec.rewritten) src_push(&loc, path, text, end, start ? 1 : 0);
+  else src_push(&loc, path, p, end, 0);
   K v = evn(text, end, 1);
+  src_pop(&loc);
   ld = rec.next;
   if (rec.rewritten) m0(rec.rewritten);
   m0(x);

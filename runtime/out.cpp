@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-int kwrite_all(int fd, const char* p, uint64_t n) {
+static int write_all(int fd, const char* p, uint64_t n) {
   while (n) {
     size_t m = n < ((uint64_t)1 << 30) ? (size_t)n : (size_t)1 << 30;
     ssize_t w = write(fd, p, m);
@@ -22,6 +22,15 @@ int kwrite_all(int fd, const char* p, uint64_t n) {
     return 0;
   }
   return 1;
+}
+
+// console writes hold the console lock, so the status-bar spinner never draws inside them
+int kwrite_all(int fd, const char* p, uint64_t n) {
+  if (fd != 1 && fd != 2) return write_all(fd, p, n);
+  con_write_begin();
+  int r = write_all(fd, p, n);
+  con_write_end();
+  return r;
 }
 
 // the error text on descriptor 2 (unless a coded diagnostic already showed it), then cleared

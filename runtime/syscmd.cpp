@@ -7,6 +7,7 @@
 #include "language/parse.h"
 #include "language/compile.h"
 #include "include/korvi.h"
+#include "runtime/engine_lock.h"
 #include "include/korvi_hooks.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,7 +15,7 @@
 
 uint8_t sys_shell_on = 1;
 
-extern "C" KAPI void korvi_set_shell_fallback(int on) { sys_shell_on = on ? 1 : 0; }
+extern "C" KAPI void korvi_set_shell_fallback(int on) { EngineLock lk; sys_shell_on = on ? 1 : 0; }
 
 
 // Tools of other subsystems that \disasm and \ast print through. Until they are built these

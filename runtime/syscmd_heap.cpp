@@ -6,6 +6,7 @@
 #include "runtime/sysbi.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
+#include "runtime/srcloc.h"
 #include <stdio.h>
 #include <unistd.h>
 
@@ -109,7 +110,7 @@ static void items_adj(K x, void* d) {
 }
 
 // the roots: the constant list, globals, the loader's texts, the memo cache, this thread's
-// environment slot
+// environment slot, the lambda texts of scripts that diagnostics place
 static void roots_adj(int d) {
   adj(cns, d);
   uint32_t g = gcount();
@@ -118,6 +119,7 @@ static void roots_adj(int d) {
   for (int s = 0; s < QMC_SLOTS; s++)
     for (int32_t i = 0; i < qmn[s]; i++) adj(qmk[s][i], d), adj(qmv[s][i], d);
   adj(qenv, d);
+  src_roots(adj, d);
 }
 
 static void rep_refc(K x, void*) { if (HD(x)->rc) ox("!refc:", x); }

@@ -38,6 +38,24 @@
 'rank
  {[a;b;c;d;e;f;g;h]a}[1][1;2;3;4;5;6;7;8]
                         ^
+-- projections of verbs and of projections, filled beyond their valence, are 'rank too
+> (1+)[1;2]
+'rank
+ (1+)[1;2]
+     ^
+> (1+)[2]
+3
+> (,[;1])[2;3]
+'rank
+ (,[;1])[2;3]
+        ^
+> g:{x+y+z}[;1]
+> g[2;3]
+6
+> g[1;2;3]
+'rank
+ g[1;2;3]
+  ^
 
 -- a composition bound to a name applies like the inline train
 > f:*|

@@ -51,6 +51,7 @@ error[E0102]: Type mismatch or invalid operand type
   |   ^ wrong type for this operation
   |
   = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:6
   |
@@ -58,6 +59,7 @@ error[E0102]: Type mismatch or invalid operand type
   |      ^ wrong type for this operation
   |
   = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:3
   |
@@ -65,5 +67,6 @@ error[E0102]: Type mismatch or invalid operand type
   |   ^ wrong type for this operation
   |
   = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = note: 'type
 > `diag 0
 1

@@ -103,7 +103,8 @@ TEST_F(Diag, UndefinedGlobal) {
             "1 | 1+2+foo\n"
             "  |     ^^^ not found in this scope\n"
             "  |\n"
-            "  = help: Verify that the variable is defined in the current scope or check for typos.\n");
+            "  = help: Verify that the variable is defined in the current scope or check for typos.\n"
+            "  = note: 'foo\n");
   ev(an(0, T_LONG));  // 'value: the title names the span too
   std::string d = diag_of("a+b.c_d", 2);
   EXPECT_EQ(d.substr(0, d.find('\n')), "error[E0101]: Undefined variable `b.c_d`");
@@ -274,4 +275,41 @@ TEST_F(Diag, Switches) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(kodiag, 0);
   unsetenv("KORVI_DIAG");
+}
+
+TEST_F(Diag, TheErrorTextShowsAsTheNote) {
+  // a name of no code: E0100, and the name itself is not lost
+  err0("boom");
+  std::string d = diag_of("f 1", 2);
+  EXPECT_EQ(d.substr(0, d.find('\n')), "error[E0100]: Evaluation error");
+  EXPECT_NE(d.find("\n  = note: 'boom\n"), std::string::npos) << d;
+  // a coded error keeps its note too
+  err0("length");
+  EXPECT_NE(diag_of("1 2+3", 3).find("  = note: 'length\n"), std::string::npos);
+  // a stopped evaluation has a code of its own
+  err0("stop");
+  d = diag_of("f 1", 2);
+  EXPECT_EQ(d.substr(0, d.find('\n')), "error[E0115]: Evaluation stopped");
+  EXPECT_NE(d.find("  |   ^ stopped here\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("  = note: 'stop\n"), std::string::npos) << d;
+}
+
+TEST_F(Diag, AnUnsetNameIsUndefinedWhateverItsName) {
+  // the name of an unset variable may be an error's name: it is still an undefined variable
+  struct { const char* name; const char* src; size_t pos; } c[] = {
+      {"type", "type", 0}, {"length", "1+length", 2}, {"boom", "x+boom", 2}, {"sig", "'x", 0}};
+  for (auto& k : c) {
+    eunset(k.name);
+    std::string d = diag_of(k.src, k.pos);
+    EXPECT_EQ(d.rfind("error[E0101]: Undefined variable", 0), 0u) << k.name << "\n" << d;
+    EXPECT_NE(d.find(std::string("= note: '") + k.name + "\n"), std::string::npos) << d;
+  }
+  eunset("type");
+  EXPECT_EQ(diag_of("type", 0).substr(0, 40), "error[E0101]: Undefined variable `type`\n");
+  // at the call of a lambda that read it (a digit under the caret), the title names the variable
+  eunset("nosuch");
+  EXPECT_EQ(diag_of("g 1", 2).substr(0, 42), "error[E0101]: Undefined variable `nosuch`\n");
+  // raised as an error, the same name keeps its own code
+  err0("type");
+  EXPECT_EQ(diag_of("type", 0).substr(0, 13), "error[E0102]:");
 }

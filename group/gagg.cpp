@@ -1,0 +1,117 @@
+// gagg.cpp: the builtin `gagg`, one aggregate of a value column per distinct key: the choice
+// among the serial path, the chunked float path, the dense parallel path and the encoding of
+// symbol keys to int codes. Every input outside these paths goes to the serial path, which
+// checks it and declines with the empty general list.
+#include "group/gagg.h"
+#include "arith/cast.h"
+#include "language/apply.h"
+#include "language/nyi.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+
+// Until the parallel encoder is linked in, symbol keys take the integer path on their ids.
+__attribute__((weak)) int penc(K, int32_t, K*, K*) { return 1; }
+// Doubling of a fib_hash table of 64-bit keys and uint32 slot words, in place; 1 on shortage.
+__attribute__((weak)) int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits) {
+  uint64_t S = *size * 2;
+  uint64_t* k2 = (uint64_t*)malloc(S * 8);
+  uint32_t* s2 = (uint32_t*)calloc(S, 4);
+  if (!k2 || !s2) { free(k2), free(s2); return 1; }
+  for (uint64_t i = 0; i < *size; i++) {
+    if (!(*slots)[i]) continue;
+    uint64_t p = ((*keys)[i] * 0x9E3779B97F4A7C15ull) >> (63 - *bits);
+    while (s2[p]) p = (p + 1) & (S - 1);
+    k2[p] = (*keys)[i], s2[p] = (*slots)[i];
+  }
+  free(*keys), free(*slots);
+  *keys = k2, *slots = s2, *size = S, ++*bits;
+  return 0;
+}
+
+K gagg_sym(K x, K dist, K codes) {
+  uint32_t c = nn(x);
+  K y = an(c, T_LIST);
+  for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);
+  K r = gaggT(y);
+  if (r && tp(r) == T_LIST && nn(r) == 3) {
+    K s = i1(dist, mR(pK(r)[0]));
+    if (!s) { m0(r), r = 0; }
+    else {
+      K z = an(3, T_LIST);
+      pK(z)[0] = s, pK(z)[1] = mR(pK(r)[1]), pK(z)[2] = mR(pK(r)[2]);
+      m0(r), r = z;
+    }
+  }
+  m0(dist), m0(x);
+  return r;
+}
+
+// The float sum/avg path: its result, or 0 to go on. ck is a bool mask converted to bytes.
+static K try_chunked(int agg, K keys, int kw, K vals, const uint8_t* mask, uint64_t n, int32_t T) {
+  const void* kp = pG(keys);
+  uint64_t s = n >> 12;
+  int64_t smn = kat(kp, kw, 0), smx = smn;
+  for (uint64_t i = s; i < n; i += s) {
+    int64_t k = kat(kp, kw, i);
+    smn = k < smn ? k : smn, smx = k > smx ? k : smx;
+  }
+  if ((uint64_t)smx - (uint64_t)smn > 32767) return 0;
+  int64_t mn, mx;
+  gmmP(kp, kw, n, T, &mn, &mx);
+  uint64_t d = (uint64_t)mx - (uint64_t)mn;
+  if (d > 32767) return 0;
+  return gaggF(agg, kp, tp(keys), kw, pF(vals), mask, n, mn, d + 1, T);
+}
+
+K gaggT(K x) {
+  if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
+  K* a = pK(x);
+  K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
+  if (isimm(keys)) return gaggC(x);
+  int kt = tp(keys);
+  uint64_t n = nn(keys);
+  if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
+  int32_t T = par_thread_count(n);
+  if (kt == T_SYM && T >= 2) {
+    K d = 0, c = 0;
+    if (!penc(keys, T, &d, &c)) return gagg_sym(x, d, c);
+  }
+  int agg = gagg_code(a[0]);
+  if (agg < 0 || kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return gaggC(x);
+  int kw = wcode(kt);
+  bool fv = !isimm(vals) && tp(vals) == T_FLOAT && nn(vals) == n;
+  if (T >= 2 && (agg == AG_SUM || agg == AG_AVG) && fv && n >= 262144) {
+    K cm = 0;
+    bool ok = !mk;
+    if (mk && !isimm(mk) && nn(mk) == n && (tp(mk) == T_BYTE || tp(mk) == T_BOOL)) {
+      ok = true;
+      if (tp(mk) == T_BOOL && !(cm = ct(T_BYTE, mR(mk)))) { m0(x); return 0; }
+    }
+    K r = ok ? try_chunked(agg, keys, kw, vals, mk ? pG(cm ? cm : mk) : nullptr, n, T) : 0;
+    if (cm) m0(cm);
+    if (r) { m0(x); return r; }
+  }
+  if (agg == AG_AVG || (agg == AG_SUM && fv) || T < 2) return gaggC(x);
+  // dense parallel path
+  int vw = 0, ff = 0;
+  if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX) {
+    if (isimm(vals) || tp(vals) < T_BYTE || tp(vals) > T_FLOAT || nn(vals) != n) return gaggC(x);
+    vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
+  } else if (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)) return gaggC(x);
+  if (mk && (isimm(mk) || tp(mk) != T_BYTE || nn(mk) != n)) return gaggC(x);
+  int64_t mn, mx;
+  gmmP(pG(keys), kw, n, T, &mn, &mx);
+  uint64_t d = (uint64_t)mx - (uint64_t)mn;
+  if (!(d < 4194304 && d + 1 <= 8 * n + 1024 && (uint64_t)T * (d + 1) <= 4194304)) return gaggC(x);
+  AggGroups G;
+  if (ag_alloc(&G, d + 1 < n ? d + 1 : n)) return gaggC(x);
+  const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX ? (const void*)pG(vals) : nullptr;
+  if (gagg_par(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, mn, d + 1, T, &G)) {
+    ag_free(&G);
+    return gaggC(x);
+  }
+  K r = gares(agg, vals, kt, kw, ff, &G);
+  ag_free(&G);
+  m0(x);
+  return r;
+}

@@ -1,0 +1,93 @@
+// gagg.h: what the paths of grouped aggregation share: aggregate codes, the group arrays and
+// their initial accumulators, key and value readers, the C-heap allocators (with a fault hook
+// for tests), and the entries of the serial, block, dense-parallel and chunked float paths.
+#pragma once
+#include <stdlib.h>
+#include "runtime/k.h"
+
+enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST };
+
+// Rows are held in 32 bits: every path declines from this many rows (tests lower it).
+extern uint64_t gagg_rowmax;
+// Fault hook: when above 0 it counts allocations down and the one that reaches 0 fails.
+extern int64_t gagg_fault;
+void* ag_malloc(size_t n);
+void* ag_calloc(size_t n, size_t w);
+void* ag_realloc(void* p, size_t n);
+
+// The group arrays, indexed by group number in order of first selected row.
+struct AggGroups {
+  int64_t* key;   // key, sign-extended
+  int32_t* row;   // first selected row ("last": latest selected row)
+  double* facc;   // float sum / avg; float min/max in the block engine
+  int64_t* iacc;  // integer sum, min/max (floats as order keys), avg's value count
+  int64_t* cnt;   // selected rows
+  uint64_t cap, ng;
+};
+int ag_alloc(AggGroups* g, uint64_t cap);  // 0 ok; 1 nothing held
+int ag_grow(AggGroups* g, uint64_t cap);   // arrays moved to cap entries; 1 when one failed
+void ag_free(AggGroups* g);
+
+// Initial accumulators of a new group.
+static inline int64_t ag_i0(int agg, int ff) {
+  if (agg == AG_MIN) return ff ? 0x7ffffffffffffffell : 0x7fffffffffffffffll;
+  if (agg == AG_MAX) return ff ? (int64_t)0x801ffffffffffffdull : (int64_t)0x8000000000000001ull;
+  return 0;
+}
+static inline double ag_f0(int agg) {
+  return agg == AG_MIN ? __builtin_inf() : agg == AG_MAX ? -__builtin_inf() : 0.0;
+}
+
+// New group with key k first selected at row i: its number, -1 when the arrays cannot double.
+static inline int64_t ag_new(AggGroups* G, int64_t k, uint64_t i, int agg, int ff) {
+  if (G->ng == G->cap && ag_grow(G, G->cap * 2)) return -1;
+  uint64_t g = G->ng++;
+  G->key[g] = k, G->row[g] = (int32_t)i, G->facc[g] = ag_f0(agg), G->iacc[g] = ag_i0(agg, ff), G->cnt[g] = 0;
+  return (int64_t)g;
+}
+// Store key k as item q of vector v at width code w.
+static inline void kput(K v, int w, uint64_t q, int64_t k) {
+  switch (w) {
+    case 0: ((int8_t*)(uintptr_t)v)[q] = (int8_t)k; break;
+    case 1: ((int16_t*)(uintptr_t)v)[q] = (int16_t)k; break;
+    case 2: ((int32_t*)(uintptr_t)v)[q] = (int32_t)k; break;
+    default: ((int64_t*)(uintptr_t)v)[q] = k;
+  }
+}
+// Key or integer value i at width code w (0 byte, 1 short, 2 int/symbol, 3 long), signed.
+static inline int64_t kat(const void* p, int w, uint64_t i) {
+  switch (w) {
+    case 0: return ((const int8_t*)p)[i];
+    case 1: return ((const int16_t*)p)[i];
+    case 2: return ((const int32_t*)p)[i];
+    default: return ((const int64_t*)p)[i];
+  }
+}
+// width code of an integer vector type 4..7 (symbols as 32-bit ids; float as 64-bit)
+static inline int wcode(int t) { return t == T_BYTE ? 0 : t == T_SHORT ? 1 : t == T_INT || t == T_SYM ? 2 : 3; }
+
+// The aggregate named by a symbol atom or numbered by an int/long atom, -1 when unrecognised.
+int gagg_code(K a);
+// Serial path and the whole argument check of the builtin; consumes x.
+K gaggC(K x);
+// Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage.
+int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
+          uint64_t n, AggGroups* g);
+// (keys; aggregates; rows) from the group arrays; borrows everything; 0 when indexing fails.
+K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
+// Minimum and maximum of the keys, serial over 128-bit lanes and on T jobs.
+void gmm(const void* keys, int kw, uint64_t lo, uint64_t hi, int64_t* mn, int64_t* mx);
+void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx);
+// Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
+int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
+             uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g);
+// Chunked float sum/avg: the result, or 0 when memory was not obtained (no error text).
+K gaggF(int agg, const void* keys, int kt, int kw, const double* vals, const uint8_t* mask,
+        uint64_t n, int64_t min, uint64_t span, int32_t T);
+
+// Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist:
+// (symbols; aggregates; rows), the decline, or 0. Consumes x, dist and codes.
+K gagg_sym(K x, K dist, K codes);
+// Parallel symbol encoding and the doubling of its slice tables (the distinct builtins' own).
+int penc(K x, int32_t T, K* distinct, K* codes);
+int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);

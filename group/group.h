@@ -1,0 +1,50 @@
+// group.h: distinct, group, the parallel symbol encoder, the multi-column sort permutation and
+// the vector attribute checks, with the scratch helpers they share.
+#pragma once
+#include "runtime/k.h"
+
+// ---- parallel encoder -----------------------------------------------------------------------
+// Distinct values of a vector of 32- or 64-bit items in order of first occurrence and, when
+// codes is given, one int code per item (its value's position in the distinct vector), from T
+// slices (1..64). Borrows x. 0 on success; 1 on failure with nothing allocated and no error text.
+int penc(K x, int32_t T, K* distinct, K* codes);
+// doubles a slice table (keys, slot words, size, bits) in place; 1 when memory runs out (the
+// old table is then untouched)
+int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);
+// test hook: a countdown of C-heap allocations in the encoder and the parallel distinct
+// workers; the allocation that brings it to 0 fails (negative: never)
+extern int64_t grp_failat;
+void* gmalloc(size_t n);
+void* gcalloc(size_t n, size_t m);
+void* grealloc(void* p, size_t n);
+
+// ---- distinct ---------------------------------------------------------------------------------
+K unq(K x);                      // monadic ?: consumes x
+K unqF(K x);                     // integral float vector: distinct, or 0 to decline; borrows x
+int unqrangeF(K x, int64_t* mn, int64_t* range);
+K unqLUTF(K x, int64_t mn, int64_t range);
+K unqHASHF(K x);
+K unqI(K x);                     // integer path of 16/32/64-bit vectors (n >= 2); borrows x
+K frT(K x);                      // first-occurrence positions of a general list, or 0; borrows
+K frH(K x);
+uint64_t hA(K v, int* flag);     // deep hash
+// the thread count of the parallel paths: KORVI_THREADS, else the processor count, 1..64
+int32_t grp_threads();
+
+// ---- group ------------------------------------------------------------------------------------
+K grp(K x);                      // monadic =: consumes x
+K grq(K x);                      // group without the key attribute; consumes x
+K fcanon_copy(K x);               // floats with one NaN and -0.0 as 0.0 (new); borrows
+K grpI(K x);                     // range-table group of 32-bit items, or 0 to decline; borrows x
+// position vectors of more items than this are long vectors (lowered by tests)
+extern uint64_t grp_wide_above;
+
+// ---- attributes -------------------------------------------------------------------------------
+K qsa(K x); K qua(K x); K qpa(K x); K qga(K x); K qat(K x);
+K atlist(int letter, K x);       // s# u# p# g# on a vector or list; consumes x
+K atkeys(K x, int onecol);       // s# on a table; consumes x
+int atok(K x, int code);         // 1 when the attribute code holds for x; borrows x
+
+// ---- multi-column sort permutation -------------------------------------------------------------
+K xsC(K x);                      // builtin xs: consumes x
+int xskey(K col, const int32_t* perm, uint64_t* keys, uint64_t n, int* w, int desc);

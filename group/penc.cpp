@@ -1,0 +1,172 @@
+// penc.cpp: the parallel encoder of 32- and 64-bit vectors (distinct values in order of first
+// occurrence and a code per item), its slice and renumbering workers, the table doubling
+// shared with the aggregation engine, and the builtin senc.
+#include "group/group.h"
+#include "runtime/par.h"
+#include <stdlib.h>
+
+int64_t grp_failat = -1;
+static inline bool gfail() {
+  if (__atomic_load_n(&grp_failat, __ATOMIC_RELAXED) < 0) return false;
+  return __atomic_sub_fetch(&grp_failat, 1, __ATOMIC_RELAXED) == 0;
+}
+void* gmalloc(size_t n) { return gfail() ? 0 : malloc(n); }
+void* gcalloc(size_t n, size_t m) { return gfail() ? 0 : calloc(n, m); }
+void* grealloc(void* p, size_t n) { return gfail() ? 0 : realloc(p, n); }
+
+static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
+
+struct EncodeJob {
+  K source;
+  int32_t width;  // 3: 64-bit items, 2: 32-bit items
+  uint64_t n;
+  int32_t slices;
+  int32_t* codes;
+  uint64_t* svals[64];
+  uint32_t scount[64];
+  uint32_t* sremap[64];
+  int32_t failed;
+};
+
+static inline uint64_t sl_lo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
+
+int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits) {
+  uint64_t m = *size * 2;
+  uint64_t* nk = (uint64_t*)gmalloc(m * 8);
+  uint32_t* ns = (uint32_t*)gcalloc(m, 4);
+  if (!nk || !ns) { free(nk); free(ns); return 1; }
+  uint64_t* ok = *keys; uint32_t* os = *slots;
+  int b = *bits + 1;
+  for (uint64_t i = 0; i < *size; i++) {
+    if (!os[i]) continue;
+    uint64_t s = (ok[i] * PHI) >> (64 - b);
+    while (ns[s]) s = (s + 1) & (m - 1);
+    nk[s] = ok[i]; ns[s] = os[i];
+  }
+  free(ok); free(os);
+  *keys = nk; *slots = ns; *size = m; *bits = b;
+  return 0;
+}
+
+static inline uint64_t item(const EncodeJob* j, uint64_t i) {
+  return j->width == 3 ? (uint64_t)pJ(j->source)[i] : (uint64_t)(int64_t)pI(j->source)[i];
+}
+
+// slice worker: a private table per slice, local codes in order of first occurrence
+static void pe1(void* ctx, int32_t t) {
+  EncodeJob* j = (EncodeJob*)ctx;
+  uint64_t lo = sl_lo(j->n, t, j->slices), hi = sl_lo(j->n, t + 1, j->slices);
+  uint64_t size = 1024; int32_t bits = 10;
+  uint64_t* keys = (uint64_t*)gmalloc(size * 8);
+  uint32_t* slots = (uint32_t*)gcalloc(size, 4);
+  uint64_t cap = 256;
+  uint64_t* vals = (uint64_t*)gmalloc(cap * 8);
+  uint32_t cnt = 0;
+  if (!keys || !slots || !vals) { j->failed = 1; goto done; }
+  for (uint64_t i = lo; i < hi; i++) {
+    uint64_t v = item(j, i);
+    uint64_t s = (v * PHI) >> (64 - bits);
+    uint32_t code;
+    while (slots[s] && keys[s] != v) s = (s + 1) & (size - 1);
+    if (slots[s]) code = slots[s] - 1;
+    else {
+      if (cnt == cap) {
+        uint64_t* nv = (uint64_t*)grealloc(vals, cap * 2 * 8);
+        if (!nv) { j->failed = 1; goto done; }
+        vals = nv; cap *= 2;
+      }
+      vals[cnt] = v; keys[s] = v; slots[s] = cnt + 1; code = cnt++;
+      if (2 * (uint64_t)cnt >= size && gsrh(&keys, &slots, &size, &bits)) { j->failed = 1; goto done; }
+    }
+    if (j->codes) j->codes[i] = (int32_t)code;
+  }
+done:
+  free(keys); free(slots);
+  j->svals[t] = vals; j->scount[t] = vals ? cnt : 0;
+}
+
+// renumbering worker: local codes to global ones
+static void pe3(void* ctx, int32_t t) {
+  EncodeJob* j = (EncodeJob*)ctx;
+  const uint32_t* r = j->sremap[t];
+  if (!r) return;
+  uint64_t lo = sl_lo(j->n, t, j->slices), hi = sl_lo(j->n, t + 1, j->slices);
+  for (uint64_t i = lo; i < hi; i++) j->codes[i] = (int32_t)r[j->codes[i]];
+}
+
+int penc(K x, int32_t T, K* distinct, K* codes) {
+  if (T < 1) T = 1;
+  if (T > 64) T = 64;
+  EncodeJob* j = (EncodeJob*)calloc(1, sizeof(EncodeJob));
+  if (!j) return 1;
+  j->source = x; j->width = tp(x) == T_LONG ? 3 : 2; j->n = nn(x); j->slices = T;
+  K cv = 0;
+  if (codes) {
+    cv = an(nn(x), T_INT);
+    if (!cv) { free(j); return 1; }
+    j->codes = pI(cv);
+  }
+  par_run(T, pe1, j);
+  uint64_t H = 0;
+  for (int t = 0; t < T; t++) H += j->scount[t];
+  uint64_t P = 8;
+  while (P <= H) P *= 2;
+  uint64_t size = 2 * P; int bits = __builtin_ctzll(size);
+  uint64_t* mk = (uint64_t*)gmalloc(size * 8);
+  uint32_t* ms = (uint32_t*)gcalloc(size, 4);
+  uint64_t* mv = (uint64_t*)gmalloc((H + 1) * 8);
+  uint64_t m = 0;
+  int ok = mk && ms && mv && !j->failed;
+  for (int t = 0; ok && t < T; t++) {
+    uint32_t c = j->scount[t];
+    uint32_t* r = (uint32_t*)gmalloc(((uint64_t)c + 1) * 4);
+    if (!r) { ok = 0; break; }
+    j->sremap[t] = r;
+    const uint64_t* sv = j->svals[t];
+    for (uint32_t w = 0; w < c; w++) {
+      uint64_t v = sv[w], s = (v * PHI) >> (64 - bits);
+      while (ms[s] && mk[s] != v) s = (s + 1) & (size - 1);
+      if (ms[s]) r[w] = ms[s] - 1;
+      else { mv[m] = v; mk[s] = v; ms[s] = (uint32_t)(m + 1); r[w] = (uint32_t)m; m++; }
+    }
+  }
+  if (ok && codes && T != 1) par_run(T, pe3, j);
+  K d = 0;
+  if (ok) {
+    d = an((uint32_t)m, tp(x));
+    if (!d) { ok = 0; err_clear(); }
+    else if (j->width == 3) memcpy(pJ(d), mv, m * 8);
+    else for (uint64_t i = 0; i < m; i++) pI(d)[i] = (int32_t)(uint32_t)mv[i];
+  }
+  free(mk); free(ms); free(mv);
+  for (int t = 0; t < T; t++) { free(j->svals[t]); free(j->sremap[t]); }
+  free(j);
+  if (!ok) { if (cv) m0(cv); return 1; }
+  *distinct = d;
+  if (codes) *codes = cv;
+  return 0;
+}
+
+// senc needs two or more threads: KORVI_THREADS when its digits give more than 0, else the
+// processor count (an unknown count counts as more than one)
+static int senc_threads() {
+  const char* e = getenv("KORVI_THREADS");
+  int64_t v = 0;
+  for (; e && *e >= '0' && *e <= '9'; e++) v = v < 1000000 ? v * 10 + (*e - '0') : v;
+  if (v > 0) return v >= 2;
+  return par_cpu_count() != 1;
+}
+
+K sencT(K x) {
+  K d, c;
+  if (isimm(x) || tp(x) != T_SYM || nn(x) < 65536 || !senc_threads() ||
+      penc(x, grp_threads(), &d, &c)) {
+    m0(x);
+    return mR(ce[T_LIST]);
+  }
+  m0(x);
+  K r = an(2, T_LIST);
+  if (!r) { m0(d); m0(c); return 0; }
+  pK(r)[0] = d; pK(r)[1] = c;
+  return r;
+}

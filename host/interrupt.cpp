@@ -1,0 +1,70 @@
+// interrupt.cpp: Ctrl-C in the REPL host. While a statement runs, Ctrl-C asks the engine to
+// stop it ('stop, back to the prompt, globals kept). A second Ctrl-C within a second, while
+// that stop has not yet been answered (a statement stuck where the engine does not look),
+// ends the process as the default action does. With no statement running, Ctrl-C at a
+// terminal drops the line being typed and prompts again; with other input it ends the process.
+#include "host/interrupt.h"
+#include "include/korvi.h"
+#include "include/korvi_hooks.h"
+#include <atomic>
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+// lock-free atomics: read and written by the handler on whichever thread takes the signal
+std::atomic<int> running, pending, tty_in;
+std::atomic<int64_t> first_ns;  // when the pending stop was asked for
+const char* prompt_text = "";
+
+int64_t mono_ns() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);  // async-signal-safe
+  return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+void die_by_sigint() {
+  signal(SIGINT, SIG_DFL);
+  raise(SIGINT);  // delivered when the handler returns: the default action ends the process
+}
+
+void on_sigint(int) {
+  int e = errno;
+  if (running) {
+    int64_t now = mono_ns();
+    if (pending && now - first_ns < 1000000000) die_by_sigint();
+    else {
+      pending = 1;
+      first_ns = now;
+      korvi_request_stop();
+      if (tty_in) { ssize_t r = write(2, "\n", 1); (void)r; }  // past the echoed ^C
+    }
+  } else if (!tty_in) {
+    die_by_sigint();
+  }
+  // idle at a terminal: nothing to stop; the line editor, when it runs, has the key itself
+  errno = e;
+}
+}  // namespace
+
+void host_interrupt_install(int tty, const char* prompt) {
+  tty_in = tty;
+  prompt_text = prompt ? prompt : "";
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_sigint;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // reads and waits carry on; the engine looks at the request
+  sigaction(SIGINT, &sa, 0);
+}
+
+int host_eval(const char* text, size_t n) {
+  pending = 0;
+  running = 1;
+  int r = ko_eval_print(text, n);
+  running = 0;
+  pending = 0;
+  return r;
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Ctrl-C in the korvi REPL, driven through a pseudo-terminal (and a pipe for the cases where
+input is not a terminal). Usage: ctrl_c.py path/to/korvi"""
+import os, pty, select, signal, subprocess, sys, tempfile, time
+
+HOST = os.path.abspath(sys.argv[1])
+ENV = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin", "TERM": "dumb", "KORVI_NO_EDIT": "1"}
+fails = []
+
+def check(cond, what):
+    if not cond:
+        fails.append(what)
+        print("FAIL:", what)
+
+class Pty:
+    def __init__(self):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execve(HOST, [HOST], ENV)
+        self.buf = b""
+
+    def read_until(self, want, timeout=10):
+        end = time.time() + timeout
+        while want not in self.buf:
+            left = end - time.time()
+            if left <= 0:
+                return False
+            r, _, _ = select.select([self.fd], [], [], left)
+            if r:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:
+                    return want in self.buf
+                if not chunk:
+                    return want in self.buf
+                self.buf += chunk
+        return True
+
+    def send(self, text):
+        os.write(self.fd, text)
+
+    def wait(self, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            pid, st = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                return st
+            self.read_until(b"\0never", 0.05)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        return None
+
+def prompt(p):
+    # the prompt after the last output: two blanks at the start of a line
+    return p.read_until(b"\n  ") or p.read_until(b"  ")
+
+def stop(p, src):
+    """run src, which prints go and then never ends, and stop it with Ctrl-C: True when 'stop
+    shows (a Ctrl-C that lands before the statement runs is sent again after a second)"""
+    p.buf = b""
+    p.send(b'-1"go"; ' + src + b"\n")
+    if not p.read_until(b"go\r\n"):
+        return False
+    for _ in range(5):
+        p.send(b"\x03")
+        if p.read_until(b"'stop", 1.5):
+            return True
+    return False
+
+# 1. Ctrl-C stops an endless tail call; the globals of the session stay; the REPL goes on
+p = Pty()
+p.send(b"keep:42\n")
+p.send(b"f:{f x}\n")
+check(stop(p, b"f 1"), "Ctrl-C during f 1 prints 'stop")
+p.buf = b""
+p.send(b"keep+1\n")
+check(p.read_until(b"43"), "a global set before the stopped statement is still there")
+# an endless loop statement, an endless while over a monadic lambda, each over one
+for src in (b"i:0; while[1; i+:1]", b"{x+1}/[{1};0]", b"{x}'[{y}/[{1};0;1]]"):
+    check(stop(p, src), "Ctrl-C stops " + src.decode())
+# a trap does not catch the stop
+check(stop(p, b"@[{f x};1;`caught]"), "Ctrl-C passes through a trap")
+check(b"\n`caught" not in p.buf, "the trap handler does not run on a stop")
+# Ctrl-C at the prompt (nothing running) drops the line and keeps the session
+time.sleep(0.3)
+p.buf = b""
+p.send(b"\x03")
+time.sleep(0.3)
+p.send(b"keep\n")
+check(p.read_until(b"42"), "Ctrl-C at the prompt keeps the session")
+p.send(b"\\\\\n")
+st = p.wait()
+check(st is not None and os.WIFEXITED(st) and os.WEXITSTATUS(st) == 0, "\\\\ ends the REPL with status 0")
+
+# 2. a statement that never reaches a check (blocked opening a FIFO): a second Ctrl-C within
+# a second ends the process by SIGINT
+with tempfile.TemporaryDirectory() as d:
+    fifo = os.path.join(d, "never")
+    os.mkfifo(fifo)
+    p = Pty()
+    p.send(b'-1"go"\n\\l ' + fifo.encode() + b"\n")
+    p.read_until(b"go\r\n")
+    time.sleep(0.5)
+    p.send(b"\x03")
+    time.sleep(0.1)
+    p.send(b"\x03")
+    st = p.wait()
+    check(st is not None and os.WIFSIGNALED(st) and os.WTERMSIG(st) == signal.SIGINT,
+          "a second Ctrl-C within a second ends a stuck statement's process by SIGINT")
+
+# 3. input that is not a terminal: Ctrl-C while a statement runs stops it, the next line runs
+q = subprocess.Popen([HOST], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                     stderr=subprocess.STDOUT, env=ENV)
+q.stdin.write(b'keep:7\nf:{f x}; -1"go"; f 1\n')
+q.stdin.flush()
+seen = b""
+end = time.time() + 10
+while b"go\n" not in seen and time.time() < end:
+    if select.select([q.stdout], [], [], 0.1)[0]:
+        seen += os.read(q.stdout.fileno(), 4096)
+time.sleep(0.2)
+q.send_signal(signal.SIGINT)
+time.sleep(0.3)
+q.stdin.write(b"keep\n")
+q.stdin.flush()
+time.sleep(0.3)
+# ... and Ctrl-C while nothing runs ends the process as before
+q.send_signal(signal.SIGINT)
+try:
+    out, _ = q.communicate(timeout=10)
+except subprocess.TimeoutExpired:
+    q.kill()
+    out, _ = q.communicate()
+out = seen + out
+check(b"'stop" in out and b"\n7\n" in b"\n" + out, "piped input: the statement stops and the next line runs")
+check(q.returncode == -signal.SIGINT, "piped input: Ctrl-C with nothing running ends the process")
+
+print("ok" if not fails else f"{len(fails)} failed")
+sys.exit(1 if fails else 0)

@@ -1,0 +1,4 @@
+/ a parse error on line 3
+pa:1
+pb:1+2]
+pc:3

@@ -1,0 +1,3 @@
+#!/usr/bin/env korvi
+ua:1
+ua+nosuch

@@ -1,0 +1,373 @@
+// Grouped aggregation against a naive reference (groups in order of first selected row, values
+// folded in row order) on random data, for every path: the row loop, the block engine over
+// direct and hash tables, the dense parallel path, the chunked float path and symbol keys, with
+// and without byte and bool masks, at several thread counts; forced allocation failures; the
+// row limit; and weighted products against a scalar loop.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "val_util.h"
+#include "group/gagg.h"
+#include "language/nyi.h"
+
+struct Gagg : ValTest {
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; }
+};
+
+static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
+static uint64_t fb(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
+
+// integer vector of type t from 64-bit values (symbols: ids)
+static K ivec(int t, const std::vector<int64_t>& v) {
+  K x = an((uint32_t)v.size(), t);
+  for (size_t i = 0; i < v.size(); i++) kput(x, wcode(t), i, v[i]);
+  return x;
+}
+static K fvec(const std::vector<double>& v) {
+  K x = an((uint32_t)v.size(), T_FLOAT);
+  for (size_t i = 0; i < v.size(); i++) pF(x)[i] = v[i];
+  return x;
+}
+static K bmask(const std::vector<uint8_t>& m) {  // bit-packed bool vector
+  K x = an((uint32_t)m.size(), T_BOOL);
+  memset(pG(x), 0, (m.size() + 7) / 8);
+  for (size_t i = 0; i < m.size(); i++) if (m[i]) pG(x)[i >> 3] |= (uint8_t)(1 << (i & 7));
+  return x;
+}
+
+// The reference: groups, rows and aggregates as 64-bit patterns (float bits or longs).
+struct Ref { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<uint64_t> agg; bool fl; };
+static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::vector<uint8_t>* mask) {
+  Ref r;
+  int vt = tp(vals);
+  bool ff = vt == T_FLOAT && agg != AG_COUNT && agg != AG_FIRST && agg != AG_LAST;
+  r.fl = (vt == T_FLOAT && agg != AG_COUNT) || agg == AG_AVG;
+  std::unordered_map<int64_t, size_t> at;
+  std::vector<double> fs;
+  std::vector<int64_t> is, cn;
+  for (size_t i = 0; i < k.size(); i++) {
+    if (mask && !(*mask)[i]) continue;
+    auto it = at.find(k[i]);
+    size_t g;
+    if (it == at.end()) {
+      g = r.keys.size(), at[k[i]] = g;
+      r.keys.push_back(k[i]), r.rows.push_back((int32_t)i);
+      fs.push_back(agg == AG_MIN ? INFINITY : agg == AG_MAX ? -INFINITY : 0.0);
+      is.push_back(agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn.push_back(0);
+    } else g = it->second;
+    cn[g]++;
+    if (agg == AG_LAST) r.rows[g] = (int32_t)i;
+    if (agg == AG_COUNT || agg == AG_FIRST || agg == AG_LAST) continue;
+    if (vt == T_FLOAT) {
+      double d = pF(vals)[i];
+      if (d != d) continue;
+      if (agg == AG_SUM || agg == AG_AVG) fs[g] += d, is[g]++;
+      else if (agg == AG_MIN ? d < fs[g] : d > fs[g]) fs[g] = d;
+    } else {
+      int64_t v = jat(vals, i);
+      if (vt == T_LONG && v == NJ) continue;
+      if (agg == AG_SUM) is[g] = (int64_t)((uint64_t)is[g] + (uint64_t)v);
+      else if (agg == AG_AVG) fs[g] += (double)v, is[g]++;
+      else if (agg == AG_MIN ? v < is[g] : v > is[g]) is[g] = v;
+    }
+  }
+  for (size_t g = 0; g < r.keys.size(); g++) {
+    if (agg == AG_COUNT) r.agg.push_back((uint64_t)cn[g]);
+    else if (agg == AG_AVG) r.agg.push_back(fb(is[g] ? fs[g] / (double)is[g] : nan("")));
+    else if (ff) r.agg.push_back(fb(fs[g] == 0 ? 0.0 : fs[g]));
+    else if (agg == AG_FIRST || agg == AG_LAST) r.agg.push_back((uint64_t)jat(vals, (uint64_t)r.rows[g]));
+    else r.agg.push_back((uint64_t)is[g]);
+  }
+  return r;
+}
+
+// Check a result against the reference; close: float aggregates within a relative 1e-9.
+static void expect_ref(K res, const Ref& r, int kt, bool close = false) {
+  ASSERT_TRUE(res);
+  ASSERT_EQ(tp(res), T_LIST);
+  ASSERT_EQ(nn(res), 3u);
+  K k = pK(res)[0], a = pK(res)[1], w = pK(res)[2];
+  ASSERT_EQ(tp(k), kt);
+  ASSERT_EQ(tp(w), T_INT);
+  ASSERT_EQ(nn(k), r.keys.size());
+  ASSERT_EQ(nn(a), r.keys.size());
+  ASSERT_EQ(nn(w), r.keys.size());
+  ASSERT_EQ(tp(a) == T_FLOAT, r.fl);
+  for (size_t g = 0; g < r.keys.size(); g++) {
+    ASSERT_EQ(kat(pG(k), wcode(kt), g), r.keys[g]) << g;
+    ASSERT_EQ(pI(w)[g], r.rows[g]) << g;
+    uint64_t got = tp(a) == T_FLOAT ? fb(pF(a)[g]) : (uint64_t)jat(a, g);
+    if (r.fl && std::isnan(pF(a)[g])) { ASSERT_TRUE(std::isnan(*(double*)&r.agg[g])) << g; continue; }
+    if (close && r.fl) {
+      double x = pF(a)[g], y = *(const double*)&r.agg[g];
+      ASSERT_NEAR(x, y, 1e-9 * (fabs(y) + 1)) << g;
+    } else ASSERT_EQ(got, r.agg[g]) << g;
+  }
+}
+
+static void expect_ref_free(K res, const Ref& r, int kt) {
+  expect_ref(res, r, kt);
+  if (res) m0(res);
+}
+
+// Random data of one shape.
+struct Data {
+  std::vector<int64_t> keys;
+  std::vector<uint8_t> mask;
+  K vals[5] = {};  // float, long, int, short, byte values
+  ~Data() { for (K v : vals) if (v) m0(v); }
+};
+static void fill(Data& d, uint64_t n, uint32_t seed, int64_t lo, uint64_t span, bool nulls) {
+  std::mt19937_64 r(seed);
+  d.keys.resize(n), d.mask.resize(n);
+  std::vector<double> f(n);
+  std::vector<int64_t> j(n), i32(n), i16(n), i8(n);
+  for (uint64_t i = 0; i < n; i++) {
+    d.keys[i] = (int64_t)((uint64_t)lo + r() % span);
+    d.mask[i] = (uint8_t)(r() % 3 != 0);
+    uint64_t c = r() % 20;
+    f[i] = nulls && c == 0 ? nan("") : nulls && c == 1 ? -0.0 : (double)(int64_t)(r() % 2001 - 1000) / 8;
+    j[i] = nulls && c == 2 ? NJ : (int64_t)(r() >> 1) - (int64_t)(1ull << 62);
+    i32[i] = (int32_t)r(), i16[i] = (int16_t)r(), i8[i] = (int8_t)r();
+  }
+  d.vals[0] = fvec(f), d.vals[1] = ivec(T_LONG, j), d.vals[2] = ivec(T_INT, i32);
+  d.vals[3] = ivec(T_SHORT, i16), d.vals[4] = ivec(T_BYTE, i8);
+}
+
+// Every aggregate over every value type, with no mask, a byte mask and a bool mask, at each of
+// the thread counts (0: the environment as it is); float sums and averages of several threads
+// are compared loosely.
+static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}) {
+  for (int agg = 0; agg <= 6; agg++)
+    for (int v = 0; v < 5; v++)
+      for (int m = 0; m < 3; m++) {
+        if ((agg == AG_COUNT || agg == AG_FIRST || agg == AG_LAST) && v > 1) continue;
+        SCOPED_TRACE("agg " + std::to_string(agg) + " vals " + std::to_string(v) + " mask " + std::to_string(m));
+        Ref r = reference(agg, d.keys, d.vals[v], m ? &d.mask : nullptr);
+        for (int t : ths) {
+          SCOPED_TRACE("threads " + std::to_string(t));
+          if (t) threads(t);
+          K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
+          K x = mk ? lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v])});
+          K res = entry(x);
+          expect_ref(res, r, kt, t > 1 && (agg == AG_SUM || agg == AG_AVG));
+          if (res) m0(res);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+}
+
+TEST_F(Gagg, RowLoopAndBlockEngineAgreeWithReference) {
+  for (uint64_t n : {1ull, 100ull, 4095ull, 4096ull, 3 * 4096ull + 17}) {
+    SCOPED_TRACE("n " + std::to_string(n));
+    Data d;
+    fill(d, n, (uint32_t)n, -60, 128, true);
+    for (int kt : {T_BYTE, T_SHORT, T_INT, T_LONG}) sweep(d, kt, gaggC);
+  }
+}
+
+TEST_F(Gagg, DirectAndHashTables) {
+  // spans on both sides of 8n + 1,024 and of 4,194,304; 0N and 0W keys
+  struct { uint64_t n; int64_t lo; uint64_t span; } cases[] = {
+      {4095, 0, 8 * 4095 + 1024}, {4095, 0, 8 * 4095 + 1025}, {5000, 7, 8 * 5000 + 1024},
+      {5000, 7, 8 * 5000 + 1025}, {524288, -3, 4194304}, {524288, -3, 4194305},
+      {3000, NJ, 2}, {9000, WJ - 3000, 3001}, {4096, NJ, ~0ull}};
+  for (auto& c : cases) {
+    SCOPED_TRACE("n " + std::to_string(c.n) + " span " + std::to_string(c.span));
+    Data d;
+    fill(d, c.n, (uint32_t)c.span, c.lo, c.span, true);
+    if (c.lo == NJ) d.keys[c.n / 2] = WJ;
+    threads(1);
+    for (int agg : {AG_SUM, AG_LAST}) {
+      if (c.n > 100000 && agg == AG_LAST) continue;
+      Ref r = reference(agg, d.keys, d.vals[1], nullptr);
+      expect_ref_free(gaggT(lst({ai(agg), ivec(T_LONG, d.keys), mR(d.vals[1])})), r, T_LONG);
+    }
+  }
+  // a narrow sample over a wide exact span: an outlier at a row the sample skips
+  Data d;
+  fill(d, 40000, 5, 0, 100, true);
+  d.keys[1] = 1ll << 40, d.keys[3] = NJ;
+  sweep(d, T_LONG, gaggC);
+  // more groups than the first arrays hold, through the hash table
+  Data h;
+  fill(h, 50000, 9, -(1ll << 50), 1ull << 51, false);
+  for (uint64_t i = 0; i < 50000; i += 7) h.keys[i] = (int64_t)(i % 3000) << 40;
+  sweep(h, T_LONG, gaggC);
+}
+
+TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
+  Data d;
+  fill(d, 263000, 11, -500, 20000, true);
+  sweep(d, T_INT, gaggT, {1, 2, 8, 64});
+  Data s;  // a wider range: the dense path only
+  fill(s, 70000, 12, 1000, 100000, true);
+  sweep(s, T_LONG, gaggT, {1, 2, 8, 64});
+}
+
+TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {
+  for (uint64_t n : {262144ull, 1000000ull, 700001ull}) {
+    Data d;
+    uint64_t span = n == 262144 ? 32768 : n == 1000000 ? 10 : 3000;
+    fill(d, n, (uint32_t)n, -7, span - 1, true);
+    for (uint64_t i = 0; i < n; i += 1000) d.keys[i] = -7;  // one key of only NaN at the end
+    d.keys[n - 1] = (int64_t)span - 8;  // a key only in the last chunk
+    pF(d.vals[0])[n - 1] = nan(""), d.mask[n - 1] = 1;
+    for (int agg : {AG_SUM, AG_AVG})
+      for (int m = 0; m < 3; m++) {
+        K first = 0;
+        for (int t : {2, 8, 64}) {
+          threads(t);
+          K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
+          K x = mk ? lst({ai(agg), ivec(T_SHORT, d.keys), mR(d.vals[0]), mk}) : lst({ai(agg), ivec(T_SHORT, d.keys), mR(d.vals[0])});
+          K r = gaggT(x);
+          expect_ref(r, reference(agg, d.keys, d.vals[0], m ? &d.mask : nullptr), T_SHORT, true);
+          if (::testing::Test::HasFatalFailure()) return;
+          if (!first) first = r;
+          else {  // bit-identical for every T >= 2
+            ASSERT_EQ(memcmp(pF(pK(r)[1]), pF(pK(first)[1]), 8 * nn(pK(r)[1])), 0);
+            m0(r);
+          }
+        }
+        K lastg = pK(first)[0];
+        ASSERT_EQ(kat(pG(lastg), 1, nn(lastg) - 1), (int64_t)span - 8);  // present, from the last chunk
+        m0(first);
+      }
+  }
+}
+
+// Below 262,144 rows float sums stay serial: every thread count gives the row-order sums.
+TEST_F(Gagg, FloatSumsBelowTheChunkedThresholdAreSerial) {
+  Data d;
+  fill(d, 262143, 21, 0, 1000, true);
+  Ref r = reference(AG_SUM, d.keys, d.vals[0], nullptr);
+  for (int t : {1, 8}) {
+    threads(t);
+    expect_ref_free(gaggT(lst({ai(AG_SUM), ivec(T_INT, d.keys), mR(d.vals[0])})), r, T_INT);
+  }
+}
+
+TEST_F(Gagg, SymbolKeys) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 300; i++) ids.push_back(us(("sym" + std::to_string(i * 7919)).c_str()));
+  for (int i = 0; i < 26; i++) { char c[2] = {(char)('a' + i), 0}; ids.push_back(us(c)); }
+  Data d;
+  fill(d, 70000, 3, 0, ids.size(), true);
+  for (auto& k : d.keys) k = ids[(size_t)k];
+  sweep(d, T_SYM, gaggT, {1, 8});
+}
+
+// The symbols of the groups come back from the codes an encoder gives (codes made here).
+TEST_F(Gagg, SymbolKeysThroughCodes) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 500; i++) ids.push_back(us(("code" + std::to_string(i * 31)).c_str()));
+  Data d;
+  fill(d, 70000, 8, 0, ids.size(), true);
+  std::vector<int64_t> code(d.keys.size()), dist;
+  std::unordered_map<int64_t, int64_t> at;
+  for (auto& k : d.keys) {
+    k = ids[(size_t)k];
+    auto it = at.find(k);
+    if (it == at.end()) at[k] = (int64_t)dist.size(), dist.push_back(k);
+  }
+  for (size_t i = 0; i < d.keys.size(); i++) code[i] = at[d.keys[i]];
+  for (int t : {1, 8}) {
+    threads(t);
+    for (int agg : {AG_SUM, AG_COUNT, AG_LAST})
+      for (int m = 0; m < 2; m++) {
+        Ref r = reference(agg, d.keys, d.vals[1], m ? &d.mask : nullptr);
+        K x = m ? lst({ai(agg), ivec(T_SYM, d.keys), mR(d.vals[1]), bmask(d.mask)}) : lst({ai(agg), ivec(T_SYM, d.keys), mR(d.vals[1])});
+        expect_ref_free(gagg_sym(x, ivec(T_SYM, dist), ivec(T_INT, code)), r, T_SYM);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  }
+}
+
+TEST_F(Gagg, ForcedAllocationFailuresFallBack) {
+  struct { uint64_t n; uint64_t span; int t; } cases[] = {{5000, 300, 1}, {5000, 1ull << 40, 1}, {70000, 1000, 8}, {300000, 100, 8}};
+  for (auto& c : cases)
+    for (int agg : {AG_SUM, AG_MIN, AG_LAST})
+      for (int v : {0, 1}) {
+        Data d;
+        fill(d, c.n, 77, 0, c.span, true);
+        threads(c.t);
+        Ref r = reference(agg, d.keys, d.vals[v], &d.mask);
+        for (int64_t f = 1; f <= 24; f++) {
+          SCOPED_TRACE("n " + std::to_string(c.n) + " fault " + std::to_string(f));
+          gagg_fault = f;
+          K x = lst({ai(agg), ivec(T_LONG, d.keys), mR(d.vals[v]), ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end()))});
+          K res = gaggT(x);
+          gagg_fault = 0;
+          expect_ref(res, r, T_LONG, c.t > 1 && v == 0 && agg == AG_SUM);
+          m0(res);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+  // the row loop's own first allocation declines
+  gagg_fault = 1;
+  K res = gaggC(lst({ai(AG_SUM), vJ({1, 2, 1}), vJ({1, 2, 3})}));
+  gagg_fault = 0;
+  ASSERT_EQ(tp(res), T_LIST);
+  EXPECT_EQ(nn(res), 0u);
+  m0(res);
+}
+
+TEST_F(Gagg, RowLimitDeclinesOnEveryPath) {
+  gagg_rowmax = 4000;
+  Data d;
+  fill(d, 300000, 1, 0, 100, false);
+  for (int t : {1, 8})
+    for (uint64_t n : {4000ull, 70000ull, 300000ull})
+      for (int agg : {AG_SUM, AG_COUNT}) {
+        threads(t);
+        std::vector<int64_t> k(d.keys.begin(), d.keys.begin() + (long)n);
+        std::vector<double> f(pF(d.vals[0]), pF(d.vals[0]) + n);
+        K res = gaggT(lst({ai(agg), ivec(T_INT, k), fvec(f)}));
+        ASSERT_EQ(tp(res), T_LIST);
+        EXPECT_EQ(nn(res), 0u) << n;
+        m0(res);
+      }
+}
+
+TEST_F(Gagg, WeightedProducts) {
+  std::mt19937_64 r(4);
+  for (uint64_t n : {0ull, 5ull, 2049ull, 100000ull})
+    for (int t : {T_FLOAT, T_BYTE, T_SHORT, T_INT, T_LONG})
+      for (int th : {1, 8}) {
+        threads(th);
+        std::vector<double> f(n);
+        std::vector<int64_t> o(n);
+        for (uint64_t i = 0; i < n; i++) f[i] = (double)(int64_t)(r() % 1000) / 3, o[i] = (int8_t)r();
+        bool nan_at = n > 3 && t != T_BYTE && t != T_SHORT && t != T_INT;
+        K ov;
+        if (t == T_FLOAT) {
+          std::vector<double> of(o.begin(), o.end());
+          if (nan_at) of[n / 2] = nan("");
+          ov = fvec(of);
+        } else {
+          if (nan_at) o[n / 2] = NJ;
+          ov = ivec(t, o);
+        }
+        for (int swap = 0; swap < 2; swap++) {
+          K x = swap ? lst({mR(ov), fvec(f)}) : lst({fvec(f), mR(ov)});
+          K res = wmulT(x);
+          ASSERT_EQ(tp(res), T_LIST);
+          ASSERT_EQ(nn(res), 2u);
+          K p = pK(res)[0];
+          ASSERT_EQ(nn(p), n);
+          for (uint64_t i = 0; i < n; i++) {
+            double w = t == T_FLOAT ? pF(ov)[i] : o[i] == NJ ? nan("") : (double)o[i];
+            double e = f[i] * w;
+            if (e != e) ASSERT_TRUE(pF(p)[i] != pF(p)[i]);
+            else ASSERT_EQ(fb(pF(p)[i]), fb(e)) << i;
+          }
+          EXPECT_EQ(pK(res)[1], ai(nan_at ? 1 : 0));
+          m0(res);
+        }
+        m0(ov);
+      }
+}

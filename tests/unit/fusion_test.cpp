@@ -626,7 +626,19 @@ K evw(const std::string& s) {
 }
 // an idiom verb on (code c; operands) with the fast paths off, then on: the same type, width and
 // bits (the ordinary route runs first: a fast path may write into an operand held once)
-std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops) {
+// same bits, except that two NaNs match whatever their payloads: which NaN operand a float add
+// passes on is the compiler's choice (operand order), in the ordinary kernels as in the fast ones
+std::string diff_nan(K a, K b) {
+  std::string d = diff(a, b);
+  if (d.empty() || !a || !b || isimm(a) || tp(a) != T_FLOAT || tp(b) != T_FLOAT || nn(a) != nn(b))
+    return d;
+  for (uint32_t i = 0; i < nn(a); i++) {
+    double x = pF(a)[i], y = pF(b)[i];
+    if (!(x != x && y != y) && memcmp(&x, &y, 8)) return "item " + std::to_string(i) + " differs";
+  }
+  return "";
+}
+std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops, bool nan_any = false) {
   K a[5] = {0};
   for (size_t i = 0; i < ops.size(); i++)
     if (!(a[i + 1] = evw(ops[i]))) return "operand failed: " + ops[i];
@@ -639,7 +651,7 @@ std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops
     err_clear();
   }
   fz_fast_off = 0;
-  std::string d = diff(r[1], r[0]);
+  std::string d = nan_any ? diff_nan(r[1], r[0]) : diff(r[1], r[0]);
   for (K v : r) if (v) m0(v);
   for (int i = 1; i < n; i++) m0(a[i]);
   return d;
@@ -739,7 +751,7 @@ TEST_F(Fusion, MaskedSumFastPathMatchesOrdinary) {
   m0(x), m0(m2), m0(m1);
 }
 std::string fma_vs_ordinary(int c, const char* v, const char* k, const char* x) {
-  return differential(fmaC, c, {v, k, x});
+  return differential(fmaC, c, {v, k, x}, true);
 }
 
 TEST_F(Fusion, MultiplyAddFastPathMatchesOrdinary) {

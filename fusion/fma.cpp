@@ -22,6 +22,12 @@ K fz_fma(int c, K v, K k, K x) {
   if (!isimm(k) && tp(k) == T_FLOAT && (isimm(x) || tp(x) != T_FLOAT)) { K t = k; k = x; x = t; }  // v+x*k
   if (fz_fast_off || !fvec(v) || !fvec(x) || nn(v) != nn(x) || !kdouble(k, &a)) return 0;
   uint32_t n = nn(v);
+  // a NaN result carries the payload of one of its NaN operands, and which one the ordinary
+  // kernels pass on is their compiler's choice: any non-finite operand goes the ordinary way
+  // (finite operands give no NaN: an overflowing product plus a finite item stays infinite)
+  if (!__builtin_isfinite(a)) return 0;
+  for (uint32_t i = 0; i < n; i++)
+    if (!__builtin_isfinite(pF(v)[i]) || !__builtin_isfinite(pF(x)[i])) return 0;
   K d = rcnt(x) == 1 ? x : rcnt(v) == 1 ? v : 0;
   K r = d ? d : an(n, T_FLOAT);
   if (!r) return err_clear(), (K)0;

@@ -9,25 +9,6 @@
 #include "lists/lists.h"
 #include "runtime/par.h"
 
-// Until the parallel encoder is linked in, symbol keys take the integer path on their ids.
-__attribute__((weak)) int penc(K, int32_t, K*, K*) { return 1; }
-// Doubling of a fib_hash table of 64-bit keys and uint32 slot words, in place; 1 on shortage.
-__attribute__((weak)) int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits) {
-  uint64_t S = *size * 2;
-  uint64_t* k2 = (uint64_t*)malloc(S * 8);
-  uint32_t* s2 = (uint32_t*)calloc(S, 4);
-  if (!k2 || !s2) { free(k2), free(s2); return 1; }
-  for (uint64_t i = 0; i < *size; i++) {
-    if (!(*slots)[i]) continue;
-    uint64_t p = ((*keys)[i] * 0x9E3779B97F4A7C15ull) >> (63 - *bits);
-    while (s2[p]) p = (p + 1) & (S - 1);
-    k2[p] = (*keys)[i], s2[p] = (*slots)[i];
-  }
-  free(*keys), free(*slots);
-  *keys = k2, *slots = s2, *size = S, ++*bits;
-  return 0;
-}
-
 K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
   K y = an(c, T_LIST);

@@ -2,6 +2,7 @@
 // their initial accumulators, key and value readers, the C-heap allocators (with a fault hook
 // for tests), and the entries of the serial, block, dense-parallel and chunked float paths.
 #pragma once
+#include "group/group.h"
 #include <stdlib.h>
 #include "runtime/k.h"
 
@@ -88,6 +89,3 @@ K gaggF(int agg, const void* keys, int kt, int kw, const double* vals, const uin
 // Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist:
 // (symbols; aggregates; rows), the decline, or 0. Consumes x, dist and codes.
 K gagg_sym(K x, K dist, K codes);
-// Parallel symbol encoding and the doubling of its slice tables (the distinct builtins' own).
-int penc(K x, int32_t T, K* distinct, K* codes);
-int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);

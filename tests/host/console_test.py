@@ -72,10 +72,11 @@ def editing(home):
         s.wait(lambda t: edit_line(s) == ("", 0), 3)
     # a byte typed into a full line is ignored
     s.type(b"x" * 4095)
-    s.wait(lambda t: edit_line(s)[1] >= 77, 5)
+    s.wait(lambda t: len(edit_line(s)[0]) >= 70 and set(edit_line(s)[0]) == {"x"}, 5)
     s.type(b"y" + CTRL["A"] + CTRL["E"])
     settle(s, 0.3)
-    check("a full line ignores more", edit_line(s)[0].endswith("xxx"), edit_line(s))
+    full = s.wait(lambda t: len(edit_line(s)[0]) >= 70 and edit_line(s)[0].endswith("xxx"), 5)
+    check("a full line ignores more", full, edit_line(s))
     s.type(CTRL["C"])
     # the result of an edited line is evaluated
     s.type(b"2*21" + LEFT + b"\x7f3\r")

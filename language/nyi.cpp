@@ -11,7 +11,6 @@ W K candleC(K x) { return en(x); }
 W K arnT(K x) { return en(x); }
 W K dgnT(K x) { return en(x); }
 W K simdT(K x) { return en(x); }
-W K vmdT(K x) { return en(x); }
 W K parT(K x) { return en(x); }
 W K csv0T(K x) { return en(x); }
 W K csvxT(K x) { return en(x); }

@@ -256,6 +256,8 @@ def pastes(home):
     check("40-line preview", s.wait("… 18 more lines", 3) and "  22 21" in s.screen.text()
           and "  23 22" not in s.screen.text(), s.screen.text())
     s.type(CTRL["C"])
+    # a paste sent before the editor is back in raw mode would meet the cooked tty's line limit
+    s.wait(lambda t: not (s.lflags() & termios.ICANON) and edit_line(s) == ("", 0), 5)
     s.type(paste("(" + "1 " * 2500 + ")"))
     check("a long single line folds", s.wait(lambda t: edit_line(s)[0].endswith("+1 lines]"), 3), edit_line(s))
     s.type(b"\r")

@@ -1,5 +1,6 @@
 // Over, scan and each-prior of the arithmetic verbs (+/ |/ +\ -':) over 100 million longs
 // and floats, against plain C loops measured in the same run.
+#include "bench/timing.h"
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,9 +8,6 @@
 #include "language/adverbs.h"
 #include "runtime/k.h"
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 int main(int argc, char** argv) {
   kinit();

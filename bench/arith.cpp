@@ -1,6 +1,7 @@
 // Arithmetic verbs against plain C loops in one run: a+b*c on 10 million int64 and float64
 // items, the sum of 100 million floats, and a comparison (mask and count), each at one thread
 // and at all threads.
+#include "bench/timing.h"
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,20 +11,6 @@
 #include "runtime/k.h"
 #include "runtime/par.h"
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-// best of a few runs, in milliseconds
-template <class F> static double best(F f, int reps = 5) {
-  double b = 1e30;
-  for (int i = 0; i < reps; i++) {
-    double t = now();
-    f();
-    t = now() - t;
-    if (t < b) b = t;
-  }
-  return b * 1e3;
-}
 static void row(const char* what, double c, double one, double all) {
   printf("%-34s C %8.2f ms   ours 1 thread %8.2f ms (%.2fx)   all threads %8.2f ms (%.2fx)\n", what, c,
          one, one / c, all, all / c);

@@ -4,6 +4,7 @@
 // and the reference reader in the same run; median and minimum of 5 runs; the tables must be
 // equal at every thread count. Dates and timestamps are read as symbols, so the symbol build
 // is reported apart.
+#include "bench/timing.h"
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -18,9 +19,6 @@
 
 extern double csv_symbol_seconds;
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 struct Stat { double med, min; };
 template <class F> static Stat runs(F f, int n = 5) {
   std::vector<double> t;

@@ -1,6 +1,7 @@
 // Rolls, a permutation and a sparse deal of the random generator, and take with cycling,
 // against std::mt19937_64 with std::uniform_int_distribution, std::shuffle and std::memcpy,
 // all measured in the same run.
+#include "bench/timing.h"
 #include <algorithm>
 #include <chrono>
 #include <numeric>
@@ -13,9 +14,6 @@
 #include "lists/lists.h"
 #include "runtime/k.h"
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 int main(int argc, char** argv) {
   kinit();

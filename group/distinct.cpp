@@ -9,7 +9,6 @@
 #include "runtime/par.h"
 #include <stdlib.h>
 
-static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 
 int32_t grp_threads() { return par_threads_env(); }
 
@@ -110,29 +109,17 @@ static K unqS(K x) {
     }
     free(b);
   } else {
-    uint64_t size = 1024, cnt = 0; int bits = 10;
-    uint64_t* h = (uint64_t*)zal(size * 8);
-    if (!h) { m0(r); return 0; }
+    KeySet ks;
+    if (!keyset_init(&ks)) { m0(r); return 0; }
     bool neg1 = false;
     for (uint32_t i = 0; i < n; i++) {
       int64_t v = s[i];
       if (v == -1) { if (!neg1) neg1 = true, d[m++] = s[i]; continue; }
-      if (2 * cnt >= size) {
-        uint64_t* g = (uint64_t*)zal(size * 16);
-        if (!g) { free(h); m0(r); return 0; }
-        for (uint64_t j = 0; j < size; j++) {
-          if (!h[j]) continue;
-          uint64_t q = (h[j] * PHI) >> (64 - (bits + 1));
-          while (g[q]) q = (q + 1) & (2 * size - 1);
-          g[q] = h[j];
-        }
-        free(h); h = g; size *= 2; bits++;
-      }
-      uint64_t k = (uint64_t)v + 1, q = (k * PHI) >> (64 - bits);
-      while (h[q] && h[q] != k) q = (q + 1) & (size - 1);
-      if (!h[q]) { h[q] = k; cnt++; d[m++] = s[i]; }
+      int a = keyset_add(&ks, v);
+      if (a < 0) { keyset_free(&ks); m0(r); return 0; }
+      if (a) d[m++] = s[i];
     }
-    free(h);
+    keyset_free(&ks);
   }
   return fit(r, m);
 }

@@ -5,7 +5,6 @@
 #include <math.h>
 #include <stdlib.h>
 
-static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 static const double P52 = 4503599627370496.0, P53 = 9007199254740992.0;
 
 int unqrangeF(K x, int64_t* mn, int64_t* range) {
@@ -42,10 +41,10 @@ K unqLUTF(K x, int64_t mn, int64_t range) {
 
 K unqHASHF(K x) {
   uint32_t n = nn(x);
-  uint64_t size = 1024, cnt = 0; int bits = 10;
-  uint64_t* h = (uint64_t*)calloc(size, 8);
-  K r = h ? an(n, T_FLOAT) : 0;
-  if (!r) { free(h); err_clear(); return 0; }
+  KeySet ks;
+  bool ok = keyset_init(&ks);
+  K r = ok ? an(n, T_FLOAT) : 0;
+  if (!r) { keyset_free(&ks); err_clear(); return 0; }
   const double* s = pF(x);
   double* d = pF(r);
   uint32_t m = 0;
@@ -53,22 +52,11 @@ K unqHASHF(K x) {
   for (uint32_t i = 0; i < n; i++) {
     int64_t v = (int64_t)s[i];
     if (v == -1) { if (!neg1) neg1 = true, memcpy(d + m++, s + i, 8); continue; }
-    if (2 * cnt >= size) {
-      uint64_t* g = (uint64_t*)calloc(size * 2, 8);
-      if (!g) { free(h); m0(r); return 0; }
-      for (uint64_t j = 0; j < size; j++) {
-        if (!h[j]) continue;
-        uint64_t q = (h[j] * PHI) >> (64 - (bits + 1));
-        while (g[q]) q = (q + 1) & (2 * size - 1);
-        g[q] = h[j];
-      }
-      free(h); h = g; size *= 2; bits++;
-    }
-    uint64_t k = (uint64_t)v + 1, q = (k * PHI) >> (64 - bits);
-    while (h[q] && h[q] != k) q = (q + 1) & (size - 1);
-    if (!h[q]) { h[q] = k; cnt++; memcpy(d + m++, s + i, 8); }
+    int e = keyset_add(&ks, v);
+    if (e < 0) { keyset_free(&ks); m0(r); return 0; }
+    if (e) memcpy(d + m++, s + i, 8);
   }
-  free(h);
+  keyset_free(&ks);
   return aa(m, r);
 }
 

@@ -2,6 +2,7 @@
 // the vector attribute checks, with the scratch helpers they share.
 #pragma once
 #include "runtime/k.h"
+#include <stdlib.h>
 
 // ---- parallel encoder -----------------------------------------------------------------------
 // Distinct values of a vector of 32- or 64-bit items in order of first occurrence and, when
@@ -17,6 +18,38 @@ extern int64_t grp_failat;
 void* gmalloc(size_t n);
 void* gcalloc(size_t n, size_t m);
 void* grealloc(void* p, size_t n);
+
+// ---- a growing set of 64-bit values -----------------------------------------------------------
+// fib_hash table of value + 1 (0 marks an empty slot; the value -1 is the caller's to flag),
+// doubled at half full. keyset_add: 1 when the value is new, 0 when present, -1 when memory ran
+// out (the set stays valid and is freed by keyset_free).
+struct KeySet { uint64_t* h; uint64_t size, cnt; int bits; };
+static inline bool keyset_init(KeySet* s) {
+  s->size = 1024, s->cnt = 0, s->bits = 10;
+  s->h = (uint64_t*)calloc(s->size, 8);
+  return s->h != 0;
+}
+static inline void keyset_free(KeySet* s) { free(s->h); s->h = 0; }
+static inline int keyset_add(KeySet* s, int64_t v) {
+  const uint64_t PHI = 0x9E3779B97F4A7C15ull;
+  if (2 * s->cnt >= s->size) {
+    uint64_t* g = (uint64_t*)calloc(s->size * 2, 8);
+    if (!g) return -1;
+    for (uint64_t j = 0; j < s->size; j++) {
+      if (!s->h[j]) continue;
+      uint64_t q = (s->h[j] * PHI) >> (64 - (s->bits + 1));
+      while (g[q]) q = (q + 1) & (2 * s->size - 1);
+      g[q] = s->h[j];
+    }
+    free(s->h);
+    s->h = g, s->size *= 2, s->bits++;
+  }
+  uint64_t k = (uint64_t)v + 1, q = (k * PHI) >> (64 - s->bits);
+  while (s->h[q] && s->h[q] != k) q = (q + 1) & (s->size - 1);
+  if (s->h[q]) return 0;
+  s->h[q] = k, s->cnt++;
+  return 1;
+}
 
 // ---- distinct ---------------------------------------------------------------------------------
 K unq(K x);                      // monadic ?: consumes x

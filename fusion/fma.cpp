@@ -1,42 +1,91 @@
-// fma.cpp: the fast path of v+k*x and v-k*x (fmaC codes 0 and 1) for float vectors v, x and a
-// numeric atom k: one pass, the product rounded before the add (built without contraction),
-// written into an operand that only the caller holds. Declines (0, no error) otherwise.
+// fma.cpp: the fast paths of v+k*x and v-k*x (fmaC codes 0 and 1) and of +/(v+k*x)@&m and
+// +/(v-k*x)@&m (fmsC codes 0 and 1) for float vectors v, x and a numeric atom k: the product is
+// rounded before the add (built without contraction). The multiply-add runs in chunks on the
+// worker pool (each item's value stands alone) and is written into an operand that only the
+// caller holds; the masked sum keeps masktree's one order. Each declines (0, no error) otherwise.
 #include "fusion/idiom.h"
+#include "fusion/fzpar.h"
+#include "arith/kern_arith.h"
+#include "arith/simd.h"
 #pragma GCC optimize("fp-contract=off")
 
-// k as a double; false for non-numeric atoms and for the integer values that may be a null
-// (the ordinary * turns a null into NaN: those go the ordinary way)
+// k as a double; false for non-numeric atoms. A long null converts to NaN as the ordinary *
+// converts it; an int atom of -2^31 goes the ordinary way, whose reading of it decides.
 static bool kdouble(K k, double* d) {
-  int t = tp(k);
-  if (t == T_FA) { *d = isimm(k) ? 0 : bxf(k); return !isimm(k); }
+  if (tp(k) == T_FA) { *d = isimm(k) ? 0 : bxf(k); return !isimm(k); }
   int64_t v;
-  if (!fz_intatom(k, &v) || v == INT32_MIN || v == INT64_MIN) return false;
-  *d = (double)v;
+  if (!fz_intatom(k, &v) || v == INT32_MIN) return false;
+  *d = v == NJ ? nanf64() : (double)v;
   return true;
 }
-
 static bool fvec(K x) { return !isimm(x) && tp(x) == T_FLOAT; }
+
+// d = v + a*x (S 1) or v - a*x (S -1) over [0, n); returns 1 when some item has a NaN v and a
+// NaN product: which of the two NaNs an add passes on is the compiler's choice (it may swap
+// the operands), so there the ordinary kernels decide. WRITE false only tests.
+template <int S, bool WRITE> static uint32_t madd(const double* v, const double* x, double a, double* d, uint64_t n) {
+  const v2f64 A = splat_f64(a);
+  v2i64 bad = {0, 0};
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v2f64 p = A * ld_f64(x + i), q = A * ld_f64(x + i + 2);
+    v2f64 u = ld_f64(v + i), w = ld_f64(v + i + 2);
+    bad |= (v2i64)((u != u) & (p != p)) | (v2i64)((w != w) & (q != q));
+    if (WRITE) {
+      vst(d + i, S > 0 ? u + p : u - p);
+      vst(d + i + 2, S > 0 ? w + q : w - q);
+    }
+  }
+  uint32_t b = vany(bad);
+  for (; i < n; i++) {
+    double p = a * x[i], u = v[i];
+    b |= (u != u) & (p != p);
+    if (WRITE) d[i] = S > 0 ? u + p : u - p;
+  }
+  return b;
+}
+template <bool WRITE> static bool madd_par(int c, const double* v, const double* x, double a, double* d, uint64_t n) {
+  uint32_t bad = 0;
+  fz_par_sum(
+      n,
+      [&](uint64_t s, uint64_t e, uint32_t* f) -> uint64_t {
+        *f = c == 0 ? madd<1, WRITE>(v + s, x + s, a, d + s, e - s) : madd<-1, WRITE>(v + s, x + s, a, d + s, e - s);
+        return 0;
+      },
+      &bad);
+  return !bad;
+}
+
+// (v; k; x) with k the atom, or (v; x; k) for v+x*k
+static bool operands(K v, K* k, K* x, double* a) {
+  if (fvec(*k) && !fvec(*x)) { K t = *k; *k = *x; *x = t; }
+  return fvec(v) && fvec(*x) && nn(v) == nn(*x) && kdouble(*k, a);
+}
 
 K fz_fma(int c, K v, K k, K x) {
   double a;
-  if (!isimm(k) && tp(k) == T_FLOAT && (isimm(x) || tp(x) != T_FLOAT)) { K t = k; k = x; x = t; }  // v+x*k
-  if (fz_fast_off || !fvec(v) || !fvec(x) || nn(v) != nn(x) || !kdouble(k, &a)) return 0;
-  uint32_t n = nn(v);
-  // a NaN result carries the payload of one of its NaN operands, and which one the ordinary
-  // kernels pass on is their compiler's choice: any non-finite operand goes the ordinary way
-  // (finite operands give no NaN: an overflowing product plus a finite item stays infinite)
-  if (!__builtin_isfinite(a)) return 0;
-  for (uint32_t i = 0; i < n; i++)
-    if (!__builtin_isfinite(pF(v)[i]) || !__builtin_isfinite(pF(x)[i])) return 0;
-  K d = rcnt(x) == 1 ? x : rcnt(v) == 1 ? v : 0;
-  K r = d ? d : an(n, T_FLOAT);
-  if (!r) return err_clear(), (K)0;
+  if (fz_fast_off || !operands(v, &k, &x, &a) || a != a) return 0;
+  uint64_t n = nn(v);
   const double *pv = pF(v), *px = pF(x);
-  double* pr = pF(r);
-  if (c == 0)
-    for (uint32_t i = 0; i < n; i++) { double p = a * px[i]; pr[i] = pv[i] + p; }
-  else
-    for (uint32_t i = 0; i < n; i++) { double p = a * px[i]; pr[i] = pv[i] - p; }
-  HD(r)->attr = 0;
-  return d ? mR(d) : r;
+  K d = rcnt(x) == 1 ? x : rcnt(v) == 1 ? v : 0;
+  if (d) {  // an operand is overwritten: test every item first
+    if (!madd_par<false>(c, pv, px, a, 0, n)) return 0;
+    madd_par<true>(c, pv, px, a, pF(d), n);
+    HD(d)->attr = 0;
+    return mR(d);
+  }
+  K r = an((uint32_t)n, T_FLOAT);
+  if (!r) return err_clear(), (K)0;
+  if (!madd_par<true>(c, pv, px, a, pF(r), n)) return m0(r), (K)0;
+  return r;
+}
+
+K fz_fms(int c, K v, K k, K x, K m) {
+  double a;
+  if (fz_fast_off || !operands(v, &k, &x, &a) || isimm(m) || tp(m) != T_BYTE || !nn(m) ||
+      nn(m) > nn(v))
+    return 0;
+  int32_t flag = 0;
+  double s = masktree(pF(v), pF(x), pG(m), nn(m), &flag, c == 0 ? a : -a);
+  return flag || s != s ? 0 : af(s);  // a NaN: the ordinary route's NaN
 }

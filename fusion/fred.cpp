@@ -5,6 +5,8 @@
 #include "fusion/idiom.h"
 #include "language/verbs.h"
 #include "language/apply.h"
+#include "lists/lists.h"
+#include "lists/grade.h"
 
 // the code of an IdiomCode word (released): 1 and *code on success; 'type for any other word
 static bool rdcode(K w, int64_t* code) {
@@ -27,11 +29,11 @@ K fz_sum(K r) {
 }
 // x f y with the slot f of v2 (x borrowed, y borrowed: a reference is added for the callee)
 static inline K dy(int f, K x, K y) { return v2[f](x, ref(y)); }
-// x@&m: the items of x at the positions of the non-zero items of m
-static K atwhere(K x, K m) {
-  K w = v1[V_AMP](ref(m));
-  if (!w) return 0;
-  return v2[V_AT](x, w);
+// +/x@&m: the fast paths for heap operands, else compress and sum
+static K masked_sum(K x, K m) {
+  if (!isimm(x) && !isimm(m))
+    if (K r = fz_fred_fast(18, x, m)) return r;
+  return fz_sum(cmprC(x, ref(m)));
 }
 
 K fredC(K* a, int n) {
@@ -46,6 +48,7 @@ K fredC(K* a, int n) {
   }
   if (c >= 200 && c <= 399) return fz_adjacent((int)c, x);
   if (c == 19) {  // #'=x
+    if (K r = fz_groupcount(x)) return r;
     K g = v1[V_EQ](ref(x));
     if (!g) return 0;
     K d = _1(aadv(0), av1(V_HASH));
@@ -55,13 +58,13 @@ K fredC(K* a, int n) {
     return r;
   }
   if (c >= 108 && c <= 110) {  // &x cmp y
-    K m = dy((int)c - 100, x, y);
-    return m ? v1[V_AMP](m) : 0;
+    int op = (int)c - 100;
+    fz_cmp_normal(&op, &x, &y);
+    if (K r = fz_wherecmp(op, x, y)) return r;
+    K m = dy(op, x, y);
+    return m ? whr(m) : 0;
   }
-  if (c == 18) {  // +/x@&y
-    if (K r = fz_fred_fast(18, x, y)) return r;
-    return fz_sum(atwhere(x, y));
-  }
+  if (c == 18) return masked_sum(x, y);  // +/x@&y
   if (c < 0 || c >= 32 || c == V_GAP) return en0();
   if (K r = fz_fred_fast((int)c, x, y)) return r;
   return fz_sum(dy((int)c, x, y));  // +/x g y
@@ -81,11 +84,12 @@ K fmaC(K* a, int n) {
   if (!rdcode(a[0], &c)) return 0;
   if (c == 0 || c == 1) return fmadd(c, a[1], a[2], a[3]);
   if (c >= 108 && c <= 110) {  // v@&x cmp k
-    K m = dy((int)c - 100, a[2], a[3]);
-    if (!m) return 0;
-    K r = atwhere(a[1], m);
-    m0(m);
-    return r;
+    int op = (int)c - 100;
+    K v = a[1], x = a[2], k = a[3];
+    fz_cmp_normal(&op, &x, &k);
+    if (K r = fz_compresscmp(op, v, x, k)) return r;
+    K m = dy(op, x, k);
+    return m ? cmprC(v, m) : 0;
   }
   return en0();
 }
@@ -95,9 +99,10 @@ K fmsC(K* a, int n) {
   int64_t c;
   if (!rdcode(a[0], &c)) return 0;
   if (c != 0 && c != 1) return en0();
+  if (K r = fz_fms((int)c, a[1], a[2], a[3], a[4])) return r;
   K t = fmadd(c, a[1], a[2], a[3]);
   if (!t) return 0;
-  K r = atwhere(t, a[4]);
+  K r = masked_sum(t, a[4]);
   m0(t);
-  return fz_sum(r);
+  return r;
 }

@@ -1,129 +1,187 @@
-// fred_fast.cpp: the fast paths of +/x*y (code 3) and +/x<y, +/x>y, +/x=y (codes 8-10) on
-// integer vectors: one pass over the operands, no product or mask vector. Each declines (0,
-// no error) where it is not sure to give the ordinary route's value.
+// fred_fast.cpp: the fast paths of +/x*y (code 3), +/x<y, +/x>y, +/x=y (codes 8-10) and
+// +/x@&y (code 18): one pass over the operands, no product, mask or compressed vector. Integer
+// sums and counts split over the worker pool (their value does not depend on the order of the
+// additions); float sums keep the one order of pbs or masktree. Each path declines (0, no
+// error) where it is not sure to give the ordinary route's value.
 #include "fusion/idiom.h"
-#include <string.h>
+#include "fusion/fzpar.h"
+#include "arith/kern_arith.h"
+#include "arith/simd.h"
+#include "runtime/par.h"
 
-static const int64_t JNULL = INT64_MIN;
-
+// ---- integer kernels ------------------------------------------------------------------------
 // +/x*y of long vectors as the written-out form gives it: a pair with a null, or a product
 // that wraps to the null pattern, is a null item of x*y, which +/ skips; the rest wrap.
-static int64_t dot_i64(const int64_t* x, const int64_t* y, uint32_t n) {
-  uint64_t s = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    uint64_t p = (uint64_t)x[i] * (uint64_t)y[i];
-    bool skip = x[i] == JNULL || y[i] == JNULL || p == (uint64_t)JNULL;
-    s += skip ? 0 : p;
+static uint64_t dot_i64(const int64_t* x, const int64_t* y, uint64_t n) {
+  const v2i64 N = splat_i64(NJ);
+  v2i64 s0 = {0, 0}, s1 = s0;
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v2i64 a = ld_i64(x + i), b = ld_i64(y + i), c = ld_i64(x + i + 2), d = ld_i64(y + i + 2);
+    v2i64 p = (v2i64)((v2u64)a * (v2u64)b), q = (v2i64)((v2u64)c * (v2u64)d);
+    s0 += p & ~(v2i64)((a == N) | (b == N) | (p == N));
+    s1 += q & ~(v2i64)((c == N) | (d == N) | (q == N));
   }
-  return (int64_t)s;
+  uint64_t s = (uint64_t)hsum_i64(s0 + s1);
+  for (; i < n; i++) {
+    uint64_t p = (uint64_t)x[i] * (uint64_t)y[i];
+    s += x[i] == NJ || y[i] == NJ || p == (uint64_t)NJ ? 0 : p;
+  }
+  return s;
 }
 
-// counts of x[i] c y[i] (vector) or x[i] c k (atom), c 0 <, 1 >, 2 =, compared signed
-template <class T> static int64_t cnt_v(const T* x, const T* y, uint32_t n, int c) {
-  int64_t r = 0;
-  if (c == 0) for (uint32_t i = 0; i < n; i++) r += x[i] < y[i];
-  else if (c == 1) for (uint32_t i = 0; i < n; i++) r += x[i] > y[i];
-  else for (uint32_t i = 0; i < n; i++) r += x[i] == y[i];
-  return r;
-}
-template <class T> static int64_t cnt_s(const T* x, T k, uint32_t n, int c) {
-  int64_t r = 0;
-  if (c == 0) for (uint32_t i = 0; i < n; i++) r += x[i] < k;
-  else if (c == 1) for (uint32_t i = 0; i < n; i++) r += x[i] > k;
-  else for (uint32_t i = 0; i < n; i++) r += x[i] == k;
-  return r;
+// +/x@&m of a long vector and a byte mask as the written-out form gives it: a selected null
+// adds nothing. *bad gets the OR of the mask bytes above 1 (& would repeat the position).
+static uint64_t masksum_i64(const int64_t* x, const uint8_t* m, uint64_t n, uint32_t* bad) {
+  const v2i64 N = splat_i64(NJ), Z = {0, 0};
+  v2i64 s0 = Z, s1 = Z;
+  uint8_t orr = 0;
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint8_t a = m[i], b = m[i + 1], c = m[i + 2], d = m[i + 3];
+    orr |= a | b | c | d;
+    v2i64 ma = {(int64_t)a, (int64_t)b}, mb = {(int64_t)c, (int64_t)d};
+    v2i64 u = ld_i64(x + i), v = ld_i64(x + i + 2);
+    s0 += u & (v2i64)((ma != Z) & (u != N));
+    s1 += v & (v2i64)((mb != Z) & (v != N));
+  }
+  uint64_t s = (uint64_t)hsum_i64(s0 + s1);
+  for (; i < n; i++) {
+    orr |= m[i];
+    s += m[i] && x[i] != NJ ? (uint64_t)x[i] : 0;
+  }
+  *bad = orr > 1;
+  return s;
 }
 
-static bool intvec(K x) { return !isimm(x) && tp(x) >= T_BYTE && tp(x) <= T_LONG; }
-// k fits the storage of integer type t
-static bool fits(int64_t k, int t) {
-  return t == T_LONG || (t == T_INT && k == (int32_t)k) || (t == T_SHORT && k == (int16_t)k) ||
-         (t == T_BYTE && k == (int8_t)k);
+// ---- comparison counts ----------------------------------------------------------------------
+static const int MIRROR[3] = {1, 0, 2};
+static bool heap(K x, int t) { return !isimm(x) && tp(x) == t; }
+// byte, short, int or char vector: width class 0, 1, 2; else -1
+static int narrow(K x) {
+  if (isimm(x)) return -1;
+  int t = tp(x);
+  return t == T_BYTE || t == T_CHAR ? 0 : t == T_SHORT ? 1 : t == T_INT ? 2 : -1;
+}
+// the value of an integer atom (immediate or boxed int or long) or of a char atom (its byte
+// read as signed)
+static bool numatom(K y, int64_t* v, bool chars) {
+  if (fz_intatom(y, v)) return true;
+  if (chars && tp(y) == T_CA) { *v = (int8_t)ip(y); return true; }
+  return false;
+}
+static bool fits(int64_t k, int w) {
+  return w == 0 ? k == (int8_t)k : w == 1 ? k == (int16_t)k : k == (int32_t)k;
 }
 
+// the count over chunks of the pool; the kernels are the arith ones, c 0 <, 1 >, 2 =
+static uint64_t cntv(int w, const void* a, const void* b, uint64_t n, int c) {
+  return fz_par_sum(n, [&](uint64_t s, uint64_t e, uint32_t*) -> uint64_t {
+    switch (w) {
+      case 0: return simd_cntcmpv_i8((const int8_t*)a + s, (const int8_t*)b + s, e - s, c);
+      case 1: return simd_cntcmpv_i16((const int16_t*)a + s, (const int16_t*)b + s, e - s, c);
+      case 2: return simd_cntcmpv_i32((const int32_t*)a + s, (const int32_t*)b + s, e - s, c);
+      default: return simd_cntcmpv_i64((const int64_t*)a + s, (const int64_t*)b + s, e - s, c);
+    }
+  });
+}
+static uint64_t cnts(int w, const void* a, int64_t k, uint64_t n, int c) {
+  return fz_par_sum(n, [&](uint64_t s, uint64_t e, uint32_t*) -> uint64_t {
+    switch (w) {
+      case 0: return simd_cntcmps_i8((const int8_t*)a + s, (int32_t)k, e - s, c);
+      case 1: return simd_cntcmps_i16((const int16_t*)a + s, (int32_t)k, e - s, c);
+      case 2: return simd_cntcmps_i32((const int32_t*)a + s, (int32_t)k, e - s, c);
+      default: return simd_cntcmps_i64((const int64_t*)a + s, k, e - s, c);
+    }
+  });
+}
 // float counts: false (decline) when an item or the scalar is a NaN or negative zero, where the
 // ordinary comparison's tolerance and null rules decide
-static bool odd(double v) {
-  uint64_t b;
-  memcpy(&b, &v, 8);
-  return v != v || b == 0x8000000000000000ull;
-}
-template <bool V> static bool cnt_f(const double* x, const double* y, double k, uint32_t n, int c,
-                                    int64_t* r) {
-  int64_t s = 0;
-  uint32_t flags = V ? 0 : odd(k);
-  for (uint32_t i = 0; i < n; i++) {
-    double a = x[i], b = V ? y[i] : k;
-    flags |= odd(a) | (V && odd(b));
-    s += c == 0 ? a < b : c == 1 ? a > b : a == b;
+static bool cntf(const double* a, const double* b, double k, uint64_t n, int c, int64_t* r) {
+  uint32_t bad = 0;
+  *r = (int64_t)fz_par_sum(
+      n,
+      [&](uint64_t s, uint64_t e, uint32_t* f) -> uint64_t {
+        int32_t fl = 0;
+        uint64_t t = b ? simd_cntcmpv_f64(a + s, b + s, e - s, c, &fl)
+                       : simd_cntcmps_f64(a + s, e - s, c, &fl, k);
+        *f = (uint32_t)fl;
+        return t;
+      },
+      &bad);
+  if (!b) {
+    uint64_t u = f2u(k);
+    bad |= k != k || u == 0x8000000000000000ull;
   }
-  *r = s;
-  return !flags;
+  return !bad;
 }
-static bool fvec(K x) { return !isimm(x) && tp(x) == T_FLOAT; }
-static bool fatom(K x) { return !isimm(x) && tp(x) == T_FA; }
 
-// x c y of one integer storage type: vectors of equal length, or a vector and a fitting atom
+// the paths of +/x c y in order; false to take the general form
 static bool count(int c, K x, K y, int64_t* r) {
-  static const int mirror[3] = {1, 0, 2};
-  if (fvec(x) && fvec(y))
-    return nn(x) == nn(y) && cnt_f<true>(pF(x), pF(y), 0, nn(x), c, r);
-  if (fvec(x) && fatom(y)) return cnt_f<false>(pF(x), 0, bxf(y), nn(x), c, r);
-  if (fatom(x) && fvec(y)) return cnt_f<false>(pF(y), 0, bxf(x), nn(y), mirror[c], r);
+  // floats: vector and vector, vector and atom, atom and vector
+  if (heap(x, T_FLOAT) && heap(y, T_FLOAT))
+    return nn(x) == nn(y) && cntf(pF(x), pF(y), 0, nn(x), c, r);
+  if (heap(x, T_FLOAT) && heap(y, T_FA)) return cntf(pF(x), 0, bxf(y), nn(x), c, r);
+  if (heap(x, T_FA) && heap(y, T_FLOAT)) return cntf(pF(y), 0, bxf(x), nn(y), MIRROR[c], r);
   int64_t k;
-  if (intvec(x) && intvec(y)) {
-    if (tp(x) != tp(y) || nn(x) != nn(y)) return false;
-    uint32_t n = nn(x);
-    switch (tp(x)) {
-      case T_BYTE: *r = cnt_v(pB(x), pB(y), n, c); return true;
-      case T_SHORT: *r = cnt_v(pH(x), pH(y), n, c); return true;
-      case T_INT: *r = cnt_v(pI(x), pI(y), n, c); return true;
-      default: *r = cnt_v(pJ(x), pJ(y), n, c); return true;
-    }
+  // long vectors with long vectors or integer atoms
+  if (heap(x, T_LONG) && heap(y, T_LONG)) {
+    if (nn(x) != nn(y)) return false;
+    *r = (int64_t)cntv(3, pJ(x), pJ(y), nn(x), c);
+    return true;
   }
-  K v = x;
-  if (intvec(x) && fz_intatom(y, &k)) {
-  } else if (intvec(y) && fz_intatom(x, &k)) {
-    v = y, c = mirror[c];
-  } else {
-    return false;
+  if (heap(x, T_LONG) && fz_intatom(y, &k)) return *r = (int64_t)cnts(3, pJ(x), k, nn(x), c), true;
+  if (fz_intatom(x, &k) && heap(y, T_LONG))
+    return *r = (int64_t)cnts(3, pJ(y), k, nn(y), MIRROR[c]), true;
+  // chars with chars compare unsigned: the ordinary comparison
+  bool cx = tp(x) == T_CHAR || tp(x) == T_CA, cy = tp(y) == T_CHAR || tp(y) == T_CA;
+  if (cx && cy) return false;
+  int wx = narrow(x), wy = narrow(y);
+  if (wx >= 0 && wx == wy) {
+    if (nn(x) != nn(y)) return false;
+    *r = (int64_t)cntv(wx, pG(x), pG(y), nn(x), c);
+    return true;
   }
-  int t = tp(v);
-  if (!fits(k, t)) return false;
-  uint32_t n = nn(v);
-  switch (t) {
-    case T_BYTE: *r = cnt_s(pB(v), (int8_t)k, n, c); return true;
-    case T_SHORT: *r = cnt_s(pH(v), (int16_t)k, n, c); return true;
-    case T_INT: *r = cnt_s(pI(v), (int32_t)k, n, c); return true;
-    default: *r = cnt_s(pJ(v), k, n, c); return true;
-  }
-}
-
-// +/x@&m of a long vector and a 0/1 mask of m <= n items, as the written-out form gives it: a
-// selected null is skipped by +/. False when a mask item is not 0 or 1 (& would repeat or fail).
-static bool masksum_i64(const int64_t* x, const uint8_t* m, uint32_t n, int64_t* r) {
-  uint64_t s = 0;
-  uint8_t bad = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    bad |= m[i];
-    s += m[i] == 1 && x[i] != JNULL ? (uint64_t)x[i] : 0;
-  }
-  *r = (int64_t)s;
-  return bad <= 1;
+  if (wx >= 0 && numatom(y, &k, true) && fits(k, wx))
+    return *r = (int64_t)cnts(wx, pG(x), k, nn(x), c), true;
+  if (wy >= 0 && numatom(x, &k, true) && fits(k, wy))
+    return *r = (int64_t)cnts(wy, pG(y), k, nn(y), MIRROR[c]), true;
+  return false;
 }
 
 K fz_fred_fast(int c, K x, K y) {
   if (fz_fast_off) return 0;
-  if (c == 18) {
-    if (isimm(x) || isimm(y) || tp(x) != T_LONG || (tp(y) != T_BOOL && tp(y) != T_BYTE) ||
-        !nn(y) || nn(y) > nn(x))
-      return 0;
-    int64_t r;
-    return masksum_i64(pJ(x), pG(y), nn(y), &r) ? aint(r) : 0;
+  if (c == 18) {  // x and y heap values (fredC sends the others to the compress form)
+    if (isimm(x) || isimm(y) || tp(y) != T_BYTE || !nn(y) || nn(y) > nn(x)) return 0;
+    uint64_t m = nn(y);
+    if (tp(x) == T_FLOAT) {
+      int32_t flag = 0;
+      double s = masktree(pF(x), nullptr, pG(y), m, &flag, 0.0);
+      return flag || s != s ? 0 : af(s);
+    }
+    if (tp(x) != T_LONG) return 0;
+    const int64_t* px = pJ(x);
+    const uint8_t* pm = pG(y);
+    uint32_t bad = 0;
+    uint64_t s = fz_par_sum(
+        m, [&](uint64_t a, uint64_t e, uint32_t* f) { return masksum_i64(px + a, pm + a, e - a, f); },
+        &bad);
+    return bad ? 0 : aint((int64_t)s);
   }
   if (c == 3) {
-    if (isimm(x) || isimm(y) || tp(x) != T_LONG || tp(y) != T_LONG || nn(x) != nn(y)) return 0;
-    return aint(dot_i64(pJ(x), pJ(y), nn(x)));
+    if (isimm(x) || isimm(y) || tp(x) != tp(y) || nn(x) != nn(y)) return 0;
+    uint64_t n = nn(x);
+    // +/ adds to a seed of 0.0; a NaN sum is left to the ordinary *, whose NaN products are
+    // canonical
+    if (tp(x) == T_FLOAT) {
+      double s = 0.0 + pbs(pF(x), pF(y), n);
+      return s == s ? af(s) : 0;
+    }
+    if (tp(x) != T_LONG) return 0;
+    const int64_t *a = pJ(x), *b = pJ(y);
+    return aint((int64_t)fz_par_sum(n, [&](uint64_t s, uint64_t e, uint32_t*) {
+      return dot_i64(a + s, b + s, e - s);
+    }));
   }
   int64_t r;
   if (c >= 8 && c <= 10 && count(c - 8, x, y, &r)) return aint(r);

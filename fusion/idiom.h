@@ -27,3 +27,15 @@ K fz_floordiv(K x, K y);  // _x%y: integer vector x, integer atom y (both borrow
 K fz_fred_fast(int c, K x, K y);
 // v+k*x (0) or v-k*x (1) on float vectors; may write into v or x when only the caller holds it
 K fz_fma(int c, K v, K k, K x);
+// +/(v+k*x)@&m (0) or +/(v-k*x)@&m (1): float vectors, a byte mask of 1..n items
+K fz_fms(int c, K v, K k, K x, K m);
+// comparison operands: an integer or char atom on the left of a byte or char vector changes
+// sides and op (8 <, 9 >, 10 =) is mirrored; true when they were exchanged
+bool fz_cmp_normal(int* op, K* x, K* y);
+// &x op y and v@&x op k for a byte or char key vector x and a signed-byte constant
+K fz_wherecmp(int op, K x, K y);
+K fz_compresscmp(int op, K v, K x, K k);
+// #'=x for byte, char and short vectors
+K fz_groupcount(K x);
+// set by tests: the scratch of the 16-bit count is treated as unobtainable
+extern uint8_t fz_scratch_fail;

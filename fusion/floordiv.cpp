@@ -3,32 +3,48 @@
 // quotient vector. It declines (0, no error) wherever its value could differ from the
 // ordinary % and floor: a zero, null or huge divisor, or an item at the edge of its width.
 #include "fusion/idiom.h"
+#include "fusion/fzpar.h"
 
 uint8_t fz_fast_off;
 
-// r[i] = floor(x[i] / d); false when an item is the smallest value of a narrow width or, in
-// long storage, of magnitude 2^53 or more: there the float quotient of the ordinary route
-// need not be the exact floor (and 0N / -1 would trap), so every item is checked first.
-template <class T> static bool fdiv(const T* x, int64_t* r, uint32_t n, int64_t d) {
+// r[i] = floor(x[i] / d) over [0, n); 1 when an item is the smallest value of a narrow width
+// or, in long storage, of magnitude 2^53 or more: there the float quotient of the ordinary
+// route need not be the exact floor. Each item is tested before it is divided (such an item is
+// divided as 0, so 0N / -1 never traps) and the result is dropped when any test failed.
+template <class T> static uint32_t fdiv(const T* x, int64_t* r, uint64_t n, int64_t d) {
   const int64_t big = (int64_t)1 << 53;
   const bool wide = sizeof(T) == 8;
   const int64_t lo = wide ? 0 : (int64_t)((uint64_t)-1 << (8 * sizeof(T) - 1));
-  bool bad = false;
-  for (uint32_t i = 0; i < n; i++) {
-    int64_t v = x[i];
-    bad |= wide ? (v <= -big || v >= big) : v == lo;
-  }
-  if (bad) return false;
+  uint32_t bad = 0;
   if (d > 0 && !(d & (d - 1))) {
     int s = __builtin_ctzll((uint64_t)d);
-    for (uint32_t i = 0; i < n; i++) r[i] = (int64_t)x[i] >> s;
-    return true;
+    for (uint64_t i = 0; i < n; i++) {
+      int64_t v = x[i];
+      bad |= wide ? (uint64_t)v + (uint64_t)(big - 1) > (uint64_t)(2 * big - 2) : v == lo;
+      r[i] = v >> s;
+    }
+    return bad;
   }
-  for (uint32_t i = 0; i < n; i++) {
-    int64_t v = x[i], q = v / d;
+  for (uint64_t i = 0; i < n; i++) {
+    int64_t v = x[i];
+    uint32_t b = wide ? (uint64_t)v + (uint64_t)(big - 1) > (uint64_t)(2 * big - 2) : v == lo;
+    bad |= b;
+    v = b ? 0 : v;
+    int64_t q = v / d;
     r[i] = q - (v - q * d != 0 && ((v < 0) != (d < 0)));
   }
-  return true;
+  return bad;
+}
+template <class T> static bool fdiv_par(const T* x, int64_t* r, uint64_t n, int64_t d) {
+  uint32_t bad = 0;
+  fz_par_sum(
+      n,
+      [&](uint64_t s, uint64_t e, uint32_t* f) -> uint64_t {
+        *f = fdiv(x + s, r + s, e - s, d);
+        return 0;
+      },
+      &bad);
+  return !bad;
 }
 
 K fz_floordiv(K x, K y) {
@@ -41,10 +57,10 @@ K fz_floordiv(K x, K y) {
   uint32_t n = nn(x);
   K r = an(n, T_LONG);
   if (!r) return err_clear(), (K)0;
-  bool ok = t == T_BYTE    ? fdiv(pB(x), pJ(r), n, d)
-            : t == T_SHORT ? fdiv(pH(x), pJ(r), n, d)
-            : t == T_INT   ? fdiv(pI(x), pJ(r), n, d)
-                           : fdiv(pJ(x), pJ(r), n, d);
+  bool ok = t == T_BYTE    ? fdiv_par(pB(x), pJ(r), n, d)
+            : t == T_SHORT ? fdiv_par(pH(x), pJ(r), n, d)
+            : t == T_INT   ? fdiv_par(pI(x), pJ(r), n, d)
+                           : fdiv_par(pJ(x), pJ(r), n, d);
   if (!ok) return m0(r), (K)0;
   return r;
 }

@@ -86,6 +86,6 @@ K fz_fms(int c, K v, K k, K x, K m) {
       nn(m) > nn(v))
     return 0;
   int32_t flag = 0;
-  double s = masktree(pF(v), pF(x), pG(m), nn(m), &flag, c == 0 ? a : -a);
+  double s = fz_masktree(pF(v), pF(x), pG(m), nn(m), &flag, c == 0 ? a : -a);
   return flag || s != s ? 0 : af(s);  // a NaN: the ordinary route's NaN
 }

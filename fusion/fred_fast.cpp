@@ -11,47 +11,46 @@
 
 // ---- integer kernels ------------------------------------------------------------------------
 // +/x*y of long vectors as the written-out form gives it: a pair with a null, or a product
-// that wraps to the null pattern, is a null item of x*y, which +/ skips; the rest wrap.
+// that wraps to the null pattern, is a null item of x*y, which +/ skips; the rest wrap. A null
+// times an even number wraps to 0 and times an odd one to the null pattern, so skipping the
+// products equal to the null pattern is enough: the sum of all products less 2^63 for each.
 static uint64_t dot_i64(const int64_t* x, const int64_t* y, uint64_t n) {
-  const v2i64 N = splat_i64(NJ);
-  v2i64 s0 = {0, 0}, s1 = s0;
+  uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, c = 0;
+  const uint64_t N = (uint64_t)NJ;
   uint64_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    v2i64 a = ld_i64(x + i), b = ld_i64(y + i), c = ld_i64(x + i + 2), d = ld_i64(y + i + 2);
-    v2i64 p = (v2i64)((v2u64)a * (v2u64)b), q = (v2i64)((v2u64)c * (v2u64)d);
-    s0 += p & ~(v2i64)((a == N) | (b == N) | (p == N));
-    s1 += q & ~(v2i64)((c == N) | (d == N) | (q == N));
+    uint64_t p = (uint64_t)x[i] * (uint64_t)y[i], q = (uint64_t)x[i + 1] * (uint64_t)y[i + 1];
+    uint64_t r = (uint64_t)x[i + 2] * (uint64_t)y[i + 2], t = (uint64_t)x[i + 3] * (uint64_t)y[i + 3];
+    s0 += p, s1 += q, s2 += r, s3 += t;
+    c += (p == N) + (q == N) + (r == N) + (t == N);
   }
-  uint64_t s = (uint64_t)hsum_i64(s0 + s1);
   for (; i < n; i++) {
     uint64_t p = (uint64_t)x[i] * (uint64_t)y[i];
-    s += x[i] == NJ || y[i] == NJ || p == (uint64_t)NJ ? 0 : p;
+    s0 += p, c += p == N;
   }
-  return s;
+  return (s0 + s1) + (s2 + s3) - (c << 63);
 }
 
 // +/x@&m of a long vector and a byte mask as the written-out form gives it: a selected null
-// adds nothing. *bad gets the OR of the mask bytes above 1 (& would repeat the position).
+// adds nothing (the sum of the selected items less 2^63 for each selected null). *bad gets 1
+// when a mask byte is above 1 (& would repeat the position).
 static uint64_t masksum_i64(const int64_t* x, const uint8_t* m, uint64_t n, uint32_t* bad) {
-  const v2i64 N = splat_i64(NJ), Z = {0, 0};
-  v2i64 s0 = Z, s1 = Z;
+  uint64_t s0 = 0, s1 = 0, c = 0;
   uint8_t orr = 0;
   uint64_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint8_t a = m[i], b = m[i + 1], c = m[i + 2], d = m[i + 3];
-    orr |= a | b | c | d;
-    v2i64 ma = {(int64_t)a, (int64_t)b}, mb = {(int64_t)c, (int64_t)d};
-    v2i64 u = ld_i64(x + i), v = ld_i64(x + i + 2);
-    s0 += u & (v2i64)((ma != Z) & (u != N));
-    s1 += v & (v2i64)((mb != Z) & (v != N));
+  for (; i + 2 <= n; i += 2) {
+    uint64_t a = 0 - (uint64_t)(m[i] != 0), b = 0 - (uint64_t)(m[i + 1] != 0);
+    orr |= m[i] | m[i + 1];
+    s0 += (uint64_t)x[i] & a, s1 += (uint64_t)x[i + 1] & b;
+    c += (a & (x[i] == NJ)) + (b & (x[i + 1] == NJ));
   }
-  uint64_t s = (uint64_t)hsum_i64(s0 + s1);
   for (; i < n; i++) {
+    uint64_t a = 0 - (uint64_t)(m[i] != 0);
     orr |= m[i];
-    s += m[i] && x[i] != NJ ? (uint64_t)x[i] : 0;
+    s0 += (uint64_t)x[i] & a, c += a & (x[i] == NJ);
   }
   *bad = orr > 1;
-  return s;
+  return s0 + s1 - (c << 63);
 }
 
 // ---- comparison counts ----------------------------------------------------------------------
@@ -156,7 +155,7 @@ K fz_fred_fast(int c, K x, K y) {
     uint64_t m = nn(y);
     if (tp(x) == T_FLOAT) {
       int32_t flag = 0;
-      double s = masktree(pF(x), nullptr, pG(y), m, &flag, 0.0);
+      double s = fz_masktree(pF(x), nullptr, pG(y), m, &flag, 0.0);
       return flag || s != s ? 0 : af(s);
     }
     if (tp(x) != T_LONG) return 0;

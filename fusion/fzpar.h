@@ -33,6 +33,13 @@ template <class F> static int32_t fz_chunks(uint64_t n, F f) {
   par_run(T, fz_chunk_job<F>, &j);
   return T;
 }
+template <class F> static void fz_each_job(void* c, int32_t i) { (*(F*)c)(i); }
+// Calls f(i) for every i below T (at most FZ_CHUNKS) on the pool: a second pass over chunks
+// whose bounds an earlier fz_chunks recorded.
+template <class F> static void fz_each(int32_t T, F f) {
+  if (T <= 1) return f(0);
+  par_run(T, fz_each_job<F>, &f);
+}
 // The wrapping sum of f(start, end) over the chunks of [0, n), and the OR of their flags
 // (f writes its chunk's flag through the pointer it is given).
 template <class F> static uint64_t fz_par_sum(uint64_t n, F f, uint32_t* flags = nullptr) {

@@ -29,6 +29,8 @@ K fz_fred_fast(int c, K x, K y);
 K fz_fma(int c, K v, K k, K x);
 // +/(v+k*x)@&m (0) or +/(v-k*x)@&m (1): float vectors, a byte mask of 1..n items
 K fz_fms(int c, K v, K k, K x, K m);
+// masktree's value (the same order, bit for bit) with the selection split over the pool
+double fz_masktree(const double* x, const double* y, const uint8_t* m, uint64_t n, int32_t* flag, double a);
 // comparison operands: an integer or char atom on the left of a byte or char vector changes
 // sides and op (8 <, 9 >, 10 =) is mirrored; true when they were exchanged
 bool fz_cmp_normal(int* op, K* x, K* y);

@@ -16,6 +16,7 @@
 #include "runtime/diag.h"
 #include "language/bytecode.h"
 #include "language/verbs.h"
+#include "lists/lists.h"
 #include "fusion/fused.h"
 #include "fusion/idiom.h"
 
@@ -624,25 +625,96 @@ K evw(const std::string& s) {
   m0(v);
   return r;
 }
-// an idiom verb on (code c; operands) with the fast paths off, then on: the same type, width and
-// bits (the ordinary route runs first: a fast path may write into an operand held once)
 // same bits, except that two NaNs match whatever their payloads: which NaN operand a float add
 // passes on is the compiler's choice (operand order), in the ordinary kernels as in the fast ones
 std::string diff_nan(K a, K b) {
   std::string d = diff(a, b);
-  if (d.empty() || !a || !b || isimm(a) || tp(a) != T_FLOAT || tp(b) != T_FLOAT || nn(a) != nn(b))
-    return d;
+  if (d.empty() || !a || !b || isimm(a) || isimm(b) || tp(a) != tp(b)) return d;
+  if (tp(a) == T_FA) {
+    double x = bxf(a), y = bxf(b);
+    return x != x && y != y ? "" : d;
+  }
+  if (tp(a) != T_FLOAT || nn(a) != nn(b)) return d;
   for (uint32_t i = 0; i < nn(a); i++) {
     double x = pF(a)[i], y = pF(b)[i];
     if (!(x != x && y != y) && memcmp(&x, &y, 8)) return "item " + std::to_string(i) + " differs";
   }
   return "";
 }
-std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops, bool nan_any = false) {
+// How results are compared: bits (NaN payloads aside); float atoms within a float sum's error
+// bound (the masked float sums add in masktree's order); ~ (the bucket counts per group)
+enum How { BITS, NEAR, MATCH };
+// |a - b| within (count + 1) ulps of the sum of the magnitudes, for float sums added in another
+// order; both NaN, or both the same infinity, also agree
+std::string near(K a, K b, double mag, uint64_t count) {
+  if (!a || !b) return diff(a, b);
+  if (tp(a) != T_FA || tp(b) != T_FA) return diff(a, b);
+  double x = bxf(a), y = bxf(b);
+  if (x != x || y != y) return x != x && y != y ? "" : "one NaN";
+  if (x == y) return "";
+  double bound = (double)(count + 1) * 2.220446049250313e-16 * mag;
+  return std::fabs(x - y) <= bound ? "" : "sums " + std::to_string(x) + " " + std::to_string(y) + " differ";
+}
+std::string matches(K a, K b) {
+  if (!a || !b) return diff(a, b);
+  K r = mtc(a, mR(b));
+  return r == ai(1) ? "" : "not ~";
+}
+// the written-out expression of each code over the globals dx dy dz dw (the operands in order)
+std::string written(K (*verb)(K*, int), int c) {
+  if (verb == fmsC) return c == 0 ? "+/(dx+dy*dz)@&dw" : "+/(dx-dy*dz)@&dw";
+  if (verb == fmaC) {
+    if (c == 0 || c == 1) return c == 0 ? "dx+dy*dz" : "dx-dy*dz";
+    return std::string("dx@&dy") + "<>="[c - 108] + "dz";
+  }
+  switch (c) {
+    case 3: return "+/dx*dy";
+    case 8: case 9: case 10: return std::string("+/dx") + "<>="[c - 8] + "dy";
+    case 18: return "+/dx@&dy";
+    case 19: return "#'=dx";
+    case 40: return "_dx%dy";
+    case 108: case 109: case 110: return std::string("&dx") + "<>="[c - 108] + "dy";
+  }
+  return "";
+}
+// the magnitude bound of a masked float sum: the sum of |v[j] + k*x[j]| (|x[j]| for code 18)
+// over the selected j, and their count
+double sum_mag(K (*verb)(K*, int), const K* a, int n, uint64_t* count) {
+  K x = a[1], m = a[n - 1];
+  *count = 0;
+  if (isimm(x) || tp(x) != T_FLOAT || isimm(m) || tp(m) != T_BYTE) return 0;
+  double k = 0, s = 0;
+  K xs = 0;
+  if (verb == fmsC) {
+    xs = a[3];
+    K kk = a[2];
+    k = tp(kk) == T_FA ? bxf(kk) : tp(kk) == T_IA ? ip(kk) : tp(kk) == T_JA ? (double)bxj(kk) : 0;
+  }
+  for (uint32_t i = 0; i < nn(m) && i < nn(x); i++)
+    if (pG(m)[i]) {
+      double v = pF(x)[i];
+      if (xs && !isimm(xs) && tp(xs) == T_FLOAT && i < nn(xs)) v = v + k * pF(xs)[i];
+      s += std::fabs(v), ++*count;
+    }
+  return s;
+}
+// An idiom verb on (code c; operands) with the fast paths off, then on, and the written-out
+// expression compiled without the idiom pass: the same type, width and bits (or as `how` says).
+// The written-out form runs first, then the ordinary route: a fast path may write into an
+// operand held once.
+std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops, How how = BITS) {
   K a[5] = {0};
   for (size_t i = 0; i < ops.size(); i++)
     if (!(a[i + 1] = evw(ops[i]))) return "operand failed: " + ops[i];
   int n = (int)ops.size() + 1;
+  static const char* G[] = {"dx", "dy", "dz", "dw"};
+  for (int i = 1; i < n; i++) setg(G[i - 1], mR(a[i]));
+  fz_passes_off = 1;
+  K w = ev(written(verb, c));
+  fz_passes_off = 0;
+  for (int i = 1; i < n; i++) setg(G[i - 1], ai(0));
+  uint64_t cnt = 0;
+  double mag = how == NEAR ? sum_mag(verb, a, n, &cnt) : 0;
   K r[2];
   for (int fast = 0; fast < 2; fast++) {
     a[0] = ai(c);
@@ -651,8 +723,13 @@ std::string differential(K (*verb)(K*, int), int c, std::vector<std::string> ops
     err_clear();
   }
   fz_fast_off = 0;
-  std::string d = nan_any ? diff_nan(r[1], r[0]) : diff(r[1], r[0]);
+  std::string d;
+  for (K o : {r[0], w}) {
+    std::string e = how == NEAR ? near(r[1], o, mag, cnt) : how == MATCH ? matches(r[1], o) : diff_nan(r[1], o);
+    if (!e.empty()) d += (o == w ? "written-out: " : "ordinary: ") + e + "; ";
+  }
   for (K v : r) if (v) m0(v);
+  if (w) m0(w);
   for (int i = 1; i < n; i++) m0(a[i]);
   return d;
 }
@@ -751,7 +828,7 @@ TEST_F(Fusion, MaskedSumFastPathMatchesOrdinary) {
   m0(x), m0(m2), m0(m1);
 }
 std::string fma_vs_ordinary(int c, const char* v, const char* k, const char* x) {
-  return differential(fmaC, c, {v, k, x}, true);
+  return differential(fmaC, c, {v, k, x});
 }
 
 TEST_F(Fusion, MultiplyAddFastPathMatchesOrdinary) {

@@ -97,8 +97,9 @@ K fz_wherecmp(int op, K x, K y) {
 
 K fz_compresscmp(int op, K v, K x, K k) {
   int8_t b;
+  // an empty v is left to the ordinary route, whose empty selection need not keep v's type
   if (fz_fast_off || isimm(v) || tp(v) < T_BYTE || tp(v) > T_SYM || !keyvec(x) || nn(x) != nn(v) ||
-      !qualifies(x, k, &b))
+      !nn(v) || !qualifies(x, k, &b))
     return 0;
   uint64_t n = nn(v);
   int t = tp(v), c = op - 8;

@@ -17,6 +17,7 @@
 #include "language/bytecode.h"
 #include "language/verbs.h"
 #include "lists/lists.h"
+#include "arith/kern_arith.h"
 #include "fusion/fused.h"
 #include "fusion/idiom.h"
 
@@ -610,17 +611,25 @@ TEST_F(Fusion, IdiomConstantsNeverPushALambdaOverTheLimit) {
   EXPECT_EQ(v, ai(32));
 }
 // ---- fast paths of the idiom verbs against their ordinary routes ------------------------------
-// the value of source text; "b:", "h:" or "i:" before it narrows a long vector to 8, 16 or 32 bits
+// the value of source text; "b:", "h:" or "i:" before it narrows a long vector to 8, 16 or 32
+// bits, "c:" makes it chars (the low bytes), "d:" dates and "p:" timestamps of the same numbers
 K evw(const std::string& s) {
-  int t = s.size() > 2 && s[1] == ':' ? (s[0] == 'b' ? T_BYTE : s[0] == 'h' ? T_SHORT : T_INT) : 0;
+  static const char* P = "bhicdp";
+  static const int T[] = {T_BYTE, T_SHORT, T_INT, T_CHAR, T_DATE, T_TSTAMP};
+  const char* f = s.size() > 2 && s[1] == ':' ? strchr(P, s[0]) : nullptr;
+  int t = f ? T[f - P] : 0;
   K v = ev(t ? s.substr(2) : s);
-  if (!t || !v || tp(v) != T_LONG) return v;
+  if (!t || !v || isimm(v) || tp(v) < T_BYTE || tp(v) > T_LONG) return v;
   K r = an(nn(v), t);
   for (uint32_t i = 0; i < nn(v); i++) {
-    int64_t e = pJ(v)[i];
-    if (t == T_BYTE) pB(r)[i] = (int8_t)e;
-    else if (t == T_SHORT) pH(r)[i] = (int16_t)e;
-    else pI(r)[i] = (int32_t)e;
+    int w = Tw[tp(v)];
+    int64_t e = w == 3 ? pB(v)[i] : w == 4 ? pH(v)[i] : w == 5 ? pI(v)[i] : pJ(v)[i];
+    switch (Tw[t]) {
+      case 3: pB(r)[i] = (int8_t)e; break;
+      case 4: pH(r)[i] = (int16_t)e; break;
+      case 5: pI(r)[i] = (int32_t)e; break;
+      default: pJ(r)[i] = e;
+    }
   }
   m0(v);
   return r;
@@ -865,3 +874,231 @@ TEST_F(Fusion, MultiplyAddWritesOnlyIntoTemporaries) {
   m0(s);
 }
 }  // namespace
+
+// ---- every idiom code over the operand kinds, at one thread and split over four ------------------
+namespace {
+struct Threads {  // runs the enclosing block with KORVI_THREADS set
+  explicit Threads(const char* t) { setenv("KORVI_THREADS", t, 1); }
+  ~Threads() { unsetenv("KORVI_THREADS"); }
+};
+// vectors of one count n of every kind: the int kinds narrowed from the same long items
+std::vector<std::string> kinds(const std::string& items, bool floats = true) {
+  std::vector<std::string> v = {items, "b:" + items, "h:" + items, "i:" + items, "c:" + items, "d:" + items};
+  if (floats) v.push_back("0.5*" + items);
+  return v;
+}
+const char* ATOMS[] = {"5", "-1", "0", "127", "128", "-129", "-128", "300", "32768", "0N", "0W", "-0W",
+                       "2147483648", "9007199254740993", "9007199254740991", "5j", "\"a\"", "\"\\351\"",
+                       "97", "-23", "0.5", "0n", "-0.0", "0w", "2000.01.02", "`a"};
+const char* SIZES[] = {"-3 5 0N 7 -128 127 0 97 -23 300 -0W 0W 2", "0#0", "128#-3 5 7 -1 0 2 9",
+                       "129#-3 5 7 -1 0 2 9", "32768#-3 5 7 -1 0 2 9 -128", "32769#-3 5 7 -1 0 2 9 -128"};
+// below 32768 items every kernel runs on one thread; from there on, split over four
+const char* big(const char* items) { return strncmp(items, "3276", 4) ? "1" : "4"; }
+}  // namespace
+
+TEST_F(Fusion, CountsAndDotsOverEveryOperandKind) {
+  for (const char* items : SIZES) {
+    const char* th = big(items);
+    Threads t(th);
+    {
+      std::vector<std::string> V = kinds(items);
+      V.push_back("`$$" + std::string(items));
+      V.push_back("(" + std::string(items) + ")%7");  // floats with NaN and infinities
+      for (int c : {3, 8, 9, 10}) {
+        for (auto& x : V) {
+          for (auto& y : V) EXPECT_EQ(differential(fredC, c, {x, y}), "") << c << ": " << x << " ; " << y << " threads " << th;
+          for (const char* a : ATOMS) {
+            EXPECT_EQ(differential(fredC, c, {x, a}), "") << c << ": " << x << " ; " << a << " threads " << th;
+            EXPECT_EQ(differential(fredC, c, {a, x}), "") << c << ": " << a << " ; " << x << " threads " << th;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Fusion, MaskedSumsOverEveryOperandKind) {
+  const char* M[] = {"0 1 1 0 1", "1 1 1 1 1 1 1 1 1 1 1 1 1", "0 2 1", "2#0", "0#0", "1",
+                     "20#1 0 0 1", "128#1 0 1", "129#0 1 1", "32768#1 0 0 1 1", "32769#1 0 0 1 1",
+                     "32769#1 0 2 1", "40000#1"};
+  for (const char* items : SIZES) {
+    const char* th = big(items);
+    Threads t(th);
+    {
+      std::vector<std::string> X = kinds(items);
+      X.push_back("(" + std::string(items) + ")%7");
+      X.push_back("0.1*" + std::string(items));
+      for (auto& x : X)
+        for (const char* m : M) {
+          bool fl = x.find('%') != std::string::npos || x.find('*') != std::string::npos;
+          EXPECT_EQ(differential(fredC, 18, {x, m}, fl ? NEAR : BITS), "") << x << " @& " << m << " threads " << th;
+          EXPECT_EQ(differential(fredC, 18, {x, std::string("b:") + m}, fl ? NEAR : BITS), "")
+              << x << " @& b:" << m << " threads " << th;
+        }
+    }
+  }
+}
+
+TEST_F(Fusion, MaskedMultiplyAddSums) {
+  const char* V[] = {"0.1 0.2 0.3 0.7 1e300 -1e300 -0.0 3", "8#1.0 0n 0w -0w", "0#0.0", "129#0.1 0.3 -2.5",
+                     "32769#0.1 0.3 -2.5 1e10", "1 2 3 4 5 6 7 8"};
+  const char* K_[] = {"2", "0.5", "-3", "0N", "0W", "9007199254740993", "-0.0", "0n", "2147483647", "-2147483648"};
+  const char* M[] = {"1 0 1 1 0 1 1 1", "0 2 1", "0#0", "1", "b:1 0 1", "b:8#1 1 0", "b:1 1 2",
+                     "b:129#0 1 1", "b:32769#1 0 0 1", "b:40000#1", "b:0#0", "3#1.0"};
+  for (const char* th : {"1", "4"}) {
+    Threads t(th);
+    for (int c : {0, 1})
+      for (const char* v : V)
+        for (const char* k : K_)
+          for (const char* x : V)
+            for (const char* m : M)
+              EXPECT_EQ(differential(fmsC, c, {v, k, x, m}, NEAR), "")
+                  << c << ": " << v << " ; " << k << " ; " << x << " ; " << m << " threads " << th;
+  }
+}
+
+TEST_F(Fusion, CountsPerGroup) {
+  const char* X[] = {"\"mississippi\"", "h:-1 1 -1", "b:0#0", "\"\"", "h:0#0", "b:-128 127 0 -128 5",
+                     "c:300#!256", "b:129#-3 5 7", "h:32769#-32768 32767 0 -1 1 300", "h:32768#!65536",
+                     "b:`s#1 2 2 3", "`s#1 2 2 3", "`u#1 2 3", "`p#1 1 2 2", "`g#3 1 3", "`a`b`a",
+                     "1.5 0n 1.5 -0.0 0.0", "(1;`a;1)", "2000.01.01 2000.01.01 2000.01.02", "!0", "5",
+                     "32769#`a`b`c", "i:70000#-5 5 9"};
+  for (const char* th : {"1", "4"}) {
+    Threads t(th);
+    for (const char* x : X) EXPECT_EQ(differential(fredC, 19, {x, "::"}, MATCH), "") << x << " threads " << th;
+  }
+  // keys of x's own type in order of first occurrence, counts as narrow as they fit
+  EXPECT_EQ(ev("(#'=\"mississippi\")~\"misp\"!1 4 4 2"), ai(1));
+  struct { const char *x, *keys, *counts; } t[] = {
+      {"h:-1 1 -1", "h:-1 1", "b:2 1"}, {"b:0#0", "b:0#0", "b:0#0"}, {"c:97 98 97", "\"ab\"", "b:2 1"},
+      {"h:300#1000 -5", "h:1000 -5", "h:150 150"}, {"b:1 2 2 3", "b:1 2 3", "b:1 2 1"}};
+  for (auto& c : t) {
+    K x = evw(c.x);
+    HD(x)->attr = A_SORTED;  // ignored by the bucket paths
+    K r = fz_groupcount(x);
+    ASSERT_TRUE(r) << c.x;
+    K k = evw(c.keys), n = evw(c.counts);
+    EXPECT_EQ(diff(pK(r)[0], k), "") << c.x;
+    EXPECT_EQ(attr(pK(r)[0]), 0) << c.x;
+    EXPECT_EQ(diff(pK(r)[1], n), "") << c.x;
+    m0(r), m0(x), m0(k), m0(n);
+  }
+  K i = ev("`s#100000 200000 200000 300000");
+  ASSERT_EQ(tp(i), T_INT);
+  K a[3] = {ai(19), i, NIL};
+  K g = fredC(a, 3);  // the general path: sorted keys stay sorted
+  ASSERT_TRUE(g);
+  EXPECT_EQ(attr(pK(g)[0]), A_SORTED);
+  m0(g), m0(i);
+}
+
+TEST_F(Fusion, CountsPerGroupOfShortsDeclineWithoutScratch) {
+  K x = evw("h:-1 1 -1 300");
+  fz_scratch_fail = 1;
+  EXPECT_FALSE(fz_groupcount(x));  // declined, no error and no stop
+  EXPECT_EQ(err_len(), 0u);
+  K a[3] = {ai(19), x, NIL};
+  K r = fredC(a, 3);  // the general path gives the counts
+  fz_scratch_fail = 0;
+  ASSERT_TRUE(r);
+  K k = evw("h:-1 1 300"), n = ev("2 1 1");
+  ASSERT_TRUE(k && n);
+  EXPECT_EQ(mtc(pK(r)[0], k), ai(1));
+  EXPECT_EQ(mtc(pK(r)[1], n), ai(1));
+  m0(r), m0(x);
+}
+
+TEST_F(Fusion, WhereByAComparison) {
+  std::vector<std::string> C = {"5", "0", "-1", "127", "-128", "128", "-129", "200", "300", "97", "-23",
+                                "\"a\"", "\"\\351\"", "5j", "0N", "2.0", "`a", "2000.01.02"};
+  for (const char* items : SIZES) {
+    const char* th = big(items);
+    Threads t(th);
+    {
+      std::vector<std::string> X = kinds(items);
+      X.push_back("`$$" + std::string(items));
+      for (int c : {108, 109, 110})
+        for (auto& x : X)
+          for (auto& k : C) {
+            EXPECT_EQ(differential(fredC, c, {x, k}), "") << c << ": " << x << " ; " << k << " threads " << th;
+            EXPECT_EQ(differential(fredC, c, {k, x}), "") << c << ": " << k << " ; " << x << " threads " << th;
+          }
+    }
+  }
+  // position vectors as narrow as the count allows: byte up to 128 items, short up to 32768
+  struct { const char* x; int t; } p[] = {{"b:0#0", T_BYTE}, {"b:128#1", T_BYTE}, {"b:129#1", T_SHORT},
+                                          {"b:32768#1", T_SHORT}, {"b:32769#1", T_INT}};
+  for (auto& c : p) {
+    K x = evw(c.x);
+    K r = fz_wherecmp(9, x, ai(0));
+    ASSERT_TRUE(r) << c.x;
+    EXPECT_EQ(tp(r), c.t) << c.x;
+    m0(r), m0(x);
+  }
+  K x = ev("\"abc\"");
+  EXPECT_FALSE(fz_wherecmp(10, x, ac('a')));  // chars against a char: the ordinary comparison
+  K r = fz_wherecmp(10, x, ai(97));           // against a number: signed bytes
+  ASSERT_TRUE(r);
+  EXPECT_EQ(diff(r, evw("b:,0")), "");
+  m0(r), m0(x);
+}
+
+TEST_F(Fusion, CompressByAComparison) {
+  std::vector<std::string> K_ = {"5", "0", "-1", "127", "128", "-129", "97", "\"a\"", "5j", "2.0"};
+  for (const char* items : SIZES) {
+    const char* th = big(items);
+    Threads t(th);
+    {
+      std::vector<std::string> V = kinds(items);
+      V.push_back("`$$" + std::string(items));
+      V.push_back("p:" + std::string(items));
+      V.push_back("(" + std::string(items) + ")%7");
+      std::vector<std::string> X = {"b:" + std::string(items), "c:" + std::string(items),
+                                    "h:" + std::string(items), "b:1 2 3"};
+      for (int c : {108, 109, 110})
+        for (auto& v : V)
+          for (auto& x : X)
+            for (auto& k : K_) {
+              EXPECT_EQ(differential(fmaC, c, {v, x, k}), "") << c << ": " << v << " ; " << x << " ; " << k << " threads " << th;
+              EXPECT_EQ(differential(fmaC, c, {v, k, x}), "") << c << ": " << v << " ; " << k << " ; " << x << " threads " << th;
+            }
+    }
+  }
+  K v = ev("`a`b`c"), x = evw("b:1 0 1");
+  K r = fz_compresscmp(10, v, x, ai(1));  // symbols by a byte key
+  ASSERT_TRUE(r);
+  EXPECT_EQ(diff(r, ev("`a`c")), "");
+  m0(r);
+  K d = ev("2000.01.01 2000.01.02 2000.01.03");
+  EXPECT_FALSE(fz_compresscmp(10, d, x, ai(1)));  // dates: the ordinary route
+  m0(d), m0(v), m0(x);
+}
+
+TEST_F(Fusion, MaskedFloatSumSplitKeepsItsOrder) {
+  // the split selection adds in masktree's order: the same bits at every thread count
+  std::mt19937_64 g(7);
+  for (uint64_t n : {1ull, 7ull, 32767ull, 32768ull, 32769ull, 100003ull}) {
+    std::vector<double> x(n), y(n);
+    std::vector<uint8_t> m(n);
+    for (uint64_t i = 0; i < n; i++) {
+      x[i] = (double)(int64_t)(g() % 2000001 - 1000000) / 7.0, y[i] = (double)(g() % 1000) * 1e-3;
+      m[i] = g() % 3 == 0;
+    }
+    for (const double* yy : {(const double*)nullptr, (const double*)y.data()}) {
+      int32_t f0 = 0;
+      double want = masktree(x.data(), yy, m.data(), n, &f0, 0.25);
+      for (const char* th : {"1", "2", "3", "8", "64"}) {
+        Threads t(th);
+        int32_t f = 1;
+        double got = fz_masktree(x.data(), yy, m.data(), n, &f, 0.25);
+        EXPECT_EQ(f, 0);
+        EXPECT_EQ(memcmp(&got, &want, 8), 0) << n << " threads " << th;
+      }
+    }
+    m[n - 1] = 2;
+    Threads t("4");
+    int32_t f = 0;
+    fz_masktree(x.data(), nullptr, m.data(), n, &f, 0);
+    EXPECT_EQ(f, 1) << n;
+  }
+}

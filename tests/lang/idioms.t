@@ -181,3 +181,93 @@
 2
 > gt[0.5;0.1 0.7 0.2]
 2
+
+-- float sums of products and masked float sums; a NaN product leaves the sum to the ordinary *
+> {+/x*y}[1.5 2.5;2 4.0]
+13.0
+> {+/x*y}[1.5 0n;2 4.0]
+0n
+> {+/x@&y}[1.5 2.5 3.5;1 0 1]
+5.0
+> {+/x@&y}[1.5 2.5 3.5;1 2]
+6.5
+
+-- counts on narrow vectors: an atom that does not fit the width counts through the ordinary
+-- comparison; chars against chars compare unsigned, chars against numbers as signed bytes
+> {+/x<5}[-5 3 7 9]
+2
+> {+/x<300}[-5 3 7 9]
+4
+> {+/5>x}[-5 3 7 300]
+2
+> {+/x="a"}["banana"]
+3
+> {+/x=97}["banana"]
+3
+> {+/x<0}["a",`c$233]
+1
+
+-- where and compress by a comparison with a signed-byte constant
+> {&x<0}[-5 3 -1 7]
+0 2
+> {&x>200}[-5 3 -1 7]
+!0
+> {&5>x}[-5 3 -1 7]
+0 1 2
+> {&x="a"}["banana"]
+1 3 5
+> {&x=97}["banana"]
+1 3 5
+> {&x<0}["a",`c$233]
+,1
+> {&x<5}[0#-5 3]
+!0
+> {[v;x] v@&x=1}[`a`b`c;1 0 1]
+`a`c
+> {[v;x] v@&x=1}[`a`b;1 0 1]
+`a`
+> {[v;x] v@&x<2}[2000.01.01 2000.01.02;1 5]
+,2000.01.01
+> {[v;x] v@&x>"a"}["xyz";"abc"]
+"yz"
+> {[v;x] v@&x>97}[1.5 2.5 3.5;"abc"]
+2.5 3.5
+
+-- multiply-add: an integer k is converted to the nearest double first; the masked sum repeats
+-- a position under a mask item 2, reads only the first count-of-m items, and a mask longer
+-- than v selects a null as x@&m does
+> {[v;x] v+9007199254740993*x}[0.0 1.0;1.0 1.0]
+9007199254740992.0 9007199254740992.0
+> {[v;x;m]+/(v+2*x)@&m}[1 2 3.0;10 20 30.0;0 2 1]
+147.0
+> {[v;x;m]+/(v+2*x)@&m}[1 2 3.0;1 1 1.0;1 1]
+7.0
+> {[v;x;m]+/(v+2*x)@&m}[1 2.0;1 1.0;1 1 1]
+0n
+> {[v;x;m]+/(v+2*x)@&m}[1 2.0;1 1.0;0#0]
+0.0
+> {[v;x;m]+/(v+0N*x)@&m}[1 2.0;1 1.0;1 1]
+0n
+
+-- counts per group: keys in order of first occurrence; shorts bucket by their bits
+> #'="mississippi"
+m| 1
+i| 4
+s| 4
+p| 2
+> #'=3#-1 1 -1 300
+-1| 2
+1 | 1
+> #'=`a`b`a
+a| 2
+b| 1
+
+-- floor division: the smallest byte, a divisor of 1 and a negative divisor
+> f[-128 5;2]
+-64 2
+> f[-7 7 9;1]
+-7 7 9
+> f[-9 9;-4]
+2 -3
+> f[-7 7;9007199254740992]
+-1 0

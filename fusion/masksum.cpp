@@ -43,8 +43,46 @@ static double lanes(const double* v, uint64_t K) {
   return r;
 }
 
+// One thread: masktree's blocks, with the multiply-add done while selecting. Each block's
+// selected values join the carried ones in pend; every whole group of eight goes to the lanes.
+static double serial(const double* x, const double* y, double a, const uint8_t* m, uint64_t n, int32_t* flag) {
+  enum { B = 2048 };
+  double pend[B + 16];
+  v2f64 l0 = {0, 0}, l1 = l0, l2 = l0, l3 = l0;
+  uint64_t c = 0;
+  uint8_t orr = 0;
+  for (uint64_t o = 0; o < n; o += B) {
+    uint64_t e = n - o < B ? n : o + B, k = c;
+    if (y)
+      for (uint64_t j = o; j < e; j++) {
+        double p = a * y[j];
+        pend[k] = x[j] + p;
+        k += m[j] != 0, orr |= m[j];
+      }
+    else
+      for (uint64_t j = o; j < e; j++) {
+        pend[k] = x[j];
+        k += m[j] != 0, orr |= m[j];
+      }
+    if (orr > 1) return *flag = 1, 0.0;
+    uint64_t g = 0;
+    for (; g + 8 <= k; g += 8) {
+      l0 = l0 + ld_f64(pend + g), l1 = l1 + ld_f64(pend + g + 2);
+      l2 = l2 + ld_f64(pend + g + 4), l3 = l3 + ld_f64(pend + g + 6);
+    }
+    c = k - g;
+    for (uint64_t i = 0; i < c; i++) pend[i] = pend[g + i];
+  }
+  *flag = 0;
+  uint64_t i = 0;
+  for (; i + 2 <= c; i += 2) l0 = l0 + ld_f64(pend + i);
+  double r = ((l0[0] + l1[0]) + (l2[0] + l3[0])) + ((l0[1] + l1[1]) + (l2[1] + l3[1]));
+  if (c & 1) r = r + pend[c - 1];
+  return r;
+}
+
 double fz_masktree(const double* x, const double* y, const uint8_t* m, uint64_t n, int32_t* flag, double a) {
-  if (par_thread_count(n) <= 1) return masktree(x, y, m, n, flag, a);
+  if (par_thread_count(n) <= 1) return serial(x, y, a, m, n, flag);
   uint64_t cnt[FZ_CHUNKS], beg[FZ_CHUNKS], end[FZ_CHUNKS];
   uint8_t orr[FZ_CHUNKS];
   int32_t T = fz_chunks(n, [&](int32_t i, uint64_t s, uint64_t e) {
@@ -59,7 +97,7 @@ double fz_masktree(const double* x, const double* y, const uint8_t* m, uint64_t 
   *flag = o > 1;
   if (o > 1) return 0.0;
   double* d = (double*)malloc((K ? K : 1) * sizeof(double));
-  if (!d) return masktree(x, y, m, n, flag, a);
+  if (!d) return serial(x, y, a, m, n, flag);
   fz_each(T, [&](int32_t i) { pick(x, y, a, m, beg[i], end[i], d + off[i]); });
   double r = lanes(d, K);
   free(d);

@@ -1102,3 +1102,20 @@ TEST_F(Fusion, MaskedFloatSumSplitKeepsItsOrder) {
     EXPECT_EQ(f, 1) << n;
   }
 }
+
+TEST_F(Fusion, ElementwiseIdiomsSplitOverThreads) {
+  // floor division and multiply-add in chunks: the same items as on one thread, and a bad item
+  // in any chunk sends the whole vector the ordinary way
+  Threads t("4");
+  const char* X[] = {"32769#-7 7 0 13 -13 100", "b:32769#-7 7 0 1 -1 127", "h:40000#-7 7 -300 32767",
+                     "i:32768#-7 7 -2147483647", "(40000#5),0N", "0N,40000#5", "b:(40000#5),-128"};
+  const char* Y[] = {"2", "-3", "7", "1", "-1", "1024"};
+  for (const char* x : X)
+    for (const char* y : Y) EXPECT_EQ(fast_vs_ordinary(40, x, y), "") << "_(" << x << ")%" << y;
+  const char* V[] = {"32769#0.1 0.3 -2.5", "(40000#0.5),0n", "0n,40000#0.5", "40001#0.1 0w"};
+  const char* K_[] = {"2", "0.5", "-3", "0N"};
+  for (int c : {0, 1})
+    for (const char* v : V)
+      for (const char* k : K_)
+        for (const char* x : V) EXPECT_EQ(fma_vs_ordinary(c, v, k, x), "") << c << ": " << v << " ; " << k << " ; " << x;
+}

@@ -94,24 +94,50 @@ static uint64_t cnts(int w, const void* a, int64_t k, uint64_t n, int c) {
     }
   });
 }
-// float counts: false (decline) when an item or the scalar is a NaN or negative zero, where the
-// ordinary comparison's tolerance and null rules decide
+// float counts of x[i] c k (V false) or x[i] c b[i]. A NaN makes the language's order differ
+// from the hardware's (NaN is below every number, and equal to NaN): each pair is also tested
+// by the complementary comparison, and *bad gets 1 when the two counts do not cover every pair.
+// A negative zero compares as 0.0 in both orders and needs no test.
+template <int C> static inline v2i64 fc(v2f64 a, v2f64 b) {
+  return (v2i64)(C == 0 ? a < b : C == 1 ? a > b : a == b);
+}
+template <int C> static inline v2i64 fnot(v2f64 a, v2f64 b) {
+  return (v2i64)(C == 0 ? a >= b : C == 1 ? a <= b : (a < b) | (a > b));
+}
+template <int C> static inline bool sc(double a, double b) { return C == 0 ? a < b : C == 1 ? a > b : a == b; }
+template <int C> static inline bool snot(double a, double b) { return C == 0 ? a >= b : C == 1 ? a <= b : a < b || a > b; }
+template <int C, bool V> static uint64_t cntf_k(const double* a, const double* b, double k, uint64_t n, uint32_t* bad) {
+  const v2f64 S = splat_f64(k);
+  v2i64 c0 = {0, 0}, c1 = c0, d0 = c0, d1 = c0;
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    v2f64 u = ld_f64(a + i), w = ld_f64(a + i + 2);
+    v2f64 p = V ? ld_f64(b + i) : S, q = V ? ld_f64(b + i + 2) : S;
+    c0 -= fc<C>(u, p), c1 -= fc<C>(w, q);
+    d0 -= fnot<C>(u, p), d1 -= fnot<C>(w, q);
+  }
+  uint64_t t = (uint64_t)hsum_i64(c0 + c1), o = (uint64_t)hsum_i64(d0 + d1);
+  for (; i < n; i++) {
+    double u = a[i], p = V ? b[i] : k;
+    t += sc<C>(u, p), o += snot<C>(u, p);
+  }
+  *bad = t + o != n;
+  return t;
+}
+template <bool V> static uint64_t cntf_by(int c, const double* a, const double* b, double k, uint64_t n, uint32_t* bad) {
+  return c == 0 ? cntf_k<0, V>(a, b, k, n, bad) : c == 1 ? cntf_k<1, V>(a, b, k, n, bad) : cntf_k<2, V>(a, b, k, n, bad);
+}
+// float counts: false (decline) when an item or the scalar is a NaN, where the ordinary
+// comparison's order decides
 static bool cntf(const double* a, const double* b, double k, uint64_t n, int c, int64_t* r) {
+  if (!b && k != k) return false;
   uint32_t bad = 0;
   *r = (int64_t)fz_par_sum(
       n,
       [&](uint64_t s, uint64_t e, uint32_t* f) -> uint64_t {
-        int32_t fl = 0;
-        uint64_t t = b ? simd_cntcmpv_f64(a + s, b + s, e - s, c, &fl)
-                       : simd_cntcmps_f64(a + s, e - s, c, &fl, k);
-        *f = (uint32_t)fl;
-        return t;
+        return b ? cntf_by<true>(c, a + s, b + s, 0, e - s, f) : cntf_by<false>(c, a + s, nullptr, k, e - s, f);
       },
       &bad);
-  if (!b) {
-    uint64_t u = f2u(k);
-    bad |= k != k || u == 0x8000000000000000ull;
-  }
   return !bad;
 }
 

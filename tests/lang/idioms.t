@@ -172,7 +172,7 @@
 (1.0 2.0
  3.0 4.0)
 
--- float counts: a NaN or a negative zero leaves the count to the ordinary comparison
+-- float counts: a NaN leaves the count to the ordinary comparison; a negative zero counts as 0.0
 > c[0.1 0.7 0.2;0.5]
 2
 > c[0.1 0n 0.2;0.5]

@@ -928,6 +928,7 @@ TEST_F(Fusion, MaskedSumsOverEveryOperandKind) {
       std::vector<std::string> X = kinds(items);
       X.push_back("(" + std::string(items) + ")%7");
       X.push_back("0.1*" + std::string(items));
+      X.push_back("5"), X.push_back("2.5"), X.push_back("`a");
       for (auto& x : X)
         for (const char* m : M) {
           bool fl = x.find('%') != std::string::npos || x.find('*') != std::string::npos;

@@ -1,7 +1,8 @@
 // wherecmp.cpp: the fast paths of &x<k, &x>k, &x=k (fredC 108-110) and v@&x<k, v@&x>k,
 // v@&x=k (fmaC 108-110) for a byte or char key vector and a constant that fits a signed byte:
-// the positions or the items are written branch-free in one pass, with no 0/1 mask. Each
-// declines (0, no error) for other operands; the callers then run the comparison, & or compress.
+// the positions or the items are written branch-free, with no 0/1 mask (long keys over the
+// worker pool, after a counting pass that gives each chunk its place). Each declines (0, no
+// error) for other operands; the callers then run the comparison, & or compress.
 #include "fusion/idiom.h"
 #include "arith/kern_compress.h"
 #include "arith/cast.h"

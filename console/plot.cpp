@@ -1,0 +1,476 @@
+// plot.cpp: the chart builtin plt: numeric series drawn in Braille dots (2 x 4 per character
+// cell) as lines, points, steps or stems, with axes, ticks, grid, titles, captions, legend and
+// 256-colour output (the full spec form), or a single series sized from the terminal (the
+// quick form). The result is the chart text; the canvas grids live in the scratch arena.
+#include "console/plot.h"
+#include "arith/cast.h"
+#include "runtime/numtext.h"
+#include <math.h>
+#include <stdio.h>
+#include <unistd.h>
+
+static const int DFC[12] = {39, 208, 78, 203, 141, 179, 45, 211, 116, 222, 99, 150};
+enum : int { C_GRID = 237, C_FRAME = 240, C_LABEL = 245, MAX_SERIES = 12 };
+enum : int { M_LINES = 0, M_POINTS = 1, M_STEPS = 2, M_STEMS = 3 };
+
+static K empty_chart() { return aCz("(empty)\n"); }
+
+// item i of an integer vector of any storage width (bool vectors excluded by the cast)
+static int64_t ivx(K v, uint32_t i) {
+  switch (tp(v)) {
+    case T_BYTE: return pB(v)[i];
+    case T_SHORT: return pH(v)[i];
+    case T_INT: return pI(v)[i];
+    default: return pJ(v)[i];
+  }
+}
+// x cast to integers (a range materialised); 0 with the error, or 'type for an atom
+static K longs(K x) {
+  if (!isimm(x) && tp(x) == T_RANGE) x = gZ(x);
+  x = ct(T_LONG, x);
+  if (x && (tp(x) < T_BYTE || tp(x) > T_LONG)) return et(x);
+  return x;
+}
+// colours and modes: an empty general list (or ::) means none
+static K longs_opt(K x) {
+  if (x == NIL || (tp(x) == T_LIST && !nn(x))) { m0(x); return mR(ce[T_LONG]); }
+  return longs(x);
+}
+static K floats(K x) {
+  x = ct(T_FLOAT, x);
+  if (x && tp(x) != T_FLOAT) return et(x);
+  return x;
+}
+static bool text_of(K x, const char** s, size_t* n) {  // a non-empty char vector (or char atom)
+  static __thread char one;
+  if (tp(x) == T_CA) { one = (char)x, *s = &one, *n = 1; return true; }
+  if (tp(x) != T_CHAR || !nn(x)) return false;
+  *s = pC(x), *n = nn(x);
+  return true;
+}
+static int clampi(int64_t v, int lo, int hi) {
+  int32_t s = (int32_t)(uint32_t)(uint64_t)v;  // the low 32 bits
+  return s < lo ? lo : s > hi ? hi : s;
+}
+
+// ---- the full form ------------------------------------------------------------------------------
+struct Series { K y, x; uint32_t n; };
+
+struct Spec {
+  Series s[MAX_SERIES];
+  int kept = 0;
+  K opts = 0, fopts = 0, cols = 0, modes = 0;
+  ~Spec() {
+    for (int i = 0; i < kept; i++) {
+      m0(s[i].y);
+      if (s[i].x) m0(s[i].x);
+    }
+    if (opts) m0(opts);
+    if (fopts) m0(fopts);
+    if (cols) m0(cols);
+    if (modes) m0(modes);
+  }
+};
+
+// the chart's frame of reference: value to dot row and column
+struct Frame {
+  Axis X, Y;
+  double Vx, Vy;
+  int W, H;
+  int32_t col(double x) const { return dotc((x - X.lo) * (2 * W - 1) / Vx); }
+  int32_t row(double y) const { return dotc(((Y.lo - y) / Vy + 1) * (4 * H - 1)); }
+};
+
+static bool rising(const Series& s) {
+  if (!s.x) return true;
+  const double* x = pF(s.x);
+  double prev = -INFINITY;
+  for (uint32_t i = 0; i < s.n; i++) {
+    if (x[i] != x[i]) continue;
+    if (x[i] < prev) return false;
+    prev = x[i];
+  }
+  return true;
+}
+
+// many points in order of x: each dot column's run of rows drawn as one vertical line, runs
+// joined from the previous run's bottom
+static void draw_envelope(Canvas& cv, const Frame& f, const Series& s) {
+  const double* y = pF(s.y);
+  const double* x = s.x ? pF(s.x) : 0;
+  bool open = false, first = true, cancel = false, join = false;
+  int32_t rc = 0, top = 0, bot = 0, jr = 0, jc = 0;
+  for (uint32_t i = 0; i < s.n; i++) {
+    double xv = x ? x[i] : (double)i, yv = y[i];
+    if (xv != xv || yv != yv) { cancel = true; continue; }
+    int32_t c = f.col(xv), r = f.row(yv);
+    if (open && c == rc) {
+      if (r < top) top = r;
+      if (r > bot) bot = r;
+      continue;
+    }
+    if (open) {
+      cv.vline(rc, top, bot);
+      if (!first && !cancel && join) cv.line(jr, jc, top > jr ? top : bot, rc);
+      jr = bot, jc = rc, join = true;
+      first = false;
+    }
+    open = true, cancel = false, rc = c, top = bot = r;
+  }
+  if (open) cv.vline(rc, top, bot);
+}
+
+static void draw_points(Canvas& cv, const Frame& f, const Series& s, int mode, int32_t rb) {
+  const double* y = pF(s.y);
+  const double* x = s.x ? pF(s.x) : 0;
+  bool prev = false;
+  int32_t pr = 0, pc = 0;
+  for (uint32_t i = 0; i < s.n; i++) {
+    double xv = x ? x[i] : (double)i, yv = y[i];
+    if (xv != xv || yv != yv) { prev = false; continue; }
+    int32_t c = f.col(xv), r = f.row(yv);
+    switch (mode) {
+      case M_STEMS: cv.vline(c, r, rb); break;
+      case M_POINTS: cv.dot(r, c), cv.dot(r, c + 1), cv.dot(r + 1, c), cv.dot(r + 1, c + 1); break;
+      case M_STEPS:
+        if (prev) cv.hline(pr, pc, c), cv.vline(c, pr, r);
+        else cv.dot(r, c);
+        break;
+      default:
+        if (prev) cv.line(pr, pc, r, c);
+        else cv.dot(r, c);
+    }
+    prev = true, pr = r, pc = c;
+  }
+}
+
+// y labels by cell row, x tick marks and the x label line
+struct Labels {
+  char y[120][24];
+  uint8_t ylen[120], has[120];
+  int L = 1;
+  uint8_t tick[400];
+  char xl[402];
+  bool anyx = false;
+};
+
+static void make_labels(Labels& lb, const Frame& f, int xs, int ys) {
+  memset(lb.has, 0, sizeof lb.has);
+  memset(lb.tick, 0, sizeof lb.tick);
+  int W = f.W, H = f.H;
+  double t0;
+  int n = axticks(f.Y.lo, f.Y.hi, f.Y.step, &t0);
+  if (n > 120) n = 120;
+  for (int i = 0; i < n; i++) {
+    double t = t0 + i * f.Y.step;
+    int32_t r = f.row(t);
+    if (r < 0 || r >= 4 * H || lb.has[r >> 2]) continue;
+    lb.has[r >> 2] = 1;
+    int k = fmtax(lb.y[r >> 2], 24, ys, t, f.Y.step, f.Vy);
+    lb.ylen[r >> 2] = (uint8_t)k;
+    if (k > lb.L) lb.L = k;
+  }
+  memset(lb.xl, ' ', sizeof lb.xl);
+  n = axticks(f.X.lo, f.X.hi, f.X.step, &t0);
+  int pstart = 0, plen = 0;
+  for (int i = 0; i < n; i++) {
+    double t = t0 + i * f.X.step;
+    int32_t c = f.col(t);
+    if (c < 0 || c >= 2 * W) continue;
+    int cell = c >> 1;
+    lb.tick[cell] = 1;
+    char b[32];
+    int m = fmtax(b, sizeof b, xs, t, f.X.step, f.Vx);
+    int start = cell - m / 2;
+    if (start < 0) start = 0;
+    if (start + m > W + 2) start = W + 2 - m;
+    if (start < 0 || (lb.anyx && start <= pstart + plen)) continue;
+    memcpy(lb.xl + start, b, (size_t)m);
+    pstart = start, plen = m, lb.anyx = true;
+  }
+}
+
+static void centred(Cb& o, int T, const char* s, size_t n, bool colour, const char* on) {
+  size_t k = safe_len(s, n);
+  if ((int64_t)T - (int64_t)k >= 2) o.blanks((int)((T - (int64_t)k) / 2));
+  if (colour) o.puts(on);
+  o.safe(s, n);
+  if (colour) o.reset();
+  o.ch('\n');
+}
+
+static K plot_full(K x) {
+  K* it = pK(x);
+  K ser = it[0];
+  if (!nn(ser)) return et(x);
+  Spec sp;
+  if (!(sp.opts = longs(mR(it[2]))) || !(sp.fopts = floats(mR(it[3])))) { m0(x); return 0; }
+  if (nn(sp.opts) < 6 || nn(sp.fopts) < 4) return et(x);
+  int n = nn(ser) < MAX_SERIES ? (int)nn(ser) : MAX_SERIES;
+  if (!(sp.cols = longs_opt(mR(it[8]))) || !(sp.modes = longs_opt(mR(it[9])))) { m0(x); return 0; }
+  bool cols_ok = nn(sp.cols) >= (uint32_t)n, modes_ok = nn(sp.modes) >= (uint32_t)n;
+  bool xs_ok = tp(it[1]) == T_LIST && nn(it[1]) >= (uint32_t)n;
+  for (int s = 0; s < n; s++) {
+    K y = floats(mR(pK(ser)[s])), xv = 0;
+    if (!y) { m0(x); return 0; }
+    uint32_t cnt = nn(y);
+    if (xs_ok) {
+      K xi = pK(it[1])[s];
+      if (!(tp(xi) == T_LIST && !nn(xi))) {
+        if (!(xv = floats(mR(xi)))) { m0(y), m0(x); return 0; }
+        if (nn(xv) < cnt) cnt = nn(xv);
+      }
+    }
+    if (!cnt) { m0(y); if (xv) m0(xv); continue; }
+    sp.s[sp.kept++] = Series{y, xv, cnt};
+  }
+  if (!sp.kept) { m0(x); return empty_chart(); }
+
+  const int64_t* op = 0;
+  int64_t ov[8] = {0};
+  for (uint32_t i = 0; i < 8 && i < nn(sp.opts); i++) ov[i] = ivx(sp.opts, i);
+  op = ov;
+  int W = clampi(op[0], 8, 400), H = clampi(op[1], 2, 120);
+  bool grid = op[2] != 0, frame = op[3] != 0, legend = op[4] != 0;
+  bool colour = op[5] == 1 || (op[5] == 2 && isatty(1));
+  int xs = nn(sp.opts) > 6 ? axstyle(op[6]) : 0, ys = nn(sp.opts) > 7 ? axstyle(op[7]) : 0;
+
+  // data bounds over the finite points
+  double ylo = INFINITY, yhi = -INFINITY, xlo = INFINITY, xhi = -INFINITY;
+  for (int k = 0; k < sp.kept; k++) {
+    const Series& s = sp.s[k];
+    const double* y = pF(s.y);
+    const double* xd = s.x ? pF(s.x) : 0;
+    for (uint32_t i = 0; i < s.n; i++) {
+      double xv = xd ? xd[i] : (double)i, yv = y[i];
+      if (!finitev(xv) || !finitev(yv)) continue;
+      if (yv < ylo) ylo = yv;
+      if (yv > yhi) yhi = yv;
+      if (xv < xlo) xlo = xv;
+      if (xv > xhi) xhi = xv;
+    }
+  }
+  if (ylo > yhi) ylo = xlo = 0, yhi = xhi = 1;
+  int ny = H / 3 < 2 ? 2 : H / 3 > 8 ? 8 : H / 3;
+  double D = xhi - xlo;
+  int kw = axlabw(xs, D, D / 8), nx = W / (kw + 2);
+  nx = nx < 2 ? 2 : nx > 8 ? 8 : nx;
+  Frame f;
+  f.W = W, f.H = H;
+  f.Y = axcalc(ny, ylo, yhi), f.X = axcalc(nx, xlo, xhi);
+  const double* fo = pF(sp.fopts);
+  if (finitev(fo[0]) || finitev(fo[1])) {
+    if (finitev(fo[0])) f.Y.lo = fo[0];
+    if (finitev(fo[1])) f.Y.hi = fo[1];
+    if (!(f.Y.hi > f.Y.lo)) f.Y.hi = f.Y.lo + 1;
+    f.Y.step = nicen((f.Y.hi - f.Y.lo) / ny);
+  }
+  if (finitev(fo[2]) || finitev(fo[3])) {
+    if (finitev(fo[2])) f.X.lo = fo[2];
+    if (finitev(fo[3])) f.X.hi = fo[3];
+    if (!(f.X.hi > f.X.lo)) f.X.hi = f.X.lo + 1;
+    f.X.step = nicen((f.X.hi - f.X.lo) / nx);
+  }
+  if (xs) f.X.step = nicetstep(xs, f.X.lo, f.X.hi, nx);
+  if (ys) f.Y.step = nicetstep(ys, f.Y.lo, f.Y.hi, ny);
+  f.Vx = f.X.hi - f.X.lo, f.Vy = f.Y.hi - f.Y.lo;
+  if (!(f.Vx > 0)) f.Vx = 1;
+  if (!(f.Vy > 0)) f.Vy = 1;
+
+  ArenaMark mk = arena_mark();
+  Canvas cv;
+  if (!cv.init(W, H, true)) { arena_release(mk); return eo(x); }
+  if (grid) {
+    double t0;
+    int cnt = axticks(f.Y.lo, f.Y.hi, f.Y.step, &t0);
+    for (int i = 0; i < cnt; i++) {
+      int32_t r = f.row(t0 + i * f.Y.step);
+      if (r < 0 || r >= 4 * H) continue;
+      for (int c = 0; c < W; c += 4) cv.grid[(size_t)(r >> 2) * W + c] |= BRA[(r & 3) * 2];
+    }
+  }
+  double base = f.Y.lo >= 0 ? f.Y.lo : f.Y.lo + f.Vy > 0 ? 0 : f.Y.lo + f.Vy;
+  int32_t rb = f.row(base);
+  for (int k = 0; k < sp.kept; k++) {
+    const Series& s = sp.s[k];
+    cv.k = (uint8_t)(k + 1);
+    int mode = modes_ok ? (int)ivx(sp.modes, (uint32_t)k) : M_LINES;
+    if (mode < M_POINTS || mode > M_STEMS) mode = M_LINES;
+    if (s.n > 4u * (uint32_t)W && rising(s)) draw_envelope(cv, f, s);
+    else draw_points(cv, f, s, mode, rb);
+  }
+  auto scol = [&](int k) {
+    if (!cols_ok) return DFC[(k - 1) % 12];
+    int64_t c = ivx(sp.cols, (uint32_t)(k - 1));
+    return c < 0 ? 0 : c > 255 ? 255 : (int)c;
+  };
+
+  Labels* lb = (Labels*)arena_alloc(sizeof(Labels));
+  if (!lb) { arena_release(mk); return eo(x); }
+  new (lb) Labels();
+  if (frame) make_labels(*lb, f, xs, ys);
+  int L = frame ? lb->L : 0, T = frame ? W + L + 3 : W;
+  const char* s;
+  size_t sn;
+  Cb o;
+  if (text_of(it[4], &s, &sn)) centred(o, T, s, sn, colour, "\x1b[1m");
+  if (text_of(it[6], &s, &sn)) {
+    if (colour) o.colour(C_LABEL);
+    o.safe(s, sn);
+    if (colour) o.reset();
+    o.ch('\n');
+  }
+  auto frame_piece = [&](const char* p) {
+    if (colour) o.colour(C_FRAME);
+    o.puts(p);
+    if (colour) o.reset();
+  };
+  if (frame) {
+    if (colour) o.colour(C_FRAME);
+    o.blanks(L + 1), o.puts("┌");
+    for (int c = 0; c < W; c++) o.puts("─");
+    o.puts("┐");
+    if (colour) o.reset();
+    o.ch('\n');
+  }
+  for (int r = 0; r < H; r++) {
+    if (frame) {
+      if (lb->has[r]) {
+        if (colour) o.colour(C_LABEL);
+        o.blanks(L - lb->ylen[r]), o.put(lb->y[r], lb->ylen[r]);
+        if (colour) o.reset();
+        o.ch(' '), frame_piece("┤");
+      } else o.blanks(L + 1), frame_piece("│");
+    }
+    int cur = -1;
+    for (int c = 0; c < W; c++) {
+      size_t i = (size_t)r * W + c;
+      uint8_t b = cv.dots[i], g = grid ? cv.grid[i] : 0;
+      int want;
+      if (b) want = scol(cv.ser[i]);
+      else if (g) want = C_GRID, b = g;
+      else {
+        if (colour && cur >= 0) o.reset();
+        cur = -1;
+        o.ch(' ');
+        continue;
+      }
+      if (colour && want != cur) o.colour(want);
+      cur = want;
+      put_braille(o, b);
+    }
+    if (colour && cur >= 0) o.reset();
+    if (frame) frame_piece("│");
+    o.ch('\n');
+  }
+  if (frame) {
+    if (colour) o.colour(C_FRAME);
+    o.blanks(L + 1), o.puts("└");
+    for (int c = 0; c < W; c++) o.puts(lb->tick[c] ? "┬" : "─");
+    o.puts("┘");
+    if (colour) o.reset();
+    o.ch('\n');
+    if (lb->anyx) {
+      int e = W + 2;
+      while (e > 0 && lb->xl[e - 1] == ' ') e--;
+      if (colour) o.colour(C_LABEL);
+      o.blanks(L + 2), o.put(lb->xl, (size_t)e);
+      if (colour) o.reset();
+      o.ch('\n');
+    }
+  }
+  if (text_of(it[5], &s, &sn)) {
+    char on[24];
+    snprintf(on, sizeof on, "\x1b[38;5;%dm", C_LABEL);
+    centred(o, T, s, sn, colour, on);
+  }
+  K names = it[7];
+  if (legend && tp(names) == T_LIST && nn(names)) {
+    o.blanks(L + 2);
+    bool first = true;
+    for (int k = 1; k <= sp.kept && k <= (int)nn(names); k++) {
+      if (!text_of(pK(names)[k - 1], &s, &sn)) continue;
+      if (!first) o.puts("  ");
+      first = false;
+      if (colour) o.colour(scol(k));
+      o.puts("──");
+      if (colour) o.reset();
+      o.ch(' ');
+      o.safe(s, u8_cut(s, sn, 24));
+    }
+    o.ch('\n');
+  }
+  arena_release(mk);
+  m0(x);
+  return o.take();
+}
+
+// ---- the quick form -----------------------------------------------------------------------------
+static K plot_quick(K x) {
+  int64_t rw = -1, rh = -1;
+  K d = x;
+  if (tp(x) == T_LIST) {
+    if (!nn(x)) { m0(x); return empty_chart(); }
+    K* it = pK(x);
+    if ((nn(x) > 1 && !chart_int(it[1], &rw)) || (nn(x) > 2 && !chart_int(it[2], &rh))) return et(x);
+    if (rw < -1) rw = 0;
+    if (rh < -1) rh = 0;
+    d = mR(it[0]);
+    m0(x);
+  }
+  if (!(d = floats(d))) return 0;
+  uint32_t N = nn(d);
+  const double* y = pF(d);
+  double lo = INFINITY, hi = -INFINITY;
+  for (uint32_t i = 0; i < N; i++)
+    if (finitev(y[i])) lo = y[i] < lo ? y[i] : lo, hi = y[i] > hi ? y[i] : hi;
+  if (lo > hi) { m0(d); return empty_chart(); }  // nothing finite to draw
+
+  int C, R, dw = 70, mw = 120, dh = 15, mh = 32;
+  if (chart_term(&C, &R) && C > 20) {
+    mw = C - 11 < 200 ? C - 11 : 200, dw = C - 11 < 70 ? C - 11 : 70;
+    int u = R > 8 ? R - 4 : 32;
+    mh = u < 60 ? u : 60, dh = u >= 15 ? 15 : mh;
+  }
+  int64_t w = rw >= 0 ? rw : dw, h = rh >= 0 ? rh : dh;
+  int W = (int)(w < 10 ? 10 : w > mw ? mw : w), H = (int)(h < 3 ? 3 : h > mh ? mh : h);
+  double V = hi - lo;
+  if (!(V > 0)) V = 1;
+
+  ArenaMark mk = arena_mark();
+  Canvas cv;
+  if (!cv.init(W, H, false)) { arena_release(mk); return eo(d); }
+  bool prev = false;
+  int32_t pr = 0, pc = 0, R4 = 4 * H - 1;
+  for (uint32_t i = 0; i < N; i++) {
+    if (!finitev(y[i])) { prev = false; continue; }
+    int32_t c = N == 1 ? W : dotc((2.0 * W - 1) * i / (N - 1));
+    if (c > 2 * W - 1) c = 2 * W - 1;
+    int32_t r = dotc(((lo - y[i]) / V + 1) * R4);
+    r = r < 0 ? 0 : r > R4 ? R4 : r;
+    if (prev) cv.line(pr, pc, r, c);
+    else cv.dot(r, c);
+    prev = true, pr = r, pc = c;
+  }
+  Cb o;
+  for (int r = 0; r < H; r++) {
+    double v = r == 0 ? hi : r == H - 1 ? lo : hi - V * r / (H - 1);
+    char t[32], lab[32];
+    int n = lab_fit(lab, 8, v, t, (int)(sfd(t, v) - t), true);
+    o.blanks(8 - n), o.put(lab, (size_t)n), o.puts(" │");
+    for (int c = 0; c < W; c++) {
+      uint8_t b = cv.dots[(size_t)r * W + c];
+      if (b) put_braille(o, b);
+      else o.ch(' ');
+    }
+    o.ch('\n');
+  }
+  arena_release(mk);
+  m0(d);
+  return o.take();
+}
+
+K plotC(K x) {
+  if (tp(x) == T_LIST && nn(x) == 10 && tp(pK(x)[0]) == T_LIST) return plot_full(x);
+  return plot_quick(x);
+}

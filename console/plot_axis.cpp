@@ -206,6 +206,8 @@ int lab_fit(char* out, int w, double v, const char* t, int n, bool sfx) {
       int d = dot ? (int)(t + n - dot - 1) : 0;
       for (d = d > 17 ? 17 : d - 1; d >= 0; d--) {
         int k = snprintf(b, sizeof b, "%.*f", d, v);
+        if (sfx && d > 1)  // the shortest form's style: no trailing zeros, one decimal kept
+          while (k > 2 && b[k - 1] == '0' && b[k - 2] != '.') k--;
         if (k > 0 && k <= w) { memcpy(out, b, (size_t)k); return k; }
       }
     }

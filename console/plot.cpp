@@ -418,6 +418,7 @@ static K plot_quick(K x) {
     d = mR(it[0]);
     m0(x);
   }
+  if (tp(d) == T_LIST && !nn(d)) { m0(d); return empty_chart(); }
   if (!(d = floats(d))) return 0;
   uint32_t N = nn(d);
   const double* y = pF(d);

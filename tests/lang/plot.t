@@ -5,6 +5,8 @@
 -- quick form: empty, one item (a dot in the middle column), constant (a flat line), sizes
 > 1 `plt 0#0.0;
 (empty)
+> 1 `plt (();10;3);
+(empty)
 > 1 `plt (,5.0;10;3);
      5.0 │          
      4.5 │          

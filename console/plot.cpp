@@ -407,14 +407,14 @@ static K plot_full(K x) {
 
 // ---- the quick form -----------------------------------------------------------------------------
 static K plot_quick(K x) {
-  int64_t rw = -1, rh = -1;
+  int64_t rw = 0, rh = 0;  // requested sizes, when given
+  bool gw = false, gh = false;
   K d = x;
   if (tp(x) == T_LIST) {
     if (!nn(x)) { m0(x); return empty_chart(); }
     K* it = pK(x);
-    if ((nn(x) > 1 && !chart_int(it[1], &rw)) || (nn(x) > 2 && !chart_int(it[2], &rh))) return et(x);
-    if (rw < -1) rw = 0;
-    if (rh < -1) rh = 0;
+    gw = nn(x) > 1, gh = nn(x) > 2;
+    if ((gw && !chart_int(it[1], &rw)) || (gh && !chart_int(it[2], &rh))) return et(x);
     d = mR(it[0]);
     m0(x);
   }
@@ -433,7 +433,7 @@ static K plot_quick(K x) {
     int u = R > 8 ? R - 4 : 32;
     mh = u < 60 ? u : 60, dh = u >= 15 ? 15 : mh;
   }
-  int64_t w = rw >= 0 ? rw : dw, h = rh >= 0 ? rh : dh;
+  int64_t w = gw ? rw : dw, h = gh ? rh : dh;
   int W = (int)(w < 10 ? 10 : w > mw ? mw : w), H = (int)(h < 3 ? 3 : h > mh ? mh : h);
   double V = hi - lo;
   if (!(V > 0)) V = 1;

@@ -81,43 +81,127 @@ struct Frame {
   int32_t row(double y) const { return dotc(((Y.lo - y) / Vy + 1) * (4 * H - 1)); }
 };
 
-static bool rising(const Series& s) {
-  if (!s.x) return true;
-  const double* x = pF(s.x);
-  double prev = -INFINITY;
-  for (uint32_t i = 0; i < s.n; i++) {
-    if (x[i] != x[i]) continue;
-    if (x[i] < prev) return false;
-    prev = x[i];
+// widens the bounds by the points whose x and y are both finite (|v| < 1e308); without
+// branches on the data, so the pass runs at memory speed
+static void series_bounds(const Series& s, double* ylo, double* yhi, double* xlo, double* xhi) {
+  const double* y = pF(s.y);
+  double a = *ylo, b = *yhi;
+  if (!s.x) {  // x is the position: the first and last finite points bound it
+    uint32_t i = 0, j = s.n;
+    while (i < j && !finitev(y[i])) i++;
+    while (j > i && !finitev(y[j - 1])) j--;
+    if (i == j) return;
+    for (uint32_t k = i; k < j; k++) {
+      double v = y[k];
+      bool ok = fabs(v) < 1e308;
+      double lo = ok ? v : INFINITY, hi = ok ? v : -INFINITY;
+      a = lo < a ? lo : a, b = hi > b ? hi : b;
+    }
+    *ylo = a, *yhi = b;
+    *xlo = i < *xlo ? i : *xlo, *xhi = j - 1 > *xhi ? j - 1 : *xhi;
+    return;
   }
-  return true;
+  const double* x = pF(s.x);
+  double c = *xlo, d = *xhi;
+  for (uint32_t k = 0; k < s.n; k++) {
+    double v = y[k], w = x[k];
+    bool ok = fabs(v) < 1e308 && fabs(w) < 1e308;
+    double lo = ok ? v : INFINITY, hi = ok ? v : -INFINITY;
+    double xl = ok ? w : INFINITY, xh = ok ? w : -INFINITY;
+    a = lo < a ? lo : a, b = hi > b ? hi : b, c = xl < c ? xl : c, d = xh > d ? xh : d;
+  }
+  *ylo = a, *yhi = b, *xlo = c, *xhi = d;
 }
 
-// many points in order of x: each dot column's run of rows drawn as one vertical line, runs
-// joined from the previous run's bottom
-static void draw_envelope(Canvas& cv, const Frame& f, const Series& s) {
+// 0: some x decreases; 1: x never decreases; 2: the same and no x is NaN (or there are none)
+static int rising(const Series& s) {
+  if (!s.x) return 2;
+  const double* x = pF(s.x);
+  double prev = -INFINITY;
+  bool nan = false;
+  for (uint32_t i = 0; i < s.n; i++) {
+    if (x[i] != x[i]) { nan = true; continue; }
+    if (x[i] < prev) return 0;
+    prev = x[i];
+  }
+  return nan ? 1 : 2;
+}
+
+// many points in order of x, drawn by dot columns: each column's run of rows is one vertical
+// line, joined from the previous run's bottom to the run's top when that lies lower, else to its
+// bottom. A point with a NaN x or y is skipped and cancels the joining of the run open then;
+// the last run is not joined. Rows fall as y rises, so a run's rows are those of its largest
+// and smallest y.
+struct Envelope {
+  Canvas& cv;
+  const Frame& f;
+  bool open = false, first = true, cancel = false, join = false;
+  int32_t rc = 0, jr = 0, jc = 0;
+  double lo = 0, hi = 0;  // y bounds of the open run
+  void close(bool joined) {
+    int32_t top = f.row(hi), bot = f.row(lo);
+    cv.vline(rc, top, bot);
+    if (joined && !first && !cancel && join) cv.line(jr, jc, top > jr ? top : bot, rc);
+    jr = bot, jc = rc, join = true, first = false;
+  }
+  void start(int32_t c, double y) {
+    if (open) close(true);
+    open = true, cancel = false, rc = c, lo = hi = y;
+  }
+};
+
+// point by point: x values that may hold NaN
+static void envelope_points(Envelope& e, const Series& s) {
   const double* y = pF(s.y);
   const double* x = s.x ? pF(s.x) : 0;
-  bool open = false, first = true, cancel = false, join = false;
-  int32_t rc = 0, top = 0, bot = 0, jr = 0, jc = 0;
   for (uint32_t i = 0; i < s.n; i++) {
     double xv = x ? x[i] : (double)i, yv = y[i];
-    if (xv != xv || yv != yv) { cancel = true; continue; }
-    int32_t c = f.col(xv), r = f.row(yv);
-    if (open && c == rc) {
-      if (r < top) top = r;
-      if (r > bot) bot = r;
-      continue;
-    }
-    if (open) {
-      cv.vline(rc, top, bot);
-      if (!first && !cancel && join) cv.line(jr, jc, top > jr ? top : bot, rc);
-      jr = bot, jc = rc, join = true;
-      first = false;
-    }
-    open = true, cancel = false, rc = c, top = bot = r;
+    if (xv != xv || yv != yv) { e.cancel = true; continue; }
+    int32_t c = e.f.col(xv);
+    if (e.open && c == e.rc) e.lo = yv < e.lo ? yv : e.lo, e.hi = yv > e.hi ? yv : e.hi;
+    else e.start(c, yv);
   }
-  if (open) cv.vline(rc, top, bot);
+}
+
+// column by column: without NaN x the column never falls along the series, so each column's
+// points are found by galloping and scanned for their y bounds alone
+static void envelope_columns(Envelope& e, const Series& s) {
+  const double* y = pF(s.y);
+  const double* x = s.x ? pF(s.x) : 0;
+  auto col = [&](uint32_t i) { return e.f.col(x ? x[i] : (double)i); };
+  for (uint32_t i = 0; i < s.n;) {
+    int32_t c = col(i);
+    uint32_t a = i, b = i + 1, step = 1;  // col(a) == c; find the first b with col(b) != c
+    while (b < s.n && col(b) == c) a = b, step *= 2, b = s.n - a > step ? a + step : s.n;
+    while (b - a > 1) {
+      uint32_t m = a + (b - a) / 2;
+      if (col(m) == c) a = m;
+      else b = m;
+    }
+    uint32_t j = i;
+    while (j < b && y[j] != y[j]) j++;  // NaN before the column's first point: the open run's
+    if (j > i) e.cancel = true;
+    if (j < b) {
+      e.start(c, y[j]);
+      double lo = y[j], hi = y[j];
+      bool nan = false;
+      for (uint32_t k = j + 1; k < b; k++) {
+        double v = y[k];
+        nan |= v != v;
+        lo = v < lo ? v : lo, hi = v > hi ? v : hi;
+      }
+      e.lo = lo, e.hi = hi;
+      if (nan) e.cancel = true;
+    }
+    i = b;
+  }
+}
+
+static void draw_envelope(Canvas& cv, const Frame& f, const Series& s, bool clean_x) {
+  Envelope e{cv, f};
+  if (clean_x) envelope_columns(e, s);
+  else envelope_points(e, s);
+  if (e.open) e.close(false);
 }
 
 static void draw_points(Canvas& cv, const Frame& f, const Series& s, int mode, int32_t rb) {
@@ -237,19 +321,7 @@ static K plot_full(K x) {
 
   // data bounds over the finite points
   double ylo = INFINITY, yhi = -INFINITY, xlo = INFINITY, xhi = -INFINITY;
-  for (int k = 0; k < sp.kept; k++) {
-    const Series& s = sp.s[k];
-    const double* y = pF(s.y);
-    const double* xd = s.x ? pF(s.x) : 0;
-    for (uint32_t i = 0; i < s.n; i++) {
-      double xv = xd ? xd[i] : (double)i, yv = y[i];
-      if (!finitev(xv) || !finitev(yv)) continue;
-      if (yv < ylo) ylo = yv;
-      if (yv > yhi) yhi = yv;
-      if (xv < xlo) xlo = xv;
-      if (xv > xhi) xhi = xv;
-    }
-  }
+  for (int k = 0; k < sp.kept; k++) series_bounds(sp.s[k], &ylo, &yhi, &xlo, &xhi);
   if (ylo > yhi) ylo = xlo = 0, yhi = xhi = 1;
   int ny = H / 3 < 2 ? 2 : H / 3 > 8 ? 8 : H / 3;
   double D = xhi - xlo;
@@ -296,7 +368,8 @@ static K plot_full(K x) {
     cv.k = (uint8_t)(k + 1);
     int mode = modes_ok ? (int)ivx(sp.modes, (uint32_t)k) : M_LINES;
     if (mode < M_POINTS || mode > M_STEMS) mode = M_LINES;
-    if (s.n > 4u * (uint32_t)W && rising(s)) draw_envelope(cv, f, s);
+    int up = s.n > 4u * (uint32_t)W ? rising(s) : 0;
+    if (up) draw_envelope(cv, f, s, up == 2);
     else draw_points(cv, f, s, mode, rb);
   }
   auto scol = [&](int k) {

@@ -206,6 +206,17 @@
 > 1 `plt @[ev;(0;3);:;(,@[(100#0.0),100#1.0;101;:;0n];0 1 0n 0n)];
             ⠈⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉
 ⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⣀⡀            
+-- a long series with NaN points (single ones and a run across whole columns) draws the same
+-- with x values or without, and with NaN in x where y is NaN
+> n:3000
+> yy:@[+\-0.5+n?1.0;(&0=13!!n),300+!150;:;0n]
+> ea:@[bs;(0;1;2;9);:;(,yy;,!n;40 6 0 1 0 0;,0)]
+> (`plt ea)~`plt @[ea;1;:;,@[!n;&^yy;:;0n]]
+1
+> (`plt ea)~`plt @[ea;1;:;,()]
+1
+> (`plt ea)~`plt @[ea;1;:;,@[1.0*!n;&^yy;:;0n]]
+1
 -- title, captions and legend; the second name is no text, so it has no entry
 > lg:@[bs;(0;4;5;6;7;4);:;((0 0 0.0;1 1 1.0);"Two";"days";"price";("up";`dn);"Two")]
 > 1 `plt @[lg;2;:;20 4 0 1 1 0];

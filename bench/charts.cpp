@@ -56,6 +56,15 @@ int main(int argc, char** argv) {
     m0(r);
   }, 5);
   double tpp = best([&] { sink = sink + plain(&y, 1); }, 5);
+  // the quick form of the same series, every point joined to the one before
+  K quick = aA0(3);
+  pK(quick)[0] = mR(y), pK(quick)[1] = ai(200), pK(quick)[2] = ai(60);
+  HD(quick)->n = 3;
+  double tq = best([&] {
+    K r = plotC(mR(quick));
+    if (!r) { fprintf(stderr, "quick plt failed\n"); exit(1); }
+    m0(r);
+  }, 5);
 
   // cdl: NC bars (the chart shows the newest that fit, yet every bar is cast and counted)
   K o = floats(NC, 50, 2), c = floats(NC, 50, 3), h = an(NC, T_FLOAT), l = an(NC, T_FLOAT);
@@ -75,7 +84,8 @@ int main(int argc, char** argv) {
   double tcp = best([&] { sink = sink + plain(four, 4); }, 5);
 
   printf("plt, %u points (envelope)  %8.1f ms   plain pass %6.1f ms   (%zu bytes)\n", NP, tp, tpp, bytes);
+  printf("plt, %u points (quick)     %8.1f ms\n", NP, tq);
   printf("cdl, %u candles            %8.1f ms   plain pass %6.1f ms\n", NC, tc, tcp);
-  m0(spec), m0(bars), m0(y);
+  m0(spec), m0(bars), m0(quick), m0(y);
   return 0;
 }

@@ -41,9 +41,9 @@ static K floats(K x) {
   if (x && tp(x) != T_FLOAT) return et(x);
   return x;
 }
-static bool text_of(K x, const char** s, size_t* n) {  // a non-empty char vector (or char atom)
-  static __thread char one;
-  if (tp(x) == T_CA) { one = (char)x, *s = &one, *n = 1; return true; }
+// a non-empty char vector, or a char atom (its byte kept in *one)
+static bool text_of(K x, const char** s, size_t* n, char* one) {
+  if (tp(x) == T_CA) { *one = (char)x, *s = one, *n = 1; return true; }
   if (tp(x) != T_CHAR || !nn(x)) return false;
   *s = pC(x), *n = nn(x);
   return true;
@@ -310,10 +310,8 @@ static K plot_full(K x) {
   }
   if (!sp.kept) { m0(x); return empty_chart(); }
 
-  const int64_t* op = 0;
-  int64_t ov[8] = {0};
-  for (uint32_t i = 0; i < 8 && i < nn(sp.opts); i++) ov[i] = ivx(sp.opts, i);
-  op = ov;
+  int64_t op[8] = {0};
+  for (uint32_t i = 0; i < 8 && i < nn(sp.opts); i++) op[i] = ivx(sp.opts, i);
   int W = clampi(op[0], 8, 400), H = clampi(op[1], 2, 120);
   bool grid = op[2] != 0, frame = op[3] != 0, legend = op[4] != 0;
   bool colour = op[5] == 1 || (op[5] == 2 && isatty(1));
@@ -385,9 +383,10 @@ static K plot_full(K x) {
   int L = frame ? lb->L : 0, T = frame ? W + L + 3 : W;
   const char* s;
   size_t sn;
+  char one;
   Cb o;
-  if (text_of(it[4], &s, &sn)) centred(o, T, s, sn, colour, "\x1b[1m");
-  if (text_of(it[6], &s, &sn)) {
+  if (text_of(it[4], &s, &sn, &one)) centred(o, T, s, sn, colour, "\x1b[1m");
+  if (text_of(it[6], &s, &sn, &one)) {
     if (colour) o.colour(C_LABEL);
     o.safe(s, sn);
     if (colour) o.reset();
@@ -452,7 +451,7 @@ static K plot_full(K x) {
       o.ch('\n');
     }
   }
-  if (text_of(it[5], &s, &sn)) {
+  if (text_of(it[5], &s, &sn, &one)) {
     char on[24];
     snprintf(on, sizeof on, "\x1b[38;5;%dm", C_LABEL);
     centred(o, T, s, sn, colour, on);
@@ -462,7 +461,7 @@ static K plot_full(K x) {
     o.blanks(L + 2);
     bool first = true;
     for (int k = 1; k <= sp.kept && k <= (int)nn(names); k++) {
-      if (!text_of(pK(names)[k - 1], &s, &sn)) continue;
+      if (!text_of(pK(names)[k - 1], &s, &sn, &one)) continue;
       if (!first) o.puts("  ");
       first = false;
       if (colour) o.colour(scol(k));
@@ -514,18 +513,36 @@ static K plot_quick(K x) {
   ArenaMark mk = arena_mark();
   Canvas cv;
   if (!cv.init(W, H, false)) { arena_release(mk); return eo(d); }
-  bool prev = false;
-  int32_t pr = 0, pc = 0, R4 = 4 * H - 1;
+  // Points joined in one dot column make one vertical run between the rows of their largest
+  // and smallest values, so a run is drawn once when it ends; a line joins it to the next.
+  int32_t R4 = 4 * H - 1;
+  auto row = [&](double v) {
+    int32_t r = dotc(((lo - v) / V + 1) * R4);
+    return r < 0 ? 0 : r > R4 ? R4 : r;
+  };
+  bool prev = false, run = false;  // the last point was drawn; a run is open
+  int32_t pc = 0;                  // column of the last point (and of the open run)
+  double last = 0, rlo = 0, rhi = 0;
   for (uint32_t i = 0; i < N; i++) {
-    if (!finitev(y[i])) { prev = false; continue; }
+    double v = y[i];
+    if (!finitev(v)) {
+      if (run) cv.vline(pc, row(rhi), row(rlo)), run = false;
+      prev = false;
+      continue;
+    }
     int32_t c = N == 1 ? W : dotc((2.0 * W - 1) * i / (N - 1));
     if (c > 2 * W - 1) c = 2 * W - 1;
-    int32_t r = dotc(((lo - y[i]) / V + 1) * R4);
-    r = r < 0 ? 0 : r > R4 ? R4 : r;
-    if (prev) cv.line(pr, pc, r, c);
+    if (run && c == pc) {
+      rlo = v < rlo ? v : rlo, rhi = v > rhi ? v : rhi, last = v;
+      continue;
+    }
+    if (run) cv.vline(pc, row(rhi), row(rlo));
+    int32_t r = row(v);
+    if (prev) cv.line(row(last), pc, r, c);
     else cv.dot(r, c);
-    prev = true, pr = r, pc = c;
+    prev = run = true, pc = c, last = rlo = rhi = v;
   }
+  if (run) cv.vline(pc, row(rhi), row(rlo));
   Cb o;
   for (int r = 0; r < H; r++) {
     double v = r == 0 ? hi : r == H - 1 ? lo : hi - V * r / (H - 1);

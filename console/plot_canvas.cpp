@@ -62,6 +62,8 @@ static int32_t near(double v, int32_t hi) {
 }
 
 void Canvas::line(int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
+  if (c0 == c1) return vline(c0, r0, r1);  // the common case of dense data
+  if (r0 == r1) return hline(r0, c0, c1);
   int32_t cm = 2 * W - 1, rm = 4 * H - 1;
   if (r0 < 0 || r0 > rm || r1 < 0 || r1 > rm || c0 < 0 || c0 > cm || c1 < 0 || c1 > cm) {
     double x0 = c0, y0 = r0, x1 = c1, y1 = r1;

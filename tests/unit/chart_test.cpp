@@ -3,6 +3,8 @@
 #include "val_util.h"
 #include <vector>
 #include "language/nyi.h"
+#include "console/plot.h"
+#include <math.h>
 
 struct Chart : ValTest {};
 
@@ -79,4 +81,65 @@ TEST_F(Chart, ArgumentReleasedOnceAndArenaKept) {
   }
   EXPECT_STREQ(mine, "caller's scratch");
   arena_release(m0_);
+}
+
+// The quick form draws each dot column's joined points as one run; the dots must be those of
+// joining every point to the one before, line by line.
+TEST_F(Chart, QuickFormRunsMatchPointByPoint) {
+  uint64_t seed = 7;
+  auto rnd = [&] { seed = seed * 6364136223846793005ull + 1442695040888963407ull; return (double)(seed >> 11) / 9007199254740992.0; };
+  const int W = 30, H = 6;
+  for (int trial = 0; trial < 40; trial++) {
+    int n = 1 + (int)(rnd() * (trial < 20 ? 50 : 5000));
+    K d = an((uint32_t)n, T_FLOAT);
+    double v = 0;
+    for (int i = 0; i < n; i++) {
+      v += rnd() - 0.5;
+      double u = rnd();
+      pF(d)[i] = u < 0.05 ? nanf64() : u < 0.07 ? (u < 0.06 ? INFINITY : -INFINITY) : v;
+    }
+    // the reference: every finite point joined to the previous one
+    double lo = INFINITY, hi = -INFINITY;
+    for (int i = 0; i < n; i++)
+      if (finitev(pF(d)[i])) lo = fmin(lo, pF(d)[i]), hi = fmax(hi, pF(d)[i]);
+    K r = plotC(lst({mR(d), ai(W), ai(H)}));
+    ASSERT_NE(r, 0u);
+    std::string got(pC(r), nn(r));
+    m0(r);
+    if (lo > hi) { EXPECT_EQ(got, "(empty)\n"); m0(d); continue; }
+    double V = hi - lo > 0 ? hi - lo : 1;
+    ArenaMark mk = arena_mark();
+    Canvas cv;
+    ASSERT_TRUE(cv.init(W, H, false));
+    bool prev = false;
+    int32_t pr = 0, pc = 0, R4 = 4 * H - 1;
+    for (int i = 0; i < n; i++) {
+      double y = pF(d)[i];
+      if (!finitev(y)) { prev = false; continue; }
+      int32_t c = n == 1 ? W : dotc((2.0 * W - 1) * i / (n - 1));
+      if (c > 2 * W - 1) c = 2 * W - 1;
+      int32_t rr = dotc(((lo - y) / V + 1) * R4);
+      rr = rr < 0 ? 0 : rr > R4 ? R4 : rr;
+      if (prev) cv.line(pr, pc, rr, c);
+      else cv.dot(rr, c);
+      prev = true, pr = rr, pc = c;
+    }
+    std::string want;
+    for (int row = 0; row < H; row++)
+      for (int c = 0; c < W; c++) {
+        uint8_t b = cv.dots[row * W + c];
+        if (b) want += std::string({(char)0xE2, (char)(0xA0 | (b >> 6)), (char)(0x80 | (b & 0x3F))});
+        else want += ' ';
+      }
+    arena_release(mk);
+    // the cells of each line follow the 8-column label and " │"
+    std::string cells;
+    for (size_t p = 0; p < got.size();) {
+      size_t e = got.find('\n', p);
+      cells += got.substr(p + 12, e - p - 12);
+      p = e + 1;
+    }
+    EXPECT_EQ(cells, want) << "trial " << trial << " n " << n;
+    m0(d);
+  }
 }

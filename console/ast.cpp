@@ -374,6 +374,18 @@ static AstNode* application(K v, int depth) {
     add_args(r, v, 1, depth);
     return r;
   }
+  // the functional forms the q-sql rewriter writes: ?[t;c;b;a] selects (exec when b is the
+  // empty list), ![t;c;b;a] updates (deletes unless a is a dict of columns)
+  if (n == 5 && (h == av2(V_QUERY) || h == av2(V_BANG))) {
+    K b = pK(v)[3], a = pK(v)[4];
+    uint32_t k = h == av2(V_QUERY) ? (!isimm(b) && tp(b) == T_LIST && !nn(b) ? K_EXEC : K_SELECT)
+                 : !isimm(a) && tp(a) == T_LIST && nn(a) == 3 && pK(a)[0] == av2(V_BANG) ? K_UPDATE
+                                                                                        : K_DELETE;
+    snprintf(d, sizeof d, "(qSQL %s \xe2\x80\x94 functional form)", qname(k));
+    AstNode* r = ast_new(k, qname(k), d);
+    add_args(r, v, 1, depth);
+    return r;
+  }
   // a symbol atom heads a call by name
   if (!isimm(h) || is_func(tp(h)) || tp(h) == T_SA) {
     const char* nm = 0;

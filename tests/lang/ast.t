@@ -279,7 +279,63 @@ Root
             ├── Var : from (Variable)
             └── Var : t (Variable)
 
--- functional q-sql
+-- functional q-sql: the named forms, and the ?[t;c;b;a] and ![t;c;b;a] that the rewriter writes
+-- (exec when b is the empty list, delete unless a is a dict)
+> \ast ?[t;();0b;()]
+┌── AST Visualization ──────────────────────────────────────────┐
+│ Expr: ?[t;();0b;()]                                           │
+└───────────────────────────────────────────────────────────────┘
+Root
+└── qSQL Select : select (qSQL select — functional form)
+    ├── Var : t (Variable)
+    ├── Vector : () (Empty List)
+    ├── Scalar : 0 (Int64)
+    └── Vector : () (Empty List)
+> \ast ?[t;();();,`px]
+┌── AST Visualization ──────────────────────────────────────────┐
+│ Expr: ?[t;();();,`px]                                         │
+└───────────────────────────────────────────────────────────────┘
+Root
+└── qSQL Exec : exec (qSQL exec — functional form)
+    ├── Var : t (Variable)
+    ├── Vector : () (Empty List)
+    ├── Vector : () (Empty List)
+    └── Verb : , (Enlist)
+        └── Scalar : `px (Symbol)
+> \ast ![t;,(>;,`px;1);0b;(,`px)!,(*;2;,`px)]
+┌── AST Visualization ──────────────────────────────────────────┐
+│ Expr: ![t;,(>;,`px;1);0b;(,`px)!,(*;2;,`px)]                  │
+└───────────────────────────────────────────────────────────────┘
+Root
+└── qSQL Update : update (qSQL update — functional form)
+    ├── Var : t (Variable)
+    ├── Verb : , (Enlist)
+    │   └── List : (...) (List Literal)
+    │       ├── Verb : > (Greater Than)
+    │       ├── Verb : , (Enlist)
+    │       │   └── Scalar : `px (Symbol)
+    │       └── Scalar : 1 (Int64)
+    ├── Scalar : 0 (Int64)
+    └── Binary Op : ! (Dict/Mod)
+        ├── Verb : , (Enlist)
+        │   └── Scalar : `px (Symbol)
+        └── Verb : , (Enlist)
+            └── List : (...) (List Literal)
+                ├── Verb : * (Multiply)
+                ├── Scalar : 2 (Int64)
+                └── Verb : , (Enlist)
+                    └── Scalar : `px (Symbol)
+> \ast ![t;();0b;,`px]
+┌── AST Visualization ──────────────────────────────────────────┐
+│ Expr: ![t;();0b;,`px]                                         │
+└───────────────────────────────────────────────────────────────┘
+Root
+└── qSQL Delete : delete (qSQL delete — functional form)
+    ├── Var : t (Variable)
+    ├── Vector : () (Empty List)
+    ├── Scalar : 0 (Int64)
+    └── Verb : , (Enlist)
+        └── Scalar : `px (Symbol)
 > \ast sel[t;();0b;()]
 ┌── AST Visualization ──────────────────────────────────────────┐
 │ Expr: sel[t;();0b;()]                                         │

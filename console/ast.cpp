@@ -144,7 +144,7 @@ void ast_add_child(AstNode* p, AstNode* c) {
 static void put_sym(char* b, size_t cap, size_t* o, int32_t id, bool tick) {
   if (tick && *o + 1 < cap) b[(*o)++] = '`', b[*o] = 0;
   const char* s = su(id);
-  *o += ast_esc(b + *o, cap - *o, s, strlen(s), 0);
+  *o += ast_esc(b + *o, cap - *o, s, sulen(id), 0);  // a name may hold a NUL
 }
 
 // ---- literals ---------------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ static bool is_fn_value(K x) {
   return x != NIL && t >= T_LAMBDA && t <= T_ADVERB;
 }
 
-// the name a head stands for: the last part of a name, or a symbol atom; -1 when none
+// the name a head stands for: the last part of a name, or a symbol atom; false when none
 static bool head_name(K h, const char** nm) {
   if (tp(h) == T_SA) { *nm = su(ip(h)); return true; }
   if (!isimm(h) && tp(h) == T_SYM && nn(h)) { *nm = su(pI(h)[nn(h) - 1]); return true; }

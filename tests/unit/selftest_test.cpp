@@ -452,3 +452,34 @@ TEST(SelfTmp, OwnFilesUnderTmpdir) {
 }
 
 }  // namespace
+
+namespace {
+TEST(SelfRng, SplitmixAndNumberShapes) {
+  st_rng = 0;  // the generator's published first outputs from seed 0
+  EXPECT_EQ(st_next(), 0xe220a8397b1dcdafull);
+  EXPECT_EQ(st_next(), 0x6e789e6aa1b965f4ull);
+  st_rng = 0x5eedcafe;
+  int shaped = 0, special = 0;
+  for (int i = 0; i < 20000; i++) {
+    char b[128];
+    size_t n = st_number(b);
+    ASSERT_EQ(n, strlen(b));
+    ASSERT_LT(n, 100u);
+    // sign, digits, fraction, exponent, then at most one stray byte from "x .e-"
+    const char* p = b;
+    if (*p == '-' || *p == '+') p++;
+    while (*p >= '0' && *p <= '9') p++;
+    if (*p == '.') for (p++; *p >= '0' && *p <= '9';) p++;
+    if (*p == 'e' || *p == 'E') {
+      p++;
+      if (*p == '-' || *p == '+') p++;
+      while (*p >= '0' && *p <= '9') p++;
+    }
+    if (*p && strchr("x .e-", *p)) p++;
+    if (!*p) shaped++;
+    else special++;  // one of the special texts ("nan", "0x1p3", " 5", "1,5" ...)
+  }
+  EXPECT_GT(special, 1000);
+  EXPECT_GT(shaped, 14000);
+}
+}  // namespace

@@ -324,6 +324,15 @@ static void add_args(AstNode* p, K v, uint32_t from, int depth) {
   for (uint32_t i = from; i < nn(v); i++) ast_add_child(p, ast_from_k_d(pK(v)[i], depth + 1));
 }
 
+// a query in functional form: the arguments without the head
+static AstNode* qsql_fn(uint32_t k, K v, int depth) {
+  char d[80];
+  snprintf(d, sizeof d, "(qSQL %s \xe2\x80\x94 functional form)", qname(k));
+  AstNode* r = ast_new(k, qname(k), d);
+  add_args(r, v, 1, depth);
+  return r;
+}
+
 static AstNode* application(K v, int depth) {
   uint32_t n = nn(v);
   K h = pK(v)[0];
@@ -381,10 +390,7 @@ static AstNode* application(K v, int depth) {
     uint32_t k = h == av2(V_QUERY) ? (!isimm(b) && tp(b) == T_LIST && !nn(b) ? K_EXEC : K_SELECT)
                  : !isimm(a) && tp(a) == T_LIST && nn(a) == 3 && pK(a)[0] == av2(V_BANG) ? K_UPDATE
                                                                                         : K_DELETE;
-    snprintf(d, sizeof d, "(qSQL %s \xe2\x80\x94 functional form)", qname(k));
-    AstNode* r = ast_new(k, qname(k), d);
-    add_args(r, v, 1, depth);
-    return r;
+    return qsql_fn(k, v, depth);
   }
   // a symbol atom heads a call by name
   if (!isimm(h) || is_func(tp(h)) || tp(h) == T_SA) {
@@ -396,10 +402,7 @@ static AstNode* application(K v, int depth) {
       K a = n == 2 ? pK(v)[1] : 0;
       if (a && !isimm(a) && tp(a) == T_LIST && nn(a) == 1) a = pK(a)[0];
       if (a && !isimm(a) && tp(a) == T_CHAR) return ast_qsql_block(k, pC(a), nn(a));
-      snprintf(d, sizeof d, "(qSQL %s \xe2\x80\x94 functional form)", qname(k));
-      r = ast_new(k, qname(k), d);
-      add_args(r, v, 1, depth);
-      return r;
+      return qsql_fn(k, v, depth);
     } else r = ast_new(K_APPLY, "Apply", 0);
     if (named && r != &OOM) {
       const char* badge = !strcmp(nm, "aj") || !strcmp(nm, "aj0") || !strcmp(nm, "ajm") ? "As-Of Time-Series Join"

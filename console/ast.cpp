@@ -117,11 +117,15 @@ static void float_text(char* b, size_t cap, double d) {
 
 // ---- nodes -----------------------------------------------------------------------------------------
 static AstNode OOM = {K_SCALAR, "<oom>", "", 0, 0, 0, 0, 0};
+void* (*ast_alloc)(uint64_t n) = arena_alloc;
 
 AstNode* ast_new(uint32_t kind, const char* text, const char* desc) {
-  AstNode* n = (AstNode*)arena_alloc(sizeof(AstNode));
+  // the node and room for its first four children in one piece: a parent that could be had
+  // can always hold some children
+  AstNode* n = (AstNode*)ast_alloc(sizeof(AstNode) + 4 * sizeof(AstNode*));
   if (!n) return &OOM;
   memset(n, 0, sizeof *n);
+  n->kids = (AstNode**)(n + 1), n->cap = 4;
   n->kind = kind;
   if (text) put_cut(n->text, sizeof n->text, text);
   if (desc) put_cut(n->desc, sizeof n->desc, desc);
@@ -131,8 +135,8 @@ AstNode* ast_new(uint32_t kind, const char* text, const char* desc) {
 void ast_add_child(AstNode* p, AstNode* c) {
   if (!p || p == &OOM || !c) return;
   if (p->nk == p->cap) {
-    int32_t cap = p->cap ? p->cap * 2 : 4;
-    AstNode** k = (AstNode**)arena_alloc(sizeof(AstNode*) * (uint64_t)cap);
+    int32_t cap = p->cap * 2;
+    AstNode** k = (AstNode**)ast_alloc(sizeof(AstNode*) * (uint64_t)cap);
     if (!k) return;  // the child is dropped
     if (p->nk) memcpy(k, p->kids, sizeof(AstNode*) * (uint64_t)p->nk);
     p->kids = k, p->cap = cap;

@@ -18,6 +18,8 @@ struct AstNode {
 void ast_cmd(const char* text);
 
 AstNode* ast_new(uint32_t kind, const char* text, const char* desc);  // or the out-of-memory node
+// where nodes and child arrays come from (arena_alloc; tests put a failing one here)
+extern void* (*ast_alloc)(uint64_t n);
 void ast_add_child(AstNode* parent, AstNode* child);
 AstNode* ast_from_k_d(K v, int depth);  // display node of a parse tree (borrowed)
 void print_node(const AstNode* n, const char* prefix, int last, int depth);

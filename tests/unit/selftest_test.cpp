@@ -152,6 +152,32 @@ TEST_F(Ast, PrefixCutAtWholeUnits) {
   EXPECT_GT(most, 240u);
 }
 
+int ast_budget;
+void* ast_alloc_some(uint64_t n) { return ast_budget-- > 0 ? arena_alloc(n) : nullptr; }
+
+TEST_F(Ast, OutOfMemoryStillPrints) {
+  // nodes that cannot be had become "<oom>" (which takes no children); child arrays that cannot
+  // grow drop the child; without the root the header is left out
+  const char* e = "f[1;2;3;4;5;6;7]+g 2";
+  std::string full = strip_colour(view(e));
+  int oom = 0;
+  for (int budget = 0; budget < 40; budget++) {
+    ast_budget = budget;
+    ast_alloc = ast_alloc_some;
+    std::string s = strip_colour(view(e));
+    ast_alloc = arena_alloc;
+    EXPECT_NE(s.find("Root\n"), std::string::npos) << budget;
+    EXPECT_EQ(s.find("AST Visualization") != std::string::npos, budget > 0) << budget;
+    oom += s.find("<oom>") != std::string::npos;
+    if (ast_budget < 0) EXPECT_LT(s.size(), full.size()) << budget;
+  }
+  EXPECT_GT(oom, 5);
+  ast_budget = 1 << 30;
+  ast_alloc = ast_alloc_some;
+  EXPECT_EQ(strip_colour(view(e)), full);
+  ast_alloc = arena_alloc;
+}
+
 TEST_F(Ast, ParseErrorLineOnly) {
   EXPECT_EQ(view("(1"), "\\ast: parse error\n");
   EXPECT_EQ(err_len(), 0u);

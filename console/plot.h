@@ -80,8 +80,8 @@ struct Cb {
   void safe(const char* s, size_t k);       // control bytes as escapes (see safe_len)
   K take();                                 // the char vector of the text, or 0 ('limit)
 };
-// bytes of s as Cb::safe writes it: tab, newline, return and NUL as \t \n \r \0, other control
-// bytes (C0, DEL, C1 and bytes that are not UTF-8) as \xHH; valid UTF-8 kept
+// bytes of s as Cb::safe writes it (the AST view's escapes): tab, newline, return and NUL as
+// \t \n \r \0, other control bytes (C0, DEL, C1 and bytes of broken UTF-8) as \xHH
 void put_braille(Cb& o, uint8_t bits);      // U+2800 + bits
 size_t safe_len(const char* s, size_t k);
 size_t u8_cut(const char* s, size_t k, size_t most);  // at most `most` bytes, on a character start

@@ -1,6 +1,7 @@
 // plot_out.cpp: the charts' output buffer, text from data written so that no control byte
 // reaches the terminal, the terminal size and the integer of a size or style argument.
 #include "console/plot.h"
+#include "console/ast.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -30,46 +31,20 @@ K Cb::take() {
   return aCn(p ? p : "", n);
 }
 
-// bytes of the valid UTF-8 character at s[i] that is safe to show (0: escape this byte)
-static size_t u8_ok(const uint8_t* s, size_t k, size_t i) {
-  uint8_t c = s[i];
-  if (c >= 0x20 && c < 0x7f) return 1;
-  if (c < 0xc2 || c > 0xf4) return 0;  // control, DEL, continuation, overlong lead, too high
-  size_t m = c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-  if (i + m > k) return 0;
-  for (size_t j = 1; j < m; j++)
-    if ((s[i + j] & 0xc0) != 0x80) return 0;
-  uint32_t cp = c & (0x7f >> m);
-  for (size_t j = 1; j < m; j++) cp = cp << 6 | (s[i + j] & 0x3f);
-  if ((m == 3 && cp < 0x800) || (m == 4 && (cp < 0x10000 || cp > 0x10ffff))) return 0;
-  if (cp >= 0xd800 && cp <= 0xdfff) return 0;
-  if (cp < 0xa0) return 0;  // C1 controls (U+0080..U+009F)
-  return m;
-}
-
-static char esc_letter(uint8_t c) { return c == 0 ? '0' : c == 9 ? 't' : c == 10 ? 'n' : c == 13 ? 'r' : 0; }
-
+// text from data is written as the AST view writes it: \0 \t \n \r, other control bytes
+// (C0, DEL, C1 and bytes of broken UTF-8) as \xHH, whole UTF-8 characters as they are
 size_t safe_len(const char* s, size_t k) {
-  const uint8_t* u = (const uint8_t*)s;
+  char b[256];
   size_t n = 0;
-  for (size_t i = 0; i < k;) {
-    size_t m = u8_ok(u, k, i);
-    if (m) n += m, i += m;
-    else n += esc_letter(u[i]) ? 2 : 4, i++;
-  }
+  for (size_t i = 0, used = 1; i < k && used; i += used) n += ast_esc(b, sizeof b, s + i, k - i, 0, &used);
   return n;
 }
 
 void Cb::safe(const char* s, size_t k) {
-  static const char HX[] = "0123456789abcdef";
-  const uint8_t* u = (const uint8_t*)s;
-  for (size_t i = 0; i < k;) {
-    size_t m = u8_ok(u, k, i);
-    if (m) { put(s + i, m), i += m; continue; }
-    char e[4] = {'\\', esc_letter(u[i]), 0, 0};
-    if (e[1]) put(e, 2);
-    else e[1] = 'x', e[2] = HX[u[i] >> 4], e[3] = HX[u[i] & 15], put(e, 4);
-    i++;
+  char b[256];
+  for (size_t i = 0, used = 1; i < k && used; i += used) {
+    size_t n = ast_esc(b, sizeof b, s + i, k - i, 0, &used);
+    put(b, n);
   }
 }
 

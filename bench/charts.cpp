@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
 
   printf("plt, %u points (envelope)  %8.1f ms   plain pass %6.1f ms   (%zu bytes)\n", NP, tp, tpp, bytes);
   printf("plt, %u points (quick)     %8.1f ms\n", NP, tq);
-  printf("cdl, %u candles            %8.1f ms   plain pass %6.1f ms\n", NC, tc, tcp);
+  printf("cdl, %u candles            %8.3f ms   plain pass %6.1f ms\n", NC, tc, tcp);
   m0(spec), m0(bars), m0(quick), m0(y);
   return 0;
 }

@@ -51,7 +51,7 @@ void Cb::safe(const char* s, size_t k) {
 size_t u8_cut(const char* s, size_t k, size_t most) {
   if (k <= most) return k;
   size_t i = most;
-  while (i > 0 && i > most - 3 && ((uint8_t)s[i] & 0xc0) == 0x80) i--;
+  while (i > 0 && i + 3 > most && ((uint8_t)s[i] & 0xc0) == 0x80) i--;
   return ((uint8_t)s[i] & 0xc0) == 0x80 ? most : i;
 }
 

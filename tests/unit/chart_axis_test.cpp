@@ -48,6 +48,12 @@ TEST(ChartAxis, CalendarStepsDecimalsTicks) {
   struct { double step; int d; } D[] = {{0, 0}, {-1, 0}, {NAN, 0}, {1, 0}, {250, 0}, {0.5, 1},
                                         {0.25, 1}, {0.05, 2}, {0.001, 3}, {1e-9, 6}};
   for (auto& t : D) EXPECT_EQ(axdec(t.step), t.d) << t.step;
+  struct { int style; double D, s; int k; } W[] = {
+      {AX_NS, 1e14, 1, 11}, {AX_NS, 3e15, 1, 10}, {AX_NS, 8e12, 1e9, 8}, {AX_NS, 8e12, 1e5, 19},
+      {AX_NS, 8e12, 1e7, 12}, {AX_DATE, 60, 7, 10}, {AX_MS, 1e6, 999, 12}, {AX_MS, 1e6, 1000, 8},
+      {AX_SEC, 1e6, 1, 8}, {AX_PLAIN, 1e6, 1, 8},
+  };
+  for (auto& t : W) EXPECT_EQ(axlabw(t.style, t.D, t.s), t.k) << t.style << " " << t.D << " " << t.s;
   EXPECT_EQ(axstyle(7), 0);
   EXPECT_EQ(axstyle(-1), 0);
   EXPECT_EQ(axstyle(3), 3);

@@ -32,25 +32,16 @@ static uint64_t dot_i64(const int64_t* x, const int64_t* y, uint64_t n) {
 }
 
 // +/x@&m of a long vector and a byte mask as the written-out form gives it: a selected null
-// adds nothing (the sum of the selected items less 2^63 for each selected null). *bad gets 1
-// when a mask byte is above 1 (& would repeat the position).
+// adds nothing. *bad gets 1 when a mask byte is above 1 (& would repeat the position).
 static uint64_t masksum_i64(const int64_t* x, const uint8_t* m, uint64_t n, uint32_t* bad) {
-  uint64_t s0 = 0, s1 = 0, c = 0;
+  uint64_t s = 0;
   uint8_t orr = 0;
-  uint64_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    uint64_t a = 0 - (uint64_t)(m[i] != 0), b = 0 - (uint64_t)(m[i + 1] != 0);
-    orr |= m[i] | m[i + 1];
-    s0 += (uint64_t)x[i] & a, s1 += (uint64_t)x[i + 1] & b;
-    c += (a & (x[i] == NJ)) + (b & (x[i + 1] == NJ));
-  }
-  for (; i < n; i++) {
-    uint64_t a = 0 - (uint64_t)(m[i] != 0);
+  for (uint64_t i = 0; i < n; i++) {
     orr |= m[i];
-    s0 += (uint64_t)x[i] & a, c += a & (x[i] == NJ);
+    s += m[i] && x[i] != NJ ? (uint64_t)x[i] : 0;
   }
   *bad = orr > 1;
-  return s0 + s1 - (c << 63);
+  return s;
 }
 
 // ---- comparison counts ----------------------------------------------------------------------

@@ -5,7 +5,6 @@
 // caller holds; the masked sum keeps masktree's one order. Each declines (0, no error) otherwise.
 #include "fusion/idiom.h"
 #include "fusion/fzpar.h"
-#include "arith/kern_arith.h"
 #include "arith/simd.h"
 #pragma GCC optimize("fp-contract=off")
 

@@ -21,27 +21,32 @@ static bool fvec(K x) { return !isimm(x) && tp(x) == T_FLOAT; }
 
 // d = v + a*x (S 1) or v - a*x (S -1) over [0, n); returns 1 when some item has a NaN v and a
 // NaN product: which of the two NaNs an add passes on is the compiler's choice (it may swap
-// the operands), so there the ordinary kernels decide. WRITE false only tests.
+// the operands), so there the ordinary kernels decide. Such an item has a NaN result, so the
+// loop only notes NaN results and the items are looked at when one was seen. WRITE false only
+// tests.
 template <int S, bool WRITE> static uint32_t madd(const double* v, const double* x, double a, double* d, uint64_t n) {
   const v2f64 A = splat_f64(a);
-  v2i64 bad = {0, 0};
+  v2i64 nan = {0, 0};
   uint64_t i = 0;
   for (; i + 4 <= n; i += 4) {
     v2f64 p = A * ld_f64(x + i), q = A * ld_f64(x + i + 2);
     v2f64 u = ld_f64(v + i), w = ld_f64(v + i + 2);
-    bad |= (v2i64)((u != u) & (p != p)) | (v2i64)((w != w) & (q != q));
-    if (WRITE) {
-      vst(d + i, S > 0 ? u + p : u - p);
-      vst(d + i + 2, S > 0 ? w + q : w - q);
-    }
+    v2f64 r = S > 0 ? u + p : u - p, t = S > 0 ? w + q : w - q;
+    nan |= (v2i64)(r != r) | (v2i64)(t != t);
+    if (WRITE) vst(d + i, r), vst(d + i + 2, t);
   }
-  uint32_t b = vany(bad);
+  bool seen = vany(nan);
   for (; i < n; i++) {
-    double p = a * x[i], u = v[i];
-    b |= (u != u) & (p != p);
-    if (WRITE) d[i] = S > 0 ? u + p : u - p;
+    double p = a * x[i], u = v[i], r = S > 0 ? u + p : u - p;
+    seen |= r != r;
+    if (WRITE) d[i] = r;
   }
-  return b;
+  if (!seen) return 0;
+  for (i = 0; i < n; i++) {
+    double p = a * x[i], u = v[i];
+    if (u != u && p != p) return 1;
+  }
+  return 0;
 }
 template <bool WRITE> static bool madd_par(int c, const double* v, const double* x, double a, double* d, uint64_t n) {
   uint32_t bad = 0;

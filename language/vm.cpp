@@ -152,7 +152,11 @@ static K runx(VmThread* t, bool sync, K f, K* args, int n) {
   uint32_t nloc = lam_nlocals(f);
   const uint32_t ns = nloc + lam_maxstack(f);
   K fr[ns ? ns : 1];
-  for (int i = 0; i < n; i++) fr[i] = args[i];
+  // the arguments, one to three without a call to memcpy
+  if (n > 0) fr[0] = args[0];
+  if (n > 1) fr[1] = args[1];
+  if (n > 2) fr[2] = args[2];
+  for (int i = 3; i < n; i++) fr[i] = args[i];
   for (uint32_t i = (uint32_t)n; i < nloc; i++) fr[i] = 0;
   K* const bot = fr + ns;  // one past the bottom place of the operand stack
   K* sp = bot;             // top of the operand stack (sp == bot: empty)
@@ -174,9 +178,10 @@ static K runx(VmThread* t, bool sync, K f, K* args, int n) {
       &&I_END,                                                              // 0
       R16(&&I_MONAD), R8(&&I_MONAD), R4(&&I_MONAD), R2(&&I_MONAD),          // 1-30
       &&I_FUSED,                                                            // 31
-      R32(&&I_DYAD),                                                        // 32-63
+      &&I_DYAD, &&I_ADD, &&I_SUB, &&I_MUL, R2(&&I_DYAD), &&I_MIN, &&I_MAX,  // 32-39
+      &&I_LT, &&I_GT, &&I_EQ, R16(&&I_DYAD), R4(&&I_DYAD), &&I_DYAD,       // 40-63
       R16(&&I_SETLOC), R16(&&I_GETLOC), R16(&&I_DELLOC),                   // 64-111
-      &&I_APPLY, &&I_PROJECT, &&I_MODASN, &&I_MODASN, &&I_IDX, &&I_IDX,     // 112-117
+      &&I_APPLY, &&I_PROJECT, &&I_MODASN, &&I_MODASNG, &&I_IDX, &&I_IDX,     // 112-117
       &&I_IDX, &&I_IDX, &&I_GETGLB, &&I_SETGLB, &&I_LIST, &&I_UNLIST,       // 118-123
       &&I_BRANCH, &&I_JUMP, &&I_RECUR, &&I_POP, &&I_CONSTDYAD, &&I_LOOP,    // 124-129
       R64(&&I_CONST), R32(&&I_CONST), R16(&&I_CONST), R8(&&I_CONST),        // 130-249
@@ -199,14 +204,32 @@ I_MONAD:
   *sp = v1[*c](*sp);
   if (!*sp) goto fail;
   NEXT(1);
+  // The arithmetic and comparison glyphs on two int atoms (immediates) answer here, exact in
+  // 64 bits: neither a wrap nor a 0N can arise. A comparison read by the branch after it goes
+  // straight to the branch's target. Anything else takes the verb's own path in I_DYAD.
+#define IA2 ((sp[0] >> 56) == T_IA && (sp[1] >> 56) == T_IA)
+#define ARITH(e) do { int64_t a = ip(sp[0]), b = ip(sp[1]); *++sp = aint(e); NEXT(1); } while (0)
+#define CMP(e) do {                                           \
+    int32_t a = ip(sp[0]), b = ip(sp[1]);                     \
+    if (c[1] == BC_BRANCH) { sp += 2; NEXT((e) ? 3 : 3 + c[2]); } \
+    *++sp = ai(e);                                            \
+    NEXT(1);                                                  \
+  } while (0)
+I_ADD: if (IA2) ARITH(a + b); goto I_DYAD;
+I_SUB: if (IA2) ARITH(a - b); goto I_DYAD;
+I_MUL: if (IA2) ARITH(a * b); goto I_DYAD;
+I_MIN: if (IA2) ARITH(a < b ? a : b); goto I_DYAD;
+I_MAX: if (IA2) ARITH(a > b ? a : b); goto I_DYAD;
+I_LT: if (IA2) CMP(a < b); goto I_DYAD;
+I_GT: if (IA2) CMP(a > b); goto I_DYAD;
+I_EQ: if (IA2) CMP(a == b); goto I_DYAD;
+#undef IA2
+#undef ARITH
+#undef CMP
 I_DYAD: {
   K x = *sp++;
   int vb = *c - BC_DYAD;
   int64_t iv;
-  if (ia2(vb, x, *sp, &iv)) {
-    *sp = aint(iv);
-    NEXT(1);
-  }
   if (iat2(vb, x, *sp, &iv)) {
     rel(x, sync);
     rel(*sp, sync);
@@ -251,11 +274,11 @@ I_APPLY: {
   int na = c[1];
   K fv = *sp;
   K* a = sp + 1;
-  if (a + na == bot && tp(fv) == T_LAMBDA && HD(fv)->valence == na &&
-      lam_nlocals(fv) + lam_maxstack(fv) <= ns) {
+  const bool lam = !isimm(fv) && HD(fv)->type == T_LAMBDA && HD(fv)->valence == na;
+  if (lam && a + na == bot) {
     const uint8_t* nx = c + 2;
     while (*nx == BC_JUMP) nx += 2 + nx[1];
-    if (*nx == BC_END) {  // tail call: reuse this frame for fv
+    if (*nx == BC_END && lam_nlocals(fv) + lam_maxstack(fv) <= ns) {  // tail call: reuse this frame
       K tmp[8];
       for (int i = 0; i < na; i++) tmp[i] = a[i];
       for (uint32_t i = 0; i < nloc; i++) rel(fr[i], sync);
@@ -272,8 +295,7 @@ I_APPLY: {
     }
   }
   // a lambda given all its arguments runs directly (what _8 comes to for it)
-  K v = na && tp(fv) == T_LAMBDA && HD(fv)->valence == na ? runx(t, sync, fv, a, na)
-        : na ? _8(fv, a, na) : _1(fv, NIL);
+  K v = lam && na ? runx(t, sync, fv, a, na) : na ? _8(fv, a, na) : _1(fv, NIL);
   rel(fv, sync);
   sp += na;
   *sp = v;
@@ -290,17 +312,27 @@ I_PROJECT: {
   if (!v) goto fail;
   NEXT(2);
 }
-I_MODASN: {
-  op = *c;
+I_MODASN: {  // a local: integer atoms answer here
   int s = c[1] | c[2] << 8, d = c[3];
+  K x = fr[s], y = *sp;
   int64_t iv;
-  if (op == BC_MODASN && ia2(d, fr[s], *sp, &iv)) {  // int atoms: nothing to release
-    K v = aint(iv);
+  if (ia2(d, x, y, &iv) || iat2(d, x, y, &iv)) {
     sp++;
+    rel(y, sync);
+    // a boxed long held only here takes a result that needs a box in place
+    if (iv != (int32_t)iv && !isimm(x) && HD(x)->rc == 1) { pJ(x)[0] = iv; NEXT(4); }
+    K v = aint(iv);
     if (!v) goto fail;
+    rel(x, sync);
     fr[s] = v;
     NEXT(4);
   }
+  goto I_MODASNG;
+}
+I_MODASNG: {
+  op = *c;
+  int s = c[1] | c[2] << 8, d = c[3];
+  int64_t iv;
   K* slot = op == BC_MODASN ? &fr[s] : &gv[s];
   if (op == BC_MODASNG && sync) { noupd(sp); goto fail; }
   if (!*slot && d) { *sp = ev(*sp); goto fail; }

@@ -147,7 +147,7 @@ K run(K f, K* args, int n) {
 // The frame of f given its n arguments (valence checked by the caller): locals, then the
 // operand stack. Only the locals after the arguments start empty; a stack place is always
 // written before it is read, and [sp, bot) holds only live values.
-static K runx(VmThread* t, bool sync, K f, K* args, int n) {
+__attribute__((optimize("no-crossjumping", "no-gcse"))) static K runx(VmThread* t, bool sync, K f, K* args, int n) {
   if (++t->depth > BCMAX_FRAMES || below(t)) { t->depth--; return es8(args, n); }
   uint32_t nloc = lam_nlocals(f);
   const uint32_t ns = nloc + lam_maxstack(f);

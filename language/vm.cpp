@@ -136,6 +136,14 @@ __attribute__((always_inline)) static inline bool cond(K v) { return (v >> 56) =
 
 static K runx(VmThread* t, bool sync, K f, K* args, int n);
 
+// GCC merges the dispatch jumps of the instructions into one shared indirect jump unless asked
+// not to; one jump per instruction is what lets the branch predictor follow the bytecode.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VM_LOOP __attribute__((optimize("no-crossjumping", "no-gcse")))
+#else
+#define VM_LOOP
+#endif
+
 K run(K f, K* args, int n) {
   VmThread* t = vm_thread();
   if (t->depth >= BCMAX_FRAMES || below(t)) return es8(args, n);
@@ -147,11 +155,12 @@ K run(K f, K* args, int n) {
 // The frame of f given its n arguments (valence checked by the caller): locals, then the
 // operand stack. Only the locals after the arguments start empty; a stack place is always
 // written before it is read, and [sp, bot) holds only live values.
-__attribute__((optimize("no-crossjumping", "no-gcse"))) static K runx(VmThread* t, bool sync, K f, K* args, int n) {
+VM_LOOP static K runx(VmThread* t, bool sync, K f, K* args, int n) {
   if (++t->depth > BCMAX_FRAMES || below(t)) { t->depth--; return es8(args, n); }
   uint32_t nloc = lam_nlocals(f);
-  const uint32_t ns = nloc + lam_maxstack(f);
-  K fr[ns ? ns : 1];
+  const uint32_t ns = nloc + lam_maxstack(f);  // at least 1: END reads the top of the stack
+  K small[16];  // most frames fit here; larger ones are carved from the C stack
+  K* const fr = ns <= 16 ? small : (K*)__builtin_alloca(sizeof(K) * ns);
   // the arguments, one to three without a call to memcpy
   if (n > 0) fr[0] = args[0];
   if (n > 1) fr[1] = args[1];
@@ -389,6 +398,20 @@ I_GETGLB: {
   int s = c[1] | c[2] << 8;
   K v = gval(s);
   if (!v) { evg(s); goto fail; }
+  // A global lambda applied at once to all its arguments outside a tail position (f[x],
+  // f[x;y]) is called from here, as I_APPLY would, without its stack round trip. It holds a
+  // reference while it runs: the call may assign the global.
+  int na = c[3] == BC_APPLY ? c[4] : 0;
+  if (na && sp + na != bot && !isimm(v) && HD(v)->type == T_LAMBDA && HD(v)->valence == na &&
+      !stop_pending()) {
+    ret(v, sync);
+    K r = runx(t, sync, v, sp, na);
+    rel(v, sync);
+    sp += na - 1;
+    *sp = r;
+    if (!r) { at = c + 3; goto fail; }  // reported at the application
+    NEXT(5);
+  }
   *--sp = ret(v, sync);
   NEXT(3);
 }

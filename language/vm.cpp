@@ -461,6 +461,12 @@ I_POP:
   rel(*sp++, sync);
   NEXT(1);
 I_CONSTDYAD: {
+  int64_t iv;
+  if (ia2(c[2], kc[c[1]], *sp, &iv)) {  // int atoms (a do loop's counter); a comparison may branch
+    if (c[2] >= OP_LT && c[3] == BC_BRANCH) { sp++; NEXT(iv ? 5 : 5 + c[4]); }
+    *sp = aint(iv);
+    NEXT(3);
+  }
   // the constant is lent with a reference of its own, so no verb sees a count of 1
   K k = ret(kc[c[1]], sync);
   *sp = v2[c[2]](k, *sp);

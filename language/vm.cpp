@@ -139,7 +139,7 @@ static K runx(VmThread* t, bool sync, K f, K* args, int n);
 // GCC merges the dispatch jumps of the instructions into one shared indirect jump unless asked
 // not to; one jump per instruction is what lets the branch predictor follow the bytecode.
 #if defined(__GNUC__) && !defined(__clang__)
-#define VM_LOOP __attribute__((optimize("no-crossjumping", "no-gcse")))
+#define VM_LOOP __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-loop-distribute-patterns")))
 #else
 #define VM_LOOP
 #endif
@@ -288,13 +288,13 @@ I_APPLY: {
     const uint8_t* nx = c + 2;
     while (*nx == BC_JUMP) nx += 2 + nx[1];
     if (*nx == BC_END && lam_nlocals(fv) + lam_maxstack(fv) <= ns) {  // tail call: reuse this frame
-      K tmp[8];
-      for (int i = 0; i < na; i++) tmp[i] = a[i];
+      // the arguments sit on the stack above the locals (a >= fr + nloc): released locals
+      // first, then a forward copy down to the frame's start
       for (uint32_t i = 0; i < nloc; i++) rel(fr[i], sync);
       if (held) rel(held, sync);
       held = cur = fv;
       nloc = lam_nlocals(fv);
-      for (int i = 0; i < na; i++) fr[i] = tmp[i];
+      for (int i = 0; i < na; i++) fr[i] = a[i];
       for (uint32_t i = (uint32_t)na; i < nloc; i++) fr[i] = 0;
       sp = bot;
       code = pG(lam_code(fv));

@@ -91,3 +91,12 @@
 10
 > {r:0;do[x;r+:2];r}0
 0
+
+-- tail calls into lambdas of other frame shapes: more locals than arguments, two lambdas in turn
+> g3:{[n;a]b:n+a;c:b;$[n;g3[n-1;c];(b;c)]}
+> g3[100000;0]
+5000050000 5000050000
+> t1:{[x;y;z]$[x;t2[x-1;y+z];y]}
+> t2:{[p;q]r:p*2;s:q;t1[p;s;r]}
+> t1[1000;1;1]
+999002

@@ -134,6 +134,12 @@ __attribute__((always_inline)) static inline bool iat2(int vb, K x, K y, int64_t
 // the truth of a condition; an int atom (what comparisons give) without the call
 __attribute__((always_inline)) static inline bool cond(K v) { return (v >> 56) == T_IA ? ip(v) != 0 : tru(v); }
 
+// an instruction at c that ends the lambda, through jumps: what follows a call in tail position
+static inline bool tailpos(const uint8_t* c) {
+  while (*c == BC_JUMP) c += 2 + c[1];
+  return *c == BC_END;
+}
+
 static K runx(VmThread* t, bool sync, K f, K* args, int n);
 
 // GCC merges the dispatch jumps of the instructions into one shared indirect jump unless asked
@@ -284,24 +290,20 @@ I_APPLY: {
   K fv = *sp;
   K* a = sp + 1;
   const bool lam = !isimm(fv) && HD(fv)->type == T_LAMBDA && HD(fv)->valence == na;
-  if (lam && a + na == bot) {
-    const uint8_t* nx = c + 2;
-    while (*nx == BC_JUMP) nx += 2 + nx[1];
-    if (*nx == BC_END && lam_nlocals(fv) + lam_maxstack(fv) <= ns) {  // tail call: reuse this frame
-      // the arguments sit on the stack above the locals (a >= fr + nloc): released locals
-      // first, then a forward copy down to the frame's start
-      for (uint32_t i = 0; i < nloc; i++) rel(fr[i], sync);
-      if (held) rel(held, sync);
-      held = cur = fv;
-      nloc = lam_nlocals(fv);
-      for (int i = 0; i < na; i++) fr[i] = a[i];
-      for (uint32_t i = (uint32_t)na; i < nloc; i++) fr[i] = 0;
-      sp = bot;
-      code = pG(lam_code(fv));
-      kc = lam_consts(fv);
-      c = code + 1;
-      NEXT(0);
-    }
+  if (lam && a + na == bot && tailpos(c + 2) && lam_nlocals(fv) + lam_maxstack(fv) <= ns) {
+    // tail call: reuse this frame. The arguments sit on the stack above the locals
+    // (a >= fr + nloc): the locals are released first, then a forward copy to the start.
+    for (uint32_t i = 0; i < nloc; i++) rel(fr[i], sync);
+    if (held) rel(held, sync);
+    held = cur = fv;
+    nloc = lam_nlocals(fv);
+    for (int i = 0; i < na; i++) fr[i] = a[i];
+    for (uint32_t i = (uint32_t)na; i < nloc; i++) fr[i] = 0;
+    sp = bot;
+    code = pG(lam_code(fv));
+    kc = lam_consts(fv);
+    c = code + 1;
+    NEXT(0);
   }
   // a lambda given all its arguments runs directly (what _8 comes to for it)
   K v = lam && na ? runx(t, sync, fv, a, na) : na ? _8(fv, a, na) : _1(fv, NIL);
@@ -402,8 +404,8 @@ I_GETGLB: {
   // f[x;y]) is called from here, as I_APPLY would, without its stack round trip. It holds a
   // reference while it runs: the call may assign the global.
   int na = c[3] == BC_APPLY ? c[4] : 0;
-  if (na && sp + na != bot && !isimm(v) && HD(v)->type == T_LAMBDA && HD(v)->valence == na &&
-      !stop_pending()) {
+  if (na && !isimm(v) && HD(v)->type == T_LAMBDA && HD(v)->valence == na && !stop_pending() &&
+      !(sp + na == bot && tailpos(c + 5))) {
     ret(v, sync);
     K r = runx(t, sync, v, sp, na);
     rel(v, sync);

@@ -53,3 +53,143 @@ Q.dl:{n:#x;m:$[n>Q.R;Q.R;n];i:!m
  l:Q.pad'[kt;w],'"| ",/:{$[`s~@x;Q.dr[1;`k x];`k x]}'(.x)@i
  $[n>m;l,,"..";l]}
 kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;#x;Q.dl x;,`k x];,`k x]}
+
+/ ---- aggregates: nulls (0N, NaN and the other typed nulls) are left out; an empty or
+/ all-null vector gives 0 for sum, 0W/0w for min, -0W/-0w for max and 0n for avg, med, var,
+/ dev. A table gives a dict of one aggregate per column, a dict or keyed table aggregates
+/ its values, an atom stands for itself.
+Q.agg:{[f;x]$[`M~@x;(!x)!f'.x;`m~@x;Q.agg[f;.x];f x]}
+/ the items of x that are not null (a general list as it is)
+Q.nnv:{$[`A~@x;x;x@&~^x]}
+/ a float vector: -0.0 counts as 0.0, so no minimum or maximum is ever -0.0
+Q.amin:{r:&/Q.nnv x;$[`F~@x;0.0+r;r]}
+Q.amax:{r:|/Q.nnv x;$[`F~@x;0.0+r;r]}
+Q.asum:{$[`F~@x;0.0++/x@&~^x;+/x]}
+Q.aavg:{v:Q.nnv x;$[`F~@v;(+/v)%#v;(+/0.0+v)%#v]}
+Q.amed:{v:Q.nnv x;n:#v;$[n;[s:v@<v;0.5*(0.0+s@`fdv(n-1;2))+s@`fdv(n;2)];0n]}
+Q.avar:{v:Q.nnv x;n:#v;$[n;[d:v-(+/0.0+v)%n;(+/d*d)%n];0n]}
+sum:{Q.agg[Q.asum;x]}
+count:{#x}
+avg:{Q.agg[Q.aavg;x]}
+min:{Q.agg[Q.amin;x]}
+max:{Q.agg[Q.amax;x]}
+first:{*x}
+last:{$[(*$@x)<"a";x@-1+#x;*|x]}
+med:{Q.agg[Q.amed;x]}
+var:{Q.agg[Q.avar;x]}
+dev:{Q.agg[{%Q.avar x};x]}
+/ weights x, values y: the pairs holding a null are left out; wmul multiplies float and
+/ integer vectors in one pass and flags a NaN product, which sends the sum the general way
+wsum:{r:`wmul(x;y);$[()~r;Q.asum x*y;r 1;Q.asum r 0;+/r 0]}
+wavg:{r:`wmul(x;y);$[$[()~r;1;r 1];[m:~(^x)|^y;(Q.asum(x*y)@&m)%Q.asum $[(*$@x)<"a";x@&m;x*+/m]];(+/r 0)%+/x]}
+
+/ ---- sets: x except y and x inter y keep x's order and repeats; x union y is distinct
+except:{x:(),x;x@&~x in y}
+inter:{x:(),x;x@&x in y}
+union:{?(),x,y}
+/ y rounded down to a multiple of x: floats through floor, temporal values through their
+/ count of units (a timespan step counts nanoseconds), integers by floor division
+Q.tmp:`D`T`N`H`J`Y`E`d`t`n`h`j`y`e
+xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;[v:`j$y;y-v-u*`fdv(v;u:`j$x)];x*`fdv(y;x)]}
+
+/ ---- sorting tables: c xasc t and c xdesc t order the rows by the columns c (the first,
+/ ties by the next...) keeping equal rows in their order; a symbol t names a global, which
+/ is sorted in place and its name given back. xasc marks the first sort column sorted.
+/ The permutation comes from xs (temporal columns as their counts of units); what it
+/ declines is graded column by column, last to first, with the stable grades < and >.
+Q.xkey:{$[|/Q.tmp=@x;`tjn x;x]}
+Q.xperm:{[cl;d]r:`xs(Q.xkey'cl;d);$[()~r;{[d;i;c]i@$[d;>c i;<c i]}[d]/[!#*cl;|cl];r]}
+Q.sattr:{.[{`s#x};,x;{[x;e]x}[x]]}
+Q.sort:{[c;t;d]
+ $[`s~@t;[.[t;();:;Q.sort[c;. t;d]];t];
+  `m~@t;(!!t) xkey Q.sort[c;unkey t;d];
+  [c:(),c;r:$[#c;t@Q.xperm[t c;d];t];$[d|~#c;r;@[r;*c;Q.sattr]]]]}
+xasc:{Q.sort[x;y;0]}
+xdesc:{Q.sort[x;y;1]}
+/ x xcol t: the first columns renamed to the names x, or renamed by the dict x (old!new);
+/ x xcols t: the columns x moved to the front
+xcol:{$[`m~@y;[n:#!!y;r:xcol[x;unkey y];(n#!r) xkey r];
+ [c:!y;+($[`m~@x;c^x c;x,(#x)_c])!.y]]}
+xcols:{x:(),x;$[`m~@y;(!y)!xcols[x@&x in !.y;.y];(x,c@&~(c:!y) in x)#y]}
+
+/ ---- joins. A keyed right table is found by the rows of its key columns in the left table
+/ (the missing rows index past its end, which gives typed nulls).
+Q.jkd:{$[`m~@x;`M~@!x;0]}
+/ n items of the null of column c's type
+Q.jnul:{[c;n]a:c@#c;$[(*$@a)<"a";n#,a;n#a]}
+/ the row of the key table k holding each row of t's columns of the same names (#k: none)
+Q.jfind:{[k;t]c:!k;$[1=#c;(k c 0)?t c 0;k?c#t]}
+/ x with the columns of n joined: n's values at the rows w, x's own elsewhere for a column
+/ both hold (n's typed nulls elsewhere for the others)
+Q.jmerge:{[x;n;w]$[(#w)=#x;x,'n;x,'{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]];n]}[x;w]/[n;!n]]}
+/ t with the columns c it lacks, as typed nulls of the columns of o
+Q.jpad:{[t;c;o]{[o;t;c]$[c in !t;t;@[t;c;:;Q.jnul[o c;#t]]]}[o]/[t;c]}
+/ a list of key columns as one value: the column itself, or a table of them
+Q.jtab:{$[1=#x;*x;+(`$"k",'$!#x)!x]}
+/ codes of equal key values, the same in a and b: their rows in the distinct rows of a
+Q.jcodes:{[a;b]u:?a;(u?a;u?b)}
+/ the pairs (rows of b; rows of a) of equal keys, ordered by b's rows then a's: ejx on the
+/ keys, else on their codes, else through the groups of a's codes
+Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;[ab:Q.jcodes[a;b];r:`ejx ab;$[()~r;Q.jpgrp . ab;r]];r]}
+Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0)]}
+
+/ x lj y: every row of x with the value columns of the keyed y at its key (a miss keeps x's
+/ own value of a column both hold, typed nulls for y's others); x ij y: only the rows found,
+/ y's values winning; x pj y: y's values added, 0 for a miss or a null
+lj:{$[Q.jkd x;(!!x) xkey unkey[x] lj y;~Q.jkd y;'`type;
+ [k:!y;i:Q.jfind[k;x];Q.jmerge[x;(.y)i;&i<#k]]]}
+ij:{$[Q.jkd x;(!!x) xkey unkey[x] ij y;~Q.jkd y;'`type;
+ [k:!y;i:Q.jfind[k;x];w:&i<#k;(x w),'(.y)i w]]}
+pj:{$[Q.jkd x;(!!x) xkey unkey[x] pj y;~Q.jkd y;'`type;
+ [n:(.y)Q.jfind[!y;x];{[n;x;c]@[x;c;:;$[c in !x;x c;0]+0^n c]}[n]/[x;!n]]]}
+/ x uj y: plain tables give x's rows then y's over the columns of both (typed nulls where one
+/ lacks a column); keyed tables give x's rows updated by y's rows of the same key, then y's
+/ new keys
+uj:{$[Q.jkd x;$[Q.jkd y;Q.ujk[x;y];'`type];Q.jkd y;'`type;
+ [c:?(!x),!y;(c#Q.jpad[x;c;y]),c#Q.jpad[y;c;x]]]}
+Q.ujk:{[x;y]a:unkey x;b:unkey y;yc:!b;c:?(!a),yc;a:c#Q.jpad[a;c;b];b:c#Q.jpad[b;c;a]
+ i:Q.jfind[!x;b];m:&i<#a
+ a:{[b;i;m;a;c]@[a;c;:;@[a c;i m;:;(b c)m]]}[b;i;m]/[a;yc]
+ (!!x) xkey a,b@&~i<#a}
+/ ej[c;x;y]: every pair of rows of x and y equal on the columns c, in x's row order and then
+/ y's; y's other columns join x's, winning where both hold a column
+ej:{[c;x;y]c:(),c;p:Q.jpair[Q.jtab y c;Q.jtab x c];(x p 0),'(c _ y)p 1}
+
+/ as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
+/ columns (c but its last item) whose time (the last column of c) is not after t's; q's other
+/ columns join t as in lj. aj0 gives the time of q's row instead of t's. q must lie in runs of
+/ one key each with times rising inside (ajs tells); otherwise it is ordered by keys and time.
+/ the columns kc of table t
+Q.jcols:{[t;kc]{x y}[t]'kc}
+/ the run bounds (starts;ends) in the right key columns rk of each row of the left ones lk:
+/ wjb, else wjb of the codes of the key tuples; no key columns: all n rows see all of rt
+Q.ajgrp:{[rk;lk;rt;n]$[#rk;[b:`wjb(rk;lk);$[()~b;[cd:Q.jcodes[Q.jtab rk;Q.jtab lk];`wjb(,cd 0;,cd 1)];b]];(n#0;n##rt)]}
+/ q in runs of keys with rising times: (q; 0N), else (q ordered by keys and time; the order)
+Q.ajord:{[kc;tc;q]rk:Q.jcols[q;kc];rt:q tc;$[`ajs(rk;rt);(q;0N);[pm:Q.xperm[rk,,rt;0];(q pm;pm)]]}
+Q.ajrows:{[kc;tc;t;q]qo:Q.ajord[kc;tc;q];q:qo 0;rt:q tc
+ g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
+ r:`aj(rt;t tc;g 0;g 1);$[0N~qo 1;r;(qo 1)r]}
+Q.aj:{[c;t;q;z]c:(),c;kc:-1_c;p:Q.ajrows[kc;*|c;t;q];Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
+aj:{[c;t;q]Q.aj[c;t;q;0]}
+aj0:{[c;t;q]Q.aj[c;t;q;1]}
+
+/ window joins: wj[w;c;t;(q;(f;col);...)] aggregates, for each row of t, col over the rows of
+/ q with t's keys whose times lie within the row's window (w: starts;ends), starting at the
+/ row that prevails at the window start; wj1 takes the window alone. Each (f;col) gives a
+/ column named col. first last min max sum avg count of integer and float columns (count of
+/ any) run in the builtin wj; other functions and columns go window by window.
+Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
+Q.wj:{[w;c;t;a;pv]c:(),c;kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc;ag:1_a
+ g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
+ t,'+(ag@\:1)!Q.wjag[(rt;0;0;w 0;w 1;g 0;g 1;pv);q;ag]}
+/ the aggregate columns, in the order of ag; b the wj argument with its columns and codes
+/ left to fill
+Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;f:&(k=6)|(k>=0)&(@'v)in`I`F;s:&~(!#ag)in f
+ (Q.wjfast[b;v f;k f],Q.wjgen[b;#q;ag[s]@\:0;v s])@<f,s}
+/ the builtin's aggregates; a float minimum or maximum is never -0.0
+Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
+/ the window of each row as the first row (the first of the row numbers) and a count, each
+/ function f applied to its column's items there
+Q.wjgen:{[b;n;fs;v]$[#fs;[ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1];{[iw;f;v]f'v iw}[iw]'[fs;v]];()]}
+wj:{[w;c;t;a]Q.wj[w;c;t;a;1]}
+wj1:{[w;c;t;a]Q.wj[w;c;t;a;0]}

@@ -59,8 +59,8 @@ kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;#x;Q.dl x;,`k x];,`k x]}
 / dev. A table gives a dict of one aggregate per column, a dict or keyed table aggregates
 / its values, an atom stands for itself.
 Q.agg:{[f;x]$[`M~@x;(!x)!f'.x;`m~@x;Q.agg[f;.x];f x]}
-/ the items of x that are not null (a general list as it is)
-Q.nnv:{$[`A~@x;x;x@&~^x]}
+/ the items of x that are not null, as a list (a general list as it is)
+Q.nnv:{$[`A~@x;x;v@&~^v:(),x]}
 / a float vector: -0.0 counts as 0.0, so no minimum or maximum is ever -0.0
 Q.amin:{r:&/Q.nnv x;$[`F~@x;0.0+r;r]}
 Q.amax:{r:|/Q.nnv x;$[`F~@x;0.0+r;r]}

@@ -126,8 +126,9 @@ Q.jmerge:{[x;n;w]$[(#w)=#x;x,'n;x,'{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]
 Q.jpad:{[t;c;o]{[o;t;c]$[c in !t;t;@[t;c;:;Q.jnul[o c;#t]]]}[o]/[t;c]}
 / a list of key columns as one value: the column itself, or a table of them
 Q.jtab:{$[1=#x;*x;+(`$"k",'$!#x)!x]}
-/ codes of equal key values, the same in a and b: their rows in the distinct rows of a
-Q.jcodes:{[a;b]u:?a;(u?a;u?b)}
+/ codes of equal key values, the same in a and b: their rows in the distinct rows of a, moved
+/ past 2^32 so that both are stored as longs (wjb wants key columns of one storage)
+Q.jcodes:{[a;b]u:?a;4294967296+(u?a;u?b)}
 / the pairs (rows of b; rows of a) of equal keys, ordered by b's rows then a's: ejx on the
 / keys, else on their codes, else through the groups of a's codes
 Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;[ab:Q.jcodes[a;b];r:`ejx ab;$[()~r;Q.jpgrp . ab;r]];r]}

@@ -1,0 +1,225 @@
+-- joins on keyed right tables: lj keeps every left row, a miss keeps the left value of a
+-- column both hold and gives typed nulls to the others; ij keeps the rows found; pj adds
+> t:([]sym:`a`b`c`a`b;px:10 20 30 40 50)
+> kt:([sym:`a`b`d]px:1 2 4;lot:100 200 400)
+> t lj kt
+sym px lot
+----------
+a   1  100
+b   2  200
+c   30 0N
+a   1  100
+b   2  200
+> t ij kt
+sym px lot
+----------
+a   1  100
+b   2  200
+a   1  100
+b   2  200
+> t pj kt
+sym px lot
+----------
+a   11 100
+b   22 200
+c   30 0
+a   41 100
+b   52 200
+-- misses get the null of each column's type
+> m:t lj ([sym:,`a]d:,2000.01.02;s:,`q;f:,1.5;str:,"xy")
+> m
+sym px d          s f   str
+---------------------------
+a   10 2000.01.02 q 1.5 xy
+b   20 0Nd          0n  
+c   30 0Nd          0n  
+a   40 2000.01.02 q 1.5 xy
+b   50 0Nd          0n  
+> (m`d)1
+0Nd
+> (^m`s;^m`f;m`str)
+(0 1 1 0 1
+ 0 1 1 0 1
+ ("xy";"";"";"xy";""))
+-- two key columns: a row must match both
+> t2:([]sym:`a`a`b`b;ex:`n`l`n`l;qty:1 2 3 4)
+> k2:([sym:`a`b`a;ex:`n`n`x]fee:0.5 0.25 9.0)
+> t2 lj k2
+sym ex qty fee
+---------------
+a   n  1   0.5
+a   l  2   0n
+b   n  3   0.25
+b   l  4   0n
+> t2 ij k2
+sym ex qty fee
+---------------
+a   n  1   0.5
+b   n  3   0.25
+> t2 pj k2
+sym ex qty fee
+---------------
+a   n  1   0.5
+a   l  2   0.0
+b   n  3   0.25
+b   l  4   0.0
+-- a keyed left table stays keyed
+> ([sym:`a`c]q:1 2) lj kt
+sym| q px lot
+---| --------
+a  | 1 1  100
+c  | 2 0N 0N
+-- char keys join like symbols
+> (([]c:"abca";x:1 2 3 4) lj ([c:"ab"]y:5 6))`y
+5 6 0N 5
+-- a plain right table is no keyed table
+> .[lj;(t;t);{x}]
+"type"
+-- uj: plain tables one after the other over the columns of both
+> ([]a:1 2;b:`x`y) uj ([]b:,`z;c:,1.5)
+a  b c
+--------
+1  x 0n
+2  y 0n
+0N z 1.5
+-- keyed tables: the right rows update the rows of the same key, new keys are appended
+> ([k:1 2]v:10 20) uj ([k:2 3]v:200 300;w:`p`q)
+k| v   w
+-| -----
+1| 10  
+2| 200 p
+3| 300 q
+> ([k:1 2;j:`x`y]v:10 20) uj ([k:1 1;j:`y`x]v:7 8)
+k j| v
+---| --
+1 x| 8
+2 y| 20
+1 y| 7
+
+-- ej: every pair of rows equal on the columns, in the left table's order, then the right's
+> u:([]sym:`a`a`c`z;v:1 2 3 4)
+> ej[`sym;t;u]
+sym px v
+--------
+a   10 1
+a   10 2
+c   30 3
+a   40 1
+a   40 2
+> ej[`sym`ex;t2;([]sym:`a`b`a;ex:`n`n`n;z:7 8 9)]
+sym ex qty z
+------------
+a   n  1   7
+a   n  1   9
+b   n  3   8
+-- the right table's other columns win over the left's of the same name
+> ej[`sym;([]sym:`a`b;v:1 2);([]sym:`b`b;v:8 9)]
+sym v
+-----
+b   8
+b   9
+> ej[`sym;t;([]sym:,`q;v:,1)]
+sym px v
+--------
+-- char keys (the pair builtin declines them) and float keys give the pairs of symbol keys
+> e:ej[`sym;t;u]
+> (ej[`sym;([]sym:"abcab";px:10 20 30 40 50);([]sym:"aacz";v:1 2 3 4)])[`px`v]~e`px`v
+1
+> (ej[`sym;([]sym:1 2 3 1 2.0;px:10 20 30 40 50);([]sym:1 1 3 9.0;v:1 2 3 4)])[`px`v]~e`px`v
+1
+> (ej[`sym`px;t;([]sym:`a`a`b;px:40 40 20;v:7 8 9)])`v
+9 7 8
+
+-- as-of joins: t's rows take the last quote of their symbol at or before their time
+> t:([]sym:`a`b`a`b`a`a`z;time:09:30 09:31 09:32 09:33 09:29 09:27 09:40;px:1 2 3 4 5 6 7)
+> q:([]sym:`b`a`a`b`a`a;time:09:31 09:30 09:28 09:29 09:31 09:30;bid:20 10 5 15 11 12.0)
+> aj[`sym`time;t;q]
+sym time  px bid
+-----------------
+a   09:30 1  12.0
+b   09:31 2  20.0
+a   09:32 3  11.0
+b   09:33 4  20.0
+a   09:29 5  5.0
+a   09:27 6  0n
+z   09:40 7  0n
+-- aj0 gives the quote's time where a quote is found
+> aj0[`sym`time;t;q]
+sym time  px bid
+-----------------
+a   09:30 1  12.0
+b   09:31 2  20.0
+a   09:31 3  11.0
+b   09:31 4  20.0
+a   09:28 5  5.0
+a   09:27 6  0n
+z   09:40 7  0n
+-- quotes out of order are ordered first: the same result as from sorted quotes
+> aj[`sym`time;t;q]~aj[`sym`time;t;`sym`time xasc q]
+1
+> aj0[`sym`time;t;q]~aj0[`sym`time;t;`sym`time xasc q]
+1
+-- time alone: the quote's other columns (sym here) join t's
+> aj[`time;t;q]
+sym time  px bid
+-----------------
+a   09:30 1  12.0
+a   09:31 2  11.0
+a   09:32 3  11.0
+a   09:33 4  11.0
+b   09:29 5  15.0
+a   09:27 6  0n
+a   09:40 7  11.0
+-- char keys, float keys (the run builtin declines them) and a second key column
+> b:(aj[`sym`time;t;q])`bid
+> (aj[`sym`time;@[t;`sym;:;"ababaaz"];@[q;`sym;:;"baabaa"]])`bid
+12.0 20.0 11.0 20.0 5.0 0n 0n
+> ((aj[`sym`time;@[t;`sym;:;1 2 1 2 1 1 9.0];@[q;`sym;:;2 1 1 2 1 1.0]])`bid)~b
+1
+> t3:([]sym:`a`a`b;ex:`n`l`n;time:09:31 09:31 09:31)
+> q3:([]sym:`a`a`a`b;ex:`l`n`n`l;time:09:30 09:29 09:31 09:30;bid:1 2 3 4.0)
+> aj[`sym`ex`time;t3;q3]
+sym ex time  bid
+----------------
+a   n  09:31 3.0
+a   l  09:31 1.0
+b   n  09:31 0n
+-- times of other kinds do not meet
+> .[aj;(`sym`time;t;@[q;`time;:;2000.01.01+!6]);{x}]
+"type"
+
+-- window joins: per row of t the quotes of its symbol with times in [start;end]; wj starts
+-- at the quote prevailing at the start, wj1 takes the window alone
+> wt:([]sym:`a`b`a`z;time:09:31 09:31 09:35 09:31)
+> wq:([]sym:`a`b`a`a`b`a;time:09:28 09:30 09:30 09:31 09:32 09:34;bid:1 2 3 4 5 6.0;sz:10 20 0N 40 50 60;ex:`n`l`m`k`j`i)
+> w:(-2+wt`time;wt`time)
+> wj[w;`sym`time;wt;(wq;(max;`bid);(sum;`sz);(first;`ex))]
+sym time  bid sz  ex
+--------------------
+a   09:31 4.0 50  n
+b   09:31 2.0 20  l
+a   09:35 6.0 100 k
+z   09:31 -0w 0   
+> wj1[w;`sym`time;wt;(wq;(max;`bid);(sum;`sz);(first;`ex))]
+sym time  bid sz ex
+-------------------
+a   09:31 4.0 40 m
+b   09:31 2.0 20 l
+a   09:35 6.0 60 i
+z   09:31 -0w 0  
+> wj[w;`sym`time;wt;(wq;(count;`ex);(avg;`sz);(med;`bid))]
+sym time  ex sz   bid
+---------------------
+a   09:31 3  25.0 3.0
+b   09:31 1  20.0 2.0
+a   09:35 2  50.0 5.0
+z   09:31 0  0n   0n
+-- the seven aggregates of the builtin give what the same functions give window by window
+> g:{[j;f;c]j[w;`sym`time;wt;(wq;(f;c))]~j[w;`sym`time;wt;(wq;({x y}[f];c))]}
+> {g[wj;x;`sz]}'(first;last;min;max;sum;avg;count)
+1 1 1 1 1 1 1
+> {g[wj1;x;`bid]}'(first;last;min;max;sum;avg;count)
+1 1 1 1 1 1 1
+-- quotes out of order are ordered first
+> wj[w;`sym`time;wt;(wq;(sum;`sz))]~wj[w;`sym`time;wt;(`sym`time xasc wq;(sum;`sz))]
+1

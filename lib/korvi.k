@@ -119,9 +119,12 @@ Q.jkd:{$[`m~@x;`M~@!x;0]}
 Q.jnul:{[c;n]a:c@#c;$[(*$@a)<"a";n#,a;n#a]}
 / the row of the key table k holding each row of t's columns of the same names (#k: none)
 Q.jfind:{[k;t]c:!k;$[1=#c;(k c 0)?t c 0;k?c#t]}
+/ the columns of table y joined to table x, y's winning where both hold a name (through the
+/ column dicts: one step per column, not per row)
+Q.jcat:{+(+x),+y}
 / x with the columns of n joined: n's values at the rows w, x's own elsewhere for a column
 / both hold (n's typed nulls elsewhere for the others)
-Q.jmerge:{[x;n;w]$[(#w)=#x;x,'n;x,'{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]];n]}[x;w]/[n;!n]]}
+Q.jmerge:{[x;n;w]Q.jcat[x]$[(#w)=#x;n;{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]];n]}[x;w]/[n;!n]]}
 / t with the columns c it lacks, as typed nulls of the columns of o
 Q.jpad:{[t;c;o]{[o;t;c]$[c in !t;t;@[t;c;:;Q.jnul[o c;#t]]]}[o]/[t;c]}
 / a list of key columns as one value: the column itself, or a table of them
@@ -140,7 +143,7 @@ Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0
 lj:{$[Q.jkd x;(!!x) xkey unkey[x] lj y;~Q.jkd y;'`type;
  [k:!y;i:Q.jfind[k;x];Q.jmerge[x;(.y)i;&i<#k]]]}
 ij:{$[Q.jkd x;(!!x) xkey unkey[x] ij y;~Q.jkd y;'`type;
- [k:!y;i:Q.jfind[k;x];w:&i<#k;(x w),'(.y)i w]]}
+ [k:!y;i:Q.jfind[k;x];w:&i<#k;Q.jcat[x w;(.y)i w]]]}
 pj:{$[Q.jkd x;(!!x) xkey unkey[x] pj y;~Q.jkd y;'`type;
  [n:(.y)Q.jfind[!y;x];{[n;x;c]@[x;c;:;$[c in !x;x c;0]+0^n c]}[n]/[x;!n]]]}
 / x uj y: plain tables give x's rows then y's over the columns of both (typed nulls where one
@@ -154,7 +157,7 @@ Q.ujk:{[x;y]a:unkey x;b:unkey y;yc:!b;c:?(!a),yc;a:c#Q.jpad[a;c;b];b:c#Q.jpad[b;
  (!!x) xkey a,b@&~i<#a}
 / ej[c;x;y]: every pair of rows of x and y equal on the columns c, in x's row order and then
 / y's; y's other columns join x's, winning where both hold a column
-ej:{[c;x;y]c:(),c;p:Q.jpair[Q.jtab y c;Q.jtab x c];(x p 0),'(c _ y)p 1}
+ej:{[c;x;y]c:(),c;p:Q.jpair[Q.jtab y c;Q.jtab x c];Q.jcat[x p 0;(c _ y)p 1]}
 
 / as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
 / columns (c but its last item) whose time (the last column of c) is not after t's; q's other
@@ -182,7 +185,7 @@ aj0:{[c;t;q]Q.aj[c;t;q;1]}
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc;ag:1_a
  g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
- t,'+(ag@\:1)!Q.wjag[(rt;0;0;w 0;w 1;g 0;g 1;pv);q;ag]}
+ Q.jcat[t]@+(ag@\:1)!Q.wjag[(rt;0;0;w 0;w 1;g 0;g 1;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes
 / left to fill
 Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;f:&(k=6)|(k>=0)&(@'v)in`I`F;s:&~(!#ag)in f

@@ -97,20 +97,22 @@ xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;[v:`j$y;y-v-u*`fdv(
 / is sorted in place and its name given back. xasc marks the first sort column sorted.
 / The permutation comes from xs (temporal columns as their counts of units); what it
 / declines is graded column by column, last to first, with the stable grades < and >.
+/ signal the first of the names c that is no column of table t (plain or keyed)
+Q.chk:{[t;c]m:c@&~c in cols t;$[#m;'*m;::]}
 Q.xkey:{$[|/Q.tmp=@x;`tjn x;x]}
 Q.xperm:{[cl;d]r:`xs(Q.xkey'cl;d);$[()~r;{[d;i;c]i@$[d;>c i;<c i]}[d]/[!#*cl;|cl];r]}
 Q.sattr:{.[{`s#x};,x;{[x;e]x}[x]]}
 Q.sort:{[c;t;d]
  $[`s~@t;[.[t;();:;Q.sort[c;. t;d]];t];
   `m~@t;(!!t) xkey Q.sort[c;unkey t;d];
-  [c:(),c;r:$[#c;t@Q.xperm[t c;d];t];$[d|~#c;r;@[r;*c;Q.sattr]]]]}
+  [c:(),c;Q.chk[t;c];r:$[#c;t@Q.xperm[t c;d];t];$[d|~#c;r;@[r;*c;Q.sattr]]]]}
 xasc:{Q.sort[x;y;0]}
 xdesc:{Q.sort[x;y;1]}
 / x xcol t: the first columns renamed to the names x, or renamed by the dict x (old!new);
 / x xcols t: the columns x moved to the front
 xcol:{$[`m~@y;[n:#!!y;r:xcol[x;unkey y];(n#!r) xkey r];
  [c:!y;+($[`m~@x;c^x c;x,(#x)_c])!.y]]}
-xcols:{x:(),x;$[`m~@y;(!y)!xcols[x@&x in !.y;.y];(x,c@&~(c:!y) in x)#y]}
+xcols:{x:(),x;Q.chk[y;x];$[`m~@y;(!y)!xcols[x@&x in !.y;.y];(x,c@&~(c:!y) in x)#y]}
 
 / ---- joins. A keyed right table is found by the rows of its key columns in the left table
 / (the missing rows index past its end, which gives typed nulls).
@@ -118,7 +120,7 @@ Q.jkd:{$[`m~@x;`M~@!x;0]}
 / n items of the null of column c's type
 Q.jnul:{[c;n]a:c@#c;$[(*$@a)<"a";n#,a;n#a]}
 / the row of the key table k holding each row of t's columns of the same names (#k: none)
-Q.jfind:{[k;t]c:!k;$[1=#c;(k c 0)?t c 0;k?c#t]}
+Q.jfind:{[k;t]c:!k;Q.chk[t;c];$[1=#c;(k c 0)?t c 0;k?c#t]}
 / the columns of table y joined to table x, y's winning where both hold a name (through the
 / column dicts: one step per column, not per row)
 Q.jcat:{+(+x),+y}
@@ -157,7 +159,7 @@ Q.ujk:{[x;y]a:unkey x;b:unkey y;yc:!b;c:?(!a),yc;a:c#Q.jpad[a;c;b];b:c#Q.jpad[b;
  (!!x) xkey a,b@&~i<#a}
 / ej[c;x;y]: every pair of rows of x and y equal on the columns c, in x's row order and then
 / y's; y's other columns join x's, winning where both hold a column
-ej:{[c;x;y]c:(),c;p:Q.jpair[Q.jtab y c;Q.jtab x c];Q.jcat[x p 0;(c _ y)p 1]}
+ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jtab y c;Q.jtab x c];Q.jcat[x p 0;(c _ y)p 1]}
 
 / as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
 / columns (c but its last item) whose time (the last column of c) is not after t's; q's other
@@ -173,7 +175,7 @@ Q.ajord:{[kc;tc;q]rk:Q.jcols[q;kc];rt:q tc;$[`ajs(rk;rt);(q;0N);[pm:Q.xperm[rk,,
 Q.ajrows:{[kc;tc;t;q]qo:Q.ajord[kc;tc;q];q:qo 0;rt:q tc
  g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
  r:`aj(rt;t tc;g 0;g 1);$[0N~qo 1;r;(qo 1)r]}
-Q.aj:{[c;t;q;z]c:(),c;kc:-1_c;p:Q.ajrows[kc;*|c;t;q];Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
+Q.aj:{[c;t;q;z]c:(),c;Q.chk[t;c];Q.chk[q;c];kc:-1_c;p:Q.ajrows[kc;*|c;t;q];Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
 aj:{[c;t;q]Q.aj[c;t;q;0]}
 aj0:{[c;t;q]Q.aj[c;t;q;1]}
 
@@ -183,7 +185,7 @@ aj0:{[c;t;q]Q.aj[c;t;q;1]}
 / column named col. first last min max sum avg count of integer and float columns (count of
 / any) run in the builtin wj; other functions and columns go window by window.
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
-Q.wj:{[w;c;t;a;pv]c:(),c;kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc;ag:1_a
+Q.wj:{[w;c;t;a;pv]c:(),c;Q.chk[t;c];Q.chk[*a;c,(1_a)@\:1];kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc;ag:1_a
  g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
  Q.jcat[t]@+(ag@\:1)!Q.wjag[(rt;0;0;w 0;w 1;g 0;g 1;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes

@@ -271,3 +271,12 @@ k| w v
 -| ---
 1| 5 3
 2| 6 4
+-- a column that is not there is named by the error
+> .[xasc;(`a`zz;([]a:2 1));{x}]
+"zz"
+> .[xcols;(`zz;([]a:2 1));{x}]
+"zz"
+> .[xcol;(`x`y;([]a:2 1));{x}]
+"length"
+> .[xasc;(`a;5);{x}]
+"type"

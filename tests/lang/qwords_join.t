@@ -223,3 +223,30 @@ z   09:31 0  0n   0n
 -- quotes out of order are ordered first
 > wj[w;`sym`time;wt;(wq;(sum;`sz))]~wj[w;`sym`time;wt;(`sym`time xasc wq;(sum;`sz))]
 1
+-- timestamps and date keys (the run builtin declines dates: they go by codes); empty tables
+> tp:([]sym:`a`b;time:2000.01.01D09:30 2000.01.01D09:31;px:1 2)
+> qp:([]sym:`a`a`b;time:2000.01.01D09:29 2000.01.01D09:30 2000.01.01D09:32;bid:1 2 3.0)
+> (aj[`sym`time;tp;qp])`bid
+2.0 0n
+> (wj[(-0D00:01+tp`time;tp`time);`sym`time;tp;(qp;(sum;`bid))])`bid
+3.0 0.0
+> (wj1[(-0D00:01+tp`time;tp`time);`sym`time;tp;(qp;(count;`bid))])`bid
+2 0
+> (aj[`d`time;([]d:2000.01.01 2000.01.02;time:1 2);([]d:2000.01.02 2000.01.01 2000.01.01;time:0 1 2;bid:1 2 3)])`bid
+2 1
+> aj[`sym`time;0#tp;qp]
+sym time px bid
+---------------
+> (aj[`sym`time;tp;0#qp])`bid
+0n 0n
+> (tp lj 0#([sym:`a]v:,1))`v
+0N 0N
+-- a column that is not there is named by the error
+> .[aj;(`sym`zz;tp;qp);{x}]
+"zz"
+> .[wj;((tp`time;tp`time);`sym`time;tp;(qp;(sum;`zz)));{x}]
+"zz"
+> .[lj;(tp;([zz:1 2]v:3 4));{x}]
+"zz"
+> .[ej;(`zz;tp;qp);{x}]
+"zz"

@@ -280,3 +280,16 @@ k| w v
 "length"
 > .[xasc;(`a;5);{x}]
 "type"
+-- per group, the words give what the grouped-aggregation builtin gives (all-null groups,
+-- -0.0, 0N and NaN included)
+> k:3 1 3 1 2 2
+> vl:10 0N 30 40 0N 0N
+> vf:1.5 0n -0.0 2.5 0n 0n
+> ag:`sum`count`avg`min`max`first`last!(sum;count;avg;min;max;first;last)
+> bi:{[a;v]((`gagg(a;k;v))1)~{[f;v;i]f v i}[ag a;v]'.=k}
+> bi[;vl]'!ag
+1 1 1 1 1 1 1
+> bi[;vf]'!ag
+1 1 1 1 1 1 1
+> {[f;v;i]f v i}[min;vf]'.=k
+0.0 2.5 0w

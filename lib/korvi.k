@@ -61,11 +61,14 @@ kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;#x;Q.dl x;,`k x];,`k x]}
 Q.agg:{[f;x]$[`M~@x;(!x)!f'.x;`m~@x;Q.agg[f;.x];f x]}
 / the items of x that are not null, as a list (a general list as it is)
 Q.nnv:{$[`A~@x;x;v@&~^v:(),x]}
-/ a float vector: -0.0 counts as 0.0, so no minimum or maximum is ever -0.0
-Q.amin:{r:&/Q.nnv x;$[`F~@x;0.0+r;r]}
-Q.amax:{r:|/Q.nnv x;$[`F~@x;0.0+r;r]}
-Q.asum:{$[`F~@x;0.0++/x@&~^x;+/x]}
-Q.aavg:{v:Q.nnv x;$[`F~@v;(+/v)%#v;(+/0.0+v)%#v]}
+/ the fold first, the nulls left out only when it meets one (a float fold that meets NaN
+/ gives NaN; the long minimum of a vector holding 0N is 0N); -0.0 counts as 0.0, so no
+/ float minimum, maximum or sum is ever -0.0
+Q.aflt:{[f;x]r:f x;r:$[^r;f Q.nnv x;r];$[`F~@x;0.0+r;r]}
+Q.amin:{Q.aflt[&/;x]}
+Q.amax:{Q.aflt[|/;x]}
+Q.asum:{$[`F~@x;Q.aflt[+/;x];+/x]}
+Q.aavg:{m:+/^x;$[`F~@x;(Q.asum x)%(#x)-m;m;[v:Q.nnv x;(+/0.0+v)%#v];(+/0.0+x)%#x]}
 Q.amed:{v:Q.nnv x;n:#v;$[n;[s:v@<v;0.5*(0.0+s@`fdv(n-1;2))+s@`fdv(n;2)];0n]}
 Q.avar:{v:Q.nnv x;n:#v;$[n;[d:v-(+/0.0+v)%n;(+/d*d)%n];0n]}
 sum:{Q.agg[Q.asum;x]}
@@ -81,7 +84,8 @@ dev:{Q.agg[{%Q.avar x};x]}
 / weights x, values y: the pairs holding a null are left out; wmul multiplies float and
 / integer vectors in one pass and flags a NaN product, which sends the sum the general way
 wsum:{r:`wmul(x;y);$[()~r;Q.asum x*y;r 1;Q.asum r 0;+/r 0]}
-wavg:{r:`wmul(x;y);$[$[()~r;1;r 1];[m:~(^x)|^y;(Q.asum(x*y)@&m)%Q.asum $[(*$@x)<"a";x@&m;x*+/m]];(+/r 0)%+/x]}
+wavg:{r:`wmul(x;y);$[$[()~r;1;r 1];Q.wavg[x;y];(+/r 0)%+/x]}
+Q.wavg:{m:~(^x)|^y;(Q.asum(x*y)@&m)%Q.asum $[(*$@x)<"a";x@&m;x*+/m]}
 
 / ---- sets: x except y and x inter y keep x's order and repeats; x union y is distinct
 except:{x:(),x;x@&~x in y}
@@ -90,15 +94,17 @@ union:{?(),x,y}
 / y rounded down to a multiple of x: floats through floor, temporal values through their
 / count of units (a timespan step counts nanoseconds), integers by floor division
 Q.tmp:`D`T`N`H`J`Y`E`d`t`n`h`j`y`e
-xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;[v:`j$y;y-v-u*`fdv(v;u:`j$x)];x*`fdv(y;x)]}
+xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;Q.xbt[x;y];x*`fdv(y;x)]}
+Q.xbt:{[x;y]v:`j$y;y-v-u*`fdv(v;u:`j$x)}
+
+/ signal the first of the names c that is no column of table t (plain or keyed)
+Q.chk:{[t;c]m:c@&~c in cols t;$[#m;'*m;::]}
 
 / ---- sorting tables: c xasc t and c xdesc t order the rows by the columns c (the first,
 / ties by the next...) keeping equal rows in their order; a symbol t names a global, which
 / is sorted in place and its name given back. xasc marks the first sort column sorted.
 / The permutation comes from xs (temporal columns as their counts of units); what it
 / declines is graded column by column, last to first, with the stable grades < and >.
-/ signal the first of the names c that is no column of table t (plain or keyed)
-Q.chk:{[t;c]m:c@&~c in cols t;$[#m;'*m;::]}
 Q.xkey:{$[|/Q.tmp=@x;`tjn x;x]}
 Q.xperm:{[cl;d]r:`xs(Q.xkey'cl;d);$[()~r;{[d;i;c]i@$[d;>c i;<c i]}[d]/[!#*cl;|cl];r]}
 Q.sattr:{.[{`s#x};,x;{[x;e]x}[x]]}
@@ -136,7 +142,8 @@ Q.jtab:{$[1=#x;*x;+(`$"k",'$!#x)!x]}
 Q.jcodes:{[a;b]u:?a;4294967296+(u?a;u?b)}
 / the pairs (rows of b; rows of a) of equal keys, ordered by b's rows then a's: ejx on the
 / keys, else on their codes, else through the groups of a's codes
-Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;[ab:Q.jcodes[a;b];r:`ejx ab;$[()~r;Q.jpgrp . ab;r]];r]}
+Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;Q.jpcd . Q.jcodes[a;b];r]}
+Q.jpcd:{[a;b]r:`ejx(a;b);$[()~r;Q.jpgrp[a;b];r]}
 Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0)]}
 
 / x lj y: every row of x with the value columns of the keyed y at its key (a miss keeps x's
@@ -169,13 +176,15 @@ ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jtab y c;Q.jtab x c];Q.jcat[
 Q.jcols:{[t;kc]{x y}[t]'kc}
 / the run bounds (starts;ends) in the right key columns rk of each row of the left ones lk:
 / wjb, else wjb of the codes of the key tuples; no key columns: all n rows see all of rt
-Q.ajgrp:{[rk;lk;rt;n]$[#rk;[b:`wjb(rk;lk);$[()~b;[cd:Q.jcodes[Q.jtab rk;Q.jtab lk];`wjb(,cd 0;,cd 1)];b]];(n#0;n##rt)]}
+Q.ajgrp:{[rk;lk;rt;n]$[#rk;[b:`wjb(rk;lk);$[()~b;Q.ajgcd[rk;lk];b]];(n#0;n##rt)]}
+Q.ajgcd:{[rk;lk]cd:Q.jcodes[Q.jtab rk;Q.jtab lk];`wjb(,cd 0;,cd 1)}
 / q in runs of keys with rising times: (q; 0N), else (q ordered by keys and time; the order)
 Q.ajord:{[kc;tc;q]rk:Q.jcols[q;kc];rt:q tc;$[`ajs(rk;rt);(q;0N);[pm:Q.xperm[rk,,rt;0];(q pm;pm)]]}
 Q.ajrows:{[kc;tc;t;q]qo:Q.ajord[kc;tc;q];q:qo 0;rt:q tc
  g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
  r:`aj(rt;t tc;g 0;g 1);$[0N~qo 1;r;(qo 1)r]}
-Q.aj:{[c;t;q;z]c:(),c;Q.chk[t;c];Q.chk[q;c];kc:-1_c;p:Q.ajrows[kc;*|c;t;q];Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
+Q.aj:{[c;t;q;z]c:(),c;Q.chk[t;c];Q.chk[q;c];kc:-1_c;p:Q.ajrows[kc;*|c;t;q]
+ Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
 aj:{[c;t;q]Q.aj[c;t;q;0]}
 aj0:{[c;t;q]Q.aj[c;t;q;1]}
 
@@ -185,7 +194,8 @@ aj0:{[c;t;q]Q.aj[c;t;q;1]}
 / column named col. first last min max sum avg count of integer and float columns (count of
 / any) run in the builtin wj; other functions and columns go window by window.
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
-Q.wj:{[w;c;t;a;pv]c:(),c;Q.chk[t;c];Q.chk[*a;c,(1_a)@\:1];kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc;ag:1_a
+Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
+ kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc
  g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
  Q.jcat[t]@+(ag@\:1)!Q.wjag[(rt;0;0;w 0;w 1;g 0;g 1;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes
@@ -196,6 +206,8 @@ Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;f:&(k=6)|(k>=0)&(@'v)in`I`F;s:&~(!#ag)
 Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
 / the window of each row as the first row (the first of the row numbers) and a count, each
 / function f applied to its column's items there
-Q.wjgen:{[b;n;fs;v]$[#fs;[ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1];{[iw;f;v]f'v iw}[iw]'[fs;v]];()]}
+Q.wjgen:{[b;n;fs;v]$[#fs;Q.wjwin[b;n;fs;v];()]}
+Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1]
+ {[iw;f;v]f'v iw}[iw]'[fs;v]}
 wj:{[w;c;t;a]Q.wj[w;c;t;a;1]}
 wj1:{[w;c;t;a]Q.wj[w;c;t;a;0]}

@@ -129,6 +129,12 @@ sym px v
 1
 > (ej[`sym`px;t;([]sym:`a`a`b;px:40 40 20;v:7 8 9)])`v
 9 7 8
+-- the pairs through groups (taken when the pair builtin cannot) are the builtin's pairs
+> Q.jpgrp[1 2 2 3;2 3 4 2]
+(0 0 1 3 3
+ 1 2 3 1 2)
+> {(Q.jpgrp . x)~`ejx x}'((1 2 2 3;2 3 4 2);(5 7;7 5 5);(5 7;9 9);(!0;1 2);(3 3 3;3 1 3))
+1 1 1 1 1
 
 -- as-of joins: t's rows take the last quote of their symbol at or before their time
 > t:([]sym:`a`b`a`b`a`a`z;time:09:30 09:31 09:32 09:33 09:29 09:27 09:40;px:1 2 3 4 5 6 7)

@@ -142,7 +142,7 @@ Q.jtab:{$[1=#x;*x;+(`$"k",'$!#x)!x]}
 Q.jcodes:{[a;b]u:?a;4294967296+(u?a;u?b)}
 / the pairs (rows of b; rows of a) of equal keys, ordered by b's rows then a's: ejx on the
 / keys, else on their codes, else through the groups of a's codes
-Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;Q.jpcd . Q.jcodes[a;b];r]}
+Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;[cd:Q.jcodes[a;b];Q.jpcd[cd 0;cd 1]];r]}
 Q.jpcd:{[a;b]r:`ejx(a;b);$[()~r;Q.jpgrp[a;b];r]}
 Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0)]}
 

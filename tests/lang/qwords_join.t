@@ -133,7 +133,7 @@ sym px v
 > Q.jpgrp[1 2 2 3;2 3 4 2]
 (0 0 1 3 3
  1 2 3 1 2)
-> {(Q.jpgrp . x)~`ejx x}'((1 2 2 3;2 3 4 2);(5 7;7 5 5);(5 7;9 9);(!0;1 2);(3 3 3;3 1 3))
+> {(Q.jpgrp[x 0;x 1])~`ejx x}'((1 2 2 3;2 3 4 2);(5 7;7 5 5);(5 7;9 9);(!0;1 2);(3 3 3;3 1 3))
 1 1 1 1 1
 
 -- as-of joins: t's rows take the last quote of their symbol at or before their time
@@ -256,3 +256,22 @@ sym time px bid
 "zz"
 > .[ej;(`zz;tp;qp);{x}]
 "zz"
+-- window joins on two key columns, and on float keys (through codes) as on symbols
+> w2:([]sym:`a`a`b;ex:`n`l`n;time:09:31 09:31 09:31)
+> q2:([]sym:`a`a`a`b`a;ex:`l`n`n`n`n;time:09:30 09:29 09:31 09:30 09:20;bid:1 2 3 4 5.0)
+> wj[(-1+w2`time;w2`time);`sym`ex`time;w2;(q2;(sum;`bid))]
+sym ex time  bid
+----------------
+a   n  09:31 5.0
+a   l  09:31 1.0
+b   n  09:31 4.0
+> wj1[(-1+w2`time;w2`time);`sym`ex`time;w2;(q2;(sum;`bid))]
+sym ex time  bid
+----------------
+a   n  09:31 3.0
+a   l  09:31 1.0
+b   n  09:31 4.0
+> fw:@[wt;`sym;:;1 2 1 9.0]
+> fq:@[wq;`sym;:;1 2 1 1 2 1.0]
+> ((wj[w;`sym`time;fw;(fq;(sum;`sz);(med;`bid))])`sz`bid)~(wj[w;`sym`time;wt;(wq;(sum;`sz);(med;`bid))])`sz`bid
+1

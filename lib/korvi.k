@@ -123,6 +123,8 @@ xcols:{x:(),x;Q.chk[y;x];$[`m~@y;(!y)!xcols[x@&x in !.y;.y];(x,c@&~(c:!y) in x)#
 / ---- joins. A keyed right table is found by the rows of its key columns in the left table
 / (the missing rows index past its end, which gives typed nulls).
 Q.jkd:{$[`m~@x;`M~@!x;0]}
+/ the columns kc of table t, as a list
+Q.jcols:{[t;kc]{x y}[t]'kc}
 / n items of the null of column c's type
 Q.jnul:{[c;n]a:c@#c;$[(*$@a)<"a";n#,a;n#a]}
 / the row of the key table k holding each row of t's columns of the same names (#k: none)
@@ -135,14 +137,16 @@ Q.jcat:{+(+x),+y}
 Q.jmerge:{[x;n;w]Q.jcat[x]$[(#w)=#x;n;{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]];n]}[x;w]/[n;!n]]}
 / t with the columns c it lacks, as typed nulls of the columns of o
 Q.jpad:{[t;c;o]{[o;t;c]$[c in !t;t;@[t;c;:;Q.jnul[o c;#t]]]}[o]/[t;c]}
-/ a list of key columns as one value: the column itself, or a table of them
-Q.jtab:{$[1=#x;*x;+(`$"k",'$!#x)!x]}
-/ codes of equal key values, the same in a and b: their rows in the distinct rows of a, moved
-/ past 2^32 so that both are stored as longs (wjb wants key columns of one storage)
-Q.jcodes:{[a;b]u:?a;4294967296+(u?a;u?b)}
-/ the pairs (rows of b; rows of a) of equal keys, ordered by b's rows then a's: ejx on the
-/ keys, else on their codes, else through the groups of a's codes
-Q.jpair:{[a;b]r:$[`M~@a;();`ejx(a;b)];$[()~r;[cd:Q.jcodes[a;b];Q.jpcd[cd 0;cd 1]];r]}
+/ codes of equal key tuples, the same in a and b (lists of key columns): per column the rows
+/ of the distinct values of a's column (a miss in b past them); tuples folded a column at a
+/ time, the pair of codes made one and numbered again; finally moved past 2^32 so that both
+/ are stored as longs (wjb wants key columns of one storage)
+Q.jcode1:{[a;b]u:?a;(u?a;u?b)}
+Q.jcodes:{[a;b]4294967296+{[p;c]r:1+(|/c 0)||/c 1;Q.jcode1[(c 0)+r*p 0;(c 1)+r*p 1]}/[Q.jcode1[*a;*b];1_Q.jcode1'[a;b]]}
+/ the pairs (rows of b; rows of a) of equal key tuples, ordered by b's rows then a's (a and b
+/ lists of key columns): ejx on one key column, else on codes of the tuples, else through
+/ the groups of a's codes
+Q.jpair:{[a;b]r:$[1=#a;`ejx(*a;*b);()];$[()~r;[cd:Q.jcodes[a;b];Q.jpcd[cd 0;cd 1]];r]}
 Q.jpcd:{[a;b]r:`ejx(a;b);$[()~r;Q.jpgrp[a;b];r]}
 Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0)]}
 
@@ -166,18 +170,16 @@ Q.ujk:{[x;y]a:unkey x;b:unkey y;yc:!b;c:?(!a),yc;a:c#Q.jpad[a;c;b];b:c#Q.jpad[b;
  (!!x) xkey a,b@&~i<#a}
 / ej[c;x;y]: every pair of rows of x and y equal on the columns c, in x's row order and then
 / y's; y's other columns join x's, winning where both hold a column
-ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jtab y c;Q.jtab x c];Q.jcat[x p 0;(c _ y)p 1]}
+ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jcols[y;c];Q.jcols[x;c]];Q.jcat[x p 0;(c _ y)p 1]}
 
 / as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
 / columns (c but its last item) whose time (the last column of c) is not after t's; q's other
 / columns join t as in lj. aj0 gives the time of q's row instead of t's. q must lie in runs of
 / one key each with times rising inside (ajs tells); otherwise it is ordered by keys and time.
-/ the columns kc of table t
-Q.jcols:{[t;kc]{x y}[t]'kc}
 / the run bounds (starts;ends) in the right key columns rk of each row of the left ones lk:
 / wjb, else wjb of the codes of the key tuples; no key columns: all n rows see all of rt
 Q.ajgrp:{[rk;lk;rt;n]$[#rk;[b:`wjb(rk;lk);$[()~b;Q.ajgcd[rk;lk];b]];(n#0;n##rt)]}
-Q.ajgcd:{[rk;lk]cd:Q.jcodes[Q.jtab rk;Q.jtab lk];`wjb(,cd 0;,cd 1)}
+Q.ajgcd:{[rk;lk]cd:Q.jcodes[rk;lk];`wjb(,cd 0;,cd 1)}
 / q in runs of keys with rising times: (q; 0N), else (q ordered by keys and time; the order)
 Q.ajord:{[kc;tc;q]rk:Q.jcols[q;kc];rt:q tc;$[`ajs(rk;rt);(q;0N);[pm:Q.xperm[rk,,rt;0];(q pm;pm)]]}
 Q.ajrows:{[kc;tc;t;q]qo:Q.ajord[kc;tc;q];q:qo 0;rt:q tc

@@ -129,6 +129,17 @@ sym px v
 1
 > (ej[`sym`px;t;([]sym:`a`a`b;px:40 40 20;v:7 8 9)])`v
 9 7 8
+-- a tuple whose values each occur, but never together, matches nothing
+> ej[`k`j;([]k:`a`b`a;j:`l`l`n);([]k:`a`b;j:`n`l;v:1 2)]
+k j v
+-----
+b l 2
+a n 1
+> ej[`k`j;([]k:1 2 1.0;j:"lln");([]k:1 2.0;j:"nl";v:1 2)]
+k   j v
+-------
+2.0 l 2
+1.0 n 1
 -- the pairs through groups (taken when the pair builtin cannot) are the builtin's pairs
 > Q.jpgrp[1 2 2 3;2 3 4 2]
 (0 0 1 3 3
@@ -190,6 +201,8 @@ sym ex time  bid
 a   n  09:31 3.0
 a   l  09:31 1.0
 b   n  09:31 0n
+> (aj[`sym`ex`time;@[t3;`sym`ex;:;(1 1 2.0;"nln")];@[q3;`sym`ex;:;(1 1 1 2.0;"lnnl")]])`bid
+3.0 1.0 0n
 -- times of other kinds do not meet
 > .[aj;(`sym`time;t;@[q;`time;:;2000.01.01+!6]);{x}]
 "type"

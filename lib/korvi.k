@@ -63,8 +63,8 @@ Q.agg:{[f;x]$[`M~@x;(!x)!f'.x;`m~@x;Q.agg[f;.x];f x]}
 Q.nnv:{$[`A~@x;x;v@&~^v:(),x]}
 / the fold first, the nulls left out only when it meets one (a float fold that meets NaN
 / gives NaN; the long minimum of a vector holding 0N is 0N); -0.0 counts as 0.0, so no
-/ float minimum, maximum or sum is ever -0.0
-Q.aflt:{[f;x]r:f x;r:$[^r;f Q.nnv x;r];$[`F~@x;0.0+r;r]}
+/ float minimum, maximum or sum is ever -0.0; a general list folds item by item
+Q.aflt:{[f;x]r:f x;$[`A~@x;r;[r:$[^r;f Q.nnv x;r];$[`F~@x;0.0+r;r]]]}
 Q.amin:{Q.aflt[&/;x]}
 Q.amax:{Q.aflt[|/;x]}
 Q.asum:{$[`F~@x;Q.aflt[+/;x];+/x]}

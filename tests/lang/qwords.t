@@ -74,6 +74,11 @@ a| 2
 b| 1.5
 > sum `x`y!3 4
 7
+-- a list of vectors aggregates item by item
+> (sum (1 2;3 4);min (1 2;3 0N);max (1 2;3 0N))
+(4 6
+ 1 0N
+ 3 2)
 > first ([]a:1 2;b:`x`y)
 a| 1
 b| x

@@ -106,7 +106,8 @@ Q.chk:{[t;c]m:c@&~c in cols t;$[#m;'*m;::]}
 / The permutation comes from xs (temporal columns as their counts of units); what it
 / declines is graded column by column, last to first, with the stable grades < and >.
 Q.xkey:{$[|/Q.tmp=@x;`tjn x;x]}
-Q.xperm:{[cl;d]r:`xs(Q.xkey'cl;d);$[()~r;{[d;i;c]i@$[d;>c i;<c i]}[d]/[!#*cl;|cl];r]}
+Q.xperm:{[cl;d]r:`xs(Q.xkey'cl;d);$[()~r;Q.xgrade[cl;d];r]}
+Q.xgrade:{[cl;d]{[d;i;c]i@$[d;>c i;<c i]}[d]/[!#*cl;|cl]}
 Q.sattr:{.[{`s#x};,x;{[x;e]x}[x]]}
 Q.sort:{[c;t;d]
  $[`s~@t;[.[t;();:;Q.sort[c;. t;d]];t];

@@ -238,6 +238,12 @@ c  6
 1 3 2 4
 > (`b`n xasc ([]b:1 0 1 0=1 1 1 1;n:4 3 2 1))~`b`n xasc ([]b:1 0 1 0;n:4 3 2 1)
 1
+-- the general grade gives the sort builtin's permutation on random columns of every kind it
+-- takes, ascending and descending (NaN first, -0.0 equal to 0.0)
+> {[n;d]cl:(n?3;n?`a`b`c;@[n?10.0;n?n;:;0n];n?2000.01.01+!5);(Q.xgrade[cl;d])~`xs(Q.xkey'cl;d)}'[8#1000;8#0 1]
+1 1 1 1 1 1 1 1
+> {(Q.xgrade[,0.0 -0.0 0n 0.0 -0.0;x])~`xs(,0.0 -0.0 0n 0.0 -0.0;x)}'0 1
+1 1
 -- no rows, no columns
 > `a xasc ([]a:0#0;b:0#`)
 a b

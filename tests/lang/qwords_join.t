@@ -288,3 +288,9 @@ b   n  09:31 4.0
 > fq:@[wq;`sym;:;1 2 1 1 2 1.0]
 > ((wj[w;`sym`time;fw;(fq;(sum;`sz);(med;`bid))])`sz`bid)~(wj[w;`sym`time;wt;(wq;(sum;`sz);(med;`bid))])`sz`bid
 1
+-- random quotes and trades: sorted or not, float or symbol keys, builtin or general aggregates
+> \l data/qwords_random.k
+> &/,/chk'[8#2000;8#500]
+1
+> &/,/chk'[20#20;20#50]
+1

@@ -1,7 +1,7 @@
 / qwords_random.k: random quotes and trades (halves as values, so every sum is exact): the
 / as-of and window joins against their other routes: quotes sorted first, float keys coded,
 / the aggregates of the builtin against the same functions applied window by window
-rq:{[n]([]s:n?`a`b`c`d;e:n?3;tm:n?50;v:0.5*n?100;z:n?1000;y:@[n?9;`fdv(n;3)?n;:;0N])}
+rq:{[n]([]s:n?`a`b`c`d;e:n?3;tm:n?50;v:0.5*n?100;z:n?1000;y:@[n?9;(`fdv(n;3))?n;:;0N])}
 rt:{[m]([]s:m?`a`b`c`e;e:m?3;tm:m?60;p:m?9)}
 fk:{[d;t]@[t;`s;:;d t`s]}
 chkaj:{[q;t]fq:fk[`a`b`c`d!1 2 3 4.0;q];ft:fk[`a`b`c`e!1 2 3 5.0;t]

@@ -176,16 +176,20 @@ ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jcols[y;c];Q.jcols[x;c]];Q.j
 / as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
 / columns (c but its last item) whose time (the last column of c) is not after t's; q's other
 / columns join t as in lj. aj0 gives the time of q's row instead of t's. q must lie in runs of
-/ one key each with times rising inside (ajs tells); otherwise it is ordered by keys and time.
+/ one key each with times rising inside; otherwise it is ordered by keys and time.
 / the run bounds (starts;ends) in the right key columns rk of each row of the left ones lk:
-/ wjb, else wjb of the codes of the key tuples; no key columns: all n rows see all of rt
+/ wjb, else wjb of the codes of the key tuples; no key columns: all n rows see all of rt.
+/ The empty list when a key stands in two runs.
 Q.ajgrp:{[rk;lk;rt;n]$[#rk;[b:`wjb(rk;lk);$[()~b;Q.ajgcd[rk;lk];b]];(n#0;n##rt)]}
 Q.ajgcd:{[rk;lk]cd:Q.jcodes[rk;lk];`wjb(,cd 0;,cd 1)}
-/ q in runs of keys with rising times: (q; 0N), else (q ordered by keys and time; the order)
-Q.ajord:{[kc;tc;q]rk:Q.jcols[q;kc];rt:q tc;$[`ajs(rk;rt);(q;0N);[pm:Q.xperm[rk,,rt;0];(q pm;pm)]]}
-Q.ajrows:{[kc;tc;t;q]qo:Q.ajord[kc;tc;q];q:qo 0;rt:q tc
- g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
- r:`aj(rt;t tc;g 0;g 1);$[0N~qo 1;r;(qo 1)r]}
+/ (the order of q's rows, 0N for q as it stands; starts; ends) of t's rows in q's key runs:
+/ ajs checks the times inside the runs, wjb that each key has one run
+Q.ajrun:{[kc;tc;t;q]rk:Q.jcols[q;kc];lk:Q.jcols[t;kc];rt:q tc
+ g:$[`ajs(rk;rt;1);Q.ajgrp[rk;lk;rt;#t];()]
+ $[()~g;[pm:Q.xperm[rk,,rt;0];g:Q.ajgrp[rk@\:pm;lk;rt pm;#t];(pm;g 0;g 1)];(0N;g 0;g 1)]}
+/ the row of q for each row of t, 0N where none
+Q.ajrows:{[kc;tc;t;q]r:Q.ajrun[kc;tc;t;q];pm:r 0;rt:$[0N~pm;q tc;(q tc)pm]
+ p:`aj(rt;t tc;r 1;r 2);$[0N~pm;p;pm p]}
 Q.aj:{[c;t;q;z]c:(),c;Q.chk[t;c];Q.chk[q;c];kc:-1_c;p:Q.ajrows[kc;*|c;t;q]
  Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
 aj:{[c;t;q]Q.aj[c;t;q;0]}
@@ -198,9 +202,8 @@ aj0:{[c;t;q]Q.aj[c;t;q;1]}
 / any) run in the builtin wj; other functions and columns go window by window.
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
- kc:-1_c;tc:*|c;q:*Q.ajord[kc;tc;*a];rt:q tc
- g:Q.ajgrp[Q.jcols[q;kc];Q.jcols[t;kc];rt;#t]
- Q.jcat[t]@+(ag@\:1)!Q.wjag[(rt;0;0;w 0;w 1;g 0;g 1;pv);q;ag]}
+ tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
+ Q.jcat[t]@+(ag@\:1)!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes
 / left to fill
 Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;f:&(k=6)|(k>=0)&(@'v)in`I`F;s:&~(!#ag)in f

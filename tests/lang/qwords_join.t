@@ -176,6 +176,13 @@ z   09:40 7  0n
 1
 > aj0[`sym`time;t;q]~aj0[`sym`time;t;`sym`time xasc q]
 1
+-- times rising inside each run but a key in two runs: ordered first as well (float keys too)
+> (aj[`s`t;([]s:`a`b`a;t:5 5 2);([]s:`a`a`b`a;t:1 2 1 3;v:1 2 3 4)])`v
+4 3 2
+> (aj[`s`t;([]s:1 2 1.0;t:5 5 2);([]s:1 1 2 1.0;t:1 2 1 3;v:1 2 3 4)])`v
+4 3 2
+> (wj[(0 0 0;5 5 2);`s`t;([]s:`a`b`a;t:5 5 2);(([]s:`a`a`b`a;t:1 2 1 3;v:1 2 3 4);(sum;`v))])`v
+7 3 3
 -- time alone: the quote's other columns (sym here) join t's
 > aj[`time;t;q]
 sym time  px bid

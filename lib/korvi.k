@@ -199,15 +199,19 @@ aj0:{[c;t;q]Q.aj[c;t;q;1]}
 / q with t's keys whose times lie within the row's window (w: starts;ends), starting at the
 / row that prevails at the window start; wj1 takes the window alone. Each (f;col) gives a
 / column named col. first last min max sum avg count of integer and float columns (count of
-/ any) run in the builtin wj; other functions and columns go window by window.
+/ any column, first and last of any vector) run in the builtin wj; other functions and
+/ columns go window by window.
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
  tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
  Q.jcat[t]@+(ag@\:1)!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes
-/ left to fill
-Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;f:&(k=6)|(k>=0)&(@'v)in`I`F;s:&~(!#ag)in f
- (Q.wjfast[b;v f;k f],Q.wjgen[b;#q;ag[s]@\:0;v s])@<f,s}
+/ left to fill. first and last of other vectors index them at the builtin's first and last
+/ row numbers.
+Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;n:(@'v)in`I`F
+ f:&(k=6)|(k>=0)&n;e:&(k in 0 1)&~n|`A=@'v;s:&~(!#ag)in f,e
+ (Q.wjfast[b;v f;k f],Q.wjfl[b;#q;v e;k e],Q.wjgen[b;#q;ag[s]@\:0;v s])@<f,e,s}
+Q.wjfl:{[b;n;v;k]$[#k;{x y}'[v;`wj@@[b;1 2;:;((#k)#,!n;k)]];()]}
 / the builtin's aggregates; a float minimum or maximum is never -0.0
 Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
 / the window of each row as the first row (the first of the row numbers) and a count, each

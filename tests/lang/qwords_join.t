@@ -301,3 +301,15 @@ b   n  09:31 4.0
 1
 > &/,/chk'[20#20;20#50]
 1
+-- first and last of symbols, dates and strings through the builtin's row numbers, as the
+-- same functions give them window by window (empty windows: typed nulls)
+> q4:([]s:`a`a`b;t:1 2 3;c:`x`y`z;d:2000.01.01+!3;str:("ab";"cd";"ef"))
+> t4:([]s:`a`b`z;t:2 3 3)
+> wj1[(2 9 9;2 9 9);`s`t;t4;(q4;(first;`c);(last;`d);(first;`str))]
+s t c d          str
+--------------------
+a 2 y 2000.01.02 cd
+b 3   0Nd          
+z 3   0Nd          
+> {x[(0 0 0;2 3 3);`s`t;t4;(q4;(first;`c);(last;`d);(last;`str))]~x[(0 0 0;2 3 3);`s`t;t4;(q4;({*x};`c);({*|x};`d);({*|x};`str))]}'(wj;wj1)
+1 1

@@ -77,7 +77,7 @@ avg:{Q.agg[Q.aavg;x]}
 min:{Q.agg[Q.amin;x]}
 max:{Q.agg[Q.amax;x]}
 first:{*x}
-last:{$[(*$@x)<"a";x@-1+#x;*|x]}
+last:{$[(*$@x)<"a";$[#x;x@-1+#x;*x];*|x]}
 med:{Q.agg[Q.amed;x]}
 var:{Q.agg[Q.avar;x]}
 dev:{Q.agg[{%Q.avar x};x]}

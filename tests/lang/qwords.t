@@ -42,6 +42,8 @@
 (0N
  0n
  `)
+> (first 0#("ab";"cd"))~last 0#("ab";"cd")
+1
 -- nothing but nulls: the same as empty
 > (sum 0N 0N;sum 0n 0n;avg 0N 0N;min 0N 0N;max 0n 0n;count 0n 0n)
 (0

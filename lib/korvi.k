@@ -135,7 +135,8 @@ Q.jfind:{[k;t]c:!k;Q.chk[t;c];$[1=#c;(k c 0)?t c 0;k?c#t]}
 Q.jcat:{+(+x),+y}
 / x with the columns of n joined: n's values at the rows w, x's own elsewhere for a column
 / both hold (n's typed nulls elsewhere for the others)
-Q.jmerge:{[x;n;w]Q.jcat[x]$[(#w)=#x;n;{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]];n]}[x;w]/[n;!n]]}
+Q.jmerge:{[x;n;w]Q.jcat[x]$[(#w)=#x;n;Q.jkeep[x;w]/[n;!n]]}
+Q.jkeep:{[x;w;n;c]$[c in !x;@[n;c;:;@[x c;w;:;(n c)w]];n]}
 / t with the columns c it lacks, as typed nulls of the columns of o
 Q.jpad:{[t;c;o]{[o;t;c]$[c in !t;t;@[t;c;:;Q.jnul[o c;#t]]]}[o]/[t;c]}
 / codes of equal key tuples, the same in a and b (lists of key columns): per column the rows
@@ -143,7 +144,8 @@ Q.jpad:{[t;c;o]{[o;t;c]$[c in !t;t;@[t;c;:;Q.jnul[o c;#t]]]}[o]/[t;c]}
 / time, the pair of codes made one and numbered again; finally moved past 2^32 so that both
 / are stored as longs (wjb wants key columns of one storage)
 Q.jcode1:{[a;b]u:?a;(u?a;u?b)}
-Q.jcodes:{[a;b]4294967296+{[p;c]r:1+(|/c 0)||/c 1;Q.jcode1[(c 0)+r*p 0;(c 1)+r*p 1]}/[Q.jcode1[*a;*b];1_Q.jcode1'[a;b]]}
+Q.jcode2:{[p;c]r:1+(|/c 0)||/c 1;Q.jcode1[(c 0)+r*p 0;(c 1)+r*p 1]}
+Q.jcodes:{[a;b]4294967296+Q.jcode2/[Q.jcode1[*a;*b];1_Q.jcode1'[a;b]]}
 / the pairs (rows of b; rows of a) of equal key tuples, ordered by b's rows then a's (a and b
 / lists of key columns): ejx on one key column, else on codes of the tuples, else through
 / the groups of a's codes
@@ -171,7 +173,8 @@ Q.ujk:{[x;y]a:unkey x;b:unkey y;yc:!b;c:?(!a),yc;a:c#Q.jpad[a;c;b];b:c#Q.jpad[b;
  (!!x) xkey a,b@&~i<#a}
 / ej[c;x;y]: every pair of rows of x and y equal on the columns c, in x's row order and then
 / y's; y's other columns join x's, winning where both hold a column
-ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jcols[y;c];Q.jcols[x;c]];Q.jcat[x p 0;(c _ y)p 1]}
+ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jcols[y;c];Q.jcols[x;c]]
+ Q.jcat[x p 0;(c _ y)p 1]}
 
 / as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
 / columns (c but its last item) whose time (the last column of c) is not after t's; q's other

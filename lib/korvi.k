@@ -171,15 +171,20 @@ Q.ujk:{[x;y]a:unkey x;b:unkey y;yc:!b;c:?(!a),yc;a:c#Q.jpad[a;c;b];b:c#Q.jpad[b;
  i:Q.jfind[!x;b];m:&i<#a
  a:{[b;i;m;a;c]@[a;c;:;@[a c;i m;:;(b c)m]]}[b;i;m]/[a;yc]
  (!!x) xkey a,b@&~i<#a}
+/ f of the plain table of t, keyed again as t is
+Q.lkey:{[f;t]$[Q.jkd t;(!!t) xkey f unkey t;f t]}
 / ej[c;x;y]: every pair of rows of x and y equal on the columns c, in x's row order and then
-/ y's; y's other columns join x's, winning where both hold a column
-ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jcols[y;c];Q.jcols[x;c]]
+/ y's; y's other columns join x's, winning where both hold a column (keyed tables are taken
+/ by their rows)
+Q.ej:{[c;x;y]c:(),c;Q.chk[x;c];Q.chk[y;c];p:Q.jpair[Q.jcols[y;c];Q.jcols[x;c]]
  Q.jcat[x p 0;(c _ y)p 1]}
+ej:{[c;x;y]Q.ej[c;unkey x;unkey y]}
 
 / as-of joins: aj[c;t;q] gives each row of t the last row of q with t's values of the key
 / columns (c but its last item) whose time (the last column of c) is not after t's; q's other
 / columns join t as in lj. aj0 gives the time of q's row instead of t's. q must lie in runs of
-/ one key each with times rising inside; otherwise it is ordered by keys and time.
+/ one key each with times rising inside; otherwise it is ordered by keys and time. A keyed t
+/ gives a keyed result; a keyed q is taken by its rows.
 / the run bounds (starts;ends) in the right key columns rk of each row of the left ones lk:
 / wjb, else wjb of the codes of the key tuples; no key columns: all n rows see all of rt.
 / The empty list when a key stands in two runs.
@@ -195,8 +200,8 @@ Q.ajrows:{[kc;tc;t;q]r:Q.ajrun[kc;tc;t;q];pm:r 0;rt:$[0N~pm;q tc;(q tc)pm]
  p:`aj(rt;t tc;r 1;r 2);$[0N~pm;p;pm p]}
 Q.aj:{[c;t;q;z]c:(),c;Q.chk[t;c];Q.chk[q;c];kc:-1_c;p:Q.ajrows[kc;*|c;t;q]
  Q.jmerge[t;($[z;kc;c]_q)p;&~^p]}
-aj:{[c;t;q]Q.aj[c;t;q;0]}
-aj0:{[c;t;q]Q.aj[c;t;q;1]}
+aj:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;0];t]}
+aj0:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;1];t]}
 
 / window joins: wj[w;c;t;(q;(f;col);...)] aggregates, for each row of t, col over the rows of
 / q with t's keys whose times lie within the row's window (w: starts;ends), starting at the
@@ -222,5 +227,5 @@ Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)
 Q.wjgen:{[b;n;fs;v]$[#fs;Q.wjwin[b;n;fs;v];()]}
 Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1]
  {[iw;f;v]f'v iw}[iw]'[fs;v]}
-wj:{[w;c;t;a]Q.wj[w;c;t;a;1]}
-wj1:{[w;c;t;a]Q.wj[w;c;t;a;0]}
+wj:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];1];t]}
+wj1:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];0];t]}

@@ -313,3 +313,22 @@ b 3   0Nd
 z 3   0Nd          
 > {x[(0 0 0;2 3 3);`s`t;t4;(q4;(first;`c);(last;`d);(last;`str))]~x[(0 0 0;2 3 3);`s`t;t4;(q4;({*x};`c);({*|x};`d);({*|x};`str))]}'(wj;wj1)
 1 1
+-- keyed tables: a keyed left table stays keyed, a keyed right table is taken by its rows
+> t5:([]s:`a`b;tm:2 3;p:1 2)
+> q5:([]s:`a`b`a;tm:1 1 2;v:10 20 30)
+> aj[`s`tm;`s xkey t5;`s`tm xkey q5]
+s| tm p v
+-| -------
+a| 2  1 30
+b| 3  2 20
+> wj[(0 0;5 5);`s`tm;`s xkey t5;(`s`tm xkey q5;(sum;`v))]
+s| tm p v
+-| -------
+a| 2  1 40
+b| 3  2 20
+> ej[`s;`s xkey t5;`s`tm xkey q5]
+s tm p v
+---------
+a 1  1 10
+a 2  1 30
+b 1  2 20

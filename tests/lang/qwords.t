@@ -274,6 +274,11 @@ c a b
 c a b
 -----
 3 1 2
+> (`k`v!`kk`vv) xcol ([k:`a`b]v:1 2)
+kk| vv
+--| --
+a | 1
+b | 2
 > `x`y xcol ([k:1 2]v:3 4;w:5 6)
 x| y w
 -| ---

@@ -64,6 +64,11 @@ a   l  2   0.0
 b   n  3   0.25
 b   l  4   0.0
 -- a keyed left table stays keyed
+> ([k:`a`b]v:1 2) pj ([k:`b`c]v:10 20;w:1.5 2.5)
+k| v  w
+-| ------
+a| 1  0.0
+b| 12 1.5
 > ([sym:`a`c]q:1 2) lj kt
 sym| q px lot
 ---| --------
@@ -82,6 +87,12 @@ a  b c
 1  x 0n
 2  y 0n
 0N z 1.5
+> u6:([]a:1 2) uj ([]d:,2000.01.01;s:,`x;str:,"ab")
+> (^u6`a;^u6`d;^u6`s;u6`str)
+(0 0 1
+ 1 1 0
+ 1 1 0
+ ("";"";"ab"))
 -- keyed tables: the right rows update the rows of the same key, new keys are appended
 > ([k:1 2]v:10 20) uj ([k:2 3]v:200 300;w:`p`q)
 k| v   w

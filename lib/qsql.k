@@ -105,3 +105,93 @@ QS.code:{$[&/(@:'x)in`I`S;QS.cd1 x;()]}
 QS.cd1:{u:?:'x;z:#:'u;$[(*/z)<2147483647;[c:u?'x;k:0;j:0;do[#z;k:(k*z j)+c j;j+:1];(k;u;z)];()]}
 / key columns of codes k: digits in sizes z, the first column most significant
 QS.dec:{[k;u;z]c:(#z)#,!0;j:(#z)-1;while[j>0;q:_k%z j;c[j]:k-q*z j;k:q;j-:1];c[0]:k;u@'c}
+
+/ ---- the rewriter ------------------------------------------------------------------------
+/ the functional form of every query in the text; the rest stays byte for byte, and the
+/ lines a query spans stay lines (their newlines close its form), so diagnostics keep them
+qrw:{QS.rw x}
+qrwf:{QS.rw x}
+QS.KW:("select";"exec";"update";"delete")
+QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}
+/ positions of word w in text s
+QS.ss:{[s;w]{[s;w;i;j]i@&(s i+j)=w j}[s;w]/[&s=*w;1_!#w]}
+/ letters and digits; a text without leading and trailing blanks, its newlines made blanks
+QS.an:{(~(x<"a")|x>"z")|(~(x<"A")|x>"Z")|~(x<"0")|x>"9"}
+QS.tr:{x:@[x;&x in"\n\r";:;" "];w:&~x in" \t";$[#w;x@(*w)+!1+(*|w)-*w;""]}
+QS.sub:{[s;a;b]s@a+!b-a}
+/ code bytes of text s: 0 inside strings, symbols, comments and system-command lines
+QS.ok:{[s]n:#s;m:n#1;qp:&s="\"";nl:(&s="\n"),n;ns:(&~(QS.an s)|s in"._:/"),n
+ ev:&(s="\"")|(s="`")|(s="/")|s="\\";i:0;k:0
+ while[k<#ev;j:ev k;k+:1;if[~j<i;e:QS.oe[s;qp;nl;ns;j];if[e>j;m[j+!e-j]:0;i:e]]]
+ m}
+/ end of the string, symbol, comment or command line starting at j (j itself when none starts)
+QS.oe:{[s;qp;nl;ns;j]c:s j;$[c="\"";1+QS.se[s;qp;j];c="`";ns@1+ns'j
+  (c="/")&(j=0)|(s j-1)in" \t\n";nl@1+nl'j-1;(c="\\")&(j=0)|"\n"=s j-1;nl@1+nl'j-1;j]}
+/ the closing quote of the string opened at j (a quote after an odd run of backslashes is text)
+QS.se:{[s;qp;j]k:1+qp'j;while[(k<#qp)&QS.es[s;qp k];k+:1];$[k<#qp;qp k;(#s)-1]}
+QS.es:{[s;j]b:0;while[(j>0)&"\\"=s j-1;b:~b;j-:1];b}
+/ positions of the whole word w in code: T is (text;code;depth;name bytes;brace depth;ends;commas)
+QS.wd:{[T;w]s:T 0;nc:T 3;p:QS.ss[s;w];p:p@&(T 1)p;p@&(~(nc,0)p+#w)&(p=0)|~(nc|s="`")p-1}
+QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
+ T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",")
+ o:,/QS.wd[T]'QS.KW;o:o@<o;r:"";c:0
+ while[#o;p:*o;o:1_o
+  if[~p<c;e:QS.qe[T;p];q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];if[~()~q;r,:(QS.sub[s;c;p]),q;c:e]]]
+ r,QS.sub[s;c;#s]}
+/ end of the query at p: a ; at its depth, a bracket it did not open, or the end of its line
+/ unless the next line is indented and goes on with by, from, where or a comma
+QS.qe:{[T;p]s:T 0;D:T 2;C:T 5;d:D p;k:1+C'p;e:#s
+ while[k<#C;j:C k;c:s j;$[((c=";")&d=D j)|(d>D j)|(c="\n")&(d=D j)&~QS.cont[s;j];[e:j;k:#C];k+:1]]
+ e}
+QS.cont:{[s;j]k:j+1;while[(k<#s)&(s k)in" \t";k+:1]
+ $[k=j+1;0;","=s k;1;|/{[s;k;w](w~s k+!#w)&~QS.an s k+#w}[s;k]'("by";"from";"where")]}
+/ pieces of s from a to b split at the commas cm, trimmed, empty ones left out
+QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[a,1+c;c,b];r@&0<#:'r}
+/ a piece as (name; text): name:expr, else the empty name
+QS.nx:{x:(),x;i:0;while[(i<#x)&QS.an x i;i+:1]
+ $[(i>0)&(~QS.an@*x)|(*x)>"9";$[(":"=x i)&~":"=x i+1;(`$i#x;(i+1)_x);(`;x)];(`;x)]}
+/ one query at p ending at e, with the names L its lambda holds: its functional form, or ()
+QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
+ W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where")
+ $[#W 1;QS.q2[T;p;e;L;kw;W];()]}
+QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:(W 2)@&(W 2)>f
+ P:QS.pc[s;QS.cmd[T;p]]
+ X:QS.pt[L]''(P[p+#kw;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
+ QS.q3[L;kw;QS.tr QS.rwl[QS.sub[s;4+f;$[#wh;*wh;e]];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
+QS.pt:{[L;x]y:QS.nx x;(y 0;`p QS.rwl[y 1;L])}
+QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2];B:$[#bs;QS.dict[L;bs];kw~"exec";"()";"0b"]
+ A:QS.qa[L;kw;X 0;bs]
+ $[0=#ft;();($[|/kw~/:("select";"exec");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}
+QS.qa:{[L;kw;cs;bs]$[kw~"delete";QS.del cs;0=#cs;$[kw~"update";'`nyi;"()"]
+  (kw~"exec")&(1=#cs)&(#bs)|`~*cs 0;QS.sr[L;(*cs)1];QS.dict[L;cs]]}
+/ where trees; names to trees (unnamed ones after their first column); delete's columns
+QS.cs:{[L;ts]$[0=#ts;"()";1=#ts;",",QS.sr[L;*ts];"(",(";"/QS.sr[L]'ts),")"]}
+QS.dict:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
+ $[1=#n;"(,`",($*n),")!,",QS.sr[L;*t];"(",(,/"`",'$n),")!(",(";"/QS.sr[L]'t),")"]}
+QS.del:{$[0=#x;"0#`";~&/{(`~x 0)&(`S~@x 1)&1=#x 1}'x;'`type;1=#x;",`",$**x[0]1;,/"`",'${**x 1}'x]}
+QS.cn:{[L;t]n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;*n;`x]}
+QS.isf:{v:QS.gv x;$[v~(::);0;(@v)in`o`p`q`r`u`v`w`x]}
+/ source text that builds tree t; the names in L are the lambda's, passed as their values
+QS.sr:{[L;t]$[`S~@t;QS.sn[L;t];`A~@t;QS.sa[L;t];QS.sc t]}
+QS.sn:{[L;t]$[1<#t;,/"`",'$t;(*t)in L;"(QS.k ",($*t),")";",`",$*t]}
+QS.sa:{[L;t]$[0=#t;"()";1=#t;"(,",(QS.sc@*t),")";QS.sb[QS.lk t;"(",(";"/QS.sr[L]'t),")"]]}
+QS.sb:{$[x;"(QS.gl",y,")";y]}
+QS.lk:{(&/{x~*x}'x)&1=#?@:'x}
+/ a constant as its display text when that reads back as the same value, else from a pool
+QS.P:()
+QS.sc:{$[x~QS.G;"QS.G";[t:`k x;$[x~.[{. x};,t;{QS.P}];t;QS.pl x]]]}
+QS.pl:{.[`QS.P;();,;,x];"(QS.P ",($-1+#QS.P),")"}
+/ names of the innermost lambda around p: its parameters and the names it assigns
+QS.lc:{[T;p]b:(T 4)p;$[b<1;0#`;QS.lc1[T;p;b]]}
+QS.lc1:{[T;p;b]s:T 0;m:T 1;B:T 4;ob:&m&(s="{")&B=b;o:*|ob@&ob<p;cb:&m&(s="}")&B=b-1;c:*(cb@&cb>p),#s
+ i:o+1;while[(i<c)&(s i)in" \t\r\n";i+:1]
+ pr:$[(s i)="[";[j:i+1;while[(j<c)&~"]"=s j;j+:1];`$QS.tr'";"\QS.sub[s;i+1;j]];QS.imp[T;o;c]]
+ pr,QS.asg[T;o;c]}
+QS.imp:{[T;o;c]u:{[T;o;c;w]|/{(x>y)&x<z}[QS.wd[T;w];o;c]}[T;o;c]'("x";"y";"z");$[u 2;`x`y`z;u 1;`x`y;`x]}
+/ names assigned between o and c, but not the column names of queries (after a comma, by or
+/ the query word)
+QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&(a>o)&(a<c)&nc a-1
+ a:a@&~":"=s a-2;?,/QS.an1[T]'a}
+QS.an1:{[T;a]s:T 0;nc:T 3;j:a;while[(j>0)&nc j-1;j-:1];n:QS.sub[s;j;a];k:j-1;while[(k>0)&(s k)in" \t";k-:1]
+ $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}

@@ -67,15 +67,16 @@ qfsel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
 QS.nl:{$[x~*x;*0#,x;`A~@x;0#*x;*0#x]}
 QS.put:{[d;n;ix;k;v]m:$[ix~(::);n;#ix];v:$[v~*v;m#v;v];$[m=#v;;'`length]
  d[k]:$[ix~(::);v;@[$[k in !d;d k;n#,QS.nl v];ix;:;v]];d}
-/ one column of an update: without by over the rows left, with by group by group
-QS.u1:{[n;ix;a;d;k]QS.put[d;n;ix;k;QS.at[d;n;ix;a k]]}
-QS.ub:{[n;ix;b;a;d;k]gi:(QS.gp[d;n;ix;b])1;v:QS.at[d;n;;a k]'gi;v:{$[x~*x;(#y)#x;x]}'[v;gi]
+/ one column of an update into d, evaluated over the table as it was (e): without by over the
+/ rows left, with by group by group
+QS.u1:{[n;ix;a;e;d;k]QS.put[d;n;ix;k;QS.at[e;n;ix;a k]]}
+QS.ub:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;v:QS.at[e;n;;a k]'gi;v:{$[x~*x;(#y)#x;x]}'[v;gi]
  QS.put[d;n;,/gi;k;,/v]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
 qfupd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
  d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
- f:$[`m~@b;QS.ub[n;ix;b;a];QS.u1[n;ix;a]]
+ f:$[`m~@b;QS.ub[n;ix;b;a;d];QS.u1[n;ix;a;d]]
  r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];'`type]
  r:$[#kc;xkey[kc;r];r];$[g;[.[nm;();:;r];nm];r]}
 

@@ -51,7 +51,9 @@ QS.gp:{[d;n;ix;b]r:$[ix~(::);!n;ix];k:QS.at[d;n;ix]'.b;k:{[m;x]$[x~*x;m#x;x]}[#r
 / sort permutation of the rows of table u: xs, or the grade when it declines
 QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 / select and exec by: per group values (exec: a dict; select: a table keyed by the by columns)
-QS.by:{[d;n;ix;b;a]f:$[`m~@a;QS.fby[d;n;ix;b;a];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
+/ QS.FP 0 turns the gagg path off (the general path gives the same value)
+QS.FP:1
+QS.by:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
 QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
  $[()~a;u!+c!{[d;gi;c]{x@*|y}[d c]'gi}[d;gi]'c:(!d)@&~(!d)in!b
   `m~@a;u!+(!a)!{[d;n;gi;w]QS.at[d;n;;w]'gi}[d;n;gi]'.a

@@ -105,14 +105,14 @@ QS.fb3:{[b;a;ks;kc;r]k:(*r)0;kv:$[1=#ks;,k;QS.dec[k;kc 1;kc 2]];p:QS.srt u:+(!b)
  (u p)!+(!a)!{x[1]y}[;p]'r}
 / codes of the tuples of integer or symbol key columns x: (codes; distinct of each; sizes)
 QS.code:{$[&/(@:'x)in`I`S;QS.cd1 x;()]}
-QS.cd1:{u:?:'x;z:#:'u;$[(*/z)<2147483647;[c:u?'x;k:0;j:0;do[#z;k:(k*z j)+c j;j+:1];(k;u;z)];()]}
+QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:1];(k;u;m)];()]}
 / key columns of codes k: digits in sizes z, the first column most significant
 QS.dec:{[k;u;z]c:(#z)#,!0;j:(#z)-1;while[j>0;q:_k%z j;c[j]:k-q*z j;k:q;j-:1];c[0]:k;u@'c}
 
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the
 / lines a query spans stay lines (their newlines close its form), so diagnostics keep them
-qrw:{QS.rw x}
+qrw:{.[QS.rw;,x;{[x;e]x}[x]]}
 qrwf:{QS.rw x}
 QS.KW:("select";"exec";"update";"delete")
 QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}

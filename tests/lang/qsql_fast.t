@@ -1,0 +1,76 @@
+-- the gagg path of aggregates by key against the general path (QS.FP 0) on the same queries:
+-- keys gagg takes (symbols, integers, two columns through codes) and keys it declines (chars,
+-- floats), with nulls, NaN and a where clause
+> sum:$[(::)~QS.gv`sum;{+/x@&~^x};sum]
+> count:$[(::)~QS.gv`count;{#x};count]
+> avg:$[(::)~QS.gv`avg;{v:x@&~^x;(+/v)%#v};avg]
+> min:$[(::)~QS.gv`min;{&/x@&~^x};min]
+> max:$[(::)~QS.gv`max;{|/x@&~^x};max]
+> first:$[(::)~QS.gv`first;{*x};first]
+> last:$[(::)~QS.gv`last;{*|x};last]
+> t:([]s:`b`a`b`c`a`b;c:"bab" 0 1 0 2 1 0;j:3 1 3 2 1 3;f:2.5 1.5 2.5 0.5 1.5 2.5;v:1 0N 3 4 5 6;w:1.0 2.0 0n 4.0 0n 6.0)
+> both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;r;`differ]}
+> both "select n:count i, sv:sum v, sw:sum w, a:avg w, lo:min v, hi:max w, f:first v, l:last w by s from t"
+s| n sv sw  a   lo hi  f  l
+-| --------------------------
+a| 2 5  2.0 2.0 5  2.0 0N 0n
+b| 3 10 7.0 3.5 1  6.0 1  6.0
+c| 1 4  4.0 4.0 4  4.0 4  4.0
+> both "select n:count i, sv:sum v, sw:sum w, a:avg w, lo:min v, hi:max w, f:first v, l:last w by j from t"
+j| n sv sw  a   lo hi  f  l
+-| --------------------------
+1| 2 5  2.0 2.0 5  2.0 0N 0n
+2| 1 4  4.0 4.0 4  4.0 4  4.0
+3| 3 10 7.0 3.5 1  6.0 1  6.0
+> both "select n:count i, sv:sum v, sw:sum w, a:avg w, lo:min v, hi:max w, f:first v, l:last w by c from t"
+c| n sv sw   a                  lo hi  f  l
+-| ------------------------------------------
+a| 2 5  2.0  2.0                5  2.0 0N 0n
+b| 4 14 11.0 3.6666666666666665 1  6.0 1  6.0
+> both "select n:count i, sv:sum v, sw:sum w by f from t"
+f  | n sv sw
+---| --------
+0.5| 1 4  4.0
+1.5| 2 5  2.0
+2.5| 3 10 7.0
+> both "select sv:sum v, n:count v by s, j from t where v>1"
+s j| sv n
+---| ----
+a 1| 5  1
+b 3| 9  2
+c 2| 4  1
+> both "select sv:sum v, l:last v by s from t where w>1, v<6"
+s| sv l
+-| -----
+a| 0  0N
+c| 4  4
+> both "select sv:sum v by s from t where v>100"
+s| sv
+-| --
+-- which queries gagg answers: integer and symbol keys, plain aggregates of columns
+> fb:{[b;a]()~QS.fby[+t;#t;(::);b;a]}
+> fb[(,`s)!,,`s;(,`n)!,(,`count;,`i)]
+0
+> fb[(,`j)!,,`j;(,`n)!,(,`sum;,`v)]
+0
+> fb[(`s`j)!(,`s;,`j);(,`n)!,(,`avg;,`w)]
+0
+> fb[(,`c)!,,`c;(,`n)!,(,`sum;,`v)]
+1
+> fb[(,`f)!,,`f;(,`n)!,(,`sum;,`v)]
+1
+> fb[(,`s)!,,`s;(,`n)!,(,`sum;(*;,`v;2))]
+1
+-- keys xs declines (strings) are sorted by the grade
+> u:([]nm:("bo";"al";"bo";"cy");v:1 2 3 4)
+> select n:count i by nm from u
+nm| n
+--| -
+al| 1
+bo| 2
+cy| 1
+> select n:count i by v>2 from u
+v| n
+-| -
+0| 2
+1| 2

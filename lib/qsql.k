@@ -79,7 +79,7 @@ QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
 qfupd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
  d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
  f:$[`m~@b;QS.ub[n;ix;b;a;d];QS.u1[n;ix;a;d]]
- r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];'`type]
+ r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];()~a;t;'`type]
  r:$[#kc;xkey[kc;r];r];$[g;[.[nm;();:;r];nm];r]}
 
 / ---- fast paths --------------------------------------------------------------------------

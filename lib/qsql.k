@@ -17,7 +17,9 @@ QS.nms:{$[`S~@x;$[1=#x;x;0#`];`A~@x;$[1<#x;?,/QS.nms'x;0#`];0#`]}
 
 / value of tree t with the names of dict e (columns and i) seen before globals
 QS.ev:{[e;t]$[`A~@t;$[2>#t;$[#t;*t;t];QS.ap[e;t]];`S~@t;QS.nm[e;t];t]}
-QS.nm:{[e;t]$[1<#t;. t;(#!e)>(!e)?*t;e@*t;. *t]}
+QS.nm:{[e;t]$[1<#t;. t;(#!e)>(!e)?*t;e@*t;QS.gn@*t]}
+/ a global: in the current namespace when it holds the name, else in the root
+QS.gn:{s:`nsd 0;$[`~s;. x;.[{. x};,s,x;{[x;e]. x}[x]]]}
 QS.ap:{[e;t]h:*t;n:#t
  $[(h~QS.CD)&n>3;QS.cd[e;1_t]
   h~QS.G;*|QS.ev[e]'1_t
@@ -55,9 +57,11 @@ QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 QS.FP:1
 QS.by:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
 QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
- $[()~a;u!+c!{[d;gi;c]{x@*|y}[d c]'gi}[d;gi]'c:(!d)@&~(!d)in!b
-  `m~@a;u!+(!a)!{[d;n;gi;w]QS.at[d;n;;w]'gi}[d;n;gi]'.a
-  $[1=#b;*.+u;u]!QS.at[d;n;;a]'gi]}
+ $[()~a;u!+c!{[d;gi;c]$[#gi;{x@*|y}[d c]'gi;0#d c]}[d;gi]'c:(!d)@&~(!d)in!b
+  `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a
+  $[1=#b;*.+u;u]!QS.pg[d;n;gi;a]]}
+/ tree w per group; no group: none of the type it gives on no rows
+QS.pg:{[d;n;gi;w]$[#gi;QS.at[d;n;;w]'gi;0#,QS.at[d;n;!0;w]]}
 / a by given as names: a dict of the names to themselves
 QS.bn:{$[|/`s`S=@x;x!x:(),x;x]}
 qfsel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
@@ -97,7 +101,7 @@ QS.fby:{[d;n;ix;b;a]fs:QS.fa[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs]]}
 QS.fb1:{[d;n;ix;b;a;fs]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
  ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];kc:$[1=#ks;(*ks;();());QS.code ks]
  $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm)]]}
-QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[nm&~ix~(::);@[n#0;ix;:;1];(::)]
+QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]c:f 1;v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'fs
  r:{[k;m;f;v]`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]}[*kc;m]'[fs;vs]
  $[|/()~/:r;();QS.fb3[b;a;ks;kc;r]]}

@@ -250,6 +250,16 @@ sz
 > wk:{[ex] exec sz from trade where ex=ex}
 > wk "L"
 10 20 30 40 50 60 70
+-- in a namespace the query's names are looked up there first
+> \d .ns
+> tb:([]a:1 2 3)
+> lim:2
+> r:select from tb where a>lim
+> \d .
+> ns.r
+a
+-
+3
 -- functional forms written by hand equal the text forms
 > (select from trade where sz>30)~?[trade;,(>;,`sz;30);0b;()]
 1

@@ -61,6 +61,13 @@ s| sv
 1
 > fb[(,`s)!,,`s;(,`n)!,(,`sum;(*;,`v;2))]
 1
+-- with a where clause the rows left are gagg's mask
+> ()~QS.fby[+t;#t;0 2 5;(,`s)!,,`s;(,`n)!,(,`sum;,`v)]
+0
+> QS.fby[+t;#t;0 2 5;(,`s)!,,`s;(,`n)!,(,`sum;,`v)]
+s| n
+-| --
+b| 10
 -- keys xs declines (strings) are sorted by the grade
 > u:([]nm:("bo";"al";"bo";"cy");v:1 2 3 4)
 > select n:count i by nm from u

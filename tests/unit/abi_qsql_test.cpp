@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "korvi.h"
+#include "fd_capture.h"
 
 namespace {
 int64_t as_int(korvi_handle h) {
@@ -58,6 +59,21 @@ TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
   korvi_release(r);
   r = korvi_eval_str("trd`px");
   EXPECT_EQ(ints(r), "10 20 30 80 100");
+  korvi_release(r);
+
+  // \trace runs the whole rewrite of an update far longer than 511 bytes: its where clause
+  // holds, so only the last row changes
+  std::string cols;
+  for (char c = 'a'; c <= 't'; c++) cols += std::string(cols.empty() ? "" : ",") + c + ":sz+sz+sz";
+  std::string tr = "\\trace update " + cols + " from `trd where sz=5";
+  std::string shown = capture_fd1([&] { korvi_release(korvi_eval_str(tr.c_str())); });
+  EXPECT_NE(shown.find("Execute"), std::string::npos) << shown;
+  korvi_handle rw = korvi_eval_str(("#qrw \"" + tr.substr(7) + "\"").c_str());
+  EXPECT_GT(as_int(rw), 511);
+  korvi_release(rw);
+  r = korvi_eval_str("trd`t");
+  EXPECT_EQ(ints(r), "-9223372036854775808 -9223372036854775808 -9223372036854775808 "
+                     "-9223372036854775808 15");
   korvi_release(r);
 
   // a failing query reports the engine's error

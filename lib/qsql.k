@@ -117,7 +117,7 @@ QS.dec:{[k;u;z]c:(#z)#,!0;j:(#z)-1;while[j>0;q:_k%z j;c[j]:k-q*z j;k:q;j-:1];c[0
 / the functional form of every query in the text; the rest stays byte for byte, and the
 / lines a query spans stay lines (their newlines close its form), so diagnostics keep them
 qrw:{.[QS.rw;,x;{[x;e]x}[x]]}
-qrwf:{QS.rw x}
+qrwf:{.[QS.rw;,x;{[x;e]x}[x]]}
 QS.KW:("select";"exec";"update";"delete")
 QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}
 / positions of word w in text s
@@ -187,7 +187,7 @@ QS.sb:{$[x;"(QS.gl",y,")";y]}
 QS.lk:{(&/{x~*x}'x)&1=#?@:'x}
 / a constant as its display text when that reads back as the same value, else from a pool
 QS.P:()
-QS.sc:{$[x~QS.G;"QS.G";[t:`k x;$[x~.[{. x};,t;{QS.P}];t;QS.pl x]]]}
+QS.sc:{$[x~QS.G;"QS.G";[t:`k x;$[x~.[{. x};,t;{QS.sc}];t;QS.pl x]]]}
 QS.pl:{.[`QS.P;();,;,x];"(QS.P ",($-1+#QS.P),")"}
 / names of the innermost lambda around p: its parameters and the names it assigns
 QS.lc:{[T;p]b:(T 4)p;$[b<1;0#`;QS.lc1[T;p;b]]}
@@ -199,6 +199,6 @@ QS.imp:{[T;o;c]u:{[T;o;c;w]|/{(x>y)&x<z}[QS.wd[T;w];o;c]}[T;o;c]'("x";"y";"z");$
 / names assigned between o and c, but not the column names of queries (after a comma, by or
 / the query word)
 QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&(a>o)&(a<c)&nc a-1
- a:a@&~":"=s a-2;?,/QS.an1[T]'a}
+ ?,/QS.an1[T]'a}
 QS.an1:{[T;a]s:T 0;nc:T 3;j:a;while[(j>0)&nc j-1;j-:1];n:QS.sub[s;j;a];k:j-1;while[(k>0)&(s k)in" \t";k-:1]
  $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}

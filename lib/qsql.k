@@ -53,7 +53,8 @@ QS.gp:{[d;n;ix;b]r:$[ix~(::);!n;ix];k:QS.at[d;n;ix]'.b;k:{[m;x]$[x~*x;m#x;x]}[#r
 / sort permutation of the rows of table u: xs, or the grade when it declines
 QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 / select and exec by: per group values (exec: a dict; select: a table keyed by the by columns)
-/ QS.FP 0 turns the gagg path off (the general path gives the same value)
+/ QS.FP 0 turns the gagg path and the each over groups off (the general path gives the same
+/ value)
 QS.FP:1
 QS.by:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
 QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
@@ -61,7 +62,14 @@ QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
   `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a
   $[1=#b;*.+u;u]!QS.pg[d;n;gi;a]]}
 / tree w per group; no group: none of the type it gives on no rows
-QS.pg:{[d;n;gi;w]$[#gi;QS.at[d;n;;w]'gi;0#,QS.at[d;n;!0;w]]}
+QS.pg:{[d;n;gi;w]$[0=#gi;0#,QS.at[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;n;gi;w];QS.at[d;n;;w]'gi]}
+/ a function of columns, i and constants, applied each over the groups' slices of them
+QS.vg:{[d;w]$[~(`A~@w)&1<#w;0;|/(*w)~/:(QS.CD;QS.G;QS.EA);0;|/(QS.nms@*w)in(!d),`i;0;&/QS.va[d]'1_w]}
+QS.va:{[d;x]$[QS.isc[d;x]|(,`i)~x;1;x~QS.G;0;~|/(QS.nms x)in(!d),`i]}
+QS.isc:{[d;w]$[`S~@w;(1=#w)&(*w)in !d;0]}
+QS.pe:{[d;n;gi;w](QS.ev[QS.E0;*w]') . QS.ga[d;gi]'1_w}
+QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
+QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
 QS.bn:{$[|/`s`S=@x;x!x:(),x;x]}
 qfsel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
@@ -76,8 +84,14 @@ QS.put:{[d;n;ix;k;v]m:$[ix~(::);n;#ix];v:$[v~*v;m#v;v];$[m=#v;;'`length]
 / one column of an update into d, evaluated over the table as it was (e): without by over the
 / rows left, with by group by group
 QS.u1:{[n;ix;a;e;d;k]QS.put[d;n;ix;k;QS.at[e;n;ix;a k]]}
-QS.ub:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;v:QS.at[e;n;;a k]'gi;v:{$[x~*x;(#y)#x;x]}'[v;gi]
+QS.ub:{[n;ix;b;a;e;d;k]v:$[QS.FP;QS.ug[e;n;ix;b;a k];()];$[()~v;QS.ub1[n;ix;b;a;e;d;k];QS.put[d;n;ix;k;v]]}
+QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi]
  QS.put[d;n;,/gi;k;,/v]}
+/ an aggregate by one key column through gagg, spread over the rows of its groups: its values
+/ at rows ix, or () when gagg does not take it
+QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
+QS.ug1:{[e;n;ix;k;f]v:$[(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
+ r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
 qfupd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t

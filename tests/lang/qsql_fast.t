@@ -47,6 +47,40 @@ c| 4  4
 > both "select sv:sum v by s from t where v>100"
 s| sv
 -| --
+-- update by: gagg spreads each aggregate over its group; other functions go each over groups
+> both "update n:count i, sv:sum v, hi:max w, l:last v by s from t where v>1"
+s c j f   v  w   n  sv hi  l
+-----------------------------
+b b 3 2.5 1  1.0 0N 0N 0n  0N
+a a 1 1.5 0N 2.0 0N 0N 0n  0N
+b b 3 2.5 3  0n  2  9  6.0 6
+c b 2 0.5 4  4.0 1  4  4.0 4
+a a 1 1.5 5  0n  1  5  -0w 5
+b b 3 2.5 6  6.0 2  9  6.0 6
+> both "update n:count i, sv:sum v by c from t"
+s c j f   v  w   n sv
+---------------------
+b b 3 2.5 1  1.0 4 14
+a a 1 1.5 0N 2.0 2 5
+b b 3 2.5 3  0n  4 14
+c b 2 0.5 4  4.0 4 14
+a a 1 1.5 5  0n  2 5
+b b 3 2.5 6  6.0 4 14
+> both "update d:{x-*x} v, m:{x|y}[v;j] by s from t"
+s c j f   v  w   d  m
+---------------------
+b b 3 2.5 1  1.0 0  3
+a a 1 1.5 0N 2.0 0N 1
+b b 3 2.5 3  0n  2  3
+c b 2 0.5 4  4.0 0  4
+a a 1 1.5 5  0n  0N 5
+b b 3 2.5 6  6.0 5  6
+> both "select d:{x-*x} v, r:{y,x}[i;j] by j from t where v<6"
+j| d     r
+-| -------------
+1| 0N 0N 1 1 1 4
+2| ,0    2 3
+3| 0 2   3 3 0 2
 -- which queries gagg answers: integer and symbol keys, plain aggregates of columns
 > fb:{[b;a]()~QS.fby[+t;#t;(::);b;a]}
 > fb[(,`s)!,,`s;(,`n)!,(,`count;,`i)]

@@ -151,10 +151,11 @@ QS.oe:{[s;qp;nl;ns;j]c:s j;$[c="\"";1+QS.se[s;qp;j];c="`";ns@1+ns'j
 / the closing quote of the string opened at j (a quote after an odd run of backslashes is text)
 QS.se:{[s;qp;j]k:1+qp'j;while[(k<#qp)&QS.es[s;qp k];k+:1];$[k<#qp;qp k;(#s)-1]}
 QS.es:{[s;j]b:0;while[(j>0)&"\\"=s j-1;b:~b;j-:1];b}
-/ positions of the whole word w in code: T is (text;code;depth;name bytes;brace depth;ends;commas)
+/ positions of the whole word w in code. T: (text; code bytes; depth; name bytes; brace depth;
+/ places a query may end; commas; comment starts)
 QS.wd:{[T;w]s:T 0;nc:T 3;p:QS.ss[s;w];p:p@&(T 1)p;p@&(~(nc,0)p+#w)&(p=0)|~(nc|s="`")p-1}
 QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
- T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",")
+ T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",";&(~m)&(s="/")&(s@-1+!#s)in" \t")
  o:,/QS.wd[T]'QS.KW;o:o@<o;r:"";c:0
  while[#o;p:*o;o:1_o
   if[~p<c;e:QS.qe[T;p];q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];if[~()~q;r,:(QS.sub[s;c;p]),q;c:e]]]
@@ -163,7 +164,9 @@ QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
 / unless the next line is indented and goes on with by, from, where or a comma
 QS.qe:{[T;p]s:T 0;D:T 2;C:T 5;d:D p;k:1+C'p;e:#s
  while[k<#C;j:C k;c:s j;$[((c=";")&d=D j)|(d>D j)|(c="\n")&(d=D j)&~QS.cont[s;j];[e:j;k:#C];k+:1]]
- e}
+ QS.qc[T;p;e]}
+/ a comment on the query's last line ends it; the blanks before the end stay outside
+QS.qc:{[T;p;e]s:T 0;j:T 7;j:j@&(j>p)&j<e;e:$[#j;*j;e];while[(e>p)&(s e-1)in" \t\r";e-:1];e}
 QS.cont:{[s;j]k:j+1;while[(k<#s)&(s k)in" \t";k+:1]
  $[k=j+1;0;","=s k;1;|/{[s;k;w](w~s k+!#w)&~QS.an s k+#w}[s;k]'("by";"from";"where")]}
 / pieces of s from a to b split at the commas cm, trimmed, empty ones left out

@@ -51,3 +51,10 @@
 -- constants keep their type; symbol lists stay constants
 > qrw "select from t where k in `a`b, d=2000.01.02, s like \"a*\""
 "?[t;((,`in;,`k;(,`a`b));(=;,`d;2000.01.02);(,`like;,`s;\"a*\"));0b;()]"
+-- a comment after a query, and the blanks before it, stay outside its form
+> qrw "r:select from t where v>1 / the big ones"
+"r:?[t;,(>;,`v;1);0b;()] / the big ones"
+> qrw "a:select from t\n  where v>1 / c\nb:2"
+"a:?[t;,(>;,`v;1);0b;()\n] / c\nb:2"
+> qrw "r:select from t   "
+"r:?[t;();0b;()]   "

@@ -179,14 +179,16 @@ QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
  W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where")
  $[#W 1;QS.q2[T;p;e;L;kw;W];()]}
 QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:(W 2)@&(W 2)>f
- P:QS.pc[s;QS.cmd[T;p]]
- X:QS.pt[L]''(P[p+#kw;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
- QS.q3[L;kw;QS.tr QS.rwl[QS.sub[s;4+f;$[#wh;*wh;e]];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+ P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;u:(kw~"select")&QS.dis[s;c];c+:u*9
+ X:QS.pt[L]''(P[c;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
+ QS.q3[L;$[u;"distinct";kw];QS.tr QS.rwl[QS.sub[s;4+f;$[#wh;*wh;e]];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+/ select distinct: the word follows select after one blank
+QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
 QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
 QS.pt:{[L;x]y:QS.nx x;(y 0;`p QS.rwl[y 1;L])}
-QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2];B:$[#bs;QS.dict[L;bs];kw~"exec";"()";"0b"]
- A:QS.qa[L;kw;X 0;bs]
- $[0=#ft;();($[|/kw~/:("select";"exec");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}
+QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2]
+ B:$[#bs;QS.dict[L;bs];kw~"exec";"()";kw~"distinct";"1b";"0b"];A:QS.qa[L;kw;X 0;bs]
+ $[0=#ft;();($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}
 QS.qa:{[L;kw;cs;bs]$[kw~"delete";QS.del cs;0=#cs;$[kw~"update";'`nyi;"()"]
   (kw~"exec")&(1=#cs)&(#bs)|`~*cs 0;QS.sr[L;(*cs)1];QS.dict[L;cs]]}
 / where trees; names to trees (unnamed ones after their first column); delete's columns

@@ -61,6 +61,20 @@ sym  tot
 --------
 aapl 110
 aapl 110
+-- select distinct: the distinct rows of the result
+> select distinct sym from trade
+sym
+----
+ibm
+msft
+aapl
+> select distinct sym, ex from trade where sz>20
+sym  ex
+-------
+ibm  L
+aapl L
+msft N
+aapl N
 -- aggregates by one and two columns, nulls skipped; the result keyed and sorted by the keys
 > select n:count i, s:sum sz, p:max px by sym from trade
 sym | n s   p

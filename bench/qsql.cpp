@@ -56,6 +56,7 @@ static void row(const char* what, double layer, double direct) {
 int main() {
   std::string f = __FILE__;
   std::string lib = f.substr(0, f.rfind('/')) + "/../lib";
+  if (getenv("KORVI_HOME") && *getenv("KORVI_HOME")) lib = getenv("KORVI_HOME");
   korvi_set_diagnostics(0);
   if (korvi_init(lib.c_str()) != 0) fprintf(stderr, "%s\n", korvi_last_error());
   // stand-ins for the aggregate words when the library does not define them yet

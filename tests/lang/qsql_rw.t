@@ -14,13 +14,16 @@
 "f:{selected+x} / select from t"
 > qrw "a.select:3"
 "a.select:3"
--- the forms: where conditions a list of trees, by a dict, columns a dict (exec one tree)
+-- the forms: where conditions a list of trees, by a dict, columns a dict (exec one tree);
+-- a column without a name takes the first name in it that is not a function
+> sum:$[(::)~QS.gv`sum;{+/x@&~^x};sum]
+> count:$[(::)~QS.gv`count;{#x};count]
 > qrw "select from t"
 "?[t;();0b;()]"
 > qrw "select a, b:c+1 from t where a>1, b<2"
 "?[t;((>;,`a;1);(<;,`b;2));0b;(`a`b)!(,`a;(+;,`c;1))]"
 > qrw "select sum v, n:count i by k, d from t"
-"?[t;();(`k`d)!(,`k;,`d);(`sum`n)!((,`sum;,`v);(,`count;,`i))]"
+"?[t;();(`k`d)!(,`k;,`d);(`v`n)!((,`sum;,`v);(,`count;,`i))]"
 > qrw "exec v from t"
 "?[t;();();,`v]"
 > qrw "exec sum v by k from t"

@@ -196,7 +196,7 @@ QS.cs:{[L;ts]$[0=#ts;"()";1=#ts;",",QS.sr[L;*ts];"(",(";"/QS.sr[L]'ts),")"]}
 QS.dict:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
  $[1=#n;"(,`",($*n),")!,",QS.sr[L;*t];"(",(,/"`",'$n),")!(",(";"/QS.sr[L]'t),")"]}
 QS.del:{$[0=#x;"0#`";~&/{(`~x 0)&(`S~@x 1)&1=#x 1}'x;'`type;1=#x;",`",$**x[0]1;,/"`",'${**x 1}'x]}
-QS.cn:{[L;t]n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;*n;`x]}
+QS.cn:{[L;t]$[(`S~@t)&(1=#t)&~t~,`i;*t;[n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;*n;`x]]]}
 QS.isf:{v:QS.gv x;$[v~(::);0;(@v)in`o`p`q`r`u`v`w`x]}
 / source text that builds tree t; the names in L are the lambda's, passed as their values
 QS.sr:{[L;t]$[`S~@t;QS.sn[L;t];`A~@t;QS.sa[L;t];QS.sc t]}
@@ -214,10 +214,12 @@ QS.lc1:{[T;p;b]s:T 0;m:T 1;B:T 4;ob:&m&(s="{")&B=b;o:*|ob@&ob<p;cb:&m&(s="}")&B=
  i:o+1;while[(i<c)&(s i)in" \t\r\n";i+:1]
  pr:$[(s i)="[";[j:i+1;while[(j<c)&~"]"=s j;j+:1];`$QS.tr'";"\QS.sub[s;i+1;j]];QS.imp[T;o;c]]
  pr,QS.asg[T;o;c]}
-QS.imp:{[T;o;c]u:{[T;o;c;w]|/{(x>y)&x<z}[QS.wd[T;w];o;c]}[T;o;c]'("x";"y";"z");$[u 2;`x`y`z;u 1;`x`y;`x]}
-/ names assigned between o and c, but not the column names of queries (after a comma, by or
-/ the query word)
-QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&(a>o)&(a<c)&nc a-1
+QS.imp:{[T;o;c]u:{[T;o;c;w]|/QS.own[T;o;c;QS.wd[T;w]]}[T;o;c]'("x";"y";"z");$[u 2;`x`y`z;u 1;`x`y;`x]}
+/ which of the positions a lie in the lambda from o to c itself, not in a lambda inside it
+QS.own:{[T;o;c;a]B:T 4;(a>o)&(a<c)&(B a)=B o}
+/ names the lambda from o to c assigns, but not the column names of queries (after a comma,
+/ by or the query word)
+QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&QS.own[T;o;c;a]&nc a-1
  ?,/QS.an1[T]'a}
 QS.an1:{[T;a]s:T 0;nc:T 3;j:a;while[(j>0)&nc j-1;j-:1];n:QS.sub[s;j;a];k:j-1;while[(k>0)&(s k)in" \t";k-:1]
  $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}

@@ -51,6 +51,11 @@
 "{[lim] m:2*lim; ?[t;,(>;,`v;(QS.k lim));0b;(,`v)!,(+;,`v;(QS.k m))]}"
 > qrw "{select from t where k=x}"
 "{?[t;,(=;,`k;(QS.k x));0b;()]}"
+-- names a lambda inside it assigns are its own; a local alone names its column
+> qrw "{[t] f:{[x] v:x}; select v from t}"
+"{[t] f:{[x] v:x}; ?[t;();0b;(,`v)!,,`v]}"
+> qrw "{[t] a:1; {b:2; select a, b from t}}"
+"{[t] a:1; {b:2; ?[t;();0b;(`a`b)!(,`a;(QS.k b))]}}"
 -- constants keep their type; symbol lists stay constants
 > qrw "select from t where k in `a`b, d=2000.01.02, s like \"a*\""
 "?[t;((,`in;,`k;(,`a`b));(=;,`d;2000.01.02);(,`like;,`s;\"a*\"));0b;()]"

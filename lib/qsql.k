@@ -72,7 +72,10 @@ QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
 QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
 QS.bn:{$[|/`s`S=@x;x!x:(),x;x]}
-qfsel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
+/ the forms fail with the error's name alone, so a query's diagnostic points at the query
+qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
+qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}
+QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
  $[()~b;QS.ex[d;n;ix;a]
   `m~@b;QS.by[d;n;ix;b;a]
   [r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
@@ -94,7 +97,7 @@ QS.ug1:{[e;n;ix;k;f]v:$[(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]
  r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
-qfupd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
+QS.upd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
  d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
  f:$[`m~@b;QS.ub[n;ix;b;a;d];QS.u1[n;ix;a;d]]
  r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];()~a;t;'`type]

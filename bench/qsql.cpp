@@ -1,8 +1,8 @@
 // qsql.cpp: the query layer beside the builtins it calls, in one run at all threads: select sum v
 // by k from t over 10 million rows and 1,000 groups against the gagg call on the same columns,
 // and an as-of join of 1 million trades on 10 million quotes through the layer (the library's
-// aj when it is defined, else an update whose column runs the join kernels) against the key-run
-// and as-of builtins called directly. Medians of 7 runs; the results are checked equal.
+// aj) against the key-run and as-of builtins called directly. Medians of 7 runs; the results
+// are checked equal.
 #include <stdio.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -59,9 +59,6 @@ int main() {
   if (getenv("KORVI_HOME") && *getenv("KORVI_HOME")) lib = getenv("KORVI_HOME");
   korvi_set_diagnostics(0);
   if (korvi_init(lib.c_str()) != 0) fprintf(stderr, "%s\n", korvi_last_error());
-  // stand-ins for the aggregate words when the library does not define them yet
-  run("sum:$[(::)~QS.gv`sum;{+/x@&~^x};sum]");
-
   // 10M rows, 1,000 int keys, float values
   run("n:10000000;t:([]k:n?1000;v:n?100.0)");
   run("r:select s:sum v by k from t");
@@ -77,15 +74,13 @@ int main() {
   run("qa:{[qs;qt;s;t]b:`wjb(,qs;,s);`aj(qt;t;b 0;b 1)}");
   run("q1:qu`sym;q2:qu`time;t1:tr`sym;t2:tr`time");
   const char* direct = "j:qa[q1;q2;t1;t2]";
-  bool word = holds("(@QS.gv`aj)in`o`p`q`r");
-  const char* layer = word ? "a:aj[`sym`time;tr;qu]" : "a:update qi:qa[qu`sym;qu`time;sym;time] from tr";
+  const char* layer = "a:aj[`sym`time;tr;qu]";
   run(direct);
   run(layer);
-  if (!word && !holds("(a`qi)~j")) { fprintf(stderr, "update and the builtins differ\n"); return 1; }
-  if (word && !holds("(a`bid)~(qu`bid)j")) { fprintf(stderr, "aj and the builtins differ\n"); return 1; }
+  if (!holds("(a`bid)~(qu`bid)j")) { fprintf(stderr, "aj and the builtins differ\n"); return 1; }
   double l2, d2;
   med(layer, direct, &l2, &d2);
-  row(word ? "aj[`sym`time;tr;qu] (1M on 10M)" : "update of the as-of rows (1M on 10M)", l2, d2);
+  row("aj[`sym`time;tr;qu] (1M on 10M)", l2, d2);
   korvi_shutdown();
   return 0;
 }

@@ -1,13 +1,5 @@
 -- q-sql on a small trades table: select, exec, update and delete as text, checked against
--- hand-computed results; the aggregate words are the library's (stand-ins only where a word
--- is not defined yet)
-> sum:$[(::)~QS.gv`sum;{+/x@&~^x};sum]
-> count:$[(::)~QS.gv`count;{#x};count]
-> avg:$[(::)~QS.gv`avg;{v:x@&~^x;(+/v)%#v};avg]
-> min:$[(::)~QS.gv`min;{&/x@&~^x};min]
-> max:$[(::)~QS.gv`max;{|/x@&~^x};max]
-> first:$[(::)~QS.gv`first;{*x};first]
-> last:$[(::)~QS.gv`last;{*|x};last]
+-- hand-computed results
 > trade:([]sym:`ibm`msft`ibm`aapl`msft`ibm`aapl;ex:"NNLLNLN";px:100 50 101 200 0N 102 201;sz:10 20 30 40 50 60 70;fx:1.5 2.5 0n 4.5 5.5 6.5 7.5)
 -- filters: several conditions, each on the rows the one before left; in and within
 > select from trade where sym=`ibm, sz>10

@@ -1,13 +1,6 @@
 -- the gagg path of aggregates by key against the general path (QS.FP 0) on the same queries:
 -- keys gagg takes (symbols, integers, two columns through codes) and keys it declines (chars,
 -- floats), with nulls, NaN and a where clause
-> sum:$[(::)~QS.gv`sum;{+/x@&~^x};sum]
-> count:$[(::)~QS.gv`count;{#x};count]
-> avg:$[(::)~QS.gv`avg;{v:x@&~^x;(+/v)%#v};avg]
-> min:$[(::)~QS.gv`min;{&/x@&~^x};min]
-> max:$[(::)~QS.gv`max;{|/x@&~^x};max]
-> first:$[(::)~QS.gv`first;{*x};first]
-> last:$[(::)~QS.gv`last;{*|x};last]
 > t:([]s:`b`a`b`c`a`b;c:"bab" 0 1 0 2 1 0;j:3 1 3 2 1 3;f:2.5 1.5 2.5 0.5 1.5 2.5;v:1 0N 3 4 5 6;w:1.0 2.0 0n 4.0 0n 6.0)
 > both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;r;`differ]}
 > both "select n:count i, sv:sum v, sw:sum w, a:avg w, lo:min v, hi:max w, f:first v, l:last w by s from t"

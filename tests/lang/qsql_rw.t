@@ -16,8 +16,6 @@
 "a.select:3"
 -- the forms: where conditions a list of trees, by a dict, columns a dict (exec one tree);
 -- a column without a name takes the first name in it that is not a function
-> sum:$[(::)~QS.gv`sum;{+/x@&~^x};sum]
-> count:$[(::)~QS.gv`count;{#x};count]
 > qrw "select from t"
 "?[t;();0b;()]"
 > qrw "select a, b:c+1 from t where a>1, b<2"

@@ -36,7 +36,7 @@ TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
   korvi_release(korvi_eval_str("trd:([]sym:`a`b`a`c`b;px:10 20 30 40 50;sz:1 2 3 4 5)"));
 
   // a select with a where clause and a by: a keyed table sorted by the key
-  korvi_handle r = korvi_eval_qsql("select n:#i, v:+/sz by sym from trd where px>10");
+  korvi_handle r = korvi_eval_qsql("select n:count i, v:sum sz by sym from trd where px>10");
   ASSERT_NE(r, 0u) << korvi_last_error();
   EXPECT_TRUE(korvi_is_dict(r));
   korvi_handle vals = korvi_dict_values(r);
@@ -49,7 +49,7 @@ TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
   korvi_release(r);
 
   // a query inside other code
-  r = korvi_eval_qsql("#select from trd where sym=`b");
+  r = korvi_eval_qsql("count select from trd where sym=`b");
   EXPECT_EQ(as_int(r), 2);
   korvi_release(r);
 

@@ -49,3 +49,13 @@ msft 09:31
 > exec first sym by sz>25 from `sym xasc trade
 0| ibm
 1| aapl
+-- window joins: the quotes from two minutes before each trade to the trade, with and without
+-- the quote prevailing at the window's start
+> w:(-00:02+trade`time;trade`time)
+> select sym, time, bid from wj[w;`sym`time;trade;(quote;(max;`bid))] where sym=`ibm
+sym time  bid
+---------------
+ibm 09:30 99.0
+ibm 09:32 100.5
+> exec bid from wj1[w;`sym`time;trade;(quote;(count;`bid))]
+1 1 2 1 1

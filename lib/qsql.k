@@ -71,7 +71,7 @@ QS.pe:{[d;n;gi;w](QS.ev[QS.E0;*w]') . QS.ga[d;gi]'1_w}
 QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
 QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
-QS.bn:{$[|/`s`S=@x;x!x:(),x;x]}
+QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
 / the forms fail with the error's name alone, so a query's diagnostic points at the query
 qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
 qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}

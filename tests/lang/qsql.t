@@ -279,6 +279,11 @@ a
 1
 > (delete px from trade)~![trade;();0b;,`px]
 1
+-- a by given as names
+> (select n:count i by sym, ex from trade)~?[trade;();`sym`ex;(,`n)!,(count;,`i)]
+1
+> (exec sum sz by sym from trade)~?[trade;();`sym;(sum;,`sz)]
+1
 -- a missing column or table fails with its name
 > .[{select from trade where nosuch>1};,0;{x}]
 "nosuch"

@@ -56,7 +56,13 @@ QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 / QS.FP 0 turns the gagg path and the each over groups off (the general path gives the same
 / value)
 QS.FP:1
-QS.by:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
+QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:$[(1=#c)&QS.bv[n;r];r;(::)]
+ f:$[QS.FP&(`m~@a)&~m~(::);QS.fby[d;n;m;b;a;1];()];$[()~f;QS.by1[d;n;QS.wr[d;n;c;r];b;a];f]}
+QS.by1:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a;0];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
+/ a condition's value that is a mask of the n rows
+QS.bv:{[n;r]$[r~*r;0;(n=#r)&`I~@r]}
+/ rows the conditions c keep, the first one's value r over all rows given
+QS.wr:{[d;n;c;r]$[#c;QS.w1[d;n]/[(!n)@$[r~*r;$[r;!n;!0];&r];1_c];(::)]}
 QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
  $[()~a;u!+c!{[d;gi;c]$[#gi;{x@*|y}[d c]'gi;0#d c]}[d;gi]'c:(!d)@&~(!d)in!b
   `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a
@@ -75,10 +81,9 @@ QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
 / the forms fail with the error's name alone, so a query's diagnostic points at the query
 qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
 qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}
-QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
- $[()~b;QS.ex[d;n;ix;a]
-  `m~@b;QS.by[d;n;ix;b;a]
-  [r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
+QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.bn b
+ $[`m~@b;QS.by[d;n;c;b;a];QS.sl[t;d;n;QS.wh[d;n;c];b;a]]}
+QS.sl:{[t;d;n;ix;b;a]$[()~b;QS.ex[d;n;ix;a];[r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
 
 / update: column k of dict d set to v at rows ix (a new column holds typed nulls elsewhere)
 QS.nl:{$[x~*x;*0#,x;`A~@x;0#*x;*0#x]}
@@ -114,11 +119,12 @@ QS.fa1:{[d;f;c]$[~f in QS.AG;();f in !d;();~QS.std f;();c in !d;(f;c);(c~`i)&f~`
 QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
 / select aggregates by keys through gagg: one key column, or codes of several columns' tuples;
 / () when gagg or the codes decline
-QS.fby:{[d;n;ix;b;a]fs:QS.fa[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs]]}
-QS.fb1:{[d;n;ix;b;a;fs]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
- ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];kc:$[1=#ks;(*ks;();());QS.code ks]
- $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm)]]}
-QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
+/ ix: the rows left, or with mk set the mask of them
+QS.fby:{[d;n;ix;b;a;mk]fs:QS.fa[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs;mk]]}
+QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
+ ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;(*ks;();());QS.code ks]
+ $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk)]]}
+QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]c:f 1;v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'fs
  r:{[k;m;f;v]`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]}[*kc;m]'[fs;vs]
  $[|/()~/:r;();QS.fb3[b;a;ks;kc;r]]}

@@ -75,7 +75,7 @@ j| d     r
 2| ,0    2 3
 3| 0 2   3 3 0 2
 -- which queries gagg answers: integer and symbol keys, plain aggregates of columns
-> fb:{[b;a]()~QS.fby[+t;#t;(::);b;a]}
+> fb:{[b;a]()~QS.fby[+t;#t;(::);b;a;0]}
 > fb[(,`s)!,,`s;(,`n)!,(,`count;,`i)]
 0
 > fb[(,`j)!,,`j;(,`n)!,(,`sum;,`v)]
@@ -88,11 +88,25 @@ j| d     r
 1
 > fb[(,`s)!,,`s;(,`n)!,(,`sum;(*;,`v;2))]
 1
--- with a where clause the rows left are gagg's mask
-> ()~QS.fby[+t;#t;0 2 5;(,`s)!,,`s;(,`n)!,(,`sum;,`v)]
+-- with a where clause the rows left are gagg's mask; one condition's value is the mask itself
+> ()~QS.fby[+t;#t;0 2 5;(,`s)!,,`s;(,`n)!,(,`sum;,`v);0]
 0
-> QS.fby[+t;#t;0 2 5;(,`s)!,,`s;(,`n)!,(,`sum;,`v)]
+> QS.fby[+t;#t;0 2 5;(,`s)!,,`s;(,`n)!,(,`sum;,`v);0]
 s| n
+-| --
+b| 10
+> QS.fby[+t;#t;1 0 1 0 0 1>0;(,`s)!,,`s;(,`n)!,(,`sum;,`v);1]
+s| n
+-| --
+b| 10
+> both "select n:count i, sv:sum v by s from t where v>1"
+s| n sv
+-| ----
+a| 1 5
+b| 2 9
+c| 1 4
+> both "select sv:sum v by s from t where 1 0 1 0 0 1>0"
+s| sv
 -| --
 b| 10
 -- keys xs declines (strings) are sorted by the grade

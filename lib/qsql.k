@@ -39,7 +39,9 @@ QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[ix~(::);d c;(d c)@\:ix]
 / tree t over rows ix
 QS.at:{[d;n;ix;t]QS.ev[QS.en[d;n;ix;t];t]}
 / rows that the conditions c keep, each applied to the rows the ones before it left
-QS.w1:{[d;n;ix;w]r:QS.at[d;n;ix;w];k:$[ix~(::);!n;ix];k@$[r~*r;$[r;!#k;!0];&r]}
+QS.w1:{[d;n;ix;w]r:QS.at[d;n;ix;w];k:$[ix~(::);!n;ix];k@QS.kp[#k;r]}
+/ positions a condition's value r keeps of m rows: a flag, or a list of m flags
+QS.kp:{[m;r]$[r~*r;$[r;!m;!0];~m=#r;'`length;r~0<r;&r;'`type]}
 QS.wh:{[d;n;c]$[#c;QS.w1[d;n]/[(::);c];(::)]}
 / results of trees v at rows ix as columns: atoms spread over the rows of the others
 QS.cl:{[d;n;ix;a]v:QS.at[d;n;ix]'.a;at:{x~*x}'v;m:$[&/at;1;|/(#:'v)@&~at]
@@ -59,10 +61,10 @@ QS.FP:1
 QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:$[(1=#c)&QS.bv[n;r];r;(::)]
  f:$[QS.FP&(`m~@a)&~m~(::);QS.fby[d;n;m;b;a;1];()];$[()~f;QS.by1[d;n;QS.wr[d;n;c;r];b;a];f]}
 QS.by1:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a;0];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
-/ a condition's value that is a mask of the n rows
-QS.bv:{[n;r]$[r~*r;0;(n=#r)&`I~@r]}
+/ a condition's value that is a mask of the n rows (0 and 1 only)
+QS.bv:{[n;r]$[r~*r;0;(n=#r)&`I~@r;r~0<r;0]}
 / rows the conditions c keep, the first one's value r over all rows given
-QS.wr:{[d;n;c;r]$[#c;QS.w1[d;n]/[(!n)@$[r~*r;$[r;!n;!0];&r];1_c];(::)]}
+QS.wr:{[d;n;c;r]$[#c;QS.w1[d;n]/[QS.kp[n;r];1_c];(::)]}
 QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
  $[()~a;u!+c!{[d;gi;c]$[#gi;{x@*|y}[d c]'gi;0#d c]}[d;gi]'c:(!d)@&~(!d)in!b
   `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a

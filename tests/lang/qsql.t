@@ -284,6 +284,23 @@ a
 1
 > (exec sum sz by sym from trade)~?[trade;();`sym;(sum;,`sz)]
 1
+-- a condition is a flag or a flag per row
+> select from trade where 1
+sym  ex px  sz fx
+------------------
+ibm  N  100 10 1.5
+msft N  50  20 2.5
+ibm  L  101 30 0n
+aapl L  200 40 4.5
+msft N  0N  50 5.5
+ibm  L  102 60 6.5
+aapl N  201 70 7.5
+> count select from trade where 0
+0
+> .[{select from trade where sz};,0;{x}]
+"type"
+> .[{select from trade where 1 0};,0;{x}]
+"length"
 -- a missing column or table fails with its name
 > .[{select from trade where nosuch>1};,0;{x}]
 "nosuch"

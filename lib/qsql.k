@@ -59,8 +59,11 @@ QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 / value)
 QS.FP:1
 QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:$[(1=#c)&QS.bv[n;r];r;(::)]
- f:$[QS.FP&(`m~@a)&~m~(::);QS.fby[d;n;m;b;a;1];()];$[()~f;QS.by1[d;n;QS.wr[d;n;c;r];b;a];f]}
-QS.by1:{[d;n;ix;b;a]f:$[QS.FP&`m~@a;QS.fby[d;n;ix;b;a;0];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
+ f:$[QS.FP&~m~(::);QS.fbx[d;n;m;b;a;1];()];$[()~f;QS.by1[d;n;QS.wr[d;n;c;r];b;a];f]}
+QS.by1:{[d;n;ix;b;a]f:$[QS.FP;QS.fbx[d;n;ix;b;a;0];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
+/ the gagg path of select by (a dict of columns) and exec by (one tree: a dict of its values)
+QS.fbx:{[d;n;ix;b;a;mk]$[`m~@a;QS.fby[d;n;ix;b;a;mk];()~a;();QS.xd[b;QS.fby[d;n;ix;b;(,`x)!,a;mk]]]}
+QS.xd:{[b;r]$[()~r;r;$[1=#b;*.+!r;!r]!*.+.r]}
 / a condition's value that is a mask of the n rows (0 and 1 only)
 QS.bv:{[n;r]$[r~*r;0;(n=#r)&`I~@r;r~0<r;0]}
 / rows the conditions c keep, the first one's value r over all rows given

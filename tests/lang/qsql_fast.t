@@ -40,6 +40,13 @@ c| 4  4
 > both "select sv:sum v by s from t where v>100"
 s| sv
 -| --
+-- exec by: a dict of the aggregate per key
+> both "exec sum v by s from t where w>1"
+a| 0
+b| 6
+c| 4
+> both "exec avg w by s, j from t"
+(+`s`j!(`a`b`c;1 3 2))!2.0 3.5 4.0
 -- update by: gagg spreads each aggregate over its group; other functions go each over groups
 > both "update n:count i, sv:sum v, hi:max w, l:last v by s from t where v>1"
 s c j f   v  w   n  sv hi  l

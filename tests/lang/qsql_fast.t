@@ -129,3 +129,19 @@ v| n
 -| -
 0| 2
 1| 2
+-- temporal keys go to gagg as their counts of units
+> t:update d:2000.01.03 2000.01.01 2000.01.03 0Nd 2000.01.01 2000.01.03, m:09:30 09:31 09:30 09:32 09:31 09:30 from t
+> both "select n:count i, sv:sum v, l:last w by d from t"
+d         | n sv l
+----------| --------
+0Nd       | 1 4  4.0
+2000.01.01| 2 5  0n
+2000.01.03| 3 10 6.0
+> both "select sv:sum v by m from t where v>1"
+m    | sv
+-----| --
+09:30| 9
+09:31| 5
+09:32| 4
+> fb[(,`d)!,,`d;(,`n)!,(,`sum;,`v)]
+0

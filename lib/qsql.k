@@ -127,21 +127,19 @@ QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
 / ix: the rows left, or with mk set the mask of them
 QS.fby:{[d;n;ix;b;a;mk]fs:QS.fa[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs;mk]]}
 QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
- ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;(QS.tk@*ks;();());QS.code ks]
+ ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;QS.tk@*ks;QS.code[QS.tk'ks]]
  $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk)]]}
 QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]c:f 1;v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'fs
- r:{[k;m;f;v]`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]}[*kc;m]'[fs;vs]
- $[|/()~/:r;();QS.fb3[b;a;ks;kc;r]]}
-QS.fb3:{[b;a;ks;kc;r]k:(*r)0;kv:$[1=#ks;,(*ks)@(*r)2;QS.dec[k;kc 1;kc 2]];p:QS.srt u:+(!b)!kv
- (u p)!+(!a)!{x[1]y}[;p]'r}
-/ temporal keys as their counts of units (the groups' keys are taken from the column itself)
+ r:{[k;m;f;v]`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]}[kc;m]'[fs;vs]
+ $[|/()~/:r;();QS.fb3[b;a;ks;r]]}
+QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;(u p)!+(!a)!{x[1]y}[;p]'r}
+/ temporal keys as their counts of units (the groups' keys are read from the key columns at
+/ the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
-/ codes of the tuples of integer or symbol key columns x: (codes; distinct of each; sizes)
+/ codes of the tuples of integer or symbol key columns x, or ()
 QS.code:{$[&/(@:'x)in`I`S;QS.cd1 x;()]}
-QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:1];(k;u;m)];()]}
-/ key columns of codes k: digits in sizes z, the first column most significant
-QS.dec:{[k;u;z]c:(#z)#,!0;j:(#z)-1;while[j>0;q:_k%z j;c[j]:k-q*z j;k:q;j-:1];c[0]:k;u@'c}
+QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:1];k];()]}
 
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the

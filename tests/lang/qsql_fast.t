@@ -145,3 +145,11 @@ m    | sv
 09:32| 4
 > fb[(,`d)!,,`d;(,`n)!,(,`sum;,`v)]
 0
+> both "select n:count i, sv:sum v by s, d from t where v>0"
+s d         | n sv
+------------| ----
+a 2000.01.01| 1 5
+b 2000.01.03| 3 10
+c 0Nd       | 1 4
+> fb[(`s`d)!(,`s;,`d);(,`n)!,(,`sum;,`v)]
+0

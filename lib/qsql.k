@@ -144,7 +144,9 @@ QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the
 / lines a query spans stay lines (their newlines close its form), so diagnostics keep them
-qrw:{.[QS.rw;,x;{[x;e]x}[x]]}
+qrw:{r:`qmc(QS.MC;x);$[#r;*r;`qmc(QS.MC;x;.[QS.rw;,x;{[x;e]x}[x]])]}
+/ the memo slot of qrw's rewrites: a statement run again is not rewritten again
+QS.MC:9
 qrwf:{.[QS.rw;,x;{[x;e]x}[x]]}
 QS.KW:("select";"exec";"update";"delete")
 QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}

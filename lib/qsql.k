@@ -144,9 +144,15 @@ QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the
 / lines a query spans stay lines (their newlines close its form), so diagnostics keep them
-qrw:{r:`qmc(QS.MC;x);$[#r;*r;`qmc(QS.MC;x;.[QS.rw;,x;{[x;e]x}[x]])]}
-/ the memo slot of qrw's rewrites: a statement run again is not rewritten again
+qrw:{r:`qmc(QS.MC;x);$[#r;QS.mh[x;*r];QS.mk x]}
+/ qrw's rewrites are kept in a memo slot, so a statement run again is not rewritten again;
+/ a kept one holds the names whose being functions chose column names, and is used only while
+/ they still are what they were
 QS.MC:9
+QS.NT:()
+QS.mh:{[x;r]$[(QS.fn'r 1)~r 2;r 0;QS.mk x]}
+QS.mk:{.[`QS.NT;();:;()];w:.[QS.rw;,x;{[x;e]x}[x]];n:QS.NT;.[`QS.NT;();:;()]
+ `qmc(QS.MC;x;(w;{x 0}'n;{x 1}'n));w}
 qrwf:{.[QS.rw;,x;{[x;e]x}[x]]}
 QS.KW:("select";"exec";"update";"delete")
 QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}
@@ -213,7 +219,8 @@ QS.dict:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
  $[1=#n;"(,`",($*n),")!,",QS.sr[L;*t];"(",(,/"`",'$n),")!(",(";"/QS.sr[L]'t),")"]}
 QS.del:{$[0=#x;"0#`";~&/{(`~x 0)&(`S~@x 1)&1=#x 1}'x;'`type;1=#x;",`",$**x[0]1;,/"`",'${**x 1}'x]}
 QS.cn:{[L;t]$[(`S~@t)&(1=#t)&~t~,`i;*t;[n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;*n;`x]]]}
-QS.isf:{v:QS.gv x;$[v~(::);0;(@v)in`o`p`q`r`u`v`w`x]}
+QS.isf:{r:QS.fn x;.[`QS.NT;();,;,(x;r)];r}
+QS.fn:{v:QS.gv x;$[v~(::);0;(@v)in`o`p`q`r`u`v`w`x]}
 / source text that builds tree t; the names in L are the lambda's, passed as their values
 QS.sr:{[L;t]$[`S~@t;QS.sn[L;t];`A~@t;QS.sa[L;t];QS.sc t]}
 QS.sn:{[L;t]$[1<#t;,/"`",'$t;(*t)in L;"(QS.k ",($*t),")";",`",$*t]}

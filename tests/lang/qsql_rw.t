@@ -64,3 +64,10 @@
 "a:?[t;,(>;,`v;1);0b;()\n] / c\nb:2"
 > qrw "r:select from t   "
 "r:?[t;();0b;()]   "
+-- a rewrite is kept for the same text, but not past a change of the names that chose its
+-- column names
+> qrw "select foo v from t"
+"?[t;();0b;(,`foo)!,(,`foo;,`v)]"
+> foo:{2*x}
+> qrw "select foo v from t"
+"?[t;();0b;(,`v)!,(,`foo;,`v)]"

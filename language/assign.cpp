@@ -50,13 +50,18 @@ static bool inplace(K x, K i0, int f) {
 }
 
 static int ixcr(K* slot, K x, K i, K y, int f, int g);
+static int ixgn(K* slot, K x, K i, K y, int f, int g);
 
 int ixca(K* slot, K x, K i, K y, int f, int g) {
-  if (tp(x) != T_DICT || attr(x) != A_SORTED) return ixcr(slot, x, i, y, f, g);
-  // a step dict: no new keys, and the result stays a step dict, shared or not
+  if (tp(x) != T_DICT || attr(x) != A_SORTED || x == ixmk) return ixcr(slot, x, i, y, f, g);
+  // a step dict: no new keys, and the result stays a step dict, shared or not; nested
+  // assignments of the same dict do not take this route again
   if (ixsk(x, i)) return 4;
   K keys = mR(pK(x)[0]);
+  K old = ixmk;
+  ixmk = x;
   int c = ixcr(slot, x, i, y, f, g);
+  ixmk = old;
   if (!c && *slot) *slot = ixsr(*slot, keys);
   m0(keys);
   return c;
@@ -74,21 +79,40 @@ static int ixcr(K* slot, K x, K i, K y, int f, int g) {
     int tv = tp(pK(x)[1]);
     if (tv >= T_IA || tv == T_DICT) return 3;
   }
-  if (ixon() && !checked && !fdyad(f)) {  // the resolved route: a record of positions and a typed store
-    uint8_t kinds[8];
-    int64_t pos[8];
-    if (int e = ixwk(x, i, kinds, pos)) {
-      AmendGuard ge = {slot, ixgs, 0, 0};
-      if (g) ixgs = &ge;
-      K out = 0;
-      K r = ixst(x, i, kinds, pos, 0, e, f ? av2(f) : 0, y, &out);
-      if (g) ixgs = ge.next;
-      *slot = r ? r : out;
-      return r ? 0 : 4;
-    }
+  if (!ixon() || checked || fdyad(f)) {
+    ixsm = 0;
+    if (int c = ixck(x, i, 0, y, f == 0)) return c;
+    return ixgn(slot, x, i, y, f, g);
   }
-  ixsm = 0;
-  if (int c = ixck(x, i, 0, y, f == 0)) return c;
+  // the resolved route: a record of positions, then the typed store in place
+  uint8_t kinds[8];
+  int64_t pos[8];
+  int r = ixwk(x, i, y, f == 0, g, kinds, pos);
+  if (r < 0) return -r;
+  if (r & 0x200) {  // the rest of the path passes through a name
+    if (!(r & 255)) return ixgn(slot, x, i, y, f, g);
+    int c = ixch(slot, x, i, y, f, 0);
+    if (c >= 0) { ixrel(kinds, pos, r); return c; }
+    r = (r & 255) | 0x100;
+  }
+  if (!(r & 255) && f && tp(x) == T_DICT) {  // one key of a dict under a compound verb
+    int k = ixkm(x, i, kinds, pos);
+    if (k < 0) return 4;
+    r = k;
+  }
+  if (!(r & 255)) return ixgn(slot, x, i, y, f, g);
+  AmendGuard ge = {slot, ixgs, 0, 0};
+  bool guard = g && (r & 0x100);
+  if (guard) ixgs = &ge;
+  K out = 0;
+  K res = ixst(x, i, kinds, pos, 0, r & 255, f ? av2(f) : 0, y, &out);
+  if (guard) ixgs = ge.next;
+  *slot = res ? res : out;
+  return res ? 0 : 4;
+}
+
+// the general route, once the path has passed the check
+static int ixgn(K* slot, K x, K i, K y, int f, int g) {
   K i0 = tp(i) == T_LIST && nn(i) == 1 ? pK(i)[0] : 0;
   if (!inplace(x, i0, f)) {
     if (!g) {  // a local: the slot keeps its value until the amend has succeeded

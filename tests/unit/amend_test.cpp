@@ -135,47 +135,121 @@ TEST_F(Amend, UniquelyHeldVectorsAreStoredInPlace) {
   m0(k);
 }
 
-// the resolved records of paths: level count, kinds and positions
+// the resolved records of paths: the answer (levels, bit 8 a global whose record ends before
+// the path, bit 9 a name on the way, or minus a check code), kinds and positions (-9 marks the
+// position vector of several keys, checked by its items)
 TEST_F(Amend, ResolvedRecordsOfPaths) {
-  struct Case { const char* x; const char* i; int levels; std::vector<int> kinds; std::vector<int64_t> pos; };
+  struct Case {
+    const char* x; const char* i; const char* y; int g; int answer; std::vector<int> kinds; std::vector<int64_t> pos;
+  };
+  const char* tb = "([]a:1 2 3;b:4 5 6)";
   const Case cases[] = {
-      {"(1 2 3;4 5 6)", "(1;2)", 2, {0, 0}, {1, 2}},
-      {"(1 2 3;4 5 6)", "1 2", 2, {0, 0}, {1, 2}},
-      {"(1 2 3;4 5 6)", "(1;5)", 0, {}, {}},
-      {"(1 2 3;4 5 6)", "(1;0 1)", 0, {}, {}},
-      {"`a`b!(1 2;3 4)", ",`c", 1, {1}, {2}},
-      {"`a`b!(1 2;3 4)", "(`b;1)", 2, {1, 0}, {1, 1}},
-      {"`a`b!(1 2;3 4)", "(`c;0)", 2, {7, 0}, {2, 0}},
-      {"`a`b!((1 2;3);4)", "(`c;0;0)", 0, {}, {}},
-      {"`a`b!(1 2;3 4)", "(`c;5)", 0, {}, {}},
-      {"(\"x\";`a`b!(1 2;(3 4;5 6)))", "(1;`b;1;0)", 4, {0, 1, 0, 0}, {1, 1, 1, 0}},
-      {"`a`b!(1 2;`c`d!3 4)", "`b`d", 2, {1, 1}, {1, 1}},
-      {"([]a:1 2;b:3 4)", "(1;`b)", 2, {6, 6}, {1, 1}},
-      {"([]a:1 2;b:3 4)", "(2;`b)", 0, {}, {}},
-      {"([]a:1 2;b:3 4)", "(1;`c)", 0, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;2)", "9", 0, 2, {0, 0}, {1, 2}},
+      {"(1 2 3;4 5 6)", "1 2", "9", 0, 2, {0, 0}, {1, 2}},
+      {"(1 2 3;4 5 6)", "(1;5)", "9", 0, -1, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;0 1)", "9", 0, 2, {0, 3}, {1, -1}},
+      {"(1 2 3;4 5 6)", "(1;0 1)", "7 8 9", 0, -2, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;0 3)", "9", 0, -1, {}, {}},
+      {"(1 2 3;4 5 6)", ",0 1", "9", 0, 0, {}, {}},
+      {"(1 2 3;(4 5;6 7))", "(1;::;0)", "9", 1, 2 | 0x100, {0, 3}, {1, -1}},
+      {"(`a`b;`c`d)", "(0;1;0)", "5", 0, -3, {}, {}},
+      {"`a`b!(1 2;3 4)", ",`c", "1", 0, 1, {1}, {2}},
+      {"`a`b!(1 2;3 4)", "(`b;1)", "1", 0, 2, {1, 0}, {1, 1}},
+      {"`a`b!(1 2;3 4)", "(`c;0)", "1", 0, 2, {7, 0}, {2, 0}},
+      {"`a`b!((1 2;3);4)", "(`c;0;0)", "1", 0, 1, {4}, {2}},
+      {"`a`b!((1 2;3);4)", "(`c;0;0)", "1", 1, 1 | 0x100, {4}, {2}},
+      {"`a`b!(1 2;3 4)", "(`c;5)", "1", 0, -1, {}, {}},
+      {"`a`b!(1 2;3 4)", "(`a`b;0)", "7", 1, 1 | 0x100, {9}, {-9}},
+      {"`a`b!(1 2;3 4)", "(`a`b;0)", "(1;2;3)", 0, -2, {}, {}},
+      {"(\"x\";`a`b!(1 2;(3 4;5 6)))", "(1;`b;1;0)", "1", 0, 4, {0, 1, 0, 0}, {1, 1, 1, 0}},
+      {"`a`b!(1 2;`c`d!3 4)", "`b`d", "1", 0, 2, {1, 1}, {1, 1}},
+      {tb, "(1;`b)", "9", 0, 1, {6}, {1, 1}},
+      {tb, "(5;`b)", "9", 0, -1, {}, {}},
+      {tb, "(1;`c)", "9", 0, 0, {}, {}},
+      {tb, ",`a", "9", 0, 1, {2}, {0}},
+      {tb, ",`c", "7 8 9", 0, 1, {2}, {2}},
+      {tb, ",`a", "1 2", 0, -2, {}, {}},
+      {tb, "(`a;1)", "9", 0, 2, {2, 0}, {0, 1}},
+      {tb, "(`c;0)", "9", 0, 2, {8, 0}, {2, 0}},
+      {tb, "(`c;0 1)", "9", 0, 1, {5}, {2}},
+      {tb, ",1", "9", 0, 1, {3}, {1}},
+      {"(`x;1 2)", "(0;1)", "5", 1, 2 | 0x200, {0, 3}, {0, -1}},
   };
   for (const Case& c : cases) {
-    K x = ev(c.x), i = ev(c.i);
-    ASSERT_TRUE(x && i) << c.x << " " << c.i;
+    K x = ev(c.x), i = ev(c.i), y = ev(c.y);
+    ASSERT_TRUE(x && i && y) << c.x << " " << c.i;
     uint8_t kinds[8];
     int64_t pos[8];
-    int e = ixwk(x, i, kinds, pos);
-    EXPECT_EQ(e, c.levels) << c.x << " " << c.i;
-    for (int k = 0; k < e && k < c.levels; k++) {
+    int e = ixwk(x, i, y, 1, c.g, kinds, pos);
+    EXPECT_EQ(e, c.answer) << c.x << " " << c.i;
+    for (int k = 0; k < (e & 255) && k < (int)c.kinds.size(); k++) {
       EXPECT_EQ(kinds[k], c.kinds[k]) << c.i << " level " << k;
-      EXPECT_EQ(pos[k], c.pos[k]) << c.i << " level " << k;
+      if (c.pos[k] == -9) {
+        K want = ev("0 1");
+        EXPECT_EQ(mtc_((K)pos[k], want), 1) << c.i;
+        m0(want);
+      } else {
+        EXPECT_EQ(pos[k], c.pos[k]) << c.i << " level " << k;
+      }
+      if (kinds[k] == 6) { EXPECT_EQ(pos[k + 1], c.pos[k + 1]) << c.i << " column"; }
     }
+    if (e > 0) ixrel(kinds, pos, e);
     m0(x);
     m0(i);
+    m0(y);
     err_clear();
   }
-  // a 9-level path is never resolved
+  // a 9-level path is never resolved, only checked
   K n = ev("(,(,(,(,(,(,(,(,1 2))))))))"), p = ev("0 0 0 0 0 0 0 0 1");
   uint8_t kinds[8];
   int64_t pos[8];
-  EXPECT_EQ(ixwk(n, p, kinds, pos), 0);
+  EXPECT_EQ(ixwk(n, p, ai(1), 1, 0, kinds, pos), 0);
+  EXPECT_EQ(ixwk(n, p, ai(1), 1, 1, kinds, pos), 0);
   m0(n);
   m0(p);
+}
+
+// the walks along a record: the item there now, a new key read as nulls, rows of a table
+TEST_F(Amend, WalksAlongRecords) {
+  struct Case { const char* x; const char* i; const char* want; int na; };
+  const Case cases[] = {
+      {"(1 2 3;4 5 6)", "(1;2)", "6", 0},
+      {"`a`b!(1 2;3 4)", ",`c", "0N 0N", 1},
+      {"`a`b!(1 2;3 4)", "(`b;1)", "4", 0},
+      {"([]a:1 2 3;b:4 5 6)", "(1;`b)", "5", 0},
+      {"([]a:1 2 3;b:4 5 6)", ",1", "`a`b!2 5", 0},
+      {"([]a:1 2 3;b:4 5 6)", ",`a", "1 2 3", 0},
+      {"([]a:1 2 3;b:4 5 6)", ",`c", "0N 0N 0N", 1},
+  };
+  for (const Case& c : cases) {
+    K x = ev(c.x), i = ev(c.i), want = ev(c.want);
+    uint8_t kinds[8];
+    int64_t pos[8];
+    int e = ixwk(x, i, ai(0), 0, 0, kinds, pos);
+    ASSERT_GT(e, 0) << c.i;
+    EXPECT_EQ(ixna(x, i, kinds, pos, e), c.na) << c.i;
+    K v = ixit(x, i, kinds, pos, e);
+    ASSERT_TRUE(v) << c.i;
+    EXPECT_EQ(mtc_(v, want), 1) << c.i;
+    m0(v);
+    m0(want);
+    m0(x);
+    m0(i);
+  }
+  // a row path followed through the row dict: ixrr from level 0, the record's kind 0 becomes 3
+  K t = ev("([]a:1 2;b:(`c`d!3 4;`c`d!5 6))"), i = ev("(1;`b;`d)");
+  uint8_t kinds[8] = {0};
+  int64_t pos[8];
+  K v = ixit(t, i, kinds, pos, 0);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(kinds[0], 3);
+  EXPECT_EQ(mtc_(v, ai(6)) || (tp(v) == T_JA && bxj(v) == 6), 1);
+  m0(v);
+  K j = ev("(5;`b;`d)");
+  EXPECT_EQ(ixrr(t, j, 0, 3), 0u);
+  m0(j);
+  m0(i);
+  m0(t);
 }
 
 // a failing dyad at the end of a resolved path hands the target back, every level intact
@@ -183,7 +257,7 @@ TEST_F(Amend, TypedStoreHandsBackOnFailure) {
   K x = ev("(1 2;(3 4;5 6))"), i = ev("(1;0;1)");
   uint8_t kinds[8];
   int64_t pos[8];
-  ASSERT_EQ(ixwk(x, i, kinds, pos), 3);
+  ASSERT_EQ(ixwk(x, i, ai(1), 0, 0, kinds, pos), 3);
   K keep = ev("(1 2;(3 4;5 6))");
   K out = 0, y = asym(us("a"));
   K r = ixst(x, i, kinds, pos, 0, 3, av2(V_PLUS), y, &out);

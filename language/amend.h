@@ -104,6 +104,7 @@ int ixon();
 int ixwk(K x, K i, K y, int plain, int g, uint8_t* kinds, int64_t* pos);
 void ixrel(const uint8_t* kinds, const int64_t* pos, int e);
 int64_t ixpp(K i, uint32_t k, int32_t* sym);   // path item k as a position or symbol id
+K ixpk(K i, int d);                   // path item d as a value (a new reference)
 // one key of a dict resolved as kind 1 at level 0: 1, 0 when not a single key, -4 failed find
 int ixkm(K x, K i, uint8_t* kinds, int64_t* pos);
 int ixkn(K x, K i, uint8_t* kinds, int64_t* pos);   // as ixkm, list-like symbol keys refused

@@ -248,7 +248,7 @@ K ixfl(K x, K k, K f, K y, K* out) {
   uint64_t m = atomk ? 1 : _N64(k);
   if (!m) return a8of(x, k, f, y);
   if (tp(x) == T_RANGE && !(x = gZ(x))) return 0;
-  bool pair = y && tp(y) < T_IA;
+  bool pair = y && tp(y) < T_IA && !atomk;  // an atom position takes y whole
   if (pair && _N64(y) != m) {
     if (out) *out = x; else m0(x);
     return el0();

@@ -298,7 +298,7 @@ K ixtn(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
   uint32_t m = nn(names);
   int tk = tp(names), tv = tp(cols);
   uint8_t ak = attr(names), av = attr(cols);
-  K name = tp(i) == T_LIST ? mR(pK(i)[d]) : tp(i) >= T_IA ? mR(i) : ii(i, (uint64_t)d);
+  K name = ixpk(i, d);
   K fill = ie(f, cols);
   pK(D)[0] = names = psh(names, name);
   if (!names || !fill) { if (!names) pK(D)[0] = NIL; m0(fill); m0(D); return 0; }
@@ -308,8 +308,10 @@ K ixtn(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
   K r = ixsl(cols, i, kinds, pos, d, e, f, y, &back);
   if (r) {
     pK(D)[1] = r;
-    K nc = pK(r)[m];
-    if (tcd(D, pK(i)[d]) || (tp(nc) == T_TABLE && _N(nc) != R)) {
+    K nc = pK(r)[m], key = ixpk(i, d);
+    int bad = tcd(D, key) || (tp(nc) == T_TABLE && _N(nc) != R);
+    m0(key);
+    if (bad) {
       *out = tback(ixtr(D, m, tk, ak, tv, av, 0, 0));
       return el0();
     }
@@ -346,7 +348,7 @@ K ixtc(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
       if (!t) { *out = tback(D); return 0; }
     }
     if (nc && !isimm(t) && tp(t) < T_IA && _N64(t) != R) { m0(t); *out = tback(D); return el0(); }
-    K name = tp(i) == T_LIST ? mR(pK(i)[d]) : tp(i) >= T_IA ? mR(i) : ii(i, (uint64_t)d);
+    K name = ixpk(i, d);
     K nf = v == V_COMMA ? mR(ce[T_LIST]) : iex(av2(V_COLON), io(pK(D)[1], 0));
     pK(D)[0] = psh(pK(D)[0], name);
     pK(D)[1] = psh(pK(D)[1], nf);
@@ -366,9 +368,11 @@ K ixtc(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
     return 0;
   }
   pK(D)[1] = r;
-  if ((!last || (f && v != V_COLON)) && tcd(D, tp(i) == T_LIST ? pK(i)[d] : i)) {
-    m0(D);
-    return el0();
+  if (!last || (f && v != V_COLON)) {
+    K key = ixpk(i, d);
+    int bad = tcd(D, key);
+    m0(key);
+    if (bad) { m0(D); return el0(); }
   }
   return tbk(D, R);
 }

@@ -39,11 +39,13 @@ static K a8q4(K x, K i0, int f, K y) {
 static inline bool fdyad(int f) { return f == V_HASH || f == V_UNDER || f == V_AT || f == V_DOT; }
 
 // 1 when the store cannot fail once the path has passed the check and no user code runs, or
-// hands the target back when it does: then the target is changed in place
+// hands the target back when it does: then the target is changed in place. A deeper path may
+// meet a table whose row refuses the value, so it runs on a reference of its own.
 static bool inplace(K x, K i0, int f) {
   int t = tp(x);
   bool vec = t == T_LIST || (t >= T_RANGE && t <= T_TSPAN);
-  if (f == 0) return (vec || (t == T_DICT && tp(pK(x)[0]) != T_TABLE)) && !ixsm;
+  if (f == 0)
+    return i0 && !ixsm && (vec || (t == T_DICT && tp(pK(x)[0]) != T_TABLE && tp(pK(x)[1]) != T_TABLE));
   if (fdyad(f) || !vec || !i0) return false;
   int ti = tp(i0);
   return ti == T_IA || ti == T_JA || (ti >= T_RANGE && ti <= T_LONG);

@@ -27,14 +27,6 @@ static K prest(K i, int d) {
   return slc(i, (uint32_t)d, nn(i));
 }
 
-// the key at level d of the path, as a value
-static K pkey(K i, int d) {
-  int t = tp(i);
-  if (t >= T_IA) return mR(i);
-  if (t == T_LIST) return mR(pK(i)[d]);
-  return ii(i, (uint64_t)d);
-}
-
 // the general amend of x along the rest r of the path, with nsq 0 (x consumed)
 static K gam(K x, K r, K f, K y, int d) {
   NsqZero z;
@@ -107,7 +99,7 @@ static K newk(K x, K i, int d, K f, K y, K* out) {
   m0(P);
   if (!N) { m0(fill); *out = x; return 0; }
   uint64_t m = _N64(vals);
-  pK(x)[0] = psh(pK(x)[0], pkey(i, d));
+  pK(x)[0] = psh(pK(x)[0], ixpk(i, d));
   pK(x)[1] = NIL;
   vals = psh(vals, fill);
   if (!pK(x)[0] || !vals) { if (!pK(x)[0]) pK(x)[0] = NIL; m0(vals); m0(N); m0(x); return 0; }
@@ -119,14 +111,24 @@ static K newk(K x, K i, int d, K f, K y, K* out) {
 // a list or vector x at level d: item pos[d] replaced, through the deeper levels
 K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
   if (tp(x) == T_RANGE && !(x = gZ(x))) return 0;
+  if (tp(x) == T_TABLE) {  // seen as the list of its rows, squeezed back
+    if (!(x = blw(x))) return 0;
+    K back = 0;
+    K r = ixsl(x, i, kinds, pos, d, e, f, y, &back);
+    if (!r) { *out = back ? sqz(back) : 0; return 0; }
+    return sqz(r);
+  }
   x = mut(x);
   uint64_t p = (uint64_t)pos[d];
   if (d + 1 == e) {
     K v = newv(f, ii(x, p), y);
     if (!v) { *out = x; return 0; }
-    if (kinds[d] == 2 && tp(v) <= T_DICT && !isimm(v) && nn(x) >= 2) {  // a column of a table
-      uint64_t want = _N64(pK(x)[p == 0 ? 1 : 0]);
-      if (tp(v) == T_DICT || _N64(v) != want) { m0(v); *out = x; return el0(); }
+    if (kinds[d] == 2 && !isimm(v) && tp(v) <= T_DICT) {  // a column of a table: no dict, one count
+      if (tp(v) == T_DICT || (nn(x) >= 2 && _N64(v) != _N64(pK(x)[p == 0 ? 1 : 0]))) {
+        m0(v);
+        *out = x;
+        return el0();
+      }
     }
     return set(x, p, v);
   }
@@ -189,7 +191,7 @@ K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
       int tk = tp(keys), tv = tp(vals);
       uint8_t ak = attr(keys), av = attr(vals);
       K fill = iex(av2(V_COLON), io(vals, 0));
-      pK(x)[0] = keys = psh(keys, pkey(i, d));
+      pK(x)[0] = keys = psh(keys, ixpk(i, d));
       if (!keys || !fill) { if (!keys) pK(x)[0] = NIL; m0(fill); m0(x); return 0; }
       pK(x)[1] = NIL;
       if (!(vals = psh(vals, fill))) { m0(x); return 0; }
@@ -220,7 +222,7 @@ K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
         return ixtd(x, i, d, f, y, out);
       K S = pstep(i, d, y != 0);
       if (!S) { *out = x; return 0; }
-      K key = pkey(i, d);
+      K key = ixpk(i, d);
       mR(x);
       K res;
       {
@@ -245,7 +247,7 @@ K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
     K v = newv(f, fill, y);
     if (!v) { *out = x; return 0; }
     uint64_t m = _N64(vals);
-    pK(x)[0] = psh(pK(x)[0], pkey(i, d));
+    pK(x)[0] = psh(pK(x)[0], ixpk(i, d));
     pK(x)[1] = NIL;
     vals = psh(vals, ie(verb(f), vals));
     if (!pK(x)[0] || !vals) { if (!pK(x)[0]) pK(x)[0] = NIL; m0(vals); m0(v); m0(x); return 0; }

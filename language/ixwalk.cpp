@@ -41,6 +41,13 @@ int64_t ixpp(K i, uint32_t k, int32_t* sym) {
   return -1;
 }
 
+K ixpk(K i, int d) {
+  int t = tp(i);
+  if (t >= T_IA) return mR(i);
+  if (t == T_LIST) return mR(pK(i)[d]);
+  return ii(i, (uint64_t)d);
+}
+
 // position of the symbol id s among the symbol keys, the key count when absent
 static uint32_t spos(K keys, int32_t s) {
   uint32_t m = nn(keys), q = 0;
@@ -83,6 +90,8 @@ int ixwk(K x, K i, K y, int plain, int g, uint8_t* kinds, int64_t* pos) {
       return (int)(k + 1) | 0x200;
     }
     if (g && ixsm) return 0x200;
+    if (kinds[k - 1] == 2) k--;  // into a column: the general amend takes the table, as it may refuse
+    if (k == 0) return 0;
     kinds[k] = 3, pos[k] = -1;
     return (int)(k + 1) | (k + 1 < n ? G8 : 0);
   };
@@ -178,7 +187,7 @@ int ixwk(K x, K i, K y, int plain, int g, uint8_t* kinds, int64_t* pos) {
     }
     if (gl && k + 2 == n && tp(pK(i)[k + 1]) == T_SA) {
       int col = tcc(c, ip(pK(i)[k + 1]));
-      if (!col) return stop(k, c);
+      if (!col || tp(pK(vals)[col - 1]) == T_TABLE) return stop(k, c);
       kinds[k] = 6, pos[k] = p, kinds[k + 1] = 6, pos[k + 1] = col - 1;
       return (int)(k + 1);
     }

@@ -31,8 +31,11 @@ int ixkf(int c, int t) {
 int ixsk(K x, K i) {
   if (tp(x) != T_DICT || attr(x) != A_SORTED || i == NIL) return 0;
   int ti = tp(i);
-  if (ti < T_IA && _N64(i) != 1) return 0;
+  if (ti < T_IA && _N64(i) == 0) return 0;
+  // the key at the first level, whatever the depth: a deeper path into a new key appends it
+  // as surely as a one-level one
   K key = ti < T_IA ? io(i, 0) : mR(i);
+  if (key == NIL) return 0;
   K keys = pK(x)[0];
   K p = fnd(keys, mR(key));
   if (!p) { err_clear(); m0(key); return 0; }  // the amend that follows meets the error

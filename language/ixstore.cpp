@@ -111,13 +111,6 @@ static K newk(K x, K i, int d, K f, K y, K* out) {
 // a list or vector x at level d: item pos[d] replaced, through the deeper levels
 K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
   if (tp(x) == T_RANGE && !(x = gZ(x))) return 0;
-  if (tp(x) == T_TABLE) {  // seen as the list of its rows, squeezed back
-    if (!(x = blw(x))) return 0;
-    K back = 0;
-    K r = ixsl(x, i, kinds, pos, d, e, f, y, &back);
-    if (!r) { *out = back ? sqz(back) : 0; return 0; }
-    return sqz(r);
-  }
   x = mut(x);
   uint64_t p = (uint64_t)pos[d];
   if (d + 1 == e) {

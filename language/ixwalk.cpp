@@ -205,7 +205,7 @@ int ixkm(K x, K i, uint8_t* kinds, int64_t* pos) {
   if (tp(x) != T_DICT) return 0;
   K keys = pK(x)[0], vals = pK(x)[1];
   int tk = tp(keys), tv = tp(vals);
-  if (isimm(keys) || isimm(vals) || tk == T_TABLE || tk > T_TSPAN || tv > T_TABLE || tv == T_RANGE) return 0;
+  if (isimm(keys) || isimm(vals) || tk == T_TABLE || tk > T_TSPAN || tv > T_TSPAN || tv == T_RANGE) return 0;
   if (_N64(vals) != _N64(keys)) return 0;
   int ti = tp(i);
   K k;

@@ -208,15 +208,15 @@ int ixkm(K x, K i, uint8_t* kinds, int64_t* pos) {
   if (isimm(keys) || isimm(vals) || tk == T_TABLE || tk > T_TSPAN || tv > T_TSPAN || tv == T_RANGE) return 0;
   if (_N64(vals) != _N64(keys)) return 0;
   int ti = tp(i);
-  K k;
-  if (ti >= T_IA) k = i;
-  else if (ti == T_LIST && nn(i) == 1) k = pK(i)[0];
+  K k;  // the key: an atom path, the item of a one-item path
+  if (ti >= T_IA) k = mR(i);
+  else if (ti == T_LIST && nn(i) == 1) k = mR(pK(i)[0]);
+  else if (ti <= T_TSPAN && _N64(i) == 1) k = ii(i, 0);
   else return 0;
   int tq = tp(k);
-  if (k == NIL || is_func(tq)) return 0;
   // one key: an atom of the keys, or one item of a general-list key column
-  if (tq < T_IA && tk != T_LIST) return 0;
-  K P = fnd(keys, mR(k));
+  if (k == NIL || is_func(tq) || (tq < T_IA && tk != T_LIST)) { m0(k); return 0; }
+  K P = fnd(keys, k);
   if (!P) return -4;
   if (tp(P) < T_IA) { m0(P); return 0; }
   int64_t p = ixat(P);

@@ -7,6 +7,7 @@
 #include "runtime/k.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
+#include "runtime/err.h"
 #include "language/apply.h"
 #include "language/amend.h"
 #include "language/verbs.h"
@@ -250,6 +251,72 @@ TEST_F(Amend, WalksAlongRecords) {
   m0(j);
   m0(i);
   m0(t);
+}
+
+// one key of a dict resolved alone: its position, the key count for a new key, nothing for
+// several keys; list-like symbol keys only as a one-item vector
+TEST_F(Amend, SingleKeyResolution) {
+  struct Case { const char* x; const char* k; bool wrap; int km; int kn; int64_t pos; };
+  const Case cases[] = {
+      {"1 2 3!4 5 6", "2", true, 1, 1, 1},          {"1 2 3!4 5 6", "9", true, 1, 1, 3},
+      {"1 2 3!4 5 6", ",9", false, 1, 1, 3},        {"1 2 3!4 5 6", "1 2", true, 0, 0, 0},
+      {"`a`b!(1 2;3 4)", "`b", false, 1, 1, 1},     {"`a`b!(1 2;3 4)", ",`c", false, 1, 1, 2},
+      {"`a`b!(1 2;3 4)", ",`c", true, 0, 0, 0},     {"`a`b!([]c:1 2)", "`a", false, 0, 0, 0},
+      {"([k:1 2]v:3 4)", "1", true, 0, 0, 0},       {"((1;2);3)!4 5", "(1;2)", true, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    K x = ev(c.x), i = ev(c.k);
+    ASSERT_TRUE(x && i) << c.x << " " << c.k;
+    if (c.wrap) i = aA1(i);  // the path of x[k]
+    uint8_t kinds[8];
+    int64_t pos[8];
+    EXPECT_EQ(ixkm(x, i, kinds, pos), c.km) << c.x << " " << c.k;
+    if (c.km == 1) {
+      EXPECT_EQ(kinds[0], 1);
+      EXPECT_EQ(pos[0], c.pos) << c.k;
+    }
+    EXPECT_EQ(ixkn(x, i, kinds, pos), c.kn) << c.x << " " << c.k;
+    m0(x);
+    m0(i);
+  }
+}
+
+// step dicts on the dot-amend of a global: an existing key keeps its resolved level, a new key
+// of the keys' type raises 'step and one of another type 'type, at any depth
+TEST_F(Amend, StepDictRuleOnResolvedPaths) {
+  K d = ev("`s#10 20 30!(1 2;3 4;5 6)");
+  ASSERT_EQ(attr(d), A_SORTED);
+  struct Case { const char* i; int want; const char* err; };
+  const Case cases[] = {{",20", 1, ""}, {",25", -5, "step"}, {"25 0", -5, "step"}, {",`a", -5, "type"}, {"20 1", 0, ""}};
+  for (const Case& c : cases) {
+    K i = ev(c.i);
+    K a[4] = {d, i, av2(V_COLON), ai(9)};
+    uint8_t kinds[8];
+    int64_t pos[8];
+    err_clear();
+    EXPECT_EQ(ixs8(d, a, 4, 0, kinds, pos, 0), c.want) << c.i;
+    if (*c.err) { EXPECT_NE(strstr(err_ptr(), c.err), nullptr) << c.i; }
+    m0(i);
+  }
+  m0(d);
+}
+
+// the undo of an appended key: counts, types and attributes as they were
+TEST_F(Amend, UndoOfAnAppendedKey) {
+  K d = ev("`a`b!`s#1 2");
+  HD(pK(d)[1])->attr = A_SORTED;
+  K want = ev("`a`b!1 2");
+  d = mut(d);
+  pK(d)[0] = psh(pK(d)[0], asym(us("c")));
+  pK(d)[1] = psh(pK(d)[1], ev("1.5"));
+  ASSERT_EQ(tp(pK(d)[1]), T_LIST);
+  d = ixtr(d, 2, T_SYM, 0, tp(pK(want)[1]), A_SORTED, 0, 0);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(mtc_(d, want), 1);
+  EXPECT_EQ(tp(pK(d)[1]), tp(pK(want)[1]));
+  EXPECT_EQ(attr(pK(d)[1]), A_SORTED);
+  m0(d);
+  m0(want);
 }
 
 // a failing dyad at the end of a resolved path hands the target back, every level intact

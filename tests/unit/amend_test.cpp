@@ -319,6 +319,39 @@ TEST_F(Amend, UndoOfAnAppendedKey) {
   m0(want);
 }
 
+// a nested assignment of a global while a typed store of it is in progress answers 'type and
+// leaves it alone; under a guarded general amend that allows re-entry a dot-amend goes on
+TEST_F(Amend, NestedAssignmentDuringATypedStore) {
+  K g = ev("g:(1 2;3 4)");
+  m0(g);
+  int32_t s = gi(asym(us("g")));
+  ASSERT_GE(s, 0);
+  K* slot = &gv[s];
+  AmendGuard ge = {slot, ixgs, 0, 0};
+  ixgs = &ge;
+  K i = ev("(0;1)"), before = mR(*slot);
+  EXPECT_EQ(ixca(slot, *slot, i, ai(9), 0, 1), 3);
+  EXPECT_EQ(*slot, before);
+  K a[4] = {asym(us("g")), i, av2(V_COLON), ai(9)};
+  EXPECT_EQ(d8(a, 4), 0u);
+  EXPECT_NE(strstr(err_ptr(), "type"), nullptr);
+  err_clear();
+  ge.generic = 1, ge.reentry = 1;
+  K a2[4] = {asym(us("g")), i, av2(V_COLON), ai(9)};
+  K r = d8(a2, 4);
+  ixgs = ge.next;
+  ASSERT_TRUE(r);
+  K want = ev("(1 9;3 4)");
+  EXPECT_EQ(mtc_(r, want), 1);
+  K old = ev("(1 2;3 4)");
+  EXPECT_EQ(mtc_(before, old), 1);
+  m0(old);
+  m0(want);
+  m0(r);
+  m0(before);
+  m0(i);
+}
+
 // a failing dyad at the end of a resolved path hands the target back, every level intact
 TEST_F(Amend, TypedStoreHandsBackOnFailure) {
   K x = ev("(1 2;(3 4;5 6))"), i = ev("(1;0;1)");

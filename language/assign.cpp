@@ -69,6 +69,39 @@ int ixca(K* slot, K x, K i, K y, int f, int g) {
   return c;
 }
 
+// a function dyad along a resolved record: the dyad of the item there now and y, run with the
+// global readable (a function that assigns it has that value dropped again), then stored
+static int ixfn(K* slot, K x, K i, K y, int f, int g, uint8_t* kinds, int64_t* pos, int r) {
+  int e = r & 255;
+  K item = e && !(r & 0x300) ? ixit(x, i, kinds, pos, e) : 0;
+  if (!item) {  // names on the way, or no item yet: the general route with its alias search
+    ixrel(kinds, pos, r);
+    return ixgn(slot, x, i, y, f, g);
+  }
+  if (g) mR(x);
+  K v;
+  {
+    NsqZero z;
+    v = v2[f](item, mR(y));
+  }
+  m0(item);
+  if (g) {
+    if (*slot != x) {  // the function assigned the global: x goes back, what it stored is dropped
+      if (!v) { m0(x); ixrel(kinds, pos, r); return 4; }
+      if (*slot) m0(*slot);
+      *slot = x;
+    } else {
+      m0(x);
+    }
+  }
+  if (!v) { ixrel(kinds, pos, r); return 4; }
+  K out = 0;
+  K res = ixst(x, i, kinds, pos, 0, e, kinds[e - 1] == 3 ? av2(V_COLON) : 0, v, &out);
+  m0(v);
+  *slot = res ? res : out;
+  return res ? 0 : 4;
+}
+
 static int ixcr(K* slot, K x, K i, K y, int f, int g) {
   bool checked = false;  // a general amend of this global is running: check, never resolve
   if (g)
@@ -81,7 +114,7 @@ static int ixcr(K* slot, K x, K i, K y, int f, int g) {
     int tv = tp(pK(x)[1]);
     if (tv >= T_IA || tv == T_DICT) return 3;
   }
-  if (!ixon() || checked || fdyad(f)) {
+  if (!ixon() || checked) {
     ixsm = 0;
     if (int c = ixck(x, i, 0, y, f == 0)) return c;
     return ixgn(slot, x, i, y, f, g);
@@ -91,6 +124,7 @@ static int ixcr(K* slot, K x, K i, K y, int f, int g) {
   int64_t pos[8];
   int r = ixwk(x, i, y, f == 0, g, kinds, pos);
   if (r < 0) return -r;
+  if (fdyad(f)) return ixfn(slot, x, i, y, f, g, kinds, pos, r);
   if (r & 0x200) {  // the rest of the path passes through a name
     if (!(r & 255)) return ixgn(slot, x, i, y, f, g);
     int c = ixch(slot, x, i, y, f, 0);

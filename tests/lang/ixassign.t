@@ -551,3 +551,29 @@ a b
 ----
 2 0N
 3 3
+-- function dyads along a resolved path: the dyad of the item there now, stored in place
+> x:(3;(2;4 5 6))
+> x[0] #: 7
+> x[1;0] #: `a
+> x
+(7 7 7
+ (`a`a;4 5 6))
+> d:`a`b!({x*2};{x+y})
+> d[`a] @: 4
+> d[`b] .: (1;2)
+> d
+a| 8
+b| 3
+> {l:(1 2 3;2 3); l[1] _: 1; l}[]
+(1 2 3
+ ,2)
+-- its function may assign the global: that value is dropped, or kept when the dyad fails
+> w:({w::`gone;x*2};2)
+> w[0] @: `x
+'type
+ {w::`gone;x*2}
+            ^
+ w[0] @: `x
+  ^
+> w
+`gone

@@ -114,7 +114,7 @@ K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
   x = mut(x);
   uint64_t p = (uint64_t)pos[d];
   if (d + 1 == e) {
-    K v = newv(f, ii(x, p), y);
+    K v = f ? newv(f, ii(x, p), y) : mR(y);  // a plain store never reads the old item
     if (!v) { *out = x; return 0; }
     if (kinds[d] == 2 && !isimm(v) && tp(v) <= T_DICT) {  // a column of a table: no dict, one count
       if (tp(v) == T_DICT || (nn(x) >= 2 && _N64(v) != _N64(pK(x)[p == 0 ? 1 : 0]))) {

@@ -73,7 +73,8 @@ int main() {
   run("nt:1000000;tr:([]sym:nt?qs;time:nt?10000;sz:nt?100)");
   run("qa:{[qs;qt;s;t]b:`wjb(,qs;,s);`aj(qt;t;b 0;b 1)}");
   run("q1:qu`sym;q2:qu`time;t1:tr`sym;t2:tr`time");
-  const char* direct = "j:qa[q1;q2;t1;t2]";
+  // the direct side also gathers the joined column, as the result table needs it
+  const char* direct = "j:qa[q1;q2;t1;t2];jb:(qu`bid)j";
   const char* layer = "a:aj[`sym`time;tr;qu]";
   run(direct);
   run(layer);

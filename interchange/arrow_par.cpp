@@ -1,0 +1,63 @@
+// arrow_par.cpp: the raw-memory kernels of the Arrow export and import, run in chunks over
+// the worker pool: block copy, the 0N count and validity bitmap of long vectors, and the
+// count of null bits in a validity bitmap.
+#include "interchange/arrow_par.h"
+#include "arith/simd.h"
+
+void arrow_copy(void* to, const void* from, uint64_t bytes) {
+  if (!bytes) return;
+  // chunks of whole cache lines; one thread below about 1 MB
+  ArrowChunks c = arrow_chunks(bytes >> 5, 64);
+  c.n = bytes, c.per = c.m > 1 ? c.per << 5 : bytes;
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t) { memcpy((char*)to + a, (const char*)from + a, b - a); });
+}
+
+uint64_t arrow_count_nj(const int64_t* p, uint64_t n) {
+  ArrowChunks c = arrow_chunks(n, 64);
+  uint64_t part[64] = {0};
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) {
+    const v2i64 nj = splat_i64(NJ);
+    v2i64 s0 = {0, 0}, s1 = s0, s2 = s0, s3 = s0;  // each lane counts down by one per 0N
+    uint64_t j = a;
+    for (; j + 8 <= b; j += 8) {
+      s0 += (v2i64)(ld_i64(p + j) == nj), s1 += (v2i64)(ld_i64(p + j + 2) == nj);
+      s2 += (v2i64)(ld_i64(p + j + 4) == nj), s3 += (v2i64)(ld_i64(p + j + 6) == nj);
+    }
+    uint64_t k = (uint64_t)-hsum_i64(s0 + s1 + s2 + s3);
+    for (; j < b; j++) k += p[j] == NJ;
+    part[i] = k;
+  });
+  uint64_t t = 0;
+  for (int32_t i = 0; i < c.m; i++) t += part[i];
+  return t;
+}
+
+void arrow_validity(uint8_t* v, const int64_t* p, uint64_t n) {
+  // chunks start on whole bytes of the bitmap, so no two chunks write one byte
+  arrow_par(arrow_chunks(n, 64), [&](uint64_t a, uint64_t b, int32_t) {
+    uint64_t j = a;
+    for (; j + 8 <= b; j += 8) {
+      uint8_t m = 0;
+      for (int k = 0; k < 8; k++) m |= (uint8_t)((p[j + k] != NJ) << k);
+      v[j >> 3] = m;
+    }
+    if (j < b) {
+      uint8_t m = 0;
+      for (int k = 0; j + k < b; k++) m |= (uint8_t)((p[j + k] != NJ) << k);
+      v[j >> 3] = m;
+    }
+  });
+}
+
+uint64_t arrow_zero_bits(const uint8_t* v, uint64_t at, uint64_t n) {
+  uint64_t ones = 0, j = 0;
+  for (; j < n && ((at + j) & 7); j++) ones += arrow_bit(v, at + j);
+  const uint8_t* q = v + ((at + j) >> 3);
+  for (; j + 64 <= n; j += 64, q += 8) {
+    uint64_t w;
+    memcpy(&w, q, 8);
+    ones += (uint64_t)__builtin_popcountll(w);
+  }
+  for (; j < n; j++) ones += arrow_bit(v, at + j);
+  return n - ones;
+}

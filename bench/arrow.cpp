@@ -62,6 +62,8 @@ int main() {
     korvi_handle num = ev("([]k:k;f:t`f;b:t`b)");
     korvi_handle lng = ev("([]l:t`l)");
     korvi_handle sym = ev("([]y:t`y)");
+    // 1,000 names of 8 bytes: interned through the symbol pool, not packed into their ids
+    korvi_handle pooled = ev("([]y:(`$\"name\",/:$1000+!1000)@1000!!n)");
     double ex = export_ms(t), exn = export_ms(num), exl = export_ms(lng), exs = export_ms(sym);
     ArrowSchema s0;
     ArrowArray a0;
@@ -77,13 +79,17 @@ int main() {
                         [&] { korvi_release(korvi_arrow_import(&s, &a)); });
     double ims = median5([&] { korvi_arrow_export_into(sym, &s, &a); },
                          [&] { korvi_release(korvi_arrow_import(&s, &a)); });
+    double imp = median5([&] { korvi_arrow_export_into(pooled, &s, &a); },
+                         [&] { korvi_release(korvi_arrow_import(&s, &a)); });
+    double exp = export_ms(pooled);
     double mc = memcpy_ms(bytes), mcs = memcpy_ms(sbytes);
     printf("%9ld rows: export %8.3f ms: numeric (float, bool, sorted long) %7.3f, unsorted long %7.3f, "
            "symbol %7.3f (memcpy of its buffers %7.3f)\n",
            n, ex, exn, exl, exs, mcs);
     printf("%9ld rows: import %8.3f ms (symbol column %7.3f)   memcpy of the buffers %8.3f ms (%.2fx)\n", n, im,
            ims, mc, im / mc);
-    korvi_release(t), korvi_release(num), korvi_release(lng), korvi_release(sym);
+    printf("%9ld rows: 8-byte names: export %7.3f ms, import %7.3f ms\n", n, exp, imp);
+    korvi_release(t), korvi_release(num), korvi_release(lng), korvi_release(sym), korvi_release(pooled);
   }
   return 0;
 }

@@ -123,6 +123,39 @@ static inline uint32_t name_len(int32_t id) {
   return id ? 4 - (uint32_t)__builtin_clz((uint32_t)id) / 8 : 0;
 }
 
+// the running byte lengths of names [a, b) from 0, written to off[j + 1]; their total
+static uint64_t sym_lens(const int32_t* p, int32_t* off, uint64_t a, uint64_t b) {
+  struct Seen { int32_t id; uint32_t len; } seen[4096];  // columns repeat their pooled names
+  memset(seen, 0, sizeof seen);
+  uint64_t o = 0;
+  for (uint64_t j = a; j < b; j++) {
+    int32_t id = p[j];
+    uint32_t k;
+    if (id >= 0) k = name_len(id);
+    else {
+      Seen* s = &seen[((uint32_t)id * 0x9E3779B1u) >> 20];
+      if (s->id != id) *s = {id, name_len(id)};
+      k = s->len;
+    }
+    o += k, off[j + 1] = (int32_t)(uint32_t)o;
+  }
+  return o;
+}
+// the bytes of names [a, b) from ch + base, their offsets moved by base; end is where the
+// next chunk's bytes begin, so a packed name is stored as a whole word only below it
+static void sym_copy(const int32_t* p, int32_t* off, char* ch, uint64_t a, uint64_t b, uint64_t base, uint64_t end) {
+  uint64_t o = base;
+  for (uint64_t j = a; j < b; j++) {
+    int32_t id = p[j];
+    uint64_t e = base + (uint32_t)off[j + 1];
+    if (id < 0) memcpy(ch + o, su(id), e - o);
+    else if (o + 4 <= end) memcpy(ch + o, &id, 4);
+    else memcpy(ch + o, &id, e - o);
+    off[j + 1] = (int32_t)e;
+    o = e;
+  }
+}
+
 // the string layout of n symbols in two parallel passes: each chunk writes its local running
 // lengths, then, moved by the lengths of the chunks before it, the offsets and the bytes
 static bool sym_layout(const int32_t* p, uint64_t n, ChildData* d) {
@@ -132,28 +165,13 @@ static bool sym_layout(const int32_t* p, uint64_t n, ChildData* d) {
   off[0] = 0;
   ArrowChunks c = arrow_chunks(n, 16);
   uint64_t part[65] = {0};
-  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) {
-    uint64_t o = 0;
-    for (uint64_t j = a; j < b; j++) o += name_len(p[j]), off[j + 1] = (int32_t)(uint32_t)o;
-    part[i + 1] = o;
-  });
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) { part[i + 1] = sym_lens(p, off, a, b); });
   for (int32_t i = 0; i < c.m; i++) part[i + 1] += part[i];
   uint64_t total = part[c.m];
   if (total >= (1ull << 31)) { ez0(); return false; }
   d->chars = an((uint32_t)total + 4, T_CHAR);  // 4 spare bytes: a packed name is stored whole
   char* ch = pC(d->chars);
-  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) {
-    uint64_t base = part[i], o = base, end = part[i + 1];
-    for (uint64_t j = a; j < b; j++) {
-      int32_t id = p[j];
-      uint64_t e = base + (uint32_t)off[j + 1];
-      if (id < 0) memcpy(ch + o, su(id), e - o);
-      else if (o + 4 <= end) memcpy(ch + o, &id, 4);  // whole words, never into the next chunk
-      else memcpy(ch + o, &id, e - o);
-      off[j + 1] = (int32_t)e;
-      o = e;
-    }
-  });
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) { sym_copy(p, off, ch, a, b, part[i], part[i + 1]); });
   return true;
 }
 

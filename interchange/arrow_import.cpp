@@ -27,64 +27,6 @@ static void unpack_bits(uint8_t* out, const uint8_t* d, uint64_t at, uint64_t a,
   for (; j < b; j++) out[j] = arrow_bit(d, at + j);
 }
 
-// the packed id of a name of at most four bytes (cut at its first NUL), as interning gives it;
-// false when the name must go through the pool
-static inline bool short_id(const char* t, uint64_t n, int32_t* id) {
-  if (n > 4) return false;
-  uint32_t w = 0;
-  memcpy(&w, t, n);
-  uint32_t z = (w - 0x01010101u) & ~w & 0x80808080u;  // the lowest set bit marks the first 0 byte
-  uint32_t k = z ? (uint32_t)__builtin_ctz(z) >> 3 : 4;
-  if (k < 4) w &= (1u << (8 * k)) - 1;
-  else if (w >> 31) return false;  // four bytes, the last from 0x80: pooled
-  *id = (int32_t)w;
-  return true;
-}
-
-// symbols of a "u" child: short names packed in parallel, the rest interned on this thread
-// through a direct-mapped memo of recent texts (columns repeat their names)
-static K import_syms(const int32_t* off, const char* ch, uint64_t at, uint64_t L) {
-  K r = an((uint32_t)L, T_SYM);
-  int32_t* o = pI(r);
-  ArrowChunks c = arrow_chunks(L, 16);
-  uint64_t slow[64] = {0};
-  uint8_t bad[64] = {0};
-  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) {
-    uint64_t s = 0;
-    for (uint64_t j = a; j < b; j++) {
-      int32_t x = off[at + j], y = off[at + j + 1];
-      if (x < 0 || y < x) { bad[i] = 1; return; }
-      if (!short_id(ch + x, (uint64_t)(y - x), &o[j])) s++;
-    }
-    slow[i] = s;
-  });
-  for (int32_t i = 0; i < c.m; i++)
-    if (bad[i]) { m0(r); return ed0(); }
-  struct Memo { uint64_t h; int32_t id; uint32_t len; };
-  Memo* memo = 0;
-  for (int32_t i = 0; i < c.m; i++) {
-    if (!slow[i]) continue;
-    if (!memo && !(memo = (Memo*)calloc(4096, sizeof(Memo)))) { m0(r); return ez0(); }
-    for (uint64_t j = c.lo(i); j < c.hi(i); j++) {
-      int32_t x = off[at + j];
-      const char* t = ch + x;
-      size_t n = (size_t)(off[at + j + 1] - x);
-      if (n <= 4 && short_id(t, n, &o[j])) continue;
-      uint64_t h = 0xcbf29ce484222325ull ^ n;
-      for (size_t q = 0; q < n; q++) h = (h ^ (uint8_t)t[q]) * 0x100000001b3ull;
-      Memo* m = &memo[h >> 52];
-      if (m->h == h && m->len == n && sulen(m->id) == n && !memcmp(su(m->id), t, n)) {
-        o[j] = m->id;
-        continue;
-      }
-      if (!us_data(t, n, &o[j])) { free(memo); m0(r); return 0; }
-      if (!memchr(t, 0, n)) *m = {h, o[j], (uint32_t)n};
-    }
-  }
-  free(memo);
-  return r;
-}
-
 // longs from an integer child with nulls: bit 0 of the validity gives 0N
 template <class S> static void widen_nulls(int64_t* r, const S* d, const uint8_t* val, uint64_t at, uint64_t L) {
   arrow_par(arrow_chunks(L, 64), [&](uint64_t a, uint64_t b, int32_t) {
@@ -100,7 +42,7 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
   const uint8_t* val = (const uint8_t*)ca->buffers[0];
   const void* data = ca->buffers[1];
   uint64_t nul = val ? arrow_zero_bits(val, at, L) : 0;
-  if (k == 'u') return import_syms((const int32_t*)ca->buffers[1], (const char*)ca->buffers[2], at, L);
+  if (k == 'u') return arrow_import_syms((const int32_t*)ca->buffers[1], (const char*)ca->buffers[2], at, L);
   if (k == 'b') {
     K r = an((uint32_t)L, T_BYTE);
     uint8_t* o = pG(r);

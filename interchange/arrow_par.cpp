@@ -8,7 +8,7 @@ void arrow_copy(void* to, const void* from, uint64_t bytes) {
   if (!bytes) return;
   // chunks of whole cache lines; one thread below about 1 MB
   ArrowChunks c = arrow_chunks(bytes >> 5, 64);
-  c.n = bytes, c.per = c.m > 1 ? c.per << 5 : bytes;
+  c.n = bytes, c.per = c.m > 1 ? ((bytes + (uint64_t)c.m - 1) / (uint64_t)c.m + 63) & ~(uint64_t)63 : bytes;
   arrow_par(c, [&](uint64_t a, uint64_t b, int32_t) { memcpy((char*)to + a, (const char*)from + a, b - a); });
 }
 

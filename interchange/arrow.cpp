@@ -175,6 +175,28 @@ static bool sym_layout(const int32_t* p, uint64_t n, ChildData* d) {
   return true;
 }
 
+// a lazy range materialised as gZ makes it (the narrowest integer type holding its items),
+// filled in chunks over the pool; borrows r
+template <class T> static void fill_range(T* p, int64_t a, uint64_t n) {
+  arrow_par(arrow_chunks(n, 64), [&](uint64_t lo, uint64_t hi, int32_t) {
+    T* q = p;  // locals: a store through q cannot change them, so the loop vectorises
+    uint64_t s = (uint64_t)a;
+    for (uint64_t j = lo; j < hi; j++) q[j] = (T)(s + j);
+  });
+}
+static K range_items(K r) {
+  int64_t a = pJ(r)[0], e = pJ(r)[1];
+  uint64_t n = e > a ? (uint64_t)e - (uint64_t)a : 0;
+  if (par_thread_count(n) == 1 || (n >> 32)) return gZ(mR(r));
+  int t = tZmax(tZ(a), tZ(e - 1));
+  K x = an((uint32_t)n, t);
+  if (t == T_BYTE) fill_range(pG(x), a, n);
+  else if (t == T_SHORT) fill_range(pH(x), a, n);
+  else if (t == T_INT) fill_range(pI(x), a, n);
+  else fill_range(pJ(x), a, n);
+  return x;
+}
+
 // one child: 0 with the error set when a symbol column is too long for 32-bit offsets
 static bool child(K col, int32_t name, ArrowSchema* cs, ArrowArray* ca) {
   ChildData* d = (ChildData*)calloc(1, sizeof(ChildData));
@@ -188,7 +210,7 @@ static bool child(K col, int32_t name, ArrowSchema* cs, ArrowArray* ca) {
   ca->buffers = d->bufs;
   int t = tp(col);
   bool ascending = attr(col) == A_SORTED;
-  if (t == T_RANGE) col = gZ(mR(col)), t = col ? tp(col) : 0, ascending = true;
+  if (t == T_RANGE) col = range_items(col), t = col ? tp(col) : 0, ascending = true;
   else mR(col);
   if (!col) return false;
   d->col = col;

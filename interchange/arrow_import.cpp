@@ -27,10 +27,19 @@ static void unpack_bits(uint8_t* out, const uint8_t* d, uint64_t at, uint64_t a,
   for (; j < b; j++) out[j] = arrow_bit(d, at + j);
 }
 
+// out[j] cleared where bit at + j of the validity v is 0, for j in [a, b)
+static void unpack_and(uint8_t* out, const uint8_t* v, uint64_t at, uint64_t a, uint64_t b) {
+  for (uint64_t j = a; j < b; j++) out[j] &= arrow_bit(v, at + j);
+}
+
 // longs from an integer child with nulls: bit 0 of the validity gives 0N
 template <class S> static void widen_nulls(int64_t* r, const S* d, const uint8_t* val, uint64_t at, uint64_t L) {
   arrow_par(arrow_chunks(L, 64), [&](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t j = a; j < b; j++) r[j] = arrow_bit(val, at + j) ? (int64_t)d[at + j] : NJ;
+    int64_t* o = r;  // locals: a store through o cannot change them, so the loop stays tight
+    const S* q = d + at;
+    const uint8_t* v = val;
+    uint64_t e = at;
+    for (uint64_t j = a; j < b; j++) o[j] = arrow_bit(v, e + j) ? (int64_t)q[j] : NJ;
   });
 }
 
@@ -48,8 +57,7 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
     uint8_t* o = pG(r);
     arrow_par(arrow_chunks(L, 64), [&](uint64_t a, uint64_t b, int32_t) {
       unpack_bits(o, (const uint8_t*)data, at, a, b);
-      if (nul)
-        for (uint64_t j = a; j < b; j++) o[j] &= arrow_bit(val, at + j);
+      if (nul) unpack_and(o, val, at, a, b);
     });
     return r;
   }
@@ -60,7 +68,11 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
     double* o = pF(r);
     const double nan = nanf64();
     arrow_par(arrow_chunks(L, 64), [&](uint64_t a, uint64_t b, int32_t) {
-      for (uint64_t j = a; j < b; j++) o[j] = arrow_bit(val, at + j) ? d[j] : nan;
+      double* x = o;
+      const double* q = d;
+      const uint8_t* v = val;
+      uint64_t e = at;
+      for (uint64_t j = a; j < b; j++) x[j] = arrow_bit(v, e + j) ? q[j] : nan;
     });
     return r;
   }
@@ -96,7 +108,9 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
     K r = an((uint32_t)L, T_SHORT);
     int16_t* o = pH(r);
     arrow_par(arrow_chunks(L, 64), [&](uint64_t a, uint64_t b, int32_t) {
-      for (uint64_t j = a; j < b; j++) o[j] = d[j];
+      int16_t* x = o;
+      const uint8_t* q = d;
+      for (uint64_t j = a; j < b; j++) x[j] = q[j];
     });
     return r;
   }

@@ -35,16 +35,18 @@ uint64_t arrow_count_nj(const int64_t* p, uint64_t n) {
 void arrow_validity(uint8_t* v, const int64_t* p, uint64_t n) {
   // chunks start on whole bytes of the bitmap, so no two chunks write one byte
   arrow_par(arrow_chunks(n, 64), [&](uint64_t a, uint64_t b, int32_t) {
+    uint8_t* w = v;  // locals: a byte store could otherwise change what the lambda refers to
+    const int64_t* q = p;
     uint64_t j = a;
     for (; j + 8 <= b; j += 8) {
       uint8_t m = 0;
-      for (int k = 0; k < 8; k++) m |= (uint8_t)((p[j + k] != NJ) << k);
-      v[j >> 3] = m;
+      for (int k = 0; k < 8; k++) m |= (uint8_t)((q[j + k] != NJ) << k);
+      w[j >> 3] = m;
     }
     if (j < b) {
       uint8_t m = 0;
-      for (int k = 0; j + k < b; k++) m |= (uint8_t)((p[j + k] != NJ) << k);
-      v[j >> 3] = m;
+      for (int k = 0; j + k < b; k++) m |= (uint8_t)((q[j + k] != NJ) << k);
+      w[j >> 3] = m;
     }
   });
 }

@@ -361,6 +361,29 @@ TEST_F(Arrow, LargeExportMatchesItsColumnsAndComesBack) {
   korvi_release(t);
 }
 
+TEST_F(Arrow, LargeRangesAsTheirNarrowestIntegers) {
+  struct Case { const char* src; const char* fmt; int64_t first, n; };
+  for (Case c : {Case{"([]r:-20000+!40000)", "s", -20000, 40000}, Case{"([]r:-70000+!100003)", "i", -70000, 100003},
+                 Case{"([]r:5000000000+!40000)", "l", 5000000000, 40000}}) {
+    korvi_handle t = korvi_eval_str(c.src);
+    ASSERT_NE(t, 0u) << korvi_last_error();
+    ArrowSchema s;
+    ArrowArray a;
+    ASSERT_EQ(korvi_arrow_export_into(t, &s, &a), 0) << korvi_last_error();
+    EXPECT_STREQ(s.children[0]->format, c.fmt) << c.src;
+    ASSERT_EQ(a.children[0]->length, c.n);
+    const void* d = a.children[0]->buffers[1];
+    int bad = 0;
+    for (int64_t j = 0; j < c.n; j++) {
+      int64_t v = c.fmt[0] == 's' ? ((const int16_t*)d)[j] : c.fmt[0] == 'i' ? ((const int32_t*)d)[j] : ((const int64_t*)d)[j];
+      bad += v != c.first + j;
+    }
+    EXPECT_EQ(bad, 0) << c.src;
+    a.release(&a), s.release(&s);
+    korvi_release(t);
+  }
+}
+
 korvi_handle imph(Prod& p) {
   ArrowSchema* s = (ArrowSchema*)malloc(sizeof(ArrowSchema));
   ArrowArray* a = (ArrowArray*)malloc(sizeof(ArrowArray));

@@ -48,6 +48,12 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
   const char* f = cs->format;
   char k = f ? f[0] : 'l';
   if (f && f[0] && f[1]) return en0();  // multi-character formats (lists, times, decimals...)
+  if (!L) {  // nothing to read, and the buffers may be null: the empty column of the format
+    const char* ks = "ubcCsilg";
+    static const uint8_t ts[] = {T_SYM, T_BYTE, T_BYTE, T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT};
+    const char* q = k ? strchr(ks, k) : 0;
+    return q ? an(0, ts[q - ks]) : en0();
+  }
   const uint8_t* val = (const uint8_t*)ca->buffers[0];
   const void* data = ca->buffers[1];
   uint64_t nul = val ? arrow_zero_bits(val, at, L) : 0;

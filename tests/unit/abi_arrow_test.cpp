@@ -267,6 +267,14 @@ TEST_F(Arrow, ImportOfHandBuiltStructs) {
   EXPECT_EQ(imp(p), "+(,`c)!,0N -2 3");
   one(p, "g", "g", 3, 0, &v011, l5);
   EXPECT_EQ(imp(p).substr(0, 12), "+(,`g)!,0n 5");
+  // no rows: null buffers are never read, whatever the offset
+  for (const char* f : {"u", "b", "c", "C", "s", "i", "l", "g"}) {
+    one(p, f, "e", 0, 0, nullptr, nullptr);
+    p.atop.offset = 2, p.ach[0].length = 2, p.ach[0].n_buffers = f[0] == 'u' ? 3 : 2;
+    EXPECT_EQ(imp(p).substr(0, 7), "+(,`e)!") << f;
+  }
+  one(p, "z", "e", 0, 0, nullptr, nullptr);
+  EXPECT_EQ(imp(p), "'nyi");
   // refusals: each one still releases what the engine was handed
   one(p, "tdD", "t", 3, 0, nullptr, i3);
   EXPECT_EQ(imp(p), "'nyi");

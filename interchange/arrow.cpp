@@ -126,13 +126,14 @@ static inline uint32_t name_len(int32_t id) {
 // the running byte lengths of names [a, b) from 0, written to off[j + 1]; their total
 static uint64_t sym_lens(const int32_t* p, int32_t* off, uint64_t a, uint64_t b) {
   struct Seen { int32_t id; uint32_t len; } seen[4096];  // columns repeat their pooled names
-  memset(seen, 0, sizeof seen);
+  bool clear = false;  // cleared at the first pooled name
   uint64_t o = 0;
   for (uint64_t j = a; j < b; j++) {
     int32_t id = p[j];
     uint32_t k;
     if (id >= 0) k = name_len(id);
     else {
+      if (!clear) memset(seen, 0, sizeof seen), clear = true;
       Seen* s = &seen[((uint32_t)id * 0x9E3779B1u) >> 20];
       if (s->id != id) *s = {id, name_len(id)};
       k = s->len;

@@ -7,8 +7,16 @@
 #include "interchange/arrow.h"
 #include "interchange/arrow_par.h"
 
-// the packed id of a name of at most four bytes (cut at its first NUL), as interning gives it;
-// false when the name must go through the pool
+// the packed id of the bytes of a name of at most four bytes gathered in w (the rest zero),
+// cut at its first NUL as interning cuts it; false when the name must go through the pool
+static const uint32_t low_bytes[5] = {0, 0xff, 0xffff, 0xffffff, 0xffffffff};  // masks of k bytes
+static inline bool pack_word(uint32_t w, int32_t* id) {
+  uint32_t z = (w - 0x01010101u) & ~w & 0x80808080u;  // the lowest set bit marks the first 0 byte
+  uint32_t k = (uint32_t)__builtin_ctzll((uint64_t)z | (1ull << 32)) >> 3;  // 4 when there is none
+  w &= low_bytes[k];
+  *id = (int32_t)w;
+  return !((k == 4) & (w >> 31));  // four bytes, the last from 0x80: pooled
+}
 static inline bool short_id(const char* t, uint64_t n, int32_t* id) {
   if (n > 4) return false;
   const uint8_t* u = (const uint8_t*)t;
@@ -19,12 +27,7 @@ static inline bool short_id(const char* t, uint64_t n, int32_t* id) {
     case 2: w |= (uint32_t)u[1] << 8; [[fallthrough]];
     case 1: w |= u[0];
   }
-  uint32_t z = (w - 0x01010101u) & ~w & 0x80808080u;  // the lowest set bit marks the first 0 byte
-  uint32_t k = z ? (uint32_t)__builtin_ctz(z) >> 3 : 4;
-  if (k < 4) w &= (1u << (8 * k)) - 1;
-  else if (w >> 31) return false;  // four bytes, the last from 0x80: pooled
-  *id = (int32_t)w;
-  return true;
+  return pack_word(w, id);
 }
 
 static inline uint64_t text_hash(const char* t, uint64_t n) {

@@ -2,6 +2,8 @@
 // float64, int16 and int64 items, +/a+b, a 2048-item program called in a loop, and the deltas
 // (1_x)-(-1_x) over 10M longs; fused at one thread and at all threads.
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -54,6 +56,18 @@ static void row(const char* what, double c, const char* src, int reps = 7, bool 
 }
 static volatile double sink_f;
 
+// the same loop split over one thread per core: the machine's memory-bandwidth floor
+template <class F> static double call_cores(uint32_t n, F body) {
+  unsigned t = std::thread::hardware_concurrency();
+  if (!t) t = 1;
+  return best([&] {
+    std::vector<std::thread> th;
+    for (unsigned k = 0; k < t; k++)
+      th.emplace_back([&, k] { body((uint32_t)((uint64_t)n * k / t), (uint32_t)((uint64_t)n * (k + 1) / t)); });
+    for (auto& x : th) x.join();
+  });
+}
+
 int main() {
   kinit();
   const uint32_t N = 10000000;
@@ -84,7 +98,12 @@ int main() {
     sink_f = o[N - 1];
     free(o);
   });
+  double tcores = call_cores(N, [&](uint32_t lo, uint32_t hi) {
+    const double *x = pF(fa), *y = pF(fb), *z = pF(fc);
+    for (uint32_t i = lo; i < hi; i++) fr[i] = x[i] + y[i] * z[i];
+  });
   row("a+b*c, 10M float64", tc, "f[fa;fb;fc]");
+  printf("%-28s C on all cores %7.2f ms (%u threads)\n", "", tcores, std::thread::hardware_concurrency());
   tc = best([&] {
     const int16_t *x = pH(ha), *y = pH(hb), *z = pH(hc);
     for (uint32_t i = 0; i < N; i++) ir[i] = x[i] + y[i] * z[i];

@@ -13,6 +13,11 @@ int ref_cols(const char* path, K* names, K* cols);
 // `threads`, 0 automatic), else 0 after one line on standard error starting with the label
 int check_file(const char* path, int32_t threads, const char* label);
 
+// the reference reader's number rules: strtoll or strtod (C locale) take all n bytes of the
+// NUL-terminated s, and a long's digits after blanks, sign and leading zeros fit 64 bits
+bool ref_long(const char* s, uint64_t n, int64_t* out);
+bool ref_float(const char* s, uint64_t n, double* out);
+
 extern int32_t csv_forced_threads;  // > 0: the chunk count to use (capped at 64); 0 automatic
 extern uint8_t csv_quiet;           // bit 0: neither reader prints
 

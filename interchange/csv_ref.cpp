@@ -17,7 +17,7 @@ struct RefRow {
 
 // strtoll accepts the whole text and its magnitude fits: at most 18 digits after blanks, the
 // sign and leading zeros, or 19 not above 9223372036854775807 (…808 after a minus sign)
-static bool ref_long(const char* s, uint64_t n, int64_t* out) {
+bool ref_long(const char* s, uint64_t n, int64_t* out) {
   if (!n) return false;
   char* end;
   long long v = strtoll(s, &end, 10);
@@ -33,7 +33,7 @@ static bool ref_long(const char* s, uint64_t n, int64_t* out) {
   *out = v;
   return true;
 }
-static bool ref_float(const char* s, uint64_t n, double* out) {
+bool ref_float(const char* s, uint64_t n, double* out) {
   if (!n) return false;
   char* end;
   double d = csv_strtod(s, &end);

@@ -70,4 +70,5 @@ void arena_free_all() {
 }
 
 uint64_t arena_peak() { return a_peak; }
+void arena_stats(uint64_t* off, uint64_t* ovf, uint64_t* cap) { *off = a_off, *ovf = a_ovf, *cap = a_cap; }
 void arena_peak_reset() { a_peak = a_off + a_ovf; }

@@ -164,6 +164,7 @@ ArenaMark arena_mark();
 static inline void arena_release(ArenaMark m) { arena_release(m.off, m.over); }
 void arena_free_all();          // frees the calling thread's whole arena
 uint64_t arena_peak();
+void arena_stats(uint64_t* off, uint64_t* ovf, uint64_t* cap);  // bump offset, overflow bytes, block size
 void arena_peak_reset();
 
 // ---- mutexes made by kinit --------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "language/parse.h"
 #include "language/compile.h"
 #include "include/korvi.h"
+#include "console/ast.h"
 #include "runtime/engine_lock.h"
 #include "include/korvi_hooks.h"
 #include <stdio.h>
@@ -18,12 +19,9 @@ uint8_t sys_shell_on = 1;
 extern "C" KAPI void korvi_set_shell_fallback(int on) { EngineLock lk; sys_shell_on = on ? 1 : 0; }
 
 
-// Tools of other subsystems that \disasm and \ast print through. Until they are built these
-// stand-ins answer: the disassembler with -1, the AST view by noting that it is missing; the
-// real definitions replace them at link time.
-static uint8_t ast_missing;
+// The disassembler \disasm prints through; until it is built this stand-in answers -1 and the
+// real definition replaces it at link time.
 __attribute__((weak)) int disasm_closure(K, FILE*) { return -1; }
-__attribute__((weak)) void ast_cmd(const char*) { ast_missing = 1; }
 
 // ---- small commands ----------------------------------------------------------------------------
 // \cd [dir]: change the working directory, or read it
@@ -91,11 +89,9 @@ static K bsdis(const char* a) {
   return NIL;
 }
 
+// \ast expr: the parse tree of the expression drawn on standard output
 static K bsast(const char* a) {
-  ast_missing = 0;
   ast_cmd(a);
-  if (ast_missing) return en0();
-  fflush(stdout);
   return NIL;
 }
 

@@ -9,9 +9,11 @@ with -t in the transcript's own folder (scripts it loads are named relative to i
 each line it prints the record separator 0x1e on a line of its own. Comment lines
 "-- env NAME=VALUE" at the top of a file set variables for its host (KORVI_HOME= runs it
 without the standard library); "-- tmpdir" there runs the host in a fresh temporary folder
-instead, removed afterwards, so files the transcript writes never meet another run's.
+instead, removed afterwards, so files the transcript writes never meet another run's;
+"-- nocolour" compares the output with its colour sequences (ESC [ ... m) removed;
+"-- nostderr" leaves standard error out (for lines that carry timings).
 """
-import os, shutil, subprocess, sys, tempfile
+import os, re, shutil, subprocess, sys, tempfile
 
 def parse(path):
     cases, cur = [], None
@@ -35,6 +37,7 @@ def main():
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
     cwd = os.path.dirname(os.path.abspath(path))
     tmp = None
+    nocolour = nostderr = False
     if "KORVI_RESOLVE" in os.environ:  # the switch of the resolved assignment route
         env["KORVI_RESOLVE"] = os.environ["KORVI_RESOLVE"]
     for raw in open(path, encoding="utf-8"):
@@ -45,13 +48,21 @@ def main():
             env[k.strip()] = v
         elif raw.strip() == "-- tmpdir":
             tmp = cwd = tempfile.mkdtemp(prefix="korvi_t_")
+        elif raw.strip() == "-- nocolour":
+            nocolour = True
+        elif raw.strip() == "-- nostderr":
+            nostderr = True
     try:
         p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=280, env=env, cwd=cwd)
+                           stderr=subprocess.DEVNULL if nostderr else subprocess.STDOUT,
+                           timeout=280, env=env, cwd=cwd)
     finally:
         if tmp:
             shutil.rmtree(tmp, ignore_errors=True)
-    out = p.stdout.decode("utf-8", "replace").split("\x1e\n")
+    text = p.stdout
+    if nocolour:
+        text = re.sub(rb"\x1b\[[0-9;]*m", b"", text)
+    out = text.decode("utf-8", "replace").split("\x1e\n")
     bad = 0
     for i, (no, code, want) in enumerate(cases):
         got = out[i].splitlines() if i < len(out) else ["<no output: host ended>"]

@@ -2,7 +2,8 @@
 // 10^3 and 10^7 rows against a memcpy of the same buffers, median of 5 runs. Export shares
 // numeric buffers (constant in rows when the engine knows a long column holds no 0N: sorted
 // or a range; else one parallel scan for 0N), a symbol column costs about a copy of its text
-// and offsets; import copies each buffer once, in chunks over the worker pool.
+// and offsets; import copies each buffer once, in chunks over the worker pool. A column of
+// 1,000 names of 8 bytes (interned through the symbol pool) is timed on its own.
 #include <algorithm>
 #include <stdio.h>
 #include <stdlib.h>

@@ -54,10 +54,11 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
     const char* q = k ? strchr(ks, k) : 0;
     return q ? an(0, ts[q - ks]) : en0();
   }
+  // "u": a null string is the name its offsets give
+  if (k == 'u') return arrow_import_syms((const int32_t*)ca->buffers[1], (const char*)ca->buffers[2], at, L);
   const uint8_t* val = (const uint8_t*)ca->buffers[0];
   const void* data = ca->buffers[1];
   uint64_t nul = val ? arrow_zero_bits(val, at, L) : 0;
-  if (k == 'u') return arrow_import_syms((const int32_t*)ca->buffers[1], (const char*)ca->buffers[2], at, L);
   if (k == 'b') {
     K r = an((uint32_t)L, T_BYTE);
     uint8_t* o = pG(r);

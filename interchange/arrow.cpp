@@ -226,16 +226,14 @@ static bool child(K col, int32_t name, ArrowSchema* cs, ArrowArray* ca) {
   }
   ca->n_buffers = 2;
   d->bufs[1] = n ? (const void*)pG(col) : (const void*)zero_block;
-  if (t == T_LONG && n) {  // 0N travels as null: a validity bitmap when any item holds it
-    const int64_t* p = pJ(col);
-    // 0N is the least long: an ascending vector (sorted, or a range) holds one only first
-    uint64_t nul = ascending ? p[0] == NJ ? arrow_count_nj(p, n) : 0 : arrow_count_nj(p, n);
-    if (nul) {
-      d->validity = an((uint32_t)((n + 7) / 8), T_BYTE);
-      arrow_validity(pG(d->validity), p, n);
-      d->bufs[0] = pG(d->validity);
-      ca->null_count = (int64_t)nul;
-    }
+  // 0N travels as null: a validity bitmap when any item holds it. 0N is the least long, so
+  // an ascending vector (sorted, or a range) holds one only if its first item is one; else
+  // one pass writes the bitmap and counts, and a bitmap without a null bit is dropped.
+  if (t == T_LONG && n && (!ascending || pJ(col)[0] == NJ)) {
+    K v = an((uint32_t)((n + 7) / 8), T_BYTE);
+    uint64_t nul = arrow_validity(pG(v), pJ(col), n);
+    if (nul) d->validity = v, d->bufs[0] = pG(v), ca->null_count = (int64_t)nul;
+    else m0(v);
   }
   return true;
 }

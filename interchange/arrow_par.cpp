@@ -1,6 +1,6 @@
 // arrow_par.cpp: the raw-memory kernels of the Arrow export and import, run in chunks over
-// the worker pool: block copy, the 0N count and validity bitmap of long vectors, and the
-// count of null bits in a validity bitmap.
+// the worker pool: block copy, the validity bitmap of long vectors with its count of 0N, and
+// the count of null bits in a validity bitmap.
 #include "interchange/arrow_par.h"
 #include "arith/simd.h"
 
@@ -12,43 +12,34 @@ void arrow_copy(void* to, const void* from, uint64_t bytes) {
   arrow_par(c, [&](uint64_t a, uint64_t b, int32_t) { memcpy((char*)to + a, (const char*)from + a, b - a); });
 }
 
-uint64_t arrow_count_nj(const int64_t* p, uint64_t n) {
+uint64_t arrow_validity(uint8_t* v, const int64_t* p, uint64_t n) {
+  // chunks start on whole bytes of the bitmap, so no two chunks write one byte
   ArrowChunks c = arrow_chunks(n, 64);
   uint64_t part[64] = {0};
   arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) {
+    uint8_t* w = v;  // locals: a byte store could otherwise change what the lambda refers to
+    const int64_t* q = p;
+    uint64_t j = a, ones = 0;
     const v2i64 nj = splat_i64(NJ);
-    v2i64 s0 = {0, 0}, s1 = s0, s2 = s0, s3 = s0;  // each lane counts down by one per 0N
-    uint64_t j = a;
-    for (; j + 8 <= b; j += 8) {
-      s0 += (v2i64)(ld_i64(p + j) == nj), s1 += (v2i64)(ld_i64(p + j + 2) == nj);
-      s2 += (v2i64)(ld_i64(p + j + 4) == nj), s3 += (v2i64)(ld_i64(p + j + 6) == nj);
+    const v2i64 b0 = {1, 2}, b1 = {4, 8}, b2 = {16, 32}, b3 = {64, 128};
+    for (; j + 8 <= b; j += 8) {  // the lanes equal to 0N, each masked to its bit of the byte
+      v2i64 r = ((v2i64)(ld_i64(q + j) == nj) & b0) | ((v2i64)(ld_i64(q + j + 2) == nj) & b1) |
+                ((v2i64)(ld_i64(q + j + 4) == nj) & b2) | ((v2i64)(ld_i64(q + j + 6) == nj) & b3);
+      uint32_t m = ~(uint32_t)(r[0] | r[1]) & 0xff;
+      w[j >> 3] = (uint8_t)m;
+      ones += (uint64_t)__builtin_popcount(m);
     }
-    uint64_t k = (uint64_t)-hsum_i64(s0 + s1 + s2 + s3);
-    for (; j < b; j++) k += p[j] == NJ;
-    part[i] = k;
+    if (j < b) {
+      uint32_t m = 0;
+      for (int k = 0; j + k < b; k++) m |= (uint32_t)(q[j + k] != NJ) << k;
+      w[j >> 3] = (uint8_t)m;
+      ones += (uint64_t)__builtin_popcount(m);
+    }
+    part[i] = (b - a) - ones;
   });
   uint64_t t = 0;
   for (int32_t i = 0; i < c.m; i++) t += part[i];
   return t;
-}
-
-void arrow_validity(uint8_t* v, const int64_t* p, uint64_t n) {
-  // chunks start on whole bytes of the bitmap, so no two chunks write one byte
-  arrow_par(arrow_chunks(n, 64), [&](uint64_t a, uint64_t b, int32_t) {
-    uint8_t* w = v;  // locals: a byte store could otherwise change what the lambda refers to
-    const int64_t* q = p;
-    uint64_t j = a;
-    for (; j + 8 <= b; j += 8) {
-      uint8_t m = 0;
-      for (int k = 0; k < 8; k++) m |= (uint8_t)((q[j + k] != NJ) << k);
-      w[j >> 3] = m;
-    }
-    if (j < b) {
-      uint8_t m = 0;
-      for (int k = 0; j + k < b; k++) m |= (uint8_t)((q[j + k] != NJ) << k);
-      w[j >> 3] = m;
-    }
-  });
 }
 
 uint64_t arrow_zero_bits(const uint8_t* v, uint64_t at, uint64_t n) {

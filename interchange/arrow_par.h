@@ -1,6 +1,6 @@
 // arrow_par.h: the chunked parallel loops of the Arrow export and import: a range of items
 // split over the worker pool, and the raw-memory kernels both directions share (block copy,
-// the count of 0N, the validity bitmap of a long vector, bit reads).
+// the validity bitmap of a long vector, bit reads).
 #pragma once
 #include <stdint.h>
 #include <string.h>
@@ -38,9 +38,7 @@ static inline bool arrow_bit(const uint8_t* v, uint64_t i) { return (v[i >> 3] >
 
 // bytes copied in chunks over the pool (fresh pages are then faulted in on every core)
 void arrow_copy(void* to, const void* from, uint64_t bytes);
-// the count of 0N among n longs
-uint64_t arrow_count_nj(const int64_t* p, uint64_t n);
-// bit j of v set where p[j] is not 0N (v holds (n + 7) / 8 bytes)
-void arrow_validity(uint8_t* v, const int64_t* p, uint64_t n);
+// bit j of v set where p[j] is not 0N (v holds (n + 7) / 8 bytes); the count of 0N
+uint64_t arrow_validity(uint8_t* v, const int64_t* p, uint64_t n);
 // the count of 0 bits among bits [at, at + n) of v
 uint64_t arrow_zero_bits(const uint8_t* v, uint64_t at, uint64_t n);

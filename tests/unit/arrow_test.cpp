@@ -69,9 +69,8 @@ TEST_F(ArrowKernels, KernelsAgreeWithPlainLoops) {
       p[j] = (j % 13 == 5 || j == n - 1) ? NJ : (int64_t)j - 7;
       nul += p[j] == NJ;
     }
-    EXPECT_EQ(arrow_count_nj(p.data(), n), nul) << n;
     std::vector<uint8_t> v((n + 7) / 8, 0xAA);
-    arrow_validity(v.data(), p.data(), n);
+    EXPECT_EQ(arrow_validity(v.data(), p.data(), n), nul) << n;
     uint64_t bad = 0;
     for (uint64_t j = 0; j < n; j++) bad += arrow_bit(v.data(), j) != (p[j] != NJ);
     EXPECT_EQ(bad, 0u) << n;

@@ -30,10 +30,19 @@ static inline bool short_id(const char* t, uint64_t n, int32_t* id) {
   return pack_word(w, id);
 }
 
+// a hash of n bytes, eight at a time (the tables it feeds live for one import)
 static inline uint64_t text_hash(const char* t, uint64_t n) {
-  uint64_t h = 0xcbf29ce484222325ull ^ n;
-  for (uint64_t q = 0; q < n; q++) h = (h ^ (uint8_t)t[q]) * 0x100000001b3ull;
-  return h;
+  const uint64_t M = 0x9E3779B97F4A7C15ull;
+  uint64_t h = n * M, q = 0;
+  for (; q + 8 <= n; q += 8) {
+    uint64_t w;
+    memcpy(&w, t + q, 8);
+    h = (h ^ w) * M, h ^= h >> 29;
+  }
+  uint64_t w = 0;
+  for (uint64_t k = 0; q + k < n; k++) w |= (uint64_t)(uint8_t)t[q + k] << (8 * k);
+  h = (h ^ w) * M;
+  return h ^ (h >> 32);
 }
 
 // o[j] for names [a, b) of at most four bytes; the count of the others (left for the pool), or

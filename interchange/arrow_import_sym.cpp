@@ -46,13 +46,23 @@ static inline uint64_t text_hash(const char* t, uint64_t n) {
 }
 
 // o[j] for names [a, b) of at most four bytes; the count of the others (left for the pool), or
-// *bad set when an offset is negative or runs backwards
-static uint64_t short_ids(int32_t* o, const int32_t* off, const char* ch, uint64_t a, uint64_t b, uint8_t* bad) {
+// *bad set when an offset is negative or runs backwards. A name that starts four bytes or
+// more before `end` (the column's last offset: the data holds that many bytes) is read as
+// one word.
+static uint64_t short_ids(int32_t* o, const int32_t* off, const char* ch, uint64_t a, uint64_t b, int64_t end,
+                          uint8_t* bad) {
   uint64_t s = 0;
   for (uint64_t j = a; j < b; j++) {
     int32_t x = off[j], y = off[j + 1];
     if (x < 0 || y < x) { *bad = 1; return s; }
-    s += !short_id(ch + x, (uint64_t)(y - x), &o[j]);
+    uint64_t n = (uint64_t)(y - x);
+    if (n <= 4 && x + 4 <= end) {
+      uint32_t w;
+      memcpy(&w, ch + x, 4);
+      s += !pack_word(w & low_bytes[n], &o[j]);
+    } else {
+      s += !short_id(ch + x, n, &o[j]);
+    }
   }
   return s;
 }
@@ -146,7 +156,8 @@ K arrow_import_syms(const int32_t* off, const char* ch, uint64_t at, uint64_t L)
   ArrowChunks c = arrow_chunks(L, 16);
   uint64_t slow[64] = {0};
   uint8_t bad[64] = {0};
-  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) { slow[i] = short_ids(o, off, ch, a, b, &bad[i]); });
+  int64_t end = off[L];
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) { slow[i] = short_ids(o, off, ch, a, b, end, &bad[i]); });
   bool ok = true;
   for (int32_t i = 0; i < c.m; i++)
     if (bad[i]) { m0(r); return ed0(); }

@@ -21,11 +21,16 @@ uint64_t arrow_validity(uint8_t* v, const int64_t* p, uint64_t n) {
     const int64_t* q = p;
     uint64_t j = a, ones = 0;
     const v2i64 nj = splat_i64(NJ);
-    const v2i64 b0 = {1, 2}, b1 = {4, 8}, b2 = {16, 32}, b3 = {64, 128};
-    for (; j + 8 <= b; j += 8) {  // the lanes equal to 0N, each masked to its bit of the byte
-      v2i64 r = ((v2i64)(ld_i64(q + j) == nj) & b0) | ((v2i64)(ld_i64(q + j + 2) == nj) & b1) |
-                ((v2i64)(ld_i64(q + j + 4) == nj) & b2) | ((v2i64)(ld_i64(q + j + 6) == nj) & b3);
-      uint32_t m = ~(uint32_t)(r[0] | r[1]) & 0xff;
+    for (; j + 64 <= b; j += 64) {  // 64 items: the lanes equal to 0N, each masked to its bit
+      v2i64 acc = {0, 0}, m = {1, 2};
+      for (int k = 0; k < 64; k += 2, m <<= 2) acc |= (v2i64)(ld_i64(q + j + k) == nj) & m;
+      uint64_t word = ~(uint64_t)(acc[0] | acc[1]);
+      memcpy(w + (j >> 3), &word, 8);
+      ones += (uint64_t)__builtin_popcountll(word);
+    }
+    for (; j + 8 <= b; j += 8) {
+      uint32_t m = 0;
+      for (int k = 0; k < 8; k++) m |= (uint32_t)(q[j + k] != NJ) << k;
       w[j >> 3] = (uint8_t)m;
       ones += (uint64_t)__builtin_popcount(m);
     }

@@ -1,7 +1,10 @@
 // Indexed assignment from the VM's entry (ixca): 10 million x[i]:v and x[i]+:v on a long
 // vector held once (10 million items, and 100 thousand to show the time per assignment does
-// not grow with the length: the same positions in both), x[i;j]:v on a list of vectors and d[k;i]:v on a dict of vectors,
-// with the resolved route on and off, against a plain C loop writing the same items.
+// not grow with the length: the same positions in both), x[i;j]:v on a list of vectors,
+// d[k;i]:v on a dict of vectors, and t[`b;i]:v (a column) and t[i;`b]:v (a cell) on a table
+// of 100 thousand and 10 million rows, with the resolved route on and off, against a plain C
+// loop writing the same items. The general route copies a table's column per assignment, so
+// it runs fewer of them.
 #include <chrono>
 #include <stdio.h>
 #include "runtime/k.h"
@@ -75,6 +78,26 @@ int main() {
     printf("  list of vectors: plain C %.0f ns  x[i;j]:v %.0f ns;  dict of vectors d[k;i]:v %.0f ns per assignment\n",
            plain / M * 1e9, lij / M * 1e9, dki / Md * 1e9);
     m0(d);
+    // a table of three long columns
+    int32_t b = us("b");
+    for (uint32_t N : {100000u, 10000000u}) {
+      for (uint32_t k = 0; k < M; k++) pos[k] = (uint32_t)(rnd() % 100000);
+      K names = an(3, T_SYM);
+      pI(names)[0] = us("a"), pI(names)[1] = b, pI(names)[2] = us("c");
+      K cols = an(3, T_LIST);
+      for (int c = 0; c < 3; c++) pK(cols)[c] = longs(N);
+      K t = aM(names, cols);
+      double t0 = now();
+      K col = pK(pK(t)[1])[1];
+      for (uint32_t k = 0; k < M; k++) pJ(col)[pos[k]] = k;
+      double plain = now() - t0;
+      uint32_t Mt = on ? M : N > 100000 ? 200 : 20000;
+      double tc = run(&t, Mt, V_COLON, [&](uint32_t k) { return path2(asym(b), ai((int32_t)pos[k])); });
+      double tr = run(&t, Mt, V_COLON, [&](uint32_t k) { return path2(ai((int32_t)pos[k]), asym(b)); });
+      printf("  table of %9u rows: plain C %.0f ns  t[`b;i]:v %.0f ns  t[i;`b]:v %.0f ns per assignment\n", N,
+             plain / M * 1e9, tc / Mt * 1e9, tr / Mt * 1e9);
+      m0(t);
+    }
   }
   free(pos);
   return sink == 42;

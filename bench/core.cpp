@@ -103,7 +103,8 @@ int main() {
 
   ev("fib:{$[x<2;x;fib[x-1]+fib[x-2]]}");
   tc = best([&] { sink_j = fibc(25); });
-  double tf = best([&] { ev("fib 25"); });
+  // calls of a few milliseconds: more runs, so the clock and caches have settled in the best one
+  double tf = best([&] { ev("fib 25"); }, 21);
   printf("%-36s C %8.2f ms   ours %8.2f ms   (%.0f ns a call)\n", "fib 25", tc, tf, tf * 1e6 / 242785);
   ev("wl:{s:0;i:0;while[i<x;s+:i;i+:1];s}");
   tc = best([&] {
@@ -111,7 +112,7 @@ int main() {
     for (int64_t i = 0; i < 10000000; i++) s2 = s2 + i;
     sink_j = s2;
   });
-  double tw = best([&] { ev("wl 10000000"); }, 3);
+  double tw = best([&] { ev("wl 10000000"); }, 5);
   printf("%-36s C %8.2f ms   ours %8.2f ms   (%.1f ns a step)\n", "while loop of 10M steps", tc, tw, tw * 1e6 / 1e7);
   free(t1), free(t2);
   return 0;

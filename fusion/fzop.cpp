@@ -109,6 +109,8 @@ static K plan(const uint8_t* ops, K* locals, K* consts) {
   int sp = 0, depth = 0, i = 0;
   bool havelen = false;
   Plan P;
+  K longs[FZ_NODES];  // the long vector leaves, scanned for 0N once the program is read
+  int nlong = 0;
   for (uint32_t q = 1; q < plen;) {
     uint8_t b = pb[q];
     if (b == 'k' || b == 'l' || b == 'g') {
@@ -132,7 +134,7 @@ static K plan(const uint8_t* ops, K* locals, K* consts) {
       bool vec = false;
       if (t == T_FLOAT && !isimm(v)) { nd.kind = 'v', nd.cls = 0; J.data[i] = pF(v); vec = true; }
       else if (t >= T_BYTE && t <= T_LONG && !isimm(v)) {
-        if (t == T_LONG && hasnull(pJ(v), nn(v))) return 0;
+        if (t == T_LONG) longs[nlong++] = v;
         nd.kind = 'z', nd.cls = 1, nd.width = (uint8_t)(t - T_BYTE); J.data[i] = pG(v); vec = true;
       } else if (t == T_IA) { nd.kind = 'i', nd.cls = 1, nd.cst = 1; J.iconst[i] = ip(v); }
       else if (t == T_JA) { if (bxj(v) == NJ) return 0; nd.kind = 'i', nd.cls = 1, nd.cst = 1; J.iconst[i] = bxj(v); }
@@ -160,6 +162,12 @@ static K plan(const uint8_t* ops, K* locals, K* consts) {
   }
   // 4. the root
   if (sp != 1 || J.length < 2048 || scst[0]) return 0;
+  // Three or more long vectors, not summed: the ordinary kernels (one pass per verb, the
+  // temporaries reused in place) beat a null scan of every leaf followed by the blocked pass,
+  // at one thread and at all of them.
+  if (nlong >= 3 && !J.sum) return 0;
+  for (int z = 0; z < nlong; z++)
+    if (hasnull(pJ(longs[z]), nn(longs[z]))) return 0;
   J.node_count = (uint32_t)i;
   int root = i - 1;
   // 5. layout

@@ -18,6 +18,7 @@ struct Pos {
   int64_t ic;
   double fc;
   const void* data;
+  uint8_t nonull;  // 64-bit lanes: no item is 0N (leaves were scanned by the planner)
 };
 
 static inline uint64_t fbits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
@@ -38,29 +39,54 @@ template <class L, class F> static inline void imap(const Pos& x, const Pos& y, 
   else if (y.cst) { const L* a = (const L*)x.data; L b = (L)y.ic; for (uint32_t i = 0; i < n; i++) d[i] = f(a[i], b); }
   else { const L* a = (const L*)x.data; const L* b = (const L*)y.data; for (uint32_t i = 0; i < n; i++) d[i] = f(a[i], b[i]); }
 }
-template <class L> static void iop(char op, const Pos& x, const Pos& y, L* d, uint32_t n) {
+// 64-bit + - * of operands without 0N: the plain wrapping op, and whether some result is 0N
+// (the top bit of (v-1) & ~v is set only for v == 0), all in lane operations
+template <class F> static inline bool imap_nn(const Pos& x, const Pos& y, int64_t* d, uint32_t n, F f) {
+  uint64_t z = 0;
+  auto put = [&](uint32_t i, uint64_t r) {
+    uint64_t v = r ^ (uint64_t)NJ;
+    z |= (v - 1) & ~v;
+    d[i] = (int64_t)r;
+  };
+  if (x.cst) { uint64_t a = (uint64_t)x.ic; const int64_t* b = (const int64_t*)y.data; for (uint32_t i = 0; i < n; i++) put(i, f(a, (uint64_t)b[i])); }
+  else if (y.cst) { const int64_t* a = (const int64_t*)x.data; uint64_t b = (uint64_t)y.ic; for (uint32_t i = 0; i < n; i++) put(i, f((uint64_t)a[i], b)); }
+  else { const int64_t* a = (const int64_t*)x.data; const int64_t* b = (const int64_t*)y.data; for (uint32_t i = 0; i < n; i++) put(i, f((uint64_t)a[i], (uint64_t)b[i])); }
+  return (z >> 63) == 0;
+}
+// 64-bit lanes answer whether the result is free of 0N (1 for narrower lanes)
+template <class L> static bool iop(char op, const Pos& x, const Pos& y, L* d, uint32_t n) {
   typedef std::make_unsigned_t<L> U;
+  if constexpr (sizeof(L) == 8) {
+    if (x.nonull && y.nonull) switch (op) {
+      case '+': return imap_nn(x, y, d, n, [](uint64_t a, uint64_t b) { return a + b; });
+      case '-': return imap_nn(x, y, d, n, [](uint64_t a, uint64_t b) { return a - b; });
+      case '*': return imap_nn(x, y, d, n, [](uint64_t a, uint64_t b) { return a * b; });
+      default: break;
+    }
+  }
   if constexpr (sizeof(L) == 8) {  // 64-bit lanes: 0N in, 0N out for + - * (branch-free select)
     auto nul = [](L a, L b, U r) {
       U m = (U)0 - (U)((a == NJ) | (b == NJ));
       return (L)((r & ~m) | ((U)NJ & m));
     };
     switch (op) {
-      case '+': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a + (U)b); }); return;
-      case '-': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a - (U)b); }); return;
-      case '*': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a * (U)b); }); return;
+      case '+': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a + (U)b); }); return false;
+      case '-': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a - (U)b); }); return false;
+      case '*': imap<L>(x, y, d, n, [=](L a, L b) { return nul(a, b, (U)a * (U)b); }); return false;
       default: break;
     }
   } else {
     switch (op) {
-      case '+': imap<L>(x, y, d, n, [](L a, L b) { return (L)((U)a + (U)b); }); return;
-      case '-': imap<L>(x, y, d, n, [](L a, L b) { return (L)((U)a - (U)b); }); return;
-      case '*': imap<L>(x, y, d, n, [](L a, L b) { return (L)((U)a * (U)b); }); return;
+      case '+': imap<L>(x, y, d, n, [](L a, L b) { return (L)((U)a + (U)b); }); return true;
+      case '-': imap<L>(x, y, d, n, [](L a, L b) { return (L)((U)a - (U)b); }); return true;
+      case '*': imap<L>(x, y, d, n, [](L a, L b) { return (L)((U)a * (U)b); }); return true;
       default: break;
     }
   }
+  // & and | give one of their operands
   if (op == '&') imap<L>(x, y, d, n, [](L a, L b) { return a < b ? a : b; });
   else imap<L>(x, y, d, n, [](L a, L b) { return a > b ? a : b; });
+  return x.nonull && y.nonull;
 }
 template <class L, class F> static inline void icmp(const Pos& x, const Pos& y, uint8_t* d, uint32_t n, F f) {
   if (x.cst) { L a = (L)x.ic; const L* b = (const L*)y.data; for (uint32_t i = 0; i < n; i++) d[i] = f(a, b[i]); }
@@ -185,7 +211,7 @@ template <class L> static void work(FuseJob& J, int32_t w) {
       const FuseNode& nd = J.nodes[k];
       switch (nd.kind) {
         case 'c': pos[p++] = Pos{1, 0, 0, J.fconst[k], 0}; continue;
-        case 'i': pos[p++] = Pos{1, 1, J.iconst[k], 0, 0}; continue;
+        case 'i': pos[p++] = Pos{1, 1, J.iconst[k], 0, 0, J.iconst[k] != NJ}; continue;
         case 'v': pos[p++] = Pos{0, 0, 0, 0, (const double*)J.data[k] + first}; continue;
         case 'z': {
           L* sl = (L*)scratch[p];
@@ -200,7 +226,7 @@ template <class L> static void work(FuseJob& J, int32_t w) {
               break;
             default: at = (const int64_t*)src + first; break;
           }
-          pos[p++] = Pos{0, 1, 0, 0, at};
+          pos[p++] = Pos{0, 1, 0, 0, at, 1};  // a long leaf holding 0N is declined by the planner
           continue;
         }
         default: break;
@@ -211,7 +237,7 @@ template <class L> static void work(FuseJob& J, int32_t w) {
       if (nd.cls == 1) {
         bool direct = isroot && !J.sum && J.root_width == LW;
         L* d = direct ? (L*)J.result + first : (L*)scratch[p - 2];
-        iop<L>(nd.kind, x, y, d, n);
+        bool nonull = iop<L>(nd.kind, x, y, d, n);
         if (J.tracked[k]) {
           L lo = d[0], hi = d[0];
           for (uint32_t i = 1; i < n; i++) lo = d[i] < lo ? d[i] : lo, hi = d[i] > hi ? d[i] : hi;
@@ -229,7 +255,7 @@ template <class L> static void work(FuseJob& J, int32_t w) {
             store<L>(d, base, J.root_width, n);
           }
         }
-        x = Pos{0, 1, 0, 0, d};
+        x = Pos{0, 1, 0, 0, d, nonull};
       } else if (nd.cls == 2) {
         uint8_t* d = J.sum ? cbuf : (uint8_t*)J.result + first;
         if (x.integer && y.integer) icmpop<L>(nd.kind, x, y, d, n);

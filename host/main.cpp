@@ -75,6 +75,36 @@ void usage(FILE* f, const char* home) {
           *home ? home : "(none)");
 }
 
+// a console line holding q-sql: the library's rewriter qrw gives the text to evaluate (its
+// functional forms); the line itself when qrw is not defined, fails or answers anything but
+// text. System commands are evaluated as they stand.
+int eval_line(const char* s, size_t n) {
+  if (!n || s[0] == '\\') return host_eval(s, n);
+  korvi_handle f = korvi_get_global("qrw");
+  if (!f) return host_eval(s, n);
+  korvi_release(f);
+  korvi_handle t = korvi_from_bytes(s, (int64_t)n);
+  korvi_handle r = t ? korvi_call("qrw", &t, 1) : 0;
+  korvi_release(t);
+  int type = 0;
+  int64_t m = 0;
+  const char* p = r ? (const char*)korvi_get_vector_ptr(r, &type, &m, 0) : 0;
+  int ok;
+  if (p && type == 9) {
+    char* z = (char*)malloc((size_t)m + 1);
+    if (z) {
+      memcpy(z, p, (size_t)m);
+      z[m] = 0;
+      korvi_release(r);
+      ok = host_eval(z, (size_t)m);
+      free(z);
+      return ok;
+    }
+  }
+  korvi_release(r);
+  return host_eval(s, n);
+}
+
 void sep(int on) {
   if (on) { fflush(stdout); ssize_t r = write(1, "\x1e\n", 2); (void)r; }
 }
@@ -163,7 +193,7 @@ void tty_loop(Opts* o) {
       while (m && (s[m - 1] == '\n' || s[m - 1] == '\r')) m--;
       s[m] = 0;
       if (!strcmp(s, "\\\\")) quit = true;
-      else if (m) host_eval(s, m);
+      else if (m) eval_line(s, m);
       fflush(stdout);
       if (!e) break;
       s = e + 1;
@@ -223,7 +253,7 @@ void* repl(void* p) {
     char* line = next_line(&in, &n);
     if (!line) { korvi_serve(); break; }  // input has ended: serve while a listener or timer lives
     if (!strcmp(line, "\\\\")) break;
-    host_eval(line, n);
+    eval_line(line, n);
     fflush(stdout);
     sep(o->transcript);
   }

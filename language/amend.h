@@ -90,14 +90,37 @@ void ixer(int code);
 // the resolved route: on unless KORVI_RESOLVE starts with "0" (ixres: -1 not read yet, 0, 1)
 extern int ixres;
 int ixon();
-// record of up to 8 levels (kind 0 list position, 1 dict value by symbol key, the key count
-// for a new key at the last level; 6 a table cell: the row, then the column number at the next
-// level; 7 a new key at the key count followed by one last list position into its fill);
-// answers the level count, 0 when the path is not resolved
-int ixwk(K x, K i, uint8_t* kinds, int64_t* pos);
+// Resolved path record: up to 8 levels of a kind and a 64-bit position word. Kinds: 0 item of
+// a list or vector; 1 value of a dict by key (the key count for a new key at the last level);
+// 2 column of a table (the column count for a new one at the last level); 3 a table row at the
+// last level, or, with position -1, the level from which the general amend applies the rest of
+// the path; 4 and 5 a new dict key or table column before the last level (the key count); 6 a
+// table cell (the row; the next level's word holds the column number); 7 and 8 as 4 and 5 when
+// one last list position follows; 9 several keys or columns (a long position vector owned by
+// the record: whoever drops the record releases it, ixrel).
+// ixwk answers minus a check code, 0 when nothing is resolved (the path passed the check), or
+// the level count in bits 0-7 with bit 8 (a global whose record ends before the path: the
+// store runs under the guard list) and bit 9 (the rest passes through a name: alias search).
+int ixwk(K x, K i, K y, int plain, int g, uint8_t* kinds, int64_t* pos);
+void ixrel(const uint8_t* kinds, const int64_t* pos, int e);
+int64_t ixpp(K i, uint32_t k, int32_t* sym);   // path item k as a position or symbol id
+K ixpk(K i, int d);                   // path item d as a value (a new reference)
+// one key of a dict resolved as kind 1 at level 0: 1, 0 when not a single key, -4 failed find
+int ixkm(K x, K i, uint8_t* kinds, int64_t* pos);
+int ixkn(K x, K i, uint8_t* kinds, int64_t* pos);   // as ixkm, list-like symbol keys refused
 // the store along a resolved record from level d of e; f 0 stores y; x consumed, the rest
 // borrowed; on failure *out receives x as it was
 K ixst(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out);
+K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out);
+int ixdc(K f, K y);                   // 1 when several columns go whole to the general amend
+// the table levels: a column (ixtc), a whole column by a function (ixtv), a new column through
+// a function (ixtn), the rest of the path by the general amend with the table kept (ixtd), and
+// the undo of an appended key (ixtr: keys and values cut back to n, types and attributes back)
+K ixtc(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out);
+K ixtv(K x, K i, const int64_t* pos, int d, K f, K y, K* out);
+K ixtn(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out);
+K ixtd(K x, K i, int d, K f, K y, K* out);
+K ixtr(K x, uint32_t n, int tk, uint8_t ak, int tv, uint8_t av, K ok, K ov);
 // alias search: -1 when an amend of the global in slot cannot reach it through names or apply
 // a function found in the data; otherwise the answer of the guarded amend ixfh
 int ixch(K* slot, K x, K i, K y, int f, int a);
@@ -110,8 +133,16 @@ int ixsk(K x, K i);
 int ixku(K k);
 int ixkf(int c, int t);
 K ixsr(K r, K keys);                  // r with the step attribute back when its keys match
-// the item at the end of a resolved record (a new reference; a new key reads as nulls)
-K ixit(K x, const uint8_t* kinds, const int64_t* pos, int e);
+// the item at the end of a resolved record (a new reference; a new key at the last level reads
+// as nulls), 0 when it cannot be followed; with 0 levels a row path of a table (kind 0 -> 3)
+K ixit(K x, K i, uint8_t* kinds, const int64_t* pos, int e);
+K ixrr(K t, K i, uint32_t k, uint32_t cnt);   // from row i[k] of t along path items k+1..cnt-1
+int ixna(K x, K i, const uint8_t* kinds, const int64_t* pos, int n);  // 1: the last key is new
+// step dicts on the resolved routes: ixsq (1 when the new-key rule raised), ixs8 for the
+// dot-amend of a global, and ixmk, the dict whose step-dict route is running
+int ixsq(K x, K i, const uint8_t* kinds, const int64_t* pos, int levels);
+int ixs8(K x, K* args, int n, int gen, uint8_t* kinds, int64_t* pos, int levels);
+extern __thread K ixmk;
 // a dot-amend of global slot s with any f along a resolved path: f of the current item with
 // the old value readable, then the typed store in place; *done tells whether it took the call
 K d8q(int32_t s, K* args, int n, int* done);

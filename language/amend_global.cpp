@@ -45,46 +45,58 @@ K agn(K name, K* a, int n) {
   m0(name);
   if (gfull || s < 0) { gfull = 0; return ez0(); }
   K* slot = &gv[s];
+  bool reent = false;  // a guarded amend of this global allows this nested one: no resolution
   for (AmendGuard* g = ixgs; g; g = g->next)
-    if (g->slot == slot && g->reentry != 1) return et0();
+    if (g->slot == slot) {
+      if (g->reentry != 1) return et0();
+      reent = true;
+    }
   if (n >= 5) return en0();
   K i = a[1], f = a[2], y = n == 4 ? a[3] : 0;
   K V = gval(s);
   if (!V) V = NIL;
-  // a step dict takes no new keys and stays a step dict
-  K skeys = 0;
-  if (tp(V) == T_DICT && attr(V) == A_SORTED) {
-    if (ixsk(V, i)) return 0;
-    skeys = pK(V)[0];
-  }
+  bool plain = n == 4 && dvn(f) == V_COLON;
   // the path is checked against the current value before anything changes
   ixsm = 0;
-  if (int c = ixck(V, i, 0, y ? y : NIL, n == 4 && dvn(f) == V_COLON)) {
+  if (int c = ixck(V, i, 0, y ? y : NIL, plain)) {
     ixer(c);
     return 0;
   }
+  bool named = ixsm;  // the path goes on below a name: only the general amend follows it
   // a primitive that applies no function values, along a path resolved into positions: the
   // typed store changes a value held once in place and hands it back when the verb fails
   int vn = isprim(f) ? (int)((uint32_t)f & 31) : -1;
-  if (ixon() && !skeys && vn >= 0 && vn != V_HASH && vn != V_UNDER && vn != V_AT && vn != V_DOT) {
-    uint8_t kinds[8];
-    int64_t pos[8];
-    if (int e = ixwk(V, i, kinds, pos)) {
-      __atomic_store_n(slot, NIL, __ATOMIC_RELEASE);
-      K out = 0;
-      K r = ixst(V, i, kinds, pos, 0, e, n == 4 && dvn(f) == V_COLON ? 0 : f, y, &out);
-      if (!r) {
-        K c = gval(s);
-        if (out && (c == NIL || !c)) __atomic_store_n(slot, out, __ATOMIC_RELEASE);
-        else m0(out);
-        return 0;
-      }
-      gset(s, mR(r));
-      return r;
+  uint8_t kinds[8];
+  int64_t pos[8];
+  int e = 0;
+  if (ixon() && !named && !reent && vn >= 0 && vn != V_HASH && vn != V_UNDER && vn != V_AT && vn != V_DOT) {
+    e = ixwk(V, i, y ? y : NIL, plain, 0, kinds, pos);
+    if (e < 0) { ixer(-e); return 0; }
+    if (e == 0 && tp(V) == T_DICT && !plain && (e = ixkn(V, i, kinds, pos)) < 0) return 0;
+  }
+  // a step dict takes no new keys and stays a step dict
+  K skeys = 0;
+  if (tp(V) == T_DICT && attr(V) == A_SORTED) {
+    if ((e = ixs8(V, a, n, 0, kinds, pos, e)) < 0) return 0;
+    skeys = mR(pK(V)[0]);
+  }
+  if (e > 0) {
+    __atomic_store_n(slot, NIL, __ATOMIC_RELEASE);
+    K out = 0;
+    K r = ixst(V, i, kinds, pos, 0, e, plain ? 0 : f, y, &out);
+    if (!r) {
+      K c = gval(s);
+      if (out && (c == NIL || !c)) __atomic_store_n(slot, out, __ATOMIC_RELEASE);
+      else m0(out);
+      m0(skeys);
+      return 0;
     }
+    if (skeys) r = ixsr(r, skeys), m0(skeys);
+    gset(s, mR(r));
+    return r;
   }
   // any other f along a resolved path: applied to the current item, then stored in place
-  if (!skeys && vn < 0) {
+  if (!skeys && vn < 0 && !named) {
     int done;
     K r = d8q(s, a, n, &done);
     if (done) return r;
@@ -128,6 +140,7 @@ K agn(K name, K* a, int n) {
     return 0;
   }
   if (skeys) r = ixsr(r, skeys);
+  m0(skeys);
   gset(s, mR(r));
   return r;
 }

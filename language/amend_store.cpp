@@ -248,7 +248,7 @@ K ixfl(K x, K k, K f, K y, K* out) {
   uint64_t m = atomk ? 1 : _N64(k);
   if (!m) return a8of(x, k, f, y);
   if (tp(x) == T_RANGE && !(x = gZ(x))) return 0;
-  bool pair = y && tp(y) < T_IA;
+  bool pair = y && tp(y) < T_IA && !atomk;  // an atom position takes y whole
   if (pair && _N64(y) != m) {
     if (out) *out = x; else m0(x);
     return el0();
@@ -266,6 +266,8 @@ K ixfl(K x, K k, K f, K y, K* out) {
   x = mut(x);
   uint64_t j = 0;
   bool ok = true;
+  // one atom position is the store of @ at that position: squeezed as set squeezes it
+  bool sq = !atomk || !nsq;
   {
     NsqUp u;
     for (; j < m; j++) {
@@ -275,6 +277,7 @@ K ixfl(K x, K k, K f, K y, K* out) {
       K r = apf(f, ii(x, p), &yj, y ? 1 : 0);
       if (pair) m0(yj);
       if (!r) { ok = false; break; }
+      if (atomk && !atomt(tp(r))) sq = false;
       if (!(x = set(x, p, r))) { m0(kept); m0(kk); return 0; }
     }
     if (!ok) {  // undo in reverse order
@@ -283,7 +286,7 @@ K ixfl(K x, K k, K f, K y, K* out) {
   }
   m0(kept);
   m0(kk);
-  if (ok) return sqz(x);
+  if (ok) return sq ? sqz(x) : x;
   if (!x) return 0;
   if (tp(x) != t0) {
     x = sqz(x);

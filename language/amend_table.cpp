@@ -263,3 +263,145 @@ K kam(K x, K* a, int n) {
   pK(x)[1] = r;
   return x;
 }
+
+// ---- the table levels of the typed store along a resolved path ---------------------------------
+// the column dict of a table back into a table after a failed store (0 when none came back)
+static K tback(K D) { return D ? flp(D) : 0; }
+
+K ixtv(K x, K i, const int64_t* pos, int d, K f, K y, K* out) {
+  int64_t c = (int64_t)(uint32_t)pos[d];
+  uint32_t R = _N(x);
+  K rest = slc(i, (uint32_t)d + 1, nn(i));
+  K col = mR(pK(pK(x)[1])[c]);
+  K r;
+  {
+    NsqZero z;
+    r = y ? d4(col, rest, f, y) : d3(col, rest, f);
+  }
+  m0(rest);
+  if (r && tp(r) >= T_IA) r = rsz((int64_t)R, r);
+  if (r && (tp(r) == T_DICT || (_N64(r) != R && nn(pK(x)[1]) >= 2))) { m0(r); r = el0(); }
+  if (!r) { *out = x; return 0; }
+  x = mut(x);
+  K cols = pK(x)[1] = mut(pK(x)[1]);
+  m0(pK(cols)[c]);
+  pK(cols)[c] = r;
+  return x;
+}
+
+K ixtn(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
+  uint32_t R = _N(x);
+  K D = flp(x);
+  if (!D) return 0;
+  D = mut(D);
+  K names = pK(D)[0], cols = pK(D)[1];
+  uint32_t m = nn(names);
+  int tk = tp(names), tv = tp(cols);
+  uint8_t ak = attr(names), av = attr(cols);
+  K name = ixpk(i, d);
+  K fill = ie(f, cols);
+  pK(D)[0] = names = psh(names, name);
+  if (!names || !fill) { if (!names) pK(D)[0] = NIL; m0(fill); m0(D); return 0; }
+  pK(D)[1] = NIL;
+  if (!(cols = psh(cols, fill))) { m0(D); return 0; }
+  K back = 0;
+  K r = ixsl(cols, i, kinds, pos, d, e, f, y, &back);
+  if (r) {
+    pK(D)[1] = r;
+    K nc = pK(r)[m], key = ixpk(i, d);
+    int bad = tcd(D, key) || (tp(nc) == T_TABLE && _N(nc) != R);
+    m0(key);
+    if (bad) {
+      *out = tback(ixtr(D, m, tk, ak, tv, av, 0, 0));
+      return el0();
+    }
+    return tbk(D, R);
+  }
+  pK(D)[1] = back ? back : NIL;
+  if (!back) { m0(D); return 0; }
+  *out = tback(ixtr(D, m, tk, ak, tv, av, 0, 0));
+  return 0;
+}
+
+K ixtc(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K y, K* out) {
+  uint32_t nc = nn(pK(x)[1]), R = _N(x);
+  bool last = d + 1 == e, isnew = (uint64_t)pos[d] == nc;
+  int v = f ? dvn(f) : -1;
+  if (f && v != V_COLON && (!y || v < 0 || v == V_BANG || tp(y) == T_DICT)) {
+    if (last && isnew) return ixtn(x, i, kinds, pos, d, e, f, y, out);
+    if (!last && tp(i) == T_LIST && nn(i) == (uint32_t)d + 2 && pK(i)[d + 1] == NIL) return ixtv(x, i, pos, d, f, y, out);
+  }
+  K D = flp(x);
+  if (!D) return 0;
+  D = mut(D);
+  int tk = tp(pK(D)[0]), tv = tp(pK(D)[1]);
+  uint8_t ak = attr(pK(D)[0]), av = attr(pK(D)[1]);
+  K sf = f, sy = y, t = 0;
+  if (isnew) {  // a new column at the last level: its value made now, then stored with no function
+    K fill = v == V_COMMA ? mR(ce[T_LIST]) : iex(f ? f : av2(V_COLON), io(pK(D)[1], 0));
+    if (!fill) { *out = tback(D); return 0; }
+    if (!f || (v == V_COLON && y)) { m0(fill); t = mR(y); }
+    else {
+      NsqZero z;
+      t = y ? _2(f, fill, mR(y)) : _1(f, mR(fill));
+      m0(fill);
+      if (!t) { *out = tback(D); return 0; }
+    }
+    if (nc && !isimm(t) && tp(t) < T_IA && _N64(t) != R) { m0(t); *out = tback(D); return el0(); }
+    K name = ixpk(i, d);
+    K nf = v == V_COMMA ? mR(ce[T_LIST]) : iex(av2(V_COLON), io(pK(D)[1], 0));
+    pK(D)[0] = psh(pK(D)[0], name);
+    pK(D)[1] = psh(pK(D)[1], nf);
+    if (!pK(D)[0] || !pK(D)[1]) { m0(t); m0(D); return 0; }
+    sf = 0, sy = t;
+  }
+  K cols = pK(D)[1];
+  pK(D)[1] = NIL;
+  K back = 0;
+  K r = ixsl(cols, i, kinds, pos, d, e, sf, sy, &back);
+  m0(t);
+  if (!r) {
+    pK(D)[1] = back ? back : NIL;
+    if (!back) { m0(D); return 0; }
+    if (isnew) D = ixtr(D, nc, tk, ak, tv, av, 0, 0);
+    *out = tback(D);
+    return 0;
+  }
+  pK(D)[1] = r;
+  if (!last || (f && v != V_COLON)) {
+    K key = ixpk(i, d);
+    int bad = tcd(D, key);
+    m0(key);
+    if (bad) { m0(D); return el0(); }
+  }
+  return tbk(D, R);
+}
+
+K ixtr(K x, uint32_t n, int tk, uint8_t ak, int tv, uint8_t av, K ok, K ov) {
+  if (ok) {
+    m0(pK(x)[0]);
+    m0(pK(x)[1]);
+    pK(x)[0] = ok, pK(x)[1] = ov;
+    return x;
+  }
+  for (int s = 0; s < 2; s++) {
+    K v = pK(x)[s];
+    int t0 = s ? tv : tk;
+    uint8_t a0 = s ? av : ak;
+    if (_N64(v) > n) {
+      if (tp(v) == T_LIST) {
+        v = mut(v);
+        for (uint32_t j = n; j < nn(v); j++) m0(pK(v)[j]), pK(v)[j] = 0;
+      }
+      v = aa(n, v);
+    }
+    if (v && tp(v) != t0) {
+      v = sqz(v);
+      if (v && tp(v) != t0 && t0 >= T_BOOL && t0 <= T_SYM) v = ct(t0, v);
+    }
+    if (!v) { pK(x)[s] = NIL; m0(x); return 0; }
+    if (!isimm(v)) HD(v)->attr = a0;
+    pK(x)[s] = v;
+  }
+  return x;
+}

@@ -211,8 +211,12 @@ static K hap(int32_t h, K x) {
 }
 
 // ---- _1 _2 _8 ----------------------------------------------------------------------------------
+// a lambda of valence v (what an adverb's step applies most): straight to the VM
+static inline bool lamv(K f, int v) { return !isimm(f) && HD(f)->type == T_LAMBDA && HD(f)->valence == v; }
+
 K _1(K f, K x) {
   if (stop_pending()) return err1(x, "stop");  // every step of every loop applies
+  if (lamv(f, 1)) return run(f, &x, 1);
   int tr = trainq(f);
   if (tr) {
     int tx = tp(x);
@@ -274,6 +278,7 @@ K _1(K f, K x) {
 
 K _2(K f, K x, K y) {
   if (stop_pending()) return err1(y, "stop");
+  if (lamv(f, 2)) { K a[2] = {mR(x), y}; return run(f, a, 2); }
   int tr = trainq(f);
   if (tr == 2) return i2(f, x, y);
   if (tr == 1) {

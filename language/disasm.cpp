@@ -107,15 +107,15 @@ K vmdT(K x) {
   for (const char* s0 : vmd_cases) {
     const char* s = s0;
     K tree = pk_(&s, '\n');
-    if (!tree) { err_clear(); return ai(0); }
+    if (!tree) { err_clear(); return aj(0); }
     K lam = cpl_(aCz(s0), tree, 0);
-    if (!lam) { err_clear(); return ai(0); }
+    if (!lam) { err_clear(); return aj(0); }
     int ok = disasm_walk(lam);
     // a lambda literal among the constants is walked too
     for (uint32_t i = 0; ok && i < lam_nconst(lam); i++)
       if (is_lambda(lam_consts(lam)[i])) ok = disasm_walk(lam_consts(lam)[i]);
     m0(lam);
-    if (!ok) return ai(0);
+    if (!ok) return aj(0);
   }
-  return ai(1);
+  return aj(1);
 }

@@ -6,6 +6,7 @@
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "lists/find.h"
+#include "language/verbs.h"
 
 // the common atom type of a general list's items, 1 when they differ or it is empty
 int ixku(K k) {
@@ -30,8 +31,11 @@ int ixkf(int c, int t) {
 int ixsk(K x, K i) {
   if (tp(x) != T_DICT || attr(x) != A_SORTED || i == NIL) return 0;
   int ti = tp(i);
-  if (ti < T_IA && _N64(i) != 1) return 0;
+  if (ti < T_IA && _N64(i) == 0) return 0;
+  // the key at the first level, whatever the depth: a deeper path into a new key appends it
+  // as surely as a one-level one
   K key = ti < T_IA ? io(i, 0) : mR(i);
+  if (key == NIL) return 0;
   K keys = pK(x)[0];
   K p = fnd(keys, mR(key));
   if (!p) { err_clear(); m0(key); return 0; }  // the amend that follows meets the error
@@ -60,4 +64,27 @@ int ixsk(K x, K i) {
 K ixsr(K r, K keys) {
   if (r && tp(r) == T_DICT && !isimm(r) && HD(r)->rc == 1 && mtc_(pK(r)[0], keys)) HD(r)->attr = A_SORTED;
   return r;
+}
+
+__thread K ixmk;
+
+int ixsq(K x, K i, const uint8_t* kinds, const int64_t* pos, int levels) {
+  if (levels == 1 && kinds[0] == 1 && tp(x) == T_DICT && (uint64_t)pos[0] < _N64(pK(x)[0])) {
+    if (tp(pK(x)[0]) != T_SYM) return 0;
+    int ti = tp(i);
+    if (ti == T_SA || ti == T_SYM || (ti == T_LIST && nn(i) && tp(pK(i)[0]) == T_SA)) return 0;
+  }
+  return ixsk(x, i);
+}
+
+int ixs8(K x, K* args, int n, int gen, uint8_t* kinds, int64_t* pos, int levels) {
+  if (levels == 0 && !gen && n == 4 && tp(x) == T_DICT && dvn(args[2]) == V_COLON) {
+    levels = ixkn(x, args[1], kinds, pos);
+    if (levels < 0) { err_clear(); levels = 0; }
+  }
+  if (ixsq(x, args[1], kinds, pos, levels)) {
+    if (levels > 0 && kinds[levels - 1] == 9) m0((K)pos[levels - 1]);
+    return -5;
+  }
+  return levels;
 }

@@ -6,7 +6,6 @@
 // A new reference, or 0 with the error text set ('stack beyond 2048 frames, 'rank on a
 // count other than the valence).
 K run(K f, K* args, int n);
-extern __thread uint32_t run_d;  // frames open on this thread
 
 // C-stack guard for any native recursion (adverbs, amend, printing, match, release...):
 // true when less than a safety margin of the thread's C stack remains. Callers raise 'stack.

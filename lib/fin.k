@@ -1,6 +1,5 @@
-/ fin.k: weighted sums and averages over series (infix: weights wsum values)
-wsum:{+/x*y}
-wavg:{(+/x*y)%+/x}
+/ fin.k: moving-window words over series (the weighted wsum and wavg live with the other
+/ aggregates in korvi.k)
 
 / moving windows x items wide, the first x-1 of them partial: the builtin mw computes short,
 / int, long and float vectors in one pass; what it declines (other kinds, infinities in float

@@ -1,5 +1,248 @@
-/ qsql.k: the q-sql rewriter: qrw takes a statement's text, qrwf a script's whole text, and
-/ each answers the functional form of the select, exec, update and delete it holds; until
-/ q-sql lands they give the text back as it stands
-qrw:{x}
-qrwf:{x}
+/ qsql.k: q-sql. qrw rewrites the select, exec, update and delete of a statement's text, and
+/ qrwf those of a script's whole text, into the functional forms ?[t;c;b;a] and ![t;c;b;a];
+/ qfsel and qfupd, behind four-argument ? and !, evaluate those forms over tables.
+
+/ ---- parse trees ------------------------------------------------------------------------
+/ tree atoms that source cannot spell: the elided argument, the head of a conditional, the
+/ each adverb (head of a train)
+QS.G:(`p "f[;1]") 1
+QS.CD:*`p "$[a;b;c]"
+QS.EA:*`p "f'"
+/ a value as a tree constant: general lists and symbol vectors would read as expressions
+QS.k:{$[|/`A`S=@x;,x;x]}
+/ a list that must stay general (its items are like atoms)
+QS.gl:{r:(#x)#(::;::);i:0;do[#x;r[i]:x i;i+:1];r}
+/ names a tree refers to, in order of first use (a quoted constant names nothing)
+QS.nms:{$[`S~@x;$[1=#x;x;0#`];`A~@x;$[1<#x;?,/QS.nms'x;0#`];0#`]}
+
+/ value of tree t with the names of dict e (columns and i) seen before globals
+QS.ev:{[e;t]$[`A~@t;$[2>#t;$[#t;*t;t];QS.ap[e;t]];`S~@t;QS.nm[e;t];t]}
+QS.nm:{[e;t]$[1<#t;. t;(#!e)>(!e)?*t;e@*t;QS.gn@*t]}
+/ a global: in the current namespace when it holds the name, else in the root
+QS.gn:{s:`nsd 0;$[`~s;. x;.[{. x};,s,x;{[x;e]. x}[x]]]}
+QS.ap:{[e;t]h:*t;n:#t
+ $[(h~QS.CD)&n>3;QS.cd[e;1_t]
+  h~QS.G;*|QS.ev[e]'1_t
+  (h~QS.EA)&n=3;Q.cmp . QS.ev[e]'1_t
+  [f:QS.ev[e;h];a:QS.ev[e]'1_t;w:&{x~QS.G}'a;$[#w;QS.pj[f;a;w];f . a]]]}
+/ conditional: only the branch taken is evaluated
+QS.cd:{[e;a]$[1=#a;QS.ev[e;*a];QS.ev[e;*a];QS.ev[e;a 1];QS.cd[e;2_a]]}
+/ f with its elided arguments w left open
+QS.pj:{[f;a;w]$[1=#w;{[f;a;w;y]f . @[a;w;:;,y]}[f;a;w];{[f;a;w;y;z]f . @[a;w;:;(y;z)]}[f;a;w]]}
+
+/ ---- functional select and update -------------------------------------------------------
+/ the table a query reads: a global by name, a keyed table by its rows
+QS.tb:{$[`s~@x;QS.tb@. x;`M~@x;x;`m~@x;$[`M~@!x;unkey x;'`type];'`type]}
+/ the columns of dict d that tree t names, at rows ix (:: all n rows), with i the row numbers
+QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[ix~(::);d c;(d c)@\:ix]
+ $[(`i in c)|~`i in u;e;e,(,`i)!,$[ix~(::);!n;ix]]}
+/ tree t over rows ix
+QS.at:{[d;n;ix;t]QS.ev[QS.en[d;n;ix;t];t]}
+/ rows that the conditions c keep, each applied to the rows the ones before it left
+QS.w1:{[d;n;ix;w]r:QS.at[d;n;ix;w];k:$[ix~(::);!n;ix];k@QS.kp[#k;r]}
+/ positions a condition's value r keeps of m rows: a flag, or a list of m flags
+QS.kp:{[m;r]$[r~*r;$[r;!m;!0];~m=#r;'`length;r~0<r;&r;'`type]}
+QS.wh:{[d;n;c]$[#c;QS.w1[d;n]/[(::);c];(::)]}
+/ results of trees v at rows ix as columns: atoms spread over the rows of the others
+QS.cl:{[d;n;ix;a]v:QS.at[d;n;ix]'.a;at:{x~*x}'v;m:$[&/at;1;|/(#:'v)@&~at]
+ +(!a)!{[m;x;y]$[y;m#x;x]}[m]'[v;at]}
+/ exec: one tree gives its value, a dict a dict of values, () every column
+QS.ex:{[d;n;ix;a]$[()~a;{[ix;x]$[ix~(::);x;x ix]}[ix]'d;`m~@a;(!a)!QS.at[d;n;ix]'.a;QS.at[d;n;ix;a]]}
+/ the groups of the by trees b over rows ix, sorted by key: (key table; row numbers per group)
+QS.gp:{[d;n;ix;b]r:$[ix~(::);!n;ix];k:QS.at[d;n;ix]'.b;k:{[m;x]$[x~*x;m#x;x]}[#r]'k
+ g:$[1=#k;=*k;=+(!b)!k];u:!g;u:$[1=#k;+(!b)!,u;u];p:QS.srt u
+ (u p;r@(.g)p)}
+/ sort permutation of the rows of table u: xs, or the grade when it declines
+QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
+/ select and exec by: per group values (exec: a dict; select: a table keyed by the by columns)
+/ QS.FP 0 turns the gagg path and the each over groups off (the general path gives the same
+/ value)
+QS.FP:1
+QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:$[(1=#c)&QS.bv[n;r];r;(::)]
+ f:$[QS.FP&~m~(::);QS.fbx[d;n;m;b;a;1];()];$[()~f;QS.by1[d;n;QS.wr[d;n;c;r];b;a];f]}
+QS.by1:{[d;n;ix;b;a]f:$[QS.FP;QS.fbx[d;n;ix;b;a;0];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
+/ the gagg path of select by (a dict of columns) and exec by (one tree: a dict of its values)
+QS.fbx:{[d;n;ix;b;a;mk]$[`m~@a;QS.fby[d;n;ix;b;a;mk];()~a;();QS.xd[b;QS.fby[d;n;ix;b;(,`x)!,a;mk]]]}
+QS.xd:{[b;r]$[()~r;r;$[1=#b;*.+!r;!r]!*.+.r]}
+/ a condition's value that is a mask of the n rows (0 and 1 only)
+QS.bv:{[n;r]$[r~*r;0;(n=#r)&`I~@r;r~0<r;0]}
+/ rows the conditions c keep, the first one's value r over all rows given
+QS.wr:{[d;n;c;r]$[#c;QS.w1[d;n]/[QS.kp[n;r];1_c];(::)]}
+QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
+ $[()~a;u!+c!{[d;gi;c]$[#gi;{x@*|y}[d c]'gi;0#d c]}[d;gi]'c:(!d)@&~(!d)in!b
+  `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a
+  $[1=#b;*.+u;u]!QS.pg[d;n;gi;a]]}
+/ tree w per group; no group: none of the type it gives on no rows
+QS.pg:{[d;n;gi;w]$[0=#gi;0#,QS.at[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;n;gi;w];QS.at[d;n;;w]'gi]}
+/ a function of columns, i and constants, applied each over the groups' slices of them
+QS.vg:{[d;w]$[~(`A~@w)&1<#w;0;|/(*w)~/:(QS.CD;QS.G;QS.EA);0;|/(QS.nms@*w)in(!d),`i;0;&/QS.va[d]'1_w]}
+QS.va:{[d;x]$[QS.isc[d;x]|(,`i)~x;1;x~QS.G;0;~|/(QS.nms x)in(!d),`i]}
+QS.isc:{[d;w]$[`S~@w;(1=#w)&(*w)in !d;0]}
+QS.pe:{[d;n;gi;w](QS.ev[QS.E0;*w]') . QS.ga[d;gi]'1_w}
+QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
+QS.E0:(0#`)!()
+/ a by given as names: a dict of the names to themselves
+QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
+/ the forms fail with the error's name alone, so a query's diagnostic points at the query
+qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
+qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}
+QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.bn b
+ $[`m~@b;QS.by[d;n;c;b;a];QS.sl[t;d;n;QS.wh[d;n;c];b;a]]}
+QS.sl:{[t;d;n;ix;b;a]$[()~b;QS.ex[d;n;ix;a];[r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
+
+/ update: column k of dict d set to v at rows ix (a new column holds typed nulls elsewhere)
+QS.nl:{$[x~*x;*0#,x;`A~@x;0#*x;*0#x]}
+QS.put:{[d;n;ix;k;v]m:$[ix~(::);n;#ix];v:$[v~*v;m#v;v];$[m=#v;;'`length]
+ d[k]:$[ix~(::);v;@[$[k in !d;d k;n#,QS.nl v];ix;:;v]];d}
+/ one column of an update into d, evaluated over the table as it was (e): without by over the
+/ rows left, with by group by group
+QS.u1:{[n;ix;a;e;d;k]QS.put[d;n;ix;k;QS.at[e;n;ix;a k]]}
+QS.ub:{[n;ix;b;a;e;d;k]v:$[QS.FP;QS.ug[e;n;ix;b;a k];()];$[()~v;QS.ub1[n;ix;b;a;e;d;k];QS.put[d;n;ix;k;v]]}
+QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi]
+ QS.put[d;n;,/gi;k;,/v]}
+/ an aggregate by one key column through gagg, spread over the rows of its groups: its values
+/ at rows ix, or () when gagg does not take it
+QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
+QS.ug1:{[e;n;ix;k;f]v:$[(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
+ r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
+/ delete: columns a, or the rows ix
+QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
+QS.upd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
+ d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
+ f:$[`m~@b;QS.ub[n;ix;b;a;d];QS.u1[n;ix;a;d]]
+ r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];()~a;t;'`type]
+ r:$[#kc;xkey[kc;r];r];$[g;[.[nm;();:;r];nm];r]}
+
+/ ---- fast paths --------------------------------------------------------------------------
+/ aggregates gagg computes, and the words they stand for as loaded (:: when not defined yet)
+QS.AG:`sum`count`avg`min`max`first`last
+QS.gv:{.[{. x};,x;{(::)}]}
+QS.AF:QS.gv'QS.AG
+/ the aggregate and column of tree w when gagg can take it, else ()
+QS.fa:{[d;w]$[~(`A~@w)&2=#w;();~(`S~@*w)&`S~@w 1;();~(1=#*w)&1=#w 1;();QS.fa1[d;**w;*w 1]]}
+QS.fa1:{[d;f;c]$[~f in QS.AG;();f in !d;();~QS.std f;();c in !d;(f;c);(c~`i)&f~`count;(f;`i);()]}
+QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
+/ select aggregates by keys through gagg: one key column, or codes of several columns' tuples;
+/ () when gagg or the codes decline
+/ ix: the rows left, or with mk set the mask of them
+QS.fby:{[d;n;ix;b;a;mk]fs:QS.fa[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs;mk]]}
+QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
+ ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;QS.tk@*ks;QS.code[QS.tk'ks]]
+ $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk)]]}
+QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
+ vs:{[d;n;ix;nm;f]c:f 1;v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'fs
+ r:{[k;m;f;v]`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]}[kc;m]'[fs;vs]
+ $[|/()~/:r;();QS.fb3[b;a;ks;r]]}
+QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;(u p)!+(!a)!{x[1]y}[;p]'r}
+/ temporal keys as their counts of units (the groups' keys are read from the key columns at
+/ the rows gagg gives)
+QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
+/ codes of the tuples of integer or symbol key columns x, or ()
+QS.code:{$[&/(@:'x)in`I`S;QS.cd1 x;()]}
+QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:1];k];()]}
+
+/ ---- the rewriter ------------------------------------------------------------------------
+/ the functional form of every query in the text; the rest stays byte for byte, and the
+/ lines a query spans stay lines (their newlines close its form), so diagnostics keep them
+qrw:{r:`qmc(QS.MC;x);$[#r;QS.mh[x;*r];QS.mk x]}
+/ qrw's rewrites are kept in a memo slot, so a statement run again is not rewritten again;
+/ a kept one holds the names whose being functions chose column names, and is used only while
+/ they still are what they were
+QS.MC:9
+QS.NT:()
+QS.mh:{[x;r]$[(QS.fn'r 1)~r 2;r 0;QS.mk x]}
+QS.mk:{.[`QS.NT;();:;()];w:.[QS.rw;,x;{[x;e]x}[x]];n:QS.NT;.[`QS.NT;();:;()]
+ `qmc(QS.MC;x;(w;{x 0}'n;{x 1}'n));w}
+qrwf:{.[QS.rw;,x;{[x;e]x}[x]]}
+QS.KW:("select";"exec";"update";"delete")
+QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}
+/ positions of word w in text s
+QS.ss:{[s;w]{[s;w;i;j]i@&(s i+j)=w j}[s;w]/[&s=*w;1_!#w]}
+/ letters and digits; a text without leading and trailing blanks, its newlines made blanks
+QS.an:{(~(x<"a")|x>"z")|(~(x<"A")|x>"Z")|~(x<"0")|x>"9"}
+QS.tr:{x:@[x;&x in"\n\r";:;" "];w:&~x in" \t";$[#w;x@(*w)+!1+(*|w)-*w;""]}
+QS.sub:{[s;a;b]s@a+!b-a}
+/ code bytes of text s: 0 inside strings, symbols, comments and system-command lines
+QS.ok:{[s]n:#s;m:n#1;qp:&s="\"";nl:(&s="\n"),n;ns:(&~(QS.an s)|s in"._:/"),n
+ ev:&(s="\"")|(s="`")|(s="/")|s="\\";i:0;k:0
+ while[k<#ev;j:ev k;k+:1;if[~j<i;e:QS.oe[s;qp;nl;ns;j];if[e>j;m[j+!e-j]:0;i:e]]]
+ m}
+/ end of the string, symbol, comment or command line starting at j (j itself when none starts)
+QS.oe:{[s;qp;nl;ns;j]c:s j;$[c="\"";1+QS.se[s;qp;j];c="`";ns@1+ns'j
+  (c="/")&(j=0)|(s j-1)in" \t\n";nl@1+nl'j-1;(c="\\")&(j=0)|"\n"=s j-1;nl@1+nl'j-1;j]}
+/ the closing quote of the string opened at j (a quote after an odd run of backslashes is text)
+QS.se:{[s;qp;j]k:1+qp'j;while[(k<#qp)&QS.es[s;qp k];k+:1];$[k<#qp;qp k;(#s)-1]}
+QS.es:{[s;j]b:0;while[(j>0)&"\\"=s j-1;b:~b;j-:1];b}
+/ positions of the whole word w in code. T: (text; code bytes; depth; name bytes; brace depth;
+/ places a query may end; commas; comment starts)
+QS.wd:{[T;w]s:T 0;nc:T 3;p:QS.ss[s;w];p:p@&(T 1)p;p@&(~(nc,0)p+#w)&(p=0)|~(nc|s="`")p-1}
+QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
+ T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",";&(~m)&(s="/")&(s@-1+!#s)in" \t")
+ o:,/QS.wd[T]'QS.KW;o:o@<o;r:"";c:0
+ while[#o;p:*o;o:1_o
+  if[~p<c;e:QS.qe[T;p];q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];if[~()~q;r,:(QS.sub[s;c;p]),q;c:e]]]
+ r,QS.sub[s;c;#s]}
+/ end of the query at p: a ; at its depth, a bracket it did not open, or the end of its line
+/ unless the next line is indented and goes on with by, from, where or a comma
+QS.qe:{[T;p]s:T 0;D:T 2;C:T 5;d:D p;k:1+C'p;e:#s
+ while[k<#C;j:C k;c:s j;$[((c=";")&d=D j)|(d>D j)|(c="\n")&(d=D j)&~QS.cont[s;j];[e:j;k:#C];k+:1]]
+ QS.qc[T;p;e]}
+/ a comment on the query's last line ends it; the blanks before the end stay outside
+QS.qc:{[T;p;e]s:T 0;j:T 7;j:j@&(j>p)&j<e;e:$[#j;*j;e];while[(e>p)&(s e-1)in" \t\r";e-:1];e}
+QS.cont:{[s;j]k:j+1;while[(k<#s)&(s k)in" \t";k+:1]
+ $[k=j+1;0;","=s k;1;|/{[s;k;w](w~s k+!#w)&~QS.an s k+#w}[s;k]'("by";"from";"where")]}
+/ pieces of s from a to b split at the commas cm, trimmed, empty ones left out
+QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[a,1+c;c,b];r@&0<#:'r}
+/ a piece as (name; text): name:expr, else the empty name
+QS.nx:{x:(),x;i:0;while[(i<#x)&QS.an x i;i+:1]
+ $[(i>0)&(~QS.an@*x)|(*x)>"9";$[(":"=x i)&~":"=x i+1;(`$i#x;(i+1)_x);(`;x)];(`;x)]}
+/ one query at p ending at e, with the names L its lambda holds: its functional form, or ()
+QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
+ W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where")
+ $[#W 1;QS.q2[T;p;e;L;kw;W];()]}
+QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:(W 2)@&(W 2)>f
+ P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;u:(kw~"select")&QS.dis[s;c];c+:u*9
+ X:QS.pt[L]''(P[c;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
+ QS.q3[L;$[u;"distinct";kw];QS.tr QS.rwl[QS.sub[s;4+f;$[#wh;*wh;e]];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+/ select distinct: the word follows select after one blank
+QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
+QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
+QS.pt:{[L;x]y:QS.nx x;(y 0;`p QS.rwl[y 1;L])}
+QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2]
+ B:$[#bs;QS.dict[L;bs];kw~"exec";"()";kw~"distinct";"1b";"0b"];A:QS.qa[L;kw;X 0;bs]
+ $[0=#ft;();($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}
+QS.qa:{[L;kw;cs;bs]$[kw~"delete";QS.del cs;0=#cs;$[kw~"update";'`nyi;"()"]
+  (kw~"exec")&(1=#cs)&(#bs)|`~*cs 0;QS.sr[L;(*cs)1];QS.dict[L;cs]]}
+/ where trees; names to trees (unnamed ones after their first column); delete's columns
+QS.cs:{[L;ts]$[0=#ts;"()";1=#ts;",",QS.sr[L;*ts];"(",(";"/QS.sr[L]'ts),")"]}
+QS.dict:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
+ $[1=#n;"(,`",($*n),")!,",QS.sr[L;*t];"(",(,/"`",'$n),")!(",(";"/QS.sr[L]'t),")"]}
+QS.del:{$[0=#x;"0#`";~&/{(`~x 0)&(`S~@x 1)&1=#x 1}'x;'`type;1=#x;",`",$**x[0]1;,/"`",'${**x 1}'x]}
+QS.cn:{[L;t]$[(`S~@t)&(1=#t)&~t~,`i;*t;[n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;*n;`x]]]}
+QS.isf:{r:QS.fn x;.[`QS.NT;();,;,(x;r)];r}
+QS.fn:{v:QS.gv x;$[v~(::);0;(@v)in`o`p`q`r`u`v`w`x]}
+/ source text that builds tree t; the names in L are the lambda's, passed as their values
+QS.sr:{[L;t]$[`S~@t;QS.sn[L;t];`A~@t;QS.sa[L;t];QS.sc t]}
+QS.sn:{[L;t]$[1<#t;,/"`",'$t;(*t)in L;"(QS.k ",($*t),")";",`",$*t]}
+QS.sa:{[L;t]$[0=#t;"()";1=#t;"(,",(QS.sc@*t),")";QS.sb[QS.lk t;"(",(";"/QS.sr[L]'t),")"]]}
+QS.sb:{$[x;"(QS.gl",y,")";y]}
+QS.lk:{(&/{x~*x}'x)&1=#?@:'x}
+/ a constant as its display text when that reads back as the same value, else from a pool
+QS.P:()
+QS.sc:{$[x~QS.G;"QS.G";[t:`k x;$[x~.[{. x};,t;{QS.sc}];t;QS.pl x]]]}
+QS.pl:{.[`QS.P;();,;,x];"(QS.P ",($-1+#QS.P),")"}
+/ names of the innermost lambda around p: its parameters and the names it assigns
+QS.lc:{[T;p]b:(T 4)p;$[b<1;0#`;QS.lc1[T;p;b]]}
+QS.lc1:{[T;p;b]s:T 0;m:T 1;B:T 4;ob:&m&(s="{")&B=b;o:*|ob@&ob<p;cb:&m&(s="}")&B=b-1;c:*(cb@&cb>p),#s
+ i:o+1;while[(i<c)&(s i)in" \t\r\n";i+:1]
+ pr:$[(s i)="[";[j:i+1;while[(j<c)&~"]"=s j;j+:1];`$QS.tr'";"\QS.sub[s;i+1;j]];QS.imp[T;o;c]]
+ pr,QS.asg[T;o;c]}
+QS.imp:{[T;o;c]u:{[T;o;c;w]|/QS.own[T;o;c;QS.wd[T;w]]}[T;o;c]'("x";"y";"z");$[u 2;`x`y`z;u 1;`x`y;`x]}
+/ which of the positions a lie in the lambda from o to c itself, not in a lambda inside it
+QS.own:{[T;o;c;a]B:T 4;(a>o)&(a<c)&(B a)=B o}
+/ names the lambda from o to c assigns, but not the column names of queries (after a comma,
+/ by or the query word)
+QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&QS.own[T;o;c;a]&nc a-1
+ ?,/QS.an1[T]'a}
+QS.an1:{[T;a]s:T 0;nc:T 3;j:a;while[(j>0)&nc j-1;j-:1];n:QS.sub[s;j;a];k:j-1;while[(k>0)&(s k)in" \t";k-:1]
+ $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}

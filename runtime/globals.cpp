@@ -199,7 +199,12 @@ int ko_name_nonfn(const char* s, size_t n) {
   return HD(v)->valence != 2;
 }
 
+// a rewrite longer than the caller's buffer, kept for this thread until its next rewrite: the
+// statement is used whole, never cut (a cut where clause would change every row)
+static __thread K rw_long;
+
 const char* try_rewrite(const char* text, char* buf) {
+  if (rw_long) m0(rw_long), rw_long = 0;
   int32_t slot = gfindk((uint32_t)us("qrw"));
   if (slot < 0) return text;
   K f = gval(slot);
@@ -209,11 +214,19 @@ const char* try_rewrite(const char* text, char* buf) {
   m0(f);
   if (!r) return text;
   const char* out = text;
-  if (tp(r) == T_CHAR) {
-    uint32_t n = nn(r) < 511 ? nn(r) : 511;
-    memcpy(buf, pC(r), n);
-    buf[n] = 0;
-    out = buf;
+  if (!isimm(r) && tp(r) == T_CHAR) {
+    uint32_t n = nn(r);
+    if (n < 512) {
+      memcpy(buf, pC(r), n);
+      buf[n] = 0;
+      out = buf;
+    } else {
+      K z = an(n + 1, T_CHAR);
+      memcpy(pC(z), pC(r), n);
+      pC(z)[n] = 0;
+      rw_long = z;
+      out = pC(z);
+    }
   }
   m0(r);
   return out;

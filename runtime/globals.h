@@ -39,5 +39,7 @@ void gset(int32_t slot, K v);  // store v (consumed) in a slot, releasing the pr
 K gns(int32_t ns);             // symbol vector of the name ids of every slot in namespace ns
 K gkname(uint64_t key);        // symbol atom of a key's full name ("x", "ns.x")
 int ko_name_nonfn(const char* s, size_t n);  // 1 when the name's value cannot be infix
-const char* try_rewrite(const char* text, char* buf);  // qrw's rewrite into buf[512], or text
+// qrw's whole rewrite (in buf[512] when it fits, else held for the thread until its next call),
+// or text
+const char* try_rewrite(const char* text, char* buf);
 void gclear_for_tests();       // release every value and forget all slots (unit tests only)

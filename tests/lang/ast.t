@@ -253,8 +253,8 @@ Root
     └── Var : From: t (source table)
 
 -- the q-sql rewriter qrw, when defined, rewrites the text before it is parsed; the header shows
--- the text as typed
-> qrw:{"sel",`k x}
+-- the text as typed (console lines pass through qrw too, so the stand-in keeps other text)
+> qrw:{$["select"~6#x;"sel",`k x;x]}
 > \ast select px by sym from t where px>1
 ┌── AST Visualization ──────────────────────────────────────────┐
 │ Expr: select px by sym from t where px>1                      │

@@ -164,19 +164,18 @@
                  ^
  `q insert (1;2)
     ^
--- the functional select and update forms wait for the query library
+-- four arguments: the functional select and update of the query library (no columns to
+-- update gives the table as it is)
 > ?[t;();0b;()]
-'qfsel
- {[t;c;b;a]qfsel[t;c;b;a]}
-           ^
- ?[t;();0b;()]
-  ^
+a b
+---
+1 x
+2 y
 > ![t;();0b;()]
-'qfupd
- {[t;c;b;a]qfupd[t;c;b;a]}
-           ^
- ![t;();0b;()]
-  ^
+a b
+---
+1 x
+2 y
 > ?[1;2;3;4;5]
 'nyi
  ?[1;2;3;4;5]

@@ -127,8 +127,8 @@ c| 3 z
 6
 > qvalue (+;1 2;10)
 11 12
--- qrw and qrwf give their text back until q-sql lands
+-- qrw and qrwf rewrite queries into functional form; other text comes back as it is
 > qrw "select from t"
-"select from t"
+"?[t;();0b;()]"
 > qrwf "a:1\nb:2"
 "a:1\nb:2"

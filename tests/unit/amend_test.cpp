@@ -7,6 +7,7 @@
 #include "runtime/k.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
+#include "runtime/err.h"
 #include "language/apply.h"
 #include "language/amend.h"
 #include "language/verbs.h"
@@ -135,47 +136,220 @@ TEST_F(Amend, UniquelyHeldVectorsAreStoredInPlace) {
   m0(k);
 }
 
-// the resolved records of paths: level count, kinds and positions
+// the resolved records of paths: the answer (levels, bit 8 a global whose record ends before
+// the path, bit 9 a name on the way, or minus a check code), kinds and positions (-9 marks the
+// position vector of several keys, checked by its items)
 TEST_F(Amend, ResolvedRecordsOfPaths) {
-  struct Case { const char* x; const char* i; int levels; std::vector<int> kinds; std::vector<int64_t> pos; };
+  struct Case {
+    const char* x; const char* i; const char* y; int g; int answer; std::vector<int> kinds; std::vector<int64_t> pos;
+  };
+  const char* tb = "([]a:1 2 3;b:4 5 6)";
   const Case cases[] = {
-      {"(1 2 3;4 5 6)", "(1;2)", 2, {0, 0}, {1, 2}},
-      {"(1 2 3;4 5 6)", "1 2", 2, {0, 0}, {1, 2}},
-      {"(1 2 3;4 5 6)", "(1;5)", 0, {}, {}},
-      {"(1 2 3;4 5 6)", "(1;0 1)", 0, {}, {}},
-      {"`a`b!(1 2;3 4)", ",`c", 1, {1}, {2}},
-      {"`a`b!(1 2;3 4)", "(`b;1)", 2, {1, 0}, {1, 1}},
-      {"`a`b!(1 2;3 4)", "(`c;0)", 2, {7, 0}, {2, 0}},
-      {"`a`b!((1 2;3);4)", "(`c;0;0)", 0, {}, {}},
-      {"`a`b!(1 2;3 4)", "(`c;5)", 0, {}, {}},
-      {"(\"x\";`a`b!(1 2;(3 4;5 6)))", "(1;`b;1;0)", 4, {0, 1, 0, 0}, {1, 1, 1, 0}},
-      {"`a`b!(1 2;`c`d!3 4)", "`b`d", 2, {1, 1}, {1, 1}},
-      {"([]a:1 2;b:3 4)", "(1;`b)", 2, {6, 6}, {1, 1}},
-      {"([]a:1 2;b:3 4)", "(2;`b)", 0, {}, {}},
-      {"([]a:1 2;b:3 4)", "(1;`c)", 0, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;2)", "9", 0, 2, {0, 0}, {1, 2}},
+      {"(1 2 3;4 5 6)", "1 2", "9", 0, 2, {0, 0}, {1, 2}},
+      {"(1 2 3;4 5 6)", "(1;5)", "9", 0, -1, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;0 1)", "9", 0, 2, {0, 3}, {1, -1}},
+      {"(1 2 3;4 5 6)", "(1;0 1)", "7 8 9", 0, -2, {}, {}},
+      {"(1 2 3;4 5 6)", "(1;0 3)", "9", 0, -1, {}, {}},
+      {"(1 2 3;4 5 6)", ",0 1", "9", 0, 0, {}, {}},
+      {"(1 2 3;(4 5;6 7))", "(1;::;0)", "9", 1, 2 | 0x100, {0, 3}, {1, -1}},
+      {"(`a`b;`c`d)", "(0;1;0)", "5", 0, -3, {}, {}},
+      {"`a`b!(1 2;3 4)", ",`c", "1", 0, 1, {1}, {2}},
+      {"`a`b!(1 2;3 4)", "(`b;1)", "1", 0, 2, {1, 0}, {1, 1}},
+      {"`a`b!(1 2;3 4)", "(`c;0)", "1", 0, 2, {7, 0}, {2, 0}},
+      {"`a`b!((1 2;3);4)", "(`c;0;0)", "1", 0, 1, {4}, {2}},
+      {"`a`b!((1 2;3);4)", "(`c;0;0)", "1", 1, 1 | 0x100, {4}, {2}},
+      {"`a`b!(1 2;3 4)", "(`c;5)", "1", 0, -1, {}, {}},
+      {"`a`b!(1 2;3 4)", "(`a`b;0)", "7", 1, 1 | 0x100, {9}, {-9}},
+      {"`a`b!(1 2;3 4)", "(`a`b;0)", "(1;2;3)", 0, -2, {}, {}},
+      {"(\"x\";`a`b!(1 2;(3 4;5 6)))", "(1;`b;1;0)", "1", 0, 4, {0, 1, 0, 0}, {1, 1, 1, 0}},
+      {"`a`b!(1 2;`c`d!3 4)", "`b`d", "1", 0, 2, {1, 1}, {1, 1}},
+      {tb, "(1;`b)", "9", 0, 1, {6}, {1, 1}},
+      {tb, "(5;`b)", "9", 0, -1, {}, {}},
+      {tb, "(1;`c)", "9", 0, 0, {}, {}},
+      {tb, ",`a", "9", 0, 1, {2}, {0}},
+      {tb, ",`c", "7 8 9", 0, 1, {2}, {2}},
+      {tb, ",`a", "1 2", 0, -2, {}, {}},
+      {tb, "(`a;1)", "9", 0, 2, {2, 0}, {0, 1}},
+      {tb, "(`c;0)", "9", 0, 2, {8, 0}, {2, 0}},
+      {tb, "(`c;0 1)", "9", 0, 1, {5}, {2}},
+      {tb, ",1", "9", 0, 1, {3}, {1}},
+      {"(`x;1 2)", "(0;1)", "5", 1, 2 | 0x200, {0, 3}, {0, -1}},
   };
   for (const Case& c : cases) {
-    K x = ev(c.x), i = ev(c.i);
-    ASSERT_TRUE(x && i) << c.x << " " << c.i;
+    K x = ev(c.x), i = ev(c.i), y = ev(c.y);
+    ASSERT_TRUE(x && i && y) << c.x << " " << c.i;
     uint8_t kinds[8];
     int64_t pos[8];
-    int e = ixwk(x, i, kinds, pos);
-    EXPECT_EQ(e, c.levels) << c.x << " " << c.i;
-    for (int k = 0; k < e && k < c.levels; k++) {
+    int e = ixwk(x, i, y, 1, c.g, kinds, pos);
+    EXPECT_EQ(e, c.answer) << c.x << " " << c.i;
+    for (int k = 0; k < (e & 255) && k < (int)c.kinds.size(); k++) {
       EXPECT_EQ(kinds[k], c.kinds[k]) << c.i << " level " << k;
-      EXPECT_EQ(pos[k], c.pos[k]) << c.i << " level " << k;
+      if (c.pos[k] == -9) {
+        K want = ev("0 1");
+        EXPECT_EQ(mtc_((K)pos[k], want), 1) << c.i;
+        m0(want);
+      } else {
+        EXPECT_EQ(pos[k], c.pos[k]) << c.i << " level " << k;
+      }
+      if (kinds[k] == 6) { EXPECT_EQ(pos[k + 1], c.pos[k + 1]) << c.i << " column"; }
     }
+    if (e > 0) ixrel(kinds, pos, e);
     m0(x);
     m0(i);
+    m0(y);
     err_clear();
   }
-  // a 9-level path is never resolved
+  // a 9-level path is never resolved, only checked
   K n = ev("(,(,(,(,(,(,(,(,1 2))))))))"), p = ev("0 0 0 0 0 0 0 0 1");
   uint8_t kinds[8];
   int64_t pos[8];
-  EXPECT_EQ(ixwk(n, p, kinds, pos), 0);
+  EXPECT_EQ(ixwk(n, p, ai(1), 1, 0, kinds, pos), 0);
+  EXPECT_EQ(ixwk(n, p, ai(1), 1, 1, kinds, pos), 0);
   m0(n);
   m0(p);
+}
+
+// the walks along a record: the item there now, a new key read as nulls, rows of a table
+TEST_F(Amend, WalksAlongRecords) {
+  struct Case { const char* x; const char* i; const char* want; int na; };
+  const Case cases[] = {
+      {"(1 2 3;4 5 6)", "(1;2)", "6", 0},
+      {"`a`b!(1 2;3 4)", ",`c", "0N 0N", 1},
+      {"`a`b!(1 2;3 4)", "(`b;1)", "4", 0},
+      {"([]a:1 2 3;b:4 5 6)", "(1;`b)", "5", 0},
+      {"([]a:1 2 3;b:4 5 6)", ",1", "`a`b!2 5", 0},
+      {"([]a:1 2 3;b:4 5 6)", ",`a", "1 2 3", 0},
+      {"([]a:1 2 3;b:4 5 6)", ",`c", "0N 0N 0N", 1},
+  };
+  for (const Case& c : cases) {
+    K x = ev(c.x), i = ev(c.i), want = ev(c.want);
+    uint8_t kinds[8];
+    int64_t pos[8];
+    int e = ixwk(x, i, ai(0), 0, 0, kinds, pos);
+    ASSERT_GT(e, 0) << c.i;
+    EXPECT_EQ(ixna(x, i, kinds, pos, e), c.na) << c.i;
+    K v = ixit(x, i, kinds, pos, e);
+    ASSERT_TRUE(v) << c.i;
+    EXPECT_EQ(mtc_(v, want), 1) << c.i;
+    m0(v);
+    m0(want);
+    m0(x);
+    m0(i);
+  }
+  // a row path followed through the row dict: ixrr from level 0, the record's kind 0 becomes 3
+  K t = ev("([]a:1 2;b:(`c`d!3 4;`c`d!5 6))"), i = ev("(1;`b;`d)");
+  uint8_t kinds[8] = {0};
+  int64_t pos[8];
+  K v = ixit(t, i, kinds, pos, 0);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(kinds[0], 3);
+  EXPECT_EQ(mtc_(v, ai(6)) || (tp(v) == T_JA && bxj(v) == 6), 1);
+  m0(v);
+  K j = ev("(5;`b;`d)");
+  EXPECT_EQ(ixrr(t, j, 0, 3), 0u);
+  m0(j);
+  m0(i);
+  m0(t);
+}
+
+// one key of a dict resolved alone: its position, the key count for a new key, nothing for
+// several keys; list-like symbol keys only as a one-item vector
+TEST_F(Amend, SingleKeyResolution) {
+  struct Case { const char* x; const char* k; bool wrap; int km; int kn; int64_t pos; };
+  const Case cases[] = {
+      {"1 2 3!4 5 6", "2", true, 1, 1, 1},          {"1 2 3!4 5 6", "9", true, 1, 1, 3},
+      {"1 2 3!4 5 6", ",9", false, 1, 1, 3},        {"1 2 3!4 5 6", "1 2", true, 0, 0, 0},
+      {"`a`b!(1 2;3 4)", "`b", false, 1, 1, 1},     {"`a`b!(1 2;3 4)", ",`c", false, 1, 1, 2},
+      {"`a`b!(1 2;3 4)", ",`c", true, 0, 0, 0},     {"`a`b!([]c:1 2)", "`a", false, 0, 0, 0},
+      {"([k:1 2]v:3 4)", "1", true, 0, 0, 0},       {"((1;2);3)!4 5", "(1;2)", true, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    K x = ev(c.x), i = ev(c.k);
+    ASSERT_TRUE(x && i) << c.x << " " << c.k;
+    if (c.wrap) i = aA1(i);  // the path of x[k]
+    uint8_t kinds[8];
+    int64_t pos[8];
+    EXPECT_EQ(ixkm(x, i, kinds, pos), c.km) << c.x << " " << c.k;
+    if (c.km == 1) {
+      EXPECT_EQ(kinds[0], 1);
+      EXPECT_EQ(pos[0], c.pos) << c.k;
+    }
+    EXPECT_EQ(ixkn(x, i, kinds, pos), c.kn) << c.x << " " << c.k;
+    m0(x);
+    m0(i);
+  }
+}
+
+// step dicts on the dot-amend of a global: an existing key keeps its resolved level, a new key
+// of the keys' type raises 'step and one of another type 'type, at any depth
+TEST_F(Amend, StepDictRuleOnResolvedPaths) {
+  K d = ev("`s#10 20 30!(1 2;3 4;5 6)");
+  ASSERT_EQ(attr(d), A_SORTED);
+  struct Case { const char* i; int want; const char* err; };
+  const Case cases[] = {{",20", 1, ""}, {",25", -5, "step"}, {"25 0", -5, "step"}, {",`a", -5, "type"}, {"20 1", 0, ""}};
+  for (const Case& c : cases) {
+    K i = ev(c.i);
+    K a[4] = {d, i, av2(V_COLON), ai(9)};
+    uint8_t kinds[8];
+    int64_t pos[8];
+    err_clear();
+    EXPECT_EQ(ixs8(d, a, 4, 0, kinds, pos, 0), c.want) << c.i;
+    if (*c.err) { EXPECT_NE(strstr(err_ptr(), c.err), nullptr) << c.i; }
+    m0(i);
+  }
+  m0(d);
+}
+
+// the undo of an appended key: counts, types and attributes as they were
+TEST_F(Amend, UndoOfAnAppendedKey) {
+  K d = ev("`a`b!`s#1 2");
+  HD(pK(d)[1])->attr = A_SORTED;
+  K want = ev("`a`b!1 2");
+  d = mut(d);
+  pK(d)[0] = psh(pK(d)[0], asym(us("c")));
+  pK(d)[1] = psh(pK(d)[1], ev("1.5"));
+  ASSERT_EQ(tp(pK(d)[1]), T_LIST);
+  d = ixtr(d, 2, T_SYM, 0, tp(pK(want)[1]), A_SORTED, 0, 0);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(mtc_(d, want), 1);
+  EXPECT_EQ(tp(pK(d)[1]), tp(pK(want)[1]));
+  EXPECT_EQ(attr(pK(d)[1]), A_SORTED);
+  m0(d);
+  m0(want);
+}
+
+// a nested assignment of a global while a typed store of it is in progress answers 'type and
+// leaves it alone; under a guarded general amend that allows re-entry a dot-amend goes on
+TEST_F(Amend, NestedAssignmentDuringATypedStore) {
+  K g = ev("g:(1 2;3 4)");
+  m0(g);
+  int32_t s = gi(asym(us("g")));
+  ASSERT_GE(s, 0);
+  K* slot = &gv[s];
+  AmendGuard ge = {slot, ixgs, 0, 0};
+  ixgs = &ge;
+  K i = ev("(0;1)"), before = mR(*slot);
+  EXPECT_EQ(ixca(slot, *slot, i, ai(9), 0, 1), 3);
+  EXPECT_EQ(*slot, before);
+  K a[4] = {asym(us("g")), i, av2(V_COLON), ai(9)};
+  EXPECT_EQ(d8(a, 4), 0u);
+  EXPECT_NE(strstr(err_ptr(), "type"), nullptr);
+  err_clear();
+  ge.generic = 1, ge.reentry = 1;
+  K a2[4] = {asym(us("g")), i, av2(V_COLON), ai(9)};
+  K r = d8(a2, 4);
+  ixgs = ge.next;
+  ASSERT_TRUE(r);
+  K want = ev("(1 9;3 4)");
+  EXPECT_EQ(mtc_(r, want), 1);
+  K old = ev("(1 2;3 4)");
+  EXPECT_EQ(mtc_(before, old), 1);
+  m0(old);
+  m0(want);
+  m0(r);
+  m0(before);
+  m0(i);
 }
 
 // a failing dyad at the end of a resolved path hands the target back, every level intact
@@ -183,7 +357,7 @@ TEST_F(Amend, TypedStoreHandsBackOnFailure) {
   K x = ev("(1 2;(3 4;5 6))"), i = ev("(1;0;1)");
   uint8_t kinds[8];
   int64_t pos[8];
-  ASSERT_EQ(ixwk(x, i, kinds, pos), 3);
+  ASSERT_EQ(ixwk(x, i, ai(1), 0, 0, kinds, pos), 3);
   K keep = ev("(1 2;(3 4;5 6))");
   K out = 0, y = asym(us("a"));
   K r = ixst(x, i, kinds, pos, 0, 3, av2(V_PLUS), y, &out);

@@ -200,7 +200,9 @@ TEST_F(Glob, RewriteHook) {
   gset(s, aext((void*)&qrw_upper, 1));
   EXPECT_STREQ(try_rewrite(t, buf), "SELECT FROM T");
   gset(s, aext((void*)&qrw_long, 1));
-  EXPECT_EQ(strlen(try_rewrite(t, buf)), 511u);
+  const char* w = try_rewrite(t, buf);  // a long rewrite comes back whole, never cut
+  EXPECT_EQ(strlen(w), 600u);
+  EXPECT_EQ(w[599], 'q');
   gset(s, aext((void*)&qrw_num, 1));
   EXPECT_EQ(try_rewrite(t, buf), t);
   gset(s, aext((void*)&qrw_fail, 1));

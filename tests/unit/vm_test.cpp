@@ -17,6 +17,7 @@
 #include "language/vm.h"
 #include "language/parse.h"
 #include "language/verbs.h"
+#include "runtime/interrupt.h"
 
 namespace {
 struct Vm : ::testing::Test {
@@ -561,4 +562,33 @@ TEST_F(Vm, FailuresReleaseTheFrame) {
   EXPECT_EQ(call(g, {ai(100)}), 0u);
   err_clear();
   m0(v), m0(f), m0(g);
+}
+
+TEST_F(Vm, CallsOfGlobalLambdasBalanceTheirCounts) {
+  // a global lambda applied at once holds one reference while it runs, plain or synchronised,
+  // and so do frames beyond the small fixed size; the values passed through are released once
+  K r = evn("gc:{x+1};gb:{#(x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x;x)};gt:\"a text long enough for the heap\"", 0, 0);
+  ASSERT_TRUE(r) << etext();
+  m0(r);
+  K gc = gvalue("gc"), gt = gvalue("gt");
+  uint32_t rc = rcnt(gc), rt = rcnt(gt);
+  for (uint8_t s : {0, 1}) {
+    set_sync(s);
+    r = evn("{gc gc gc x}5", 0, 0);
+    EXPECT_EQ(r, ai(8)) << (int)s;
+    r = evn("{1+gc[x]+gc x}5", 0, 0);
+    EXPECT_EQ(r, ai(13)) << (int)s;
+    r = evn("{1+gb x}gt", 0, 0);
+    EXPECT_EQ(r, ai(19)) << (int)s;
+    set_sync(0);
+    EXPECT_EQ(rcnt(gc), rc) << (int)s;
+    EXPECT_EQ(rcnt(gt), rt) << (int)s;
+  }
+  // a stop request is answered at the application, before the call
+  __atomic_store_n(&k_stop, 1, __ATOMIC_RELAXED);
+  EXPECT_EQ(evn("{1+gc x}5", 0, 0), 0u);
+  EXPECT_EQ(etext().substr(0, 6), "'stop\n");
+  stop_clear();
+  err_clear();
+  EXPECT_EQ(rcnt(gc), rc);
 }

@@ -1,0 +1,87 @@
+// qsql.cpp: the query layer beside the builtins it calls, in one run at all threads: select sum v
+// by k from t over 10 million rows and 1,000 groups against the gagg call on the same columns,
+// and an as-of join of 1 million trades on 10 million quotes through the layer (the library's
+// aj) against the key-run and as-of builtins called directly. Medians of 7 runs; the results
+// are checked equal.
+#include <stdio.h>
+#include <stdlib.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "timing.h"
+#include "include/korvi.h"
+
+static const int REPS = 7;
+
+// every text goes through korvi_eval_qsql: queries are rewritten, the rest runs as it is
+static void run(const char* src) {
+  korvi_handle r = korvi_eval_qsql(src);
+  if (!r) {
+    fprintf(stderr, "failed: %s\n%s\n", src, korvi_last_error());
+    exit(1);
+  }
+  korvi_release(r);
+}
+
+// median milliseconds of evaluating a and of b, the runs taken in turn so that both see the
+// same load of the machine
+static void med(const char* a, const char* b, double* ma, double* mb) {
+  std::vector<double> ta, tb;
+  for (int i = 0; i < REPS; i++) {
+    double t = now();
+    run(a);
+    ta.push_back((now() - t) * 1e3);
+    t = now();
+    run(b);
+    tb.push_back((now() - t) * 1e3);
+  }
+  std::sort(ta.begin(), ta.end());
+  std::sort(tb.begin(), tb.end());
+  *ma = ta[REPS / 2], *mb = tb[REPS / 2];
+}
+
+static bool holds(const char* src) {
+  korvi_handle r = korvi_eval_str(src);
+  int ok = 0;
+  int64_t v = r ? korvi_to_int(r, &ok) : 0;
+  korvi_release(r);
+  return ok && v == 1;
+}
+
+static void row(const char* what, double layer, double direct) {
+  printf("%-44s layer %9.2f ms   builtin %9.2f ms   %+6.1f%%\n", what, layer, direct,
+         100.0 * (layer - direct) / direct);
+}
+
+int main() {
+  std::string f = __FILE__;
+  std::string lib = f.substr(0, f.rfind('/')) + "/../lib";
+  if (getenv("KORVI_HOME") && *getenv("KORVI_HOME")) lib = getenv("KORVI_HOME");
+  korvi_set_diagnostics(0);
+  if (korvi_init(lib.c_str()) != 0) fprintf(stderr, "%s\n", korvi_last_error());
+  // 10M rows, 1,000 int keys, float values
+  run("n:10000000;t:([]k:n?1000;v:n?100.0)");
+  run("r:select s:sum v by k from t");
+  run("kc:t`k;vc:t`v;g:`gagg(`sum;kc;vc)");
+  if (!holds("((. r)`s)~(g 1)@<g 0")) { fprintf(stderr, "select by and gagg differ\n"); return 1; }
+  double l1, d1;
+  med("r:select s:sum v by k from t", "g:`gagg(`sum;kc;vc)", &l1, &d1);
+  row("select sum v by k from t (10M rows, 1,000 k)", l1, d1);
+
+  // quotes in runs of one symbol, ascending times within each; trades at random times
+  run("m:10000000;ns:1000;qs:`$\"s\",/:$!ns;qu:([]sym:qs@_(!m)%10000;time:m#!10000;bid:m?100.0)");
+  run("nt:1000000;tr:([]sym:nt?qs;time:nt?10000;sz:nt?100)");
+  run("qa:{[qs;qt;s;t]b:`wjb(,qs;,s);`aj(qt;t;b 0;b 1)}");
+  run("q1:qu`sym;q2:qu`time;t1:tr`sym;t2:tr`time");
+  // the direct side also gathers the joined column, as the result table needs it
+  const char* direct = "j:qa[q1;q2;t1;t2];jb:(qu`bid)j";
+  const char* layer = "a:aj[`sym`time;tr;qu]";
+  run(direct);
+  run(layer);
+  if (!holds("(a`bid)~(qu`bid)j")) { fprintf(stderr, "aj and the builtins differ\n"); return 1; }
+  double l2, d2;
+  med(layer, direct, &l2, &d2);
+  row("aj[`sym`time;tr;qu] (1M on 10M)", l2, d2);
+  korvi_shutdown();
+  return 0;
+}

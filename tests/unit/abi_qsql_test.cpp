@@ -1,0 +1,82 @@
+// q-sql through the C ABI: the engine booted with the repository's standard library evaluates
+// select and update text with korvi_eval_qsql, which rewrites it into functional form first.
+#include <gtest/gtest.h>
+#include <string>
+#include "korvi.h"
+#include "fd_capture.h"
+
+namespace {
+int64_t as_int(korvi_handle h) {
+  int ok = 0;
+  int64_t v = korvi_to_int(h, &ok);
+  EXPECT_TRUE(ok);
+  return v;
+}
+
+// the longs of a vector handle (a table column)
+std::string ints(korvi_handle h) {
+  korvi_handle f = korvi_flatten(h);
+  int type = 0, bits = 0;
+  int64_t n = 0;
+  const void* p = korvi_get_vector_ptr(f, &type, &n, &bits);
+  std::string r;
+  for (int64_t i = 0; p && i < n; i++) {
+    int64_t v = bits == 8 ? ((const int8_t*)p)[i] : bits == 16 ? ((const int16_t*)p)[i]
+              : bits == 32 ? ((const int32_t*)p)[i] : ((const int64_t*)p)[i];
+    r += (i ? " " : "") + std::to_string(v);
+  }
+  korvi_release(f);
+  return r;
+}
+}  // namespace
+
+TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
+  korvi_set_diagnostics(0);
+  ASSERT_EQ(korvi_init(KORVI_TEST_LIB), 0) << korvi_last_error();
+  korvi_release(korvi_eval_str("trd:([]sym:`a`b`a`c`b;px:10 20 30 40 50;sz:1 2 3 4 5)"));
+
+  // a select with a where clause and a by: a keyed table sorted by the key
+  korvi_handle r = korvi_eval_qsql("select n:count i, v:sum sz by sym from trd where px>10");
+  ASSERT_NE(r, 0u) << korvi_last_error();
+  EXPECT_TRUE(korvi_is_dict(r));
+  korvi_handle vals = korvi_dict_values(r);
+  ASSERT_EQ(korvi_table_ncols(vals), 2);
+  EXPECT_STREQ(korvi_table_colname(vals, 1), "v");
+  korvi_handle v = korvi_table_column(vals, 1);
+  EXPECT_EQ(ints(v), "3 7 4");  // a: 3; b: 2+5; c: 4
+  korvi_release(v);
+  korvi_release(vals);
+  korvi_release(r);
+
+  // a query inside other code
+  r = korvi_eval_qsql("count select from trd where sym=`b");
+  EXPECT_EQ(as_int(r), 2);
+  korvi_release(r);
+
+  // an update of a global by name stores the new table and answers the name
+  r = korvi_eval_qsql("update px:px*2 from `trd where sz>3");
+  ASSERT_NE(r, 0u) << korvi_last_error();
+  korvi_release(r);
+  r = korvi_eval_str("trd`px");
+  EXPECT_EQ(ints(r), "10 20 30 80 100");
+  korvi_release(r);
+
+  // \trace runs the whole rewrite of an update far longer than 511 bytes: its where clause
+  // holds, so only the last row changes
+  std::string cols;
+  for (char c = 'a'; c <= 't'; c++) cols += std::string(cols.empty() ? "" : ",") + c + ":sz+sz+sz";
+  std::string tr = "\\trace update " + cols + " from `trd where sz=5";
+  std::string shown = capture_fd1([&] { korvi_release(korvi_eval_str(tr.c_str())); });
+  EXPECT_NE(shown.find("Execute"), std::string::npos) << shown;
+  korvi_handle rw = korvi_eval_str(("#qrw \"" + tr.substr(7) + "\"").c_str());
+  EXPECT_GT(as_int(rw), 511);
+  korvi_release(rw);
+  r = korvi_eval_str("trd`t");
+  EXPECT_EQ(ints(r), "-9223372036854775808 -9223372036854775808 -9223372036854775808 "
+                     "-9223372036854775808 15");
+  korvi_release(r);
+
+  // a failing query reports the engine's error
+  EXPECT_EQ(korvi_eval_qsql("select from nosuchtable"), 0u);
+  EXPECT_NE(std::string(korvi_last_error()).find("nosuchtable"), std::string::npos);
+}

@@ -1,14 +1,15 @@
-// arrow.cpp: column sets (names; columns) to and from the Arrow C data interface. Export
-// shares numeric and bool column data (each child array holds its own column reference, so a
-// consumer may move a child out and release the parent), copies symbol columns into the
-// string layout and marks 0N null in a validity bitmap; import checks every struct it reads,
-// copies the data into new engine vectors and releases the producer's structs.
+// arrow.cpp: column sets (names; columns) exported through the Arrow C data interface, and the
+// release callbacks with their drop queue. Export shares numeric and bool column data (each
+// child array holds its own column reference, so a consumer may move a child out and release
+// the parent), copies symbol columns into the string layout and marks 0N null in a validity
+// bitmap.
 #include <pthread.h>
 #include <stdlib.h>
 #include "include/korvi_arrow.h"
 #include "arith/cast.h"
 #include "interchange/arrow.h"
 #include "lists/lists.h"
+#include "interchange/arrow_par.h"
 
 // ---- references dropped later ----------------------------------------------------------------
 // A consumer releases where it finishes, often on a thread of its own; the callbacks only
@@ -44,11 +45,12 @@ void arrow_drain() {
 }
 
 // ---- export ----------------------------------------------------------------------------------
+// Everything a child array refers to is an engine vector: the column (or its materialised
+// range) and, made here, the string layout of a symbol column and the validity bitmap. They
+// come from the engine's own size classes, so repeated exports reuse warm memory, and they
+// go back through the drop queue.
 struct ChildData {
-  K col;             // the column (or its materialised range), kept alive for the consumer
-  void* offsets;     // symbol columns: the string layout
-  void* chars;
-  uint8_t* validity; // long columns holding 0N
+  K col, offsets, chars, validity;
   const void* bufs[3];
 };
 
@@ -61,8 +63,9 @@ static void relArrayChild(ArrowArray* a) {
   if (!a->release) return;
   ChildData* d = (ChildData*)a->private_data;
   if (d) {
-    free(d->offsets), free(d->chars), free(d->validity);
-    drop_later(d->col);
+    K ks[4] = {d->col, d->offsets, d->chars, d->validity};
+    for (K k : ks)
+      if (k) drop_later(k);
     free(d);
   }
   a->private_data = 0;
@@ -114,6 +117,87 @@ static void unbuild(ArrowSchema* s, ArrowArray* a) {
   arrow_drain();
 }
 
+// byte length of a name, read on any thread: packed ids hold their bytes, pooled ones their text
+static inline uint32_t name_len(int32_t id) {
+  if (id < 0) return (uint32_t)strlen(su(id));
+  return id ? 4 - (uint32_t)__builtin_clz((uint32_t)id) / 8 : 0;
+}
+
+// the running byte lengths of names [a, b) from 0, written to off[j + 1]; their total
+static uint64_t sym_lens(const int32_t* p, int32_t* off, uint64_t a, uint64_t b) {
+  struct Seen { int32_t id; uint32_t len; } seen[4096];  // columns repeat their pooled names
+  bool clear = false;  // cleared at the first pooled name
+  uint64_t o = 0;
+  for (uint64_t j = a; j < b; j++) {
+    int32_t id = p[j];
+    uint32_t k;
+    if (id >= 0) k = name_len(id);
+    else {
+      if (!clear) memset(seen, 0, sizeof seen), clear = true;
+      Seen* s = &seen[((uint32_t)id * 0x9E3779B1u) >> 20];
+      if (s->id != id) *s = {id, name_len(id)};
+      k = s->len;
+    }
+    o += k, off[j + 1] = (int32_t)(uint32_t)o;
+  }
+  return o;
+}
+// the bytes of names [a, b) from ch + base, their offsets moved by base; end is where the
+// next chunk's bytes begin, so a packed name is stored as a whole word only below it
+static void sym_copy(const int32_t* p, int32_t* off, char* ch, uint64_t a, uint64_t b, uint64_t base, uint64_t end) {
+  uint64_t o = base;
+  for (uint64_t j = a; j < b; j++) {
+    int32_t id = p[j];
+    uint64_t e = base + (uint32_t)off[j + 1];
+    if (id < 0) memcpy(ch + o, su(id), e - o);
+    else if (o + 4 <= end) memcpy(ch + o, &id, 4);
+    else memcpy(ch + o, &id, e - o);
+    off[j + 1] = (int32_t)e;
+    o = e;
+  }
+}
+
+// the string layout of n symbols in two parallel passes: each chunk writes its local running
+// lengths, then, moved by the lengths of the chunks before it, the offsets and the bytes
+static bool sym_layout(const int32_t* p, uint64_t n, ChildData* d) {
+  d->offsets = anl(n + 1, T_INT);
+  if (!d->offsets) return false;
+  int32_t* off = pI(d->offsets);
+  off[0] = 0;
+  ArrowChunks c = arrow_chunks(n, 16);
+  uint64_t part[65] = {0};
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) { part[i + 1] = sym_lens(p, off, a, b); });
+  for (int32_t i = 0; i < c.m; i++) part[i + 1] += part[i];
+  uint64_t total = part[c.m];
+  if (total >= (1ull << 31)) { ez0(); return false; }
+  d->chars = an((uint32_t)total + 4, T_CHAR);  // 4 spare bytes: a packed name is stored whole
+  char* ch = pC(d->chars);
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) { sym_copy(p, off, ch, a, b, part[i], part[i + 1]); });
+  return true;
+}
+
+// a lazy range materialised as gZ makes it (the narrowest integer type holding its items),
+// filled in chunks over the pool; borrows r
+template <class T> static void fill_range(T* p, int64_t a, uint64_t n) {
+  arrow_par(arrow_chunks(n, 64), [&](uint64_t lo, uint64_t hi, int32_t) {
+    T* q = p;  // locals: a store through q cannot change them, so the loop vectorises
+    uint64_t s = (uint64_t)a;
+    for (uint64_t j = lo; j < hi; j++) q[j] = (T)(s + j);
+  });
+}
+static K range_items(K r) {
+  int64_t a = pJ(r)[0], e = pJ(r)[1];
+  uint64_t n = e > a ? (uint64_t)e - (uint64_t)a : 0;
+  if (par_thread_count(n) == 1 || (n >> 32)) return gZ(mR(r));
+  int t = tZmax(tZ(a), tZ(e - 1));
+  K x = an((uint32_t)n, t);
+  if (t == T_BYTE) fill_range(pG(x), a, n);
+  else if (t == T_SHORT) fill_range(pH(x), a, n);
+  else if (t == T_INT) fill_range(pI(x), a, n);
+  else fill_range(pJ(x), a, n);
+  return x;
+}
+
 // one child: 0 with the error set when a symbol column is too long for 32-bit offsets
 static bool child(K col, int32_t name, ArrowSchema* cs, ArrowArray* ca) {
   ChildData* d = (ChildData*)calloc(1, sizeof(ChildData));
@@ -126,7 +210,8 @@ static bool child(K col, int32_t name, ArrowSchema* cs, ArrowArray* ca) {
   ca->release = relArrayChild;
   ca->buffers = d->bufs;
   int t = tp(col);
-  if (t == T_RANGE) col = gZ(mR(col)), t = col ? tp(col) : 0;
+  bool ascending = attr(col) == A_SORTED;
+  if (t == T_RANGE) col = range_items(col), t = col ? tp(col) : 0, ascending = true;
   else mR(col);
   if (!col) return false;
   d->col = col;
@@ -134,41 +219,21 @@ static bool child(K col, int32_t name, ArrowSchema* cs, ArrowArray* ca) {
   cs->format = t == T_LIST ? "l" : fmt_of(t);
   ca->length = (int64_t)n;
   if (t == T_SYM) {
-    uint64_t total = 0;
-    const int32_t* p = pI(col);
-    for (uint64_t j = 0; j < n; j++) total += sulen(p[j]);
-    if (total >= (1ull << 31)) { ez0(); return false; }
-    int32_t* off = (int32_t*)malloc((n + 1) * 4);
-    char* ch = (char*)malloc(total ? total : 1);
-    if (!off || !ch) { free(off), free(ch); ez0(); return false; }
-    d->offsets = off, d->chars = ch;
-    off[0] = 0;
-    uint64_t o = 0;
-    for (uint64_t j = 0; j < n; j++) {
-      size_t k = sulen(p[j]);
-      memcpy(ch + o, su(p[j]), k);
-      o += k;
-      off[j + 1] = (int32_t)o;
-    }
+    if (!sym_layout(pI(col), n, d)) return false;
     ca->n_buffers = 3;
-    d->bufs[0] = 0, d->bufs[1] = off, d->bufs[2] = ch;
+    d->bufs[0] = 0, d->bufs[1] = pI(d->offsets), d->bufs[2] = pC(d->chars);
     return true;
   }
   ca->n_buffers = 2;
   d->bufs[1] = n ? (const void*)pG(col) : (const void*)zero_block;
-  if (t == T_LONG) {  // 0N travels as null: a validity bitmap when any item holds it
-    const int64_t* p = pJ(col);
-    uint64_t nul = 0;
-    for (uint64_t j = 0; j < n; j++) nul += p[j] == NJ;
-    if (nul) {
-      uint8_t* v = (uint8_t*)calloc((n + 7) / 8, 1);
-      if (!v) { ez0(); return false; }
-      for (uint64_t j = 0; j < n; j++)
-        if (p[j] != NJ) v[j >> 3] |= (uint8_t)(1u << (j & 7));
-      d->validity = v;
-      d->bufs[0] = v;
-      ca->null_count = (int64_t)nul;
-    }
+  // 0N travels as null: a validity bitmap when any item holds it. 0N is the least long, so
+  // an ascending vector (sorted, or a range) holds one only if its first item is one; else
+  // one pass writes the bitmap and counts, and a bitmap without a null bit is dropped.
+  if (t == T_LONG && n && (!ascending || pJ(col)[0] == NJ)) {
+    K v = an((uint32_t)((n + 7) / 8), T_BYTE);
+    uint64_t nul = arrow_validity(pG(v), pJ(col), n);
+    if (nul) d->validity = v, d->bufs[0] = pG(v), ca->null_count = (int64_t)nul;
+    else m0(v);
   }
   return true;
 }
@@ -225,155 +290,5 @@ K arrowExport(K x) {
   m0(x);
   K r = an(2, T_LONG);
   pJ(r)[0] = (int64_t)(uintptr_t)s, pJ(r)[1] = (int64_t)(uintptr_t)a;
-  return r;
-}
-
-// ---- import ----------------------------------------------------------------------------------
-static inline bool bit(const uint8_t* v, uint64_t i) { return (v[i >> 3] >> (i & 7)) & 1; }
-
-// a column of L items from child (cs, ca) starting at element `at`; 0 with the error set
-static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, uint64_t L) {
-  const char* f = cs->format;
-  char k = f ? f[0] : 'l';
-  if (f && f[0] && f[1]) return en0();  // multi-character formats (lists, times, decimals...)
-  const uint8_t* val = (const uint8_t*)ca->buffers[0];
-  const void* data = ca->buffers[1];
-  uint64_t nul = 0;
-  if (val)
-    for (uint64_t j = 0; j < L; j++) nul += !bit(val, at + j);
-  if (k == 'u') {
-    const int32_t* off = (const int32_t*)ca->buffers[1];
-    const char* ch = (const char*)ca->buffers[2];
-    K r = an((uint32_t)L, T_SYM);
-    // columns repeat their names: a direct-mapped memo of recent texts saves most lookups
-    struct Memo { uint64_t h; int32_t id; uint32_t len; };
-    Memo* memo = (Memo*)calloc(4096, sizeof(Memo));
-    for (uint64_t j = 0; j < L; j++) {
-      int32_t a = off[at + j], b = off[at + j + 1];
-      if (a < 0 || b < a) { free(memo); m0(r); return ed0(); }
-      const char* t = b > a ? ch + a : "";
-      size_t n = (size_t)(b - a);
-      uint64_t h = 0xcbf29ce484222325ull ^ n;
-      for (size_t q = 0; q < n; q++) h = (h ^ (uint8_t)t[q]) * 0x100000001b3ull;
-      Memo* m = memo ? &memo[h >> 52] : 0;
-      if (m && m->h == h && m->len == n && sulen(m->id) == n && !memcmp(su(m->id), t, n)) {
-        pI(r)[j] = m->id;
-        continue;
-      }
-      if (!us_data(t, n, &pI(r)[j])) { free(memo); m0(r); return 0; }
-      if (m && !memchr(t, 0, n)) *m = {h, pI(r)[j], (uint32_t)n};
-    }
-    free(memo);
-    return r;
-  }
-  if (k == 'b') {
-    K r = an((uint32_t)L, T_BYTE);
-    const uint8_t* d = (const uint8_t*)data;
-    for (uint64_t j = 0; j < L; j++) pG(r)[j] = bit(d, at + j) && (!val || bit(val, at + j));
-    return r;
-  }
-  if (k == 'g') {
-    K r = an((uint32_t)L, T_FLOAT);
-    if (L) memcpy(pF(r), (const double*)data + at, 8 * L);
-    if (nul)
-      for (uint64_t j = 0; j < L; j++)
-        if (!bit(val, at + j)) pF(r)[j] = nanf64();
-    return r;
-  }
-  int w;
-  bool uns = false;
-  switch (k) {
-    case 'c': w = 1; break;
-    case 'C': w = 1, uns = true; break;
-    case 's': w = 2; break;
-    case 'i': w = 4; break;
-    case 'l': w = 8; break;
-    default: return en0();
-  }
-  // integer formats: nulls of any width come back as 0N in a long vector
-  if (nul) {
-    K r = an((uint32_t)L, T_LONG);
-    for (uint64_t j = 0; j < L; j++) {
-      uint64_t e = at + j;
-      int64_t v = w == 1 ? (uns ? (int64_t)((const uint8_t*)data)[e] : (int64_t)((const int8_t*)data)[e])
-                  : w == 2 ? ((const int16_t*)data)[e] : w == 4 ? ((const int32_t*)data)[e] : ((const int64_t*)data)[e];
-      pJ(r)[j] = bit(val, e) ? v : NJ;
-    }
-    return r;
-  }
-  if (uns) {  // unsigned bytes: 8-bit storage when every item is below 128, else 16-bit
-    const uint8_t* d = (const uint8_t*)data + at;
-    bool hi = false;
-    for (uint64_t j = 0; j < L; j++) hi |= d[j] >= 128;
-    K r = an((uint32_t)L, hi ? T_SHORT : T_BYTE);
-    for (uint64_t j = 0; j < L; j++) {
-      if (hi) pH(r)[j] = d[j];
-      else pG(r)[j] = d[j];
-    }
-    return r;
-  }
-  int t = w == 1 ? T_BYTE : w == 2 ? T_SHORT : w == 4 ? T_INT : T_LONG;
-  K r = an((uint32_t)L, t);
-  if (L) memcpy(pG(r), (const uint8_t*)data + at * w, L * w);
-  return r;
-}
-
-// the checks of what an import reads: 0 fine, else the raiser's 0 ('domain or 'nyi)
-static K import_check(const ArrowSchema* s, const ArrowArray* a) {
-  if (!s->format || strcmp(s->format, "+s")) return ed0();
-  if (a->n_children != s->n_children || s->n_children < 0 || a->length < 0 || a->offset < 0) return ed0();
-  if (s->n_children && (!s->children || !a->children)) return ed0();
-  uint64_t L = (uint64_t)a->length, off = (uint64_t)a->offset;
-  if (L >> 32) return ez0();
-  for (int64_t i = 0; i < s->n_children; i++) {
-    const ArrowSchema* cs = s->children[i];
-    const ArrowArray* ca = a->children[i];
-    if (!cs || !ca) return ed0();
-    if (cs->dictionary || ca->dictionary) return en0();
-    bool u = cs->format && !strcmp(cs->format, "u");
-    if (ca->length < 0 || ca->offset < 0 || (uint64_t)ca->length < off + L) return ed0();
-    if (ca->n_buffers < (u ? 3 : 2) || !ca->buffers) return ed0();
-    if (L && !ca->buffers[1]) return ed0();
-    if (u && L && !ca->buffers[2]) return ed0();
-  }
-  return (K)1;
-}
-
-K arrowImport(K x) {
-  if (tp(x) == T_RANGE) { x = gZ(x); if (!x) return 0; }
-  if (isimm(x) || tp(x) >= 20 || _N(x) != 2) return el(x);
-  x = ct(T_LONG, x);
-  if (!x) return 0;
-  if (tp(x) != T_LONG) return et(x);
-  ArrowSchema* s = (ArrowSchema*)(uintptr_t)pJ(x)[0];
-  ArrowArray* a = (ArrowArray*)(uintptr_t)pJ(x)[1];
-  m0(x);
-  if (!s || !a || !s->release || !a->release) return ed0();
-  // from here on the structs are ours: they are released on every path
-  K r = 0;
-  if (import_check(s, a)) {
-    uint32_t n = (uint32_t)s->n_children;
-    uint64_t L = (uint64_t)a->length, off = (uint64_t)a->offset;
-    K names = an(n, T_SYM), cols = aL(n);
-    uint32_t i = 0;
-    for (; i < n; i++) {
-      const ArrowSchema* cs = s->children[i];
-      const char* nm = cs->name ? cs->name : "";
-      if (!us_data(nm, strlen(nm), &pI(names)[i])) break;
-      K c = import_child(cs, a->children[i], (uint64_t)a->children[i]->offset + off, L);
-      if (!c) break;
-      pK(cols)[i] = c;
-    }
-    if (i == n) {
-      r = an(2, T_LIST);
-      pK(r)[0] = names, pK(r)[1] = cols;
-    } else {
-      for (uint32_t j = i; j < n; j++) pK(cols)[j] = ai(0);
-      m0(names), m0(cols);
-    }
-  }
-  if (a->release) a->release(a);
-  if (s->release) s->release(s);
-  free(a), free(s);
   return r;
 }

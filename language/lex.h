@@ -11,6 +11,7 @@ struct Scan {
   int32_t pd;       // nesting depth
   uint32_t k;       // implicit parameter count of the lambda being parsed
   K pfrm;           // explicit parameter names of the lambda being parsed, or 0
+  const char* lam;  // the "{" of the lambda being parsed, or 0 outside lambdas
   uint8_t tbad;     // temporal reader: 0 not temporal, 1 malformed, 2 out of range
   uint8_t tng;      // temporal reader works for a negative literal
   uint8_t ovf;      // integer reader: an item did not fit in 64 bits

@@ -63,6 +63,39 @@ static bool isparm(const char* s, size_t n) {
   return false;
 }
 
+// the name is assigned in the body of the lambda being parsed (name: or a compound name+:),
+// outside its nested lambdas: a local, which a global function of the same name never
+// makes infix, wherever in the body the assignment stands
+static bool islocal(const char* s, size_t n) {
+  if (!sc.lam) return false;
+  int d = 0;
+  for (const char* p = sc.lam; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c == '"') {
+      for (p++; *p && *p != '"'; p++)
+        if (*p == '\\' && p[1]) p++;
+      if (!*p) return false;
+      continue;
+    }
+    if (c == '/' && (p == sc.lam || p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\n')) {
+      while (p[1] && p[1] != '\n') p++;
+      continue;
+    }
+    if (c == '{') { d++; continue; }
+    if (c == '}') { if (--d == 0) return false; continue; }
+    if (!isid0(c) || p[-1] == '`' || p[-1] == '.' || isidc((unsigned char)p[-1])) continue;
+    const char* e = p;
+    while (isidc((unsigned char)*e)) e++;
+    bool hit = d == 1 && (size_t)(e - p) == n && !memcmp(p, s, n) && *e != '.';
+    p = e - 1;
+    if (!hit) continue;
+    while (isblank_((unsigned char)*e)) e++;
+    if (*e != ':' && *e && strchr("+-*%&|<>=~!,^#_$?@", *e)) e++;
+    if (*e == ':' && e[1] != ':') return true;
+  }
+  return false;
+}
+
 static K pm(K x) {
   if (!x) return x;
   if (isimm(x)) {
@@ -126,8 +159,10 @@ static K lambda() {
   const char* s00 = sc.s0;
   const char* ppe0 = sc.ppe;
   K pf0 = sc.pfrm;
+  const char* lam0 = sc.lam;
   sc.k = 1;
   sc.s0 = lb;
+  sc.lam = lb;
   sc.s++;
   K parms = 0;
   const char* q = sc.s;
@@ -135,14 +170,15 @@ static K lambda() {
   if (*q == '[') {
     sc.s = q + 1;
     parms = pSw(';', 1);
-    if (*sc.s != ']' || !nn(parms)) { m0(parms); sc.s0 = s00, sc.k = k0; return ep0(); }
-    if (nn(parms) > 8) { m0(parms); sc.s0 = s00, sc.k = k0; return ez0(); }
+    if (*sc.s != ']' || !nn(parms)) { m0(parms); sc.s0 = s00, sc.k = k0, sc.lam = lam0; return ep0(); }
+    if (nn(parms) > 8) { m0(parms); sc.s0 = s00, sc.k = k0, sc.lam = lam0; return ez0(); }
     sc.s++;
     sc.ppe = sc.s;
   }
   sc.pfrm = parms;
   K body = pb(PT_SEQ, '}');
   sc.pfrm = pf0;
+  sc.lam = lam0;
   sc.ppe = ppe0;
   if (!body) { if (parms) m0(parms); sc.s0 = s00, sc.k = k0; return 0; }
   if (!parms) {
@@ -304,7 +340,7 @@ static K prim(int* kind) {
       if (c == 'z' && sc.k < 3) sc.k = 3;
     }
     if (*sc.s != ':' && (infixword(b, n) || dyadglobal(b, n)) && !isparm(b, n) &&
-        !ko_name_nonfn(b, n))
+        !ko_name_nonfn(b, n) && !islocal(b, n))
       *kind = VERB;
     return nm;
   }

@@ -268,3 +268,25 @@
 'parse
  )
  ^
+
+-- a global of two arguments is infix, except where a lambda assigns the name as its own local,
+-- wherever in the body the assignment stands (before or after the use, compound or plain)
+> g:{x+y}
+> 1 g 2
+3
+> {[a] a g 2}[5]
+7
+> {g:(0 1;,2);*'g}[10 20 30]
+0 2
+> {x[*'g]!g:(0 1;,2)}[`a`b`c]
+a| 0 1
+c| ,2
+> {g:5;g-:1;g}[]
+4
+> {h:{g:1;g};3 g h[]}[]
+4
+> {s:"g:1 / g:2";x g 2}[1]
+3
+> =1.5 2.5 1.5
+1.5| 0 2
+2.5| ,1

@@ -1,5 +1,5 @@
-// nyi.h: declarations of the verb-table and builtin functions of subsystems not built yet
-// (each is K f(K), K f(K, K) or K f(K*, int) as its table slot says); nyi.cpp answers for them.
+// nyi.h: declarations of the verb-table and builtin functions that the dispatch tables name and
+// the subsystems define (each is K f(K), K f(K, K) or K f(K*, int) as its table slot says).
 #pragma once
 #include "runtime/k.h"
 

@@ -1,7 +1,6 @@
 // Fused execution against plain C loops and the unfused verbs in one run: a+b*c over 10M
 // float64, int16 and int64 items, +/a+b, a 2048-item program called in a loop, and the deltas
 // (1_x)-(-1_x) over 10M longs; fused at one thread and at all threads.
-#include <chrono>
 #include <thread>
 #include <vector>
 #include <stdio.h>
@@ -11,30 +10,9 @@
 #include "runtime/eval.h"
 #include "runtime/globals.h"
 #include "fusion/fused.h"
+#include "timing.h"
+#include "engine_run.h"
 
-static double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-template <class F> static double best(F f, int reps = 7) {
-  double b = 1e30;
-  for (int i = 0; i < reps; i++) {
-    double t = now();
-    f();
-    t = now() - t;
-    if (t < b) b = t;
-  }
-  return b * 1e3;
-}
-static void setg(const char* name, K v) {
-  int32_t s = gik(gkeyn(name, strlen(name), 1));
-  if (gv[s]) m0(gv[s]);
-  gv[s] = v;
-}
-static void run(const char* src) {
-  K r = evn(src, 0, 0);
-  if (!r) { fprintf(stderr, "failed: %s\n", src); exit(1); }
-  m0(r);
-}
 // fused at 1 thread and all threads, and unfused at all threads
 // C: the loop into a buffer written before; the engine's result is a fresh vector each call,
 // so "C fresh" also times the loop into a newly mapped buffer (its page faults included)
@@ -65,7 +43,7 @@ template <class F> static double call_cores(uint32_t n, F body) {
     for (unsigned k = 0; k < t; k++)
       th.emplace_back([&, k] { body((uint32_t)((uint64_t)n * k / t), (uint32_t)((uint64_t)n * (k + 1) / t)); });
     for (auto& x : th) x.join();
-  });
+  }, 7);
 }
 
 int main() {
@@ -90,14 +68,14 @@ int main() {
   double tc = best([&] {
     const double *x = pF(fa), *y = pF(fb), *z = pF(fc);
     for (uint32_t i = 0; i < N; i++) fr[i] = x[i] + y[i] * z[i];
-  });
+  }, 7);
   cfresh = best([&] {
     const double *x = pF(fa), *y = pF(fb), *z = pF(fc);
     double* o = (double*)malloc(8ull * N);
     for (uint32_t i = 0; i < N; i++) o[i] = x[i] + y[i] * z[i];
     sink_f = o[N - 1];
     free(o);
-  });
+  }, 7);
   double tcores = call_cores(N, [&](uint32_t lo, uint32_t hi) {
     const double *x = pF(fa), *y = pF(fb), *z = pF(fc);
     for (uint32_t i = lo; i < hi; i++) fr[i] = x[i] + y[i] * z[i];
@@ -107,33 +85,33 @@ int main() {
   tc = best([&] {
     const int16_t *x = pH(ha), *y = pH(hb), *z = pH(hc);
     for (uint32_t i = 0; i < N; i++) ir[i] = x[i] + y[i] * z[i];
-  });
+  }, 7);
   cfresh = best([&] {
     const int16_t *x = pH(ha), *y = pH(hb), *z = pH(hc);
     int16_t* o = (int16_t*)malloc(2ull * N);
     for (uint32_t i = 0; i < N; i++) o[i] = (int16_t)(x[i] + y[i] * z[i]);
     sink_f = o[N - 1];
     free(o);
-  });
+  }, 7);
   row("a+b*c, 10M int16", tc, "f[ha;hb;hc]");
   tc = best([&] {
     const int64_t *x = pJ(ja), *y = pJ(jb), *z = pJ(jc);
     for (uint32_t i = 0; i < N; i++) jr[i] = (int64_t)((uint64_t)x[i] + (uint64_t)y[i] * (uint64_t)z[i]);
-  });
+  }, 7);
   cfresh = best([&] {
     const int64_t *x = pJ(ja), *y = pJ(jb), *z = pJ(jc);
     int64_t* o = (int64_t*)malloc(8ull * N);
     for (uint32_t i = 0; i < N; i++) o[i] = (int64_t)((uint64_t)x[i] + (uint64_t)y[i] * (uint64_t)z[i]);
     sink_f = (double)o[N - 1];
     free(o);
-  });
+  }, 7);
   row("a+b*c, 10M int64", tc, "f[ja;jb;jc]");
   tc = best([&] {
     const double *x = pF(fa), *y = pF(fb);
     double s = 0;
     for (uint32_t i = 0; i < N; i++) s += x[i] + y[i];
     sink_f = s;
-  });
+  }, 7);
   row("+/a+b, 10M float64", tc, "{+/x+y}[fa;fb]");
 
   // a 2048-item program called 2000 times in a loop
@@ -145,13 +123,13 @@ int main() {
       const double *x = pF(gv[gik(gkeyn("sa", 2, 1))]), *y = pF(gv[gik(gkeyn("sb", 2, 1))]), *z = pF(gv[gik(gkeyn("sc", 2, 1))]);
       for (uint32_t i = 0; i < 2048; i++) fr[i] = x[i] + y[i] * z[i];
     }
-  });
+  }, 7);
   row("2000 x a+b*c, 2048 float64", tc, "g[sa;sb;sc]");
 
   tc = best([&] {
     const int64_t* x = pJ(ja);
     for (uint32_t i = 0; i + 1 < N; i++) jr[i] = (int64_t)((uint64_t)x[i + 1] - (uint64_t)x[i]);
-  });
+  }, 7);
   row("(1_x)-(-1_x), 10M int64", tc, "{(1_x)-(-1_x)} ja", 5);
   return 0;
 }

@@ -12,17 +12,8 @@
 #include "fusion/fzpar.h"
 #include "fusion/idiom.h"
 #include "timing.h"
+#include "engine_run.h"
 
-static void setg(const char* name, K v) {
-  int32_t s = gik(gkeyn(name, strlen(name), 1));
-  if (gv[s]) m0(gv[s]);
-  gv[s] = v;
-}
-static void run(const char* src) {
-  K r = evn(src, 0, 0);
-  if (!r) { fprintf(stderr, "failed: %s\n", src); exit(1); }
-  m0(r);
-}
 static void one() { setenv("KORVI_THREADS", "1", 1); }
 static void all() { unsetenv("KORVI_THREADS"); }
 static volatile int64_t sink;

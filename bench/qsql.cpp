@@ -23,21 +23,8 @@ static void run(const char* src) {
   korvi_release(r);
 }
 
-// median milliseconds of evaluating a and of b, the runs taken in turn so that both see the
-// same load of the machine
 static void med(const char* a, const char* b, double* ma, double* mb) {
-  std::vector<double> ta, tb;
-  for (int i = 0; i < REPS; i++) {
-    double t = now();
-    run(a);
-    ta.push_back((now() - t) * 1e3);
-    t = now();
-    run(b);
-    tb.push_back((now() - t) * 1e3);
-  }
-  std::sort(ta.begin(), ta.end());
-  std::sort(tb.begin(), tb.end());
-  *ma = ta[REPS / 2], *mb = tb[REPS / 2];
+  med_pair([&] { run(a); }, [&] { run(b); }, REPS, ma, mb);
 }
 
 static bool holds(const char* src) {

@@ -39,18 +39,8 @@ static void pair(const char* what, const char* word, const char* direct, const c
     fprintf(stderr, "%s: the word and the builtins differ\n", what);
     exit(1);
   }
-  std::vector<double> tw, td;
-  for (int i = 0; i < REPS; i++) {
-    double t = now();
-    run(word);
-    tw.push_back((now() - t) * 1e3);
-    t = now();
-    run(direct);
-    td.push_back((now() - t) * 1e3);
-  }
-  std::sort(tw.begin(), tw.end());
-  std::sort(td.begin(), td.end());
-  double w = tw[REPS / 2], d = td[REPS / 2];
+  double w, d;
+  med_pair([&] { run(word); }, [&] { run(direct); }, REPS, &w, &d);
   printf("%-40s word %9.2f ms   direct %9.2f ms   %+6.1f%%\n", what, w, d, 100.0 * (w - d) / d);
 }
 

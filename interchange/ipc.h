@@ -59,6 +59,14 @@ void qserve_msg(int fd, int type, K v);  // .z.ps / .z.pg for a message that arr
 // a peer at this IPv4 address (host order) may be served: one of this machine's, or any when a
 // connection check is installed or KORVI_IPC_OPEN=1
 bool ipc_outside_ok(uint32_t addr);
+// a connection accepted from addr (IPv4, host order), or handed over, waits in the loop for its
+// handshake; qwaiting tells whether fd still does
+void qtake(int fd, uint32_t addr);
+bool qwaiting(int fd);
+// One step: wait for the first of the timer, a connection, a message or (when watched)
+// standard input, at most max_ms (negative: no limit), and serve what came. 1 when standard
+// input is readable or poll failed.
+int qstep(bool watch_stdin, int64_t max_ms);
 void qidle();                         // one event-loop step (returns when stdin is readable)
 // serve the listener, the connections and the timer, without watching standard input, for at
 // most ms milliseconds (negative: until there is neither a listener nor a timer)

@@ -84,13 +84,24 @@ static void refused_note(const char* peer) {
   (void)w;
 }
 
+void qtake(int fd, uint32_t addr) {
+  if (fd < 0) return;
+  if (fd >= QH_MAX || npend >= QH_MAX) { close(fd); return; }
+  pend[npend++] = {fd, addr, steady_ms() + ipc_read_ms};
+}
+
+bool qwaiting(int fd) {
+  for (int i = 0; i < npend; i++)
+    if (pend[i].fd == fd) return true;
+  return false;
+}
+
 static void qaccept() {
   struct sockaddr_in a;
   socklen_t al = sizeof a;
   int fd = accept4(qls, (struct sockaddr*)&a, &al, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  if (fd >= QH_MAX || npend >= QH_MAX || a.sin_family != AF_INET) { close(fd); return; }
-  pend[npend++] = {fd, ntohl(a.sin_addr.s_addr), steady_ms() + ipc_read_ms};
+  if (fd >= 0 && a.sin_family != AF_INET) { close(fd); return; }
+  qtake(fd, ntohl(a.sin_addr.s_addr));
 }
 
 // the first bytes of a waiting connection's handshake came: read it whole, check the peer
@@ -156,10 +167,7 @@ static void qconn(int fd) {
   }
 }
 
-// One step: wait for the first of the timer, a connection, a message or (when watched)
-// standard input, at most max_ms (negative: no limit), and serve what came. 1 when standard
-// input is readable or poll failed.
-static int qstep(bool watch_stdin, int64_t max_ms) {
+int qstep(bool watch_stdin, int64_t max_ms) {
   static struct pollfd ps[QH_MAX + 2];
   static int busy;  // the poll set is one per process: a step inside a callback serves nothing
   if (busy) return 1;
@@ -170,9 +178,9 @@ static int qstep(bool watch_stdin, int64_t max_ms) {
     if (qls >= 0) ps[n++] = {qls, POLLIN, 0};
     for (int fd = 1; fd < QH_MAX; fd++)
       if (qhk[fd] == 1 || qhk[fd] == 2) ps[n++] = {fd, POLLIN, 0};
+    int64_t wait = max_ms, due = qexpire(steady_ms());
     int waiting = n;  // from here: connections waiting for their handshake
     for (int i = 0; i < npend; i++) ps[n++] = {pend[i].fd, POLLIN, 0};
-    int64_t wait = max_ms, due = qexpire(steady_ms());
     if (due >= 0 && (wait < 0 || due < wait)) wait = due;
     if (qtp > 0) {
       int64_t d = qtn - now_ms();

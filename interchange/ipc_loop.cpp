@@ -4,6 +4,7 @@
 #include "interchange/ipc.h"
 #include "language/apply.h"
 #include "include/korvi_ipc.h"
+#include "lists/grade.h"
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -34,7 +35,10 @@ struct Pend { int fd; uint32_t addr; int64_t until; };
 static Pend pend[QH_MAX];
 static int npend;
 
-static void unpend(int i) {
+// a waiting connection is the loop's own: the close verb leaves it alone
+static void unpend(int i, bool shut) {
+  kfd_hold(pend[i].fd, 0);
+  if (shut) close(pend[i].fd);
   pend[i] = pend[--npend];
 }
 
@@ -87,6 +91,7 @@ static void refused_note(const char* peer) {
 void qtake(int fd, uint32_t addr) {
   if (fd < 0) return;
   if (fd >= QH_MAX || npend >= QH_MAX) { close(fd); return; }
+  kfd_hold(fd, 1);
   pend[npend++] = {fd, addr, steady_ms() + ipc_read_ms};
 }
 
@@ -107,7 +112,7 @@ static void qaccept() {
 // the first bytes of a waiting connection's handshake came: read it whole, check the peer
 static void qgreet(int i) {
   Pend p = pend[i];
-  unpend(i);
+  unpend(i, false);
   int fd = p.fd;
   char cred[1024], peer[INET_ADDRSTRLEN] = "";
   struct in_addr ia;
@@ -127,7 +132,7 @@ static void qgreet(int i) {
 static int64_t qexpire(int64_t now) {
   int64_t next = -1;
   for (int i = 0; i < npend;) {
-    if (pend[i].until <= now) { close(pend[i].fd); unpend(i); continue; }
+    if (pend[i].until <= now) { unpend(i, true); continue; }
     int64_t d = pend[i].until - now;
     if (next < 0 || d < next) next = d;
     i++;

@@ -41,9 +41,9 @@ extern uint8_t qhk[QH_MAX];           // kind per descriptor: 0 none, 1 client, 
 extern int32_t qls, qlp;              // listening socket (-1 none) and its port
 extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
 extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
-extern int32_t ipc_silence_ms;       // silence that drops a peer mid-handshake or mid-message
-extern int32_t ipc_read_ms;          // a served peer's whole handshake or message, from its first byte
-extern int32_t ipc_write_ms;         // a write to a served peer that makes no progress
+extern int32_t ipc_silence_ms;        // silence that drops a peer mid-handshake or mid-message
+extern int32_t ipc_read_ms;           // deadline of a served peer's whole handshake or message
+extern int32_t ipc_write_ms;          // a write to a served peer that makes no progress
 extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
@@ -75,7 +75,7 @@ void qserve(int64_t ms);
 // for progress_ms (when positive)
 bool wall(int fd, const void* p, uint64_t n, int progress_ms = 0);
 int64_t now_ms();                     // wall clock, ms since 1970
-int64_t steady_ms();                    // monotonic clock, ms
+int64_t steady_ms();                  // monotonic clock, ms
 int ms_until(int64_t end);            // poll time-out until a monotonic deadline; -1 when passed
 
 // ---- message log --------------------------------------------------------------------------------

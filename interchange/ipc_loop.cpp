@@ -67,9 +67,9 @@ static bool handshake(int fd, char* cred) {
   return true;
 }
 
-// Peers from outside the machine reach a listener on every interface only when the embedding
-// installed a connection check or KORVI_IPC_OPEN=1 is set: the language a peer is given runs
-// anything, so an unguarded server takes local peers alone.
+// Peers from addresses other than loopback (which reach a listener on every interface) are
+// served only when the embedding installed a connection check or KORVI_IPC_OPEN=1 is set: a
+// peer is given the whole language, so an unguarded server takes local peers alone.
 bool ipc_outside_ok(uint32_t addr_host_order) {
   if ((addr_host_order >> 24) == 127 || ipc_check) return true;
   const char* e = getenv("KORVI_IPC_OPEN");
@@ -81,8 +81,9 @@ static void refused_note(const char* peer) {
   if (said++) return;
   char b[320];
   int n = snprintf(b, sizeof b,
-                   "refused the IPC peer %s: peers from other machines are served only when a "
-                   "connection check is installed (korvi_set_ipc_check) or KORVI_IPC_OPEN=1 is set\n",
+                   "refused the IPC peer %s: peers from addresses other than loopback are served "
+                   "only when a connection check is installed (korvi_set_ipc_check) or "
+                   "KORVI_IPC_OPEN=1 is set\n",
                    peer);
   ssize_t w = write(2, b, n < (int)sizeof b ? (size_t)n : sizeof b - 1);
   (void)w;
@@ -120,7 +121,10 @@ static void qgreet(int i) {
   inet_ntop(AF_INET, &ia, peer, sizeof peer);
   if (!handshake(fd, cred)) { close(fd); return; }
   if (!ipc_outside_ok(p.addr)) { refused_note(peer); close(fd); return; }
-  if ((ipc_check && !ipc_check(cred, peer)) || !wall(fd, "\x03", 1, ipc_write_ms)) { close(fd); return; }
+  if ((ipc_check && !ipc_check(cred, peer)) || !wall(fd, "\x03", 1, ipc_write_ms)) {
+    close(fd);
+    return;
+  }
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   qhk[fd] = 2;

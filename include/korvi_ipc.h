@@ -7,7 +7,9 @@ extern "C" {
 
 /* Connection check of the IPC server: called with the credentials a client sent in its
    handshake (user:password, possibly empty) and the peer's IPv4 address ("a.b.c.d"); a
-   non-zero answer accepts the connection. NULL (the default) accepts every connection. */
+   non-zero answer accepts the connection. NULL (the default) accepts every connection from
+   this machine (127.0.0.0/8) and refuses peers from other addresses (a listener opened with
+   \p *:N) unless the environment variable KORVI_IPC_OPEN is 1. */
 typedef int (*korvi_ipc_check_fn)(const char* credentials, const char* peer);
 void korvi_set_ipc_check(korvi_ipc_check_fn fn);
 
@@ -15,6 +17,15 @@ void korvi_set_ipc_check(korvi_ipc_check_fn fn);
    connection is dropped (10000 by default; values below 1 restore the default). Returns the
    previous setting. */
 int korvi_set_ipc_silence(int ms);
+
+/* Deadlines of the IPC server for the peers it serves, in milliseconds (10000 by default;
+   values below 1 restore the default); each returns the previous setting. The read deadline
+   bounds a whole handshake or message from its first byte (a connection whose handshake has
+   not begun by then is closed too); the write deadline bounds the wait for a peer to take any
+   more of a response. A peer that passes either is dropped (.z.pc runs) and the others are
+   served again. */
+int korvi_set_ipc_read_deadline(int ms);
+int korvi_set_ipc_write_deadline(int ms);
 
 /* One step of the event loop: serves the listener, the connections and the timer until
    standard input is readable. Returns at once when there is neither a listener nor a timer. */

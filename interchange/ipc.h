@@ -41,25 +41,42 @@ extern uint8_t qhk[QH_MAX];           // kind per descriptor: 0 none, 1 client, 
 extern int32_t qls, qlp;              // listening socket (-1 none) and its port
 extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
 extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
-extern int32_t ipc_silence_ms;
-extern int k_stop;                    // a stop request (Ctrl-C) is pending        // silence that drops a peer mid-handshake or mid-message
+extern int32_t ipc_silence_ms;        // silence that drops a peer mid-handshake or mid-message
+extern int32_t ipc_read_ms;           // deadline of a served peer's whole handshake or message
+extern int32_t ipc_write_ms;          // a write to a served peer that makes no progress
+extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
 K qhclose(K x);                       // builtin qhc
 int qsnd(int fd, K x, int32_t type);  // 1 sent, 0 write failed, -1 not serialisable (x borrowed)
 K qrcv(int fd, int* type, int wait);  // one message; type 255 when the connection is gone
 void qdrop(int fd);                   // forget a handle; .z.pc for a served one
-void qsnde(int fd, const char* text); // error response
+bool qsnde(int fd, const char* text); // error response; false when the write failed
 void qerrp();                         // print the pending error with a time stamp and clear it
 void errline(char* out, size_t cap);   // first line of the pending error, without its quote
 void cbq(K* slot, const char* src, K x);  // a callback of the loop whose failure is dropped
 void qserve_msg(int fd, int type, K v);  // .z.ps / .z.pg for a message that arrived on fd
+// a peer at this IPv4 address (host order) may be served: one of this machine's, or any when a
+// connection check is installed or KORVI_IPC_OPEN=1
+bool ipc_outside_ok(uint32_t addr);
+// a connection accepted from addr (IPv4, host order), or handed over, waits in the loop for its
+// handshake; qwaiting tells whether fd still does
+void qtake(int fd, uint32_t addr);
+bool qwaiting(int fd);
+// One step: wait for the first of the timer, a connection, a message or (when watched)
+// standard input, at most max_ms (negative: no limit), and serve what came. 1 when standard
+// input is readable or poll failed.
+int qstep(bool watch_stdin, int64_t max_ms);
 void qidle();                         // one event-loop step (returns when stdin is readable)
 // serve the listener, the connections and the timer, without watching standard input, for at
 // most ms milliseconds (negative: until there is neither a listener nor a timer)
 void qserve(int64_t ms);
-bool wall(int fd, const void* p, uint64_t n);  // the whole buffer, EINTR retried, no SIGPIPE
-int64_t now_ms();
+// the whole buffer, EINTR retried, no SIGPIPE; on a socket, false when no byte could be written
+// for progress_ms (when positive)
+bool wall(int fd, const void* p, uint64_t n, int progress_ms = 0);
+int64_t now_ms();                     // wall clock, ms since 1970
+int64_t steady_ms();                  // monotonic clock, ms
+int ms_until(int64_t end);            // poll time-out until a monotonic deadline; -1 when passed
 
 // ---- message log --------------------------------------------------------------------------------
 K qpath(K x);                         // path argument as a NUL-terminated char vector (consumed)

@@ -17,6 +17,8 @@
 
 uint8_t qhk[QH_MAX];
 int32_t ipc_silence_ms = 10000;
+int32_t ipc_read_ms = 10000;
+int32_t ipc_write_ms = 10000;
 
 int64_t now_ms() {
   struct timespec ts;
@@ -24,14 +26,37 @@ int64_t now_ms() {
   return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool wall(int fd, const void* p, uint64_t n) {
+int64_t steady_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// poll's time-out for a wait that must end by `end` (monotonic ms); -1 when it has passed
+int ms_until(int64_t end) {
+  int64_t left = end - steady_ms();
+  return left <= 0 ? -1 : left > 0x7fffffff ? 0x7fffffff : (int)left;
+}
+
+// a socket is written without blocking, so that a peer that reads nothing for progress_ms
+// (when positive) ends the write; another descriptor is written plainly
+bool wall(int fd, const void* p, uint64_t n, int progress_ms) {
   const char* s = (const char*)p;
   bool sock = true;
+  int fl = MSG_NOSIGNAL | (progress_ms > 0 ? MSG_DONTWAIT : 0);
   while (n) {
     size_t k = n < ((uint64_t)1 << 30) ? (size_t)n : (size_t)1 << 30;
-    ssize_t r = sock ? send(fd, s, k, MSG_NOSIGNAL) : write(fd, s, k);
+    ssize_t r = sock ? send(fd, s, k, fl) : write(fd, s, k);
     if (r < 0 && sock && errno == ENOTSOCK) { sock = false; continue; }
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && sock && progress_ms > 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd q = {fd, POLLOUT, 0};
+      int64_t end = steady_ms() + progress_ms;
+      int w, pr = 0;
+      while ((w = ms_until(end)) >= 0 && (pr = poll(&q, 1, w)) < 0 && errno == EINTR) {}
+      if (w < 0 || pr <= 0) return false;
+      continue;
+    }
     if (r <= 0) return false;
     s += r, n -= (uint64_t)r;
   }
@@ -42,15 +67,22 @@ bool wall(int fd, const void* p, uint64_t n) {
 static bool rd_stopped;
 
 // exactly n bytes: the first may take first_ms to come (-1: as long as no stop is requested),
-// each later piece at most the silence limit; false at end of file, a read error, a silent
-// peer or a stop request
-static bool rdn(int fd, uint8_t* p, uint64_t n, int first_ms) {
+// each later piece at most the silence limit. With `end` (a served peer), the first byte that
+// comes sets *end, when it is 0, to the deadline of the whole message, and no byte is waited
+// for past it. False at end of file, a read error, a silent or late peer or a stop request.
+static bool rdn(int fd, uint8_t* p, uint64_t n, int first_ms, int64_t* end) {
   uint64_t got = 0;
   rd_stopped = false;
   while (got < n) {
     struct pollfd q = {fd, POLLIN, 0};
     bool open_ended = !got && first_ms < 0;
-    int r = poll(&q, 1, open_ended ? 100 : got ? ipc_silence_ms : first_ms);
+    int ms = open_ended ? 100 : got ? ipc_silence_ms : first_ms;
+    if (end && *end) {
+      int left = ms_until(*end);
+      if (left < 0) return false;
+      if (open_ended || left < ms) ms = left, open_ended = false;
+    }
+    int r = poll(&q, 1, ms);
     if (r < 0 && errno == EINTR) continue;
     if (r == 0 && open_ended) {
       if (!__atomic_load_n(&k_stop, __ATOMIC_RELAXED)) continue;
@@ -62,22 +94,28 @@ static bool rdn(int fd, uint8_t* p, uint64_t n, int first_ms) {
     ssize_t m = read(fd, p + got, (size_t)k);
     if (m < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (m <= 0) return false;
+    if (end && !*end) *end = steady_ms() + ipc_read_ms;
     got += (uint64_t)m;
   }
   return true;
 }
 
+// a served peer's writes end when it reads nothing for the write deadline
+static int wr_ms(int fd) { return fd > 0 && fd < QH_MAX && qhk[fd] == 2 ? ipc_write_ms : 0; }
+
 int qsnd(int fd, K x, int32_t type) {
   K m = qser(x, type);
   if (!m) return -1;
-  bool ok = wall(fd, pC(m), nn(m));
+  bool ok = wall(fd, pC(m), nn(m), wr_ms(fd));
   m0(m);
   return ok;
 }
 
 K qrcv(int fd, int* type, int wait) {
   uint8_t h[8];
-  if (!rdn(fd, h, 8, wait ? -1 : ipc_silence_ms)) { *type = 255; return 0; }
+  // a served peer's message must be whole by the read deadline from its first byte
+  int64_t end = 0, *dl = qhk[fd] == 2 ? &end : 0;
+  if (!rdn(fd, h, 8, wait ? -1 : ipc_silence_ms, dl)) { *type = 255; return 0; }
   *type = h[1];
   int32_t L;
   memcpy(&L, h + 4, 4);
@@ -88,7 +126,7 @@ K qrcv(int fd, int* type, int wait) {
   memcpy(pC(v), h, 8);
   uint32_t got = 8;
   for (;;) {
-    if (!rdn(fd, pG(v) + got, cap - got, ipc_silence_ms)) { m0(v); *type = 255; return 0; }
+    if (!rdn(fd, pG(v) + got, cap - got, ipc_silence_ms, dl)) { m0(v); *type = 255; return 0; }
     got = cap;
     if (got == (uint32_t)L) break;
     cap = (uint64_t)cap * 2 < (uint64_t)L ? cap * 2 : (uint32_t)L;
@@ -152,9 +190,10 @@ static bool qsnde_ok(int fd, const char* text) {
   uint8_t h[9] = {1, 2, 0, 0, 0, 0, 0, 0, 128};
   uint32_t L = (uint32_t)(n + 10);
   memcpy(h + 4, &L, 4);
-  return wall(fd, h, 9) && wall(fd, s, n) && wall(fd, "", 1);
+  int w = wr_ms(fd);
+  return wall(fd, h, 9, w) && wall(fd, s, n, w) && wall(fd, "", 1, w);
 }
-void qsnde(int fd, const char* text) { qsnde_ok(fd, text); }
+bool qsnde(int fd, const char* text) { return qsnde_ok(fd, text); }
 
 // Serve one message that arrived on fd: .z.ps for an asynchronous one, .z.pg for a synchronous
 // request (answered; a failed answer drops the connection). Peer text never reaches the shell.
@@ -173,7 +212,7 @@ void qserve_msg(int fd, int type, K v) {
     K m = r ? qser(r, 2) : 0;
     if (r) m0(r);
     if (m) {
-      ok = wall(fd, pC(m), nn(m));
+      ok = wall(fd, pC(m), nn(m), wr_ms(fd));
       m0(m);
     } else {
       char e[64];
@@ -249,7 +288,7 @@ static int qcon(const char* host, const char* port, const char* cred) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     uint8_t b;
-    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2) && rdn(fd, &b, 1, ipc_silence_ms);
+    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2) && rdn(fd, &b, 1, ipc_silence_ms, 0);
   }
   if (!ok) {
     if (fd >= 0) close(fd);

@@ -184,20 +184,30 @@ int qlog_mend(const char* path, int fd) {
 // ---- replay ---------------------------------------------------------------------------------------------
 static K qvl;
 
+// A record that runs past the end of the log is a torn tail; one that decodes to no value of
+// any shape is damage. Either ends the replay quietly with the records before it; the count
+// form answers a damaged log with the records and the bytes (header included) that were valid,
+// so that the log can be cut there. A record of a type the engine cannot read fails with 'nyi,
+// and an error record with its text.
 K qrpl_mem(const uint8_t* p, uint64_t len, int64_t n) {
   if (len < 8 || p[0] != 0xff || p[1] != 0x01) return err0("badtail");
   uint64_t done = 0;
   rd_cur c;
   rd_init(&c, p, len, 8);
   while (c.pos < len && (n < 0 || done < (uint64_t)n)) {
+    uint64_t start = c.pos;
     c.held = 0;
     K v = qdec(&c, 0);
     if (!v || c.error) {
       if (v) m0(v);
       int32_t e = c.error ? c.error : EB_MEM;
       if (e == EB_PEER || e == EB_LIMIT) return 0;
-      if (e == EB_SHORT || n == -2) { err_clear(); break; }  // a torn last record, or counting
-      return qderr(e);
+      if (e == EB_NYI && n != -2) return qderr(e);
+      err_clear();
+      if (e != EB_MEM || n != -2) break;
+      K r = an(2, T_LONG);
+      pJ(r)[0] = (int64_t)done, pJ(r)[1] = (int64_t)start;
+      return r;
     }
     if (n == -2) {
       m0(v);

@@ -1,6 +1,6 @@
 // The IPC settings and event-loop entries of the C ABI, seen from a program that links only
-// libkorvi and its public headers: the silence setting, the connection check, and the loop
-// entries returning at once when there is neither a listener nor a timer.
+// libkorvi and its public headers: the silence and deadline settings, the connection check,
+// and the loop entries returning at once when there is neither a listener nor a timer.
 #include <gtest/gtest.h>
 #include "include/korvi.h"
 #include "include/korvi_ipc.h"
@@ -12,6 +12,13 @@ TEST(AbiIpc, SettingsAndIdle) {
   EXPECT_EQ(korvi_set_ipc_silence(250), 10000);
   EXPECT_EQ(korvi_set_ipc_silence(0), 250);  // back to the default
   EXPECT_EQ(korvi_set_ipc_silence(10000), 10000);
+  // the deadlines of served peers: read and write, each on its own
+  int (*setters[])(int) = {korvi_set_ipc_read_deadline, korvi_set_ipc_write_deadline};
+  for (auto set : setters) {
+    EXPECT_EQ(set(300), 10000);
+    EXPECT_EQ(set(-5), 300);  // back to the default
+    EXPECT_EQ(set(0), 10000);
+  }
   korvi_set_ipc_check(never);
   korvi_set_ipc_check(0);
   korvi_idle();   // nothing to serve: returns at once

@@ -1,6 +1,6 @@
 // Message logs: creating, appending through a log handle, replaying and counting with each n
-// form, torn and corrupt records, a failing append that must leave the log whole, a torn log
-// reopened for appending.
+// form, torn, damaged and unreadable records, a failing append that must leave the log whole,
+// a torn log reopened for appending.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -139,6 +139,61 @@ TEST_F(Log, UndecodableRecordInTheMiddle) {
   b[first + 3] = b[first + 4] = b[first + 5] = 0;
   write_file(b);
   EXPECT_EQ(replay(-2), 1);
+}
+
+// a record of `add x` between a good first and a good last record: damage stops the replay
+// after the first, like a torn tail, and the count form tells how much of the log was whole;
+// a type the engine cannot read answers 'nyi
+TEST_F(Log, DamageInsideTheLog) {
+  auto body = [](const char* src) {
+    K a = evn(src, 0, 0);
+    K m = qser(a, 0);
+    Bytes b(pG(m) + 8, pG(m) + nn(m));
+    m0(m), m0(a);
+    return b;
+  };
+  Bytes first = body("(`add;1)"), last = body("(`add;10)");
+  Bytes l2 = {7, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  Bytes l1 = {7, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
+  Bytes uneven = {99};  // a dict of two keys and one value
+  uneven.insert(uneven.end(), l2.begin(), l2.end());
+  uneven.insert(uneven.end(), l1.begin(), l1.end());
+  struct { const char* name; Bytes rec; bool nyi; } cases[] = {
+      {"uneven dict", uneven, false},
+      {"table without its dict", {98, 0, 7, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"list of 2^31 items", {0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0}, false},
+      {"unknown type 112", {112, 0, 0, 0, 0, 0, 0, 0}, true},
+      {"unknown type 20", {20, 0, 1, 0, 0, 0, 0}, true},
+  };
+  for (auto& c : cases) {
+    Bytes b = {0xff, 1, 0, 0, 0, 0, 0, 0};
+    b.insert(b.end(), first.begin(), first.end());
+    b.insert(b.end(), c.rec.begin(), c.rec.end());
+    b.insert(b.end(), last.begin(), last.end());
+    write_file(b);
+    run("n:0");
+    EXPECT_EQ(replay(-1), c.nyi ? -999 : 1) << c.name;
+    if (c.nyi) {
+      EXPECT_EQ(ename(), "nyi") << c.name;
+    }
+    EXPECT_EQ(nval(), 1) << c.name;  // the record before it stays applied, none after it is
+    if (!c.nyi) {
+      EXPECT_EQ(replay(5), 1) << c.name;
+    }
+    K a = an(2, T_LIST);
+    pK(a)[0] = ai(-2), pK(a)[1] = sp();
+    K r = qreplay(a);
+    ASSERT_TRUE(r) << c.name << " " << ename();
+    if (c.nyi) {
+      EXPECT_EQ(r, ai(1)) << c.name;
+    } else {  // records and bytes that were whole
+      ASSERT_EQ(tp(r), T_LONG) << c.name;
+      ASSERT_EQ(nn(r), 2u);
+      EXPECT_EQ(pJ(r)[0], 1);
+      EXPECT_EQ(pJ(r)[1], (int64_t)(8 + first.size())) << c.name;
+      m0(r);
+    }
+  }
 }
 
 TEST_F(Log, BadFiles) {

@@ -1,0 +1,226 @@
+// A live server in a child process against peers that stall or come from outside: a peer
+// that connects and says nothing, one that dribbles its message, one that never reads its
+// answer (each dropped at its deadline while another client is answered), and the protected
+// mode of a listener on every interface (outside peers refused unless a connection check or
+// KORVI_IPC_OPEN=1 lets them in), seen from a network namespace of the test's own.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include "runtime/k.h"
+#include "runtime/eval.h"
+#include "interchange/ipc.h"
+#include "include/korvi_ipc.h"
+#include "tests/unit/ipc_wire.h"
+
+static int64_t ms_now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+static int64_t long_of(const Bytes& r) {  // the reply of a long or int atom, -1 for another
+  if (r.size() == 13 && r[8] == 0xfa) {
+    int32_t v;
+    memcpy(&v, &r[9], 4);
+    return v;
+  }
+  if (r.size() != 17 || r[8] != 0xf9) return -1;
+  int64_t v;
+  memcpy(&v, &r[9], 8);
+  return v;
+}
+static Bytes hs() { return {3, 0}; }
+// a connection with its handshake answered, -1 when refused
+static int greeted(const char* ip, int port) {
+  int s = dial(ip, port);
+  if (s < 0) return -1;
+  sendb(s, hs());
+  if (recvn(s, 1, 3000) == Bytes{3}) return s;
+  close(s);
+  return -1;
+}
+static int64_t ask(int fd, const std::string& t) {
+  sendb(fd, textmsg(1, t));
+  return long_of(recvmsg_(fd));
+}
+static bool closed_within(int fd, int ms) {
+  int64_t end = ms_now() + ms;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int64_t left = end - ms_now();
+    if (left <= 0 || poll(&p, 1, (int)left) <= 0) return false;
+    uint8_t b[65536];
+    if (read(fd, b, sizeof b) <= 0) return true;  // unread bytes are skipped
+  }
+}
+
+static int allow_all(const char*, const char*) { return 1; }
+
+// The engine serving `\p addr:port` in a child process with short deadlines; its standard
+// error goes to `err_fd` when given.
+struct Server {
+  pid_t pid = -1;
+  int port = 0;
+  Server(const char* bind, bool check, bool open_env, int err_fd = -1) {
+    port = free_port();
+    pid = fork();
+    if (pid) return;
+    if (err_fd >= 0) dup2(err_fd, 2);
+    if (open_env) setenv("KORVI_IPC_OPEN", "1", 1);
+    else unsetenv("KORVI_IPC_OPEN");
+    setenv("KORVI_DIAG", "0", 1);
+    kinit();
+    if (check) korvi_set_ipc_check(allow_all);
+    korvi_set_ipc_read_deadline(1000);
+    korvi_set_ipc_write_deadline(1000);
+    std::string src = "\\p " + std::string(bind) + std::to_string(port);
+    const char* lines[] = {src.c_str(), ".z.pg:{. x}", "pc:();.z.pc:{pc,:x}"};
+    for (const char* l : lines) {
+      K r = evn(l, 0, 0);
+      if (!r) _exit(3);
+      m0(r);
+    }
+    qserve(-1);
+    _exit(0);
+  }
+  ~Server() {
+    if (pid > 0) kill(pid, SIGKILL), waitpid(pid, 0, 0);
+  }
+  int client(const char* ip = "127.0.0.1") {
+    for (int i = 0; i < 100; i++) {  // until it listens
+      int s = greeted(ip, port);
+      if (s >= 0) return s;
+      usleep(30000);
+    }
+    return -1;
+  }
+};
+
+// ---- peers that stall --------------------------------------------------------------------------
+enum Stall { SILENT, DRIBBLE, NO_READ };
+struct StallCase {
+  const char* name;
+  Stall kind;
+  int64_t closes;  // how many times .z.pc ran once the staller is gone
+};
+
+static void PrintTo(const StallCase& c, std::ostream* o) { *o << c.name; }
+
+class Stalling : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(Stalling, OthersAreAnsweredAndTheStallerIsDropped) {
+  const StallCase& c = GetParam();
+  Server s("", false, false);
+  int good = s.client();
+  ASSERT_GE(good, 0);
+  ASSERT_EQ(ask(good, "1+1"), 2);
+  int bad = dial("127.0.0.1", s.port);
+  ASSERT_GE(bad, 0);
+  std::thread staller;
+  if (c.kind != SILENT) {
+    sendb(bad, hs());
+    ASSERT_EQ(recvn(bad, 1), Bytes{3});
+  }
+  if (c.kind == DRIBBLE) {
+    // one byte every 200 ms: never silent for long, but 20 s for the whole message
+    Bytes m = textmsg(1, std::string(90, ' ') + "1+1");
+    staller = std::thread([bad, m] {
+      for (uint8_t b : m) {
+        if (!sendb(bad, {b})) return;
+        usleep(200000);
+      }
+    });
+    usleep(300000);
+  } else if (c.kind == NO_READ) {
+    sendb(bad, textmsg(1, "50000000#\"x\""));  // a 50 MB answer that is never read
+    usleep(300000);
+  }
+  int64_t t0 = ms_now();
+  EXPECT_EQ(ask(good, "2+3"), 5);
+  // at most a deadline of one second and the time to notice it; unbounded without deadlines
+  EXPECT_LT(ms_now() - t0, 8000) << c.name;
+  EXPECT_TRUE(closed_within(bad, 8000)) << c.name;
+  if (staller.joinable()) staller.join();
+  close(bad);
+  usleep(100000);
+  EXPECT_EQ(ask(good, "#pc"), c.closes) << c.name;
+  EXPECT_EQ(ask(good, "40+2"), 42);
+  close(good);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, Stalling,
+                         ::testing::Values(StallCase{"silent", SILENT, 0},
+                                           StallCase{"dribble", DRIBBLE, 1},
+                                           StallCase{"noread", NO_READ, 1}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- peers from outside ------------------------------------------------------------------------
+TEST(Outside, WhoMayBeServed) {
+  struct { const char* ip; bool check, env, ok; } cases[] = {
+      {"127.0.0.1", false, false, true},  {"127.9.8.7", false, false, true},
+      {"198.51.100.1", false, false, false}, {"10.0.0.1", false, false, false},
+      {"198.51.100.1", true, false, true},   {"198.51.100.1", false, true, true},
+  };
+  for (auto& c : cases) {
+    in_addr a;
+    inet_pton(AF_INET, c.ip, &a);
+    korvi_set_ipc_check(c.check ? allow_all : 0);
+    if (c.env) setenv("KORVI_IPC_OPEN", "1", 1);
+    else setenv("KORVI_IPC_OPEN", "yes", 1);  // only 1 opens it
+    EXPECT_EQ(ipc_outside_ok(ntohl(a.s_addr)), c.ok) << c.ip << c.check << c.env;
+  }
+  korvi_set_ipc_check(0);
+  unsetenv("KORVI_IPC_OPEN");
+}
+
+// A network namespace of this process's own, where 198.51.100.1 is one more address of the
+// machine: a peer connecting to it comes from that address, not from loopback.
+static bool own_network() {
+  return unshare(CLONE_NEWNET) == 0 &&
+         system("ip link set lo up && ip addr add 198.51.100.1/32 dev lo 2>/dev/null") == 0;
+}
+
+TEST(Outside, ProtectedModeOnEveryInterface) {
+  if (!own_network()) GTEST_SKIP() << "no network namespace of our own (needs root and ip)";
+  struct { bool check, env, outside_ok; } cases[] = {
+      {false, false, false}, {true, false, true}, {false, true, true}};
+  for (auto& c : cases) {
+    FILE* err = tmpfile();
+    {
+      Server s("*:", c.check, c.env, fileno(err));
+      int local = s.client("127.0.0.1");
+      EXPECT_GE(local, 0);
+      int out = greeted("198.51.100.1", s.port);
+      EXPECT_EQ(out >= 0, c.outside_ok) << c.check << c.env;
+      if (out >= 0) {
+        EXPECT_EQ(ask(out, "6*7"), 42);
+      }
+      int again = greeted("198.51.100.1", s.port);
+      EXPECT_EQ(again >= 0, c.outside_ok);
+      if (local >= 0) {
+        EXPECT_EQ(ask(local, "1+1"), 2);  // accepted peers keep the language
+      }
+      for (int fd : {local, out, again})
+        if (fd >= 0) close(fd);
+    }
+    std::string text;
+    rewind(err);
+    char b[1024];
+    size_t n;
+    while ((n = fread(b, 1, sizeof b, err)) > 0) text.append(b, n);
+    fclose(err);
+    if (c.outside_ok) {
+      EXPECT_EQ(text, "");
+    } else {  // one line, however many are refused, saying how to let them in
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+      EXPECT_NE(text.find("198.51.100.1"), std::string::npos) << text;
+      EXPECT_NE(text.find("korvi_set_ipc_check"), std::string::npos) << text;
+      EXPECT_NE(text.find("KORVI_IPC_OPEN=1"), std::string::npos) << text;
+    }
+  }
+}

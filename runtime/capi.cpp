@@ -143,6 +143,7 @@ int korvi_init(const char* home) {
   if (saved >= 0 && dn >= 0) dup2(saved, 1);
   if (saved >= 0) close(saved);
   if (dn >= 0) close(dn);
+  glib_mark();
   if (loaded == 8) return 0;
   char msg[4096];
   const char* head = loaded

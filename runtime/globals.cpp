@@ -232,7 +232,31 @@ const char* try_rewrite(const char* text, char* buf) {
   return out;
 }
 
+// slot values at the library's load; the references keep those blocks (and so their
+// addresses) alive, so an equal pointer means the slot was never reassigned
+static K glib_vals[G_SLOTS];
+static uint32_t glib_n;
+
+void glib_mark() {
+  for (uint32_t i = 0; i < glib_n; i++) m0(glib_vals[i]);
+  glib_n = gcount();
+  for (uint32_t i = 0; i < glib_n; i++) {
+    K v = gval(i);
+    glib_vals[i] = v ? mR(v) : 0;
+  }
+}
+
+bool glib_value(int32_t slot) {
+  return (uint32_t)slot < glib_n && glib_vals[slot] && gval(slot) == glib_vals[slot];
+}
+
+void glib_roots(void (*f)(K, int), int d) {
+  for (uint32_t i = 0; i < glib_n; i++) f(glib_vals[i], d);
+}
+
 void gclear_for_tests() {
+  for (uint32_t i = 0; i < glib_n; i++) m0(glib_vals[i]);
+  glib_n = 0;
   uint32_t n = gcount();
   for (uint32_t i = 0; i < n; i++) m0(__atomic_exchange_n(&gv[i], (K)0, __ATOMIC_ACQ_REL));
   memset(gh, 0, sizeof gh);

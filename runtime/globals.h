@@ -42,4 +42,9 @@ int ko_name_nonfn(const char* s, size_t n);  // 1 when the name's value cannot b
 // qrw's whole rewrite (in buf[512] when it fits, else held for the thread until its next call),
 // or text
 const char* try_rewrite(const char* text, char* buf);
+// The values the standard library left in each slot when it loaded: \v and \f leave out a slot
+// that still holds its library value, so a session lists only what its user defined.
+void glib_mark();               // remember every slot's current value (a reference is kept)
+bool glib_value(int32_t slot);  // 1 when the slot still holds the value glib_mark saw
+void glib_roots(void (*f)(K, int), int d);  // f on each saved value (the heap check's roots)
 void gclear_for_tests();       // release every value and forget all slots (unit tests only)

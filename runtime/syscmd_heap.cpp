@@ -109,12 +109,13 @@ static void items_adj(K x, void* d) {
   for (uint32_t i = 0; i < nitems(x); i++) adj(pK(x)[i], *(int*)d);
 }
 
-// the roots: the constant list, globals, the loader's texts, the memo cache, this thread's
+// the roots: the constant list, globals and the library's saved values, the loader's texts, the memo cache, this thread's
 // environment slot, the lambda texts of scripts that diagnostics place
 static void roots_adj(int d) {
   adj(cns, d);
   uint32_t g = gcount();
   for (uint32_t i = 0; i < g; i++) adj(gval(i), d);
+  glib_roots(adj, d);
   for (LoaderRec* r = ld; r; r = r->next) adj(r->text, d), adj(r->rewritten, d);
   for (int s = 0; s < QMC_SLOTS; s++)
     for (int32_t i = 0; i < qmn[s]; i++) adj(qmk[s][i], d), adj(qmv[s][i], d);

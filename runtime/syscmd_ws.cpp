@@ -1,6 +1,6 @@
 // syscmd_ws.cpp: the workspace commands: \v (a table of every global that is not a function,
 // with its type, shape and deep size), \f (every global function as name:source) and
-// iv_deepsize.
+// iv_deepsize. Both leave out the globals that still hold what the standard library set.
 #include "runtime/syscmd.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
@@ -82,7 +82,7 @@ K bsv(const char*) {
   uint32_t n = 0, g = gcount();
   for (uint32_t i = 0; i < g && n < WS_ROWS; i++) {
     K v = gval(i);
-    if (!v || is_func(tp(v))) continue;
+    if (!v || is_func(tp(v)) || glib_value((int32_t)i)) continue;
     ws_row(&rows[n++], gk[i], v);
   }
   fflush(stdout);
@@ -118,7 +118,9 @@ K bsf(const char*) {
   K buf = an(0, T_CHAR);
   for (uint32_t i = 0; i < g; i++) {
     K v = gval(i);
-    if (!v || !is_func(tp(v)) || gk[i] == (uint64_t)(uint32_t)repl || !(uint32_t)gk[i]) continue;
+    if (!v || !is_func(tp(v)) || gk[i] == (uint64_t)(uint32_t)repl || !(uint32_t)gk[i] ||
+        glib_value((int32_t)i))
+      continue;
     K s = kst(mR(v));
     if (!s) { m0(buf); return 0; }
     K nm = gkname(gk[i]);

@@ -1,0 +1,24 @@
+-- \v and \f list what the session defined: the globals and functions the standard library set
+-- at start-up stay out of both until they are assigned again
+> \v
+(empty workspace)
+> \f
+> t:([]s:`a`b;v:1 2)
+> f:{x+1}
+> select sum v by s from t
+s| v
+-| -
+a| 1
+b| 2
+> \v
++------+-------+----------------+--------+
+| Name | Type  | Shape / Length | Memory |
++------+-------+----------------+--------+
+| t    | Table | 2 x 2          | 640 B  |
++------+-------+----------------+--------+
+> \f
+f:{x+1}
+> count:{x}
+> \f
+count:{x}
+f:{x+1}

@@ -20,8 +20,8 @@ Q.cst:{$[`A~@y;x$'y;" "=s:Q.tlt y;Q.mk[x;y];x=s;y;Q.tcv[x;s;y]]}
 / the conversions: the day of a timestamp, the first day of a month, the month of a date or
 / timestamp, the midnight of a date or month; between time, minute, second and timespan by
 / their units; the time of day of a timestamp (as time, minute, second) and a timestamp and
-/ a timespan by their nanoseconds. The nulls stay null (fdv, mod and the arithmetic keep
-/ 0N); a value out of the target's range gives 'limit.
+/ a timespan by their nanoseconds. The nulls stay null (fdv, the modulo and the arithmetic
+/ keep 0N); a value out of the target's range gives 'limit.
 Q.tcv:{[c;s;y]k:`i$y
  $[c="d";$[s="p";`mkd@`fdv(k;Q.tun"d");s="m";`mod y;'`type]
   c="m";$[s in"dp";`dmo y;'`type]

@@ -57,7 +57,7 @@ kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;#x;Q.dl x;,`k x];,`k x]}
 / ---- aggregates: nulls (0N, NaN and the other typed nulls) are left out; an empty or
 / all-null vector gives 0 for sum, 0W/0w for min, -0W/-0w for max and 0n for avg, med, var,
 / dev. A table gives a dict of one aggregate per column, a dict or keyed table aggregates
-/ its values, an atom stands for itself.
+/ its values, an atom stands for itself (min 0N is 0N).
 Q.agg:{[f;x]$[`M~@x;(!x)!f'.x;`m~@x;Q.agg[f;.x];f x]}
 / the items of x that are not null, as a list (a general list as it is)
 Q.nnv:{$[`A~@x;x;v@&~^v:(),x]}
@@ -65,8 +65,8 @@ Q.nnv:{$[`A~@x;x;v@&~^v:(),x]}
 / gives NaN; the long minimum of a vector holding 0N is 0N); -0.0 counts as 0.0, so no
 / float minimum, maximum or sum is ever -0.0; a general list folds item by item
 Q.aflt:{[f;x]r:f x;$[`A~@x;r;[r:$[^r;f Q.nnv x;r];$[`F~@x;0.0+r;r]]]}
-Q.amin:{Q.aflt[&/;x]}
-Q.amax:{Q.aflt[|/;x]}
+Q.amin:{$[(*$@x)<"a";Q.aflt[&/;x];x]}
+Q.amax:{$[(*$@x)<"a";Q.aflt[|/;x];x]}
 Q.asum:{$[`F~@x;Q.aflt[+/;x];+/x]}
 Q.aavg:{$[`F~@x;[r:+/x;$[^r;[v:Q.nnv x;(+/v)%#v];r%#x]];+/^x;[v:Q.nnv x;(+/0.0+v)%#v];(+/0.0+x)%#x]}
 Q.amed:{v:Q.nnv x;n:#v;$[n;[s:v@<v;0.5*(0.0+s@`fdv(n-1;2))+s@`fdv(n;2)];0n]}
@@ -91,11 +91,21 @@ Q.wavg:{m:~(^x)|^y;(Q.asum(x*y)@&m)%Q.asum $[(*$@x)<"a";x@&m;x*+/m]}
 except:{x:(),x;x@&~x in y}
 inter:{x:(),x;x@&x in y}
 union:{?(),x,y}
+/ x cross y: every pair of an item of x and an item of y, x's items the outer loop (pairs
+/ join, so a cross of a cross gives triples); of two tables, every row of x joined with each
+/ row of y. Dicts and keyed tables, or a table with a list: 'type
+cross:{t:`M=@:'(x;y);$[|/`m=@:'(x;y);'`type;&/t;Q.crs[x;y];|/t;'`type;Q.crs[(),x;(),y]]}
+Q.crs:{[x;y]n:#y;k:!n*#x;i:$[n;`fdv(k;n);k];j:$[n;n!k;k]
+ $[`M~@x;Q.jcat[x i;y j];#k;x[i],'y j;()]}
 / y rounded down to a multiple of x: floats through floor, temporal values through their
-/ count of units (a timespan step counts nanoseconds), integers by floor division
+/ count of units, integers by floor division. A temporal width counts in the units of y
+/ (00:05:00.000 of a timestamp is 300000000000 nanoseconds); one that is no whole number of
+/ them, or a month against another type, does not fit: 'type
 Q.tmp:`D`T`N`H`J`Y`E`d`t`n`h`j`y`e
-xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;Q.xbt[x;y];x*`fdv(y;x)]}
+xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;Q.xbt[Q.xw[x;y];y];x*`fdv(y;x)]}
 Q.xbt:{[x;y]v:`j$y;y-v-u*`fdv(v;u:`j$x)}
+Q.xw:{[x;y]a:Q.tlt x;b:Q.tlt y;$[(" "=a)|a=b;x;~&/(a,b)in!Q.tun;'`type
+ [w:(`j$x)*Q.tun a;u:Q.tun b;$[w=u*`fdv(w;u);`fdv(w;u);'`type]]]}
 
 / signal the first of the names c that is no column of table t (plain or keyed)
 Q.chk:{[t;c]m:c@&~c in cols t;$[#m;'*m;::]}

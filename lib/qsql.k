@@ -207,7 +207,7 @@ QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:(W 2)@&(W 2)>f
 / select distinct: the word follows select after one blank
 QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
 QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
-QS.pt:{[L;x]y:QS.nx x;(y 0;`p QS.rwl[y 1;L])}
+QS.pt:{[L;x]y:QS.nx x;(y 0;QS.df`p QS.rwl[y 1;L])}
 QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2]
  B:$[#bs;QS.dict[L;bs];kw~"exec";"()";kw~"distinct";"1b";"0b"];A:QS.qa[L;kw;X 0;bs]
  $[0=#ft;();($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}
@@ -218,7 +218,7 @@ QS.cs:{[L;ts]$[0=#ts;"()";1=#ts;",",QS.sr[L;*ts];"(",(";"/QS.sr[L]'ts),")"]}
 QS.dict:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
  $[1=#n;"(,`",($*n),")!,",QS.sr[L;*t];"(",(,/"`",'$n),")!(",(";"/QS.sr[L]'t),")"]}
 QS.del:{$[0=#x;"0#`";~&/{(`~x 0)&(`S~@x 1)&1=#x 1}'x;'`type;1=#x;",`",$**x[0]1;,/"`",'${**x 1}'x]}
-QS.cn:{[L;t]$[(`S~@t)&(1=#t)&~t~,`i;*t;[n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;*n;`x]]]}
+QS.cn:{[L;t]$[(`S~@t)&(1=#t)&~t~,`i;*t;[n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;QS.dfn[t;*n];`x]]]}
 QS.isf:{r:QS.fn x;.[`QS.NT;();,;,(x;r)];r}
 QS.fn:{v:QS.gv x;$[v~(::);0;(@v)in`o`p`q`r`u`v`w`x]}
 / source text that builds tree t; the names in L are the lambda's, passed as their values
@@ -246,3 +246,12 @@ QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&QS.own[T;o;c;
  ?,/QS.an1[T]'a}
 QS.an1:{[T;a]s:T 0;nc:T 3;j:a;while[(j>0)&nc j-1;j-:1];n:QS.sub[s;j;a];k:j-1;while[(k>0)&(s k)in" \t";k-:1]
  $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}
+
+/ ---- dotted temporal fields ---------------------------------------------------------------
+/ c.f in a query, f a field name (time.minute, ts.date, d.year...), reads that field of c: the
+/ tree reads `f$c through QS.fv; a column named after c alone is named f instead
+QS.TF:`date`month`year`mm`dd`time`minute`second`hh`uu`ss
+QS.fv:{x$y}
+QS.df:{$[`S~@x;$[(2=#x)&(x 1)in QS.TF;(`QS`fv;x 1;1#x);x];(`A~@x)&1<#x;QS.df'x;x]}
+/ the field read of column c in tree t, else c
+QS.dfn:{[t;c]$[`A~@t;$[(3=#t)&(`QS`fv~*t)&(,c)~t 2;t 1;[r:{[c;u]QS.dfn[u;c]}[c]'1_t;r:r@&~r=c;$[#r;*r;c]]];c]}

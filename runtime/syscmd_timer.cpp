@@ -1,6 +1,7 @@
 // syscmd_timer.cpp: \p (the IPC listening socket), \t as the timer period and \t expr, \t:n
 // expr (timing on the monotonic clock), with the listener and timer state.
 #include "runtime/syscmd.h"
+#include "runtime/globals.h"
 #include "language/parse.h"
 #include "language/compile.h"
 #include "language/vm.h"
@@ -125,6 +126,9 @@ K bst(const char* a) {
     if (!rdnum(&a, &n)) n = NJ;
     while (*a == ' ') a++;
   }
+  // the expression is rewritten as a console line is, so a query is timed as it runs there
+  char buf[512];
+  a = try_rewrite(a, buf);
   const char* s = a;
   K tree;
   { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }

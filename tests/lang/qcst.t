@@ -104,6 +104,77 @@
 > `month$()
 `month$()
 
+-- between the temporal types: the day, time of day, minute and second of a timestamp (floor,
+-- so before 2000 too), the first day of a month, the month of a date or timestamp, the
+-- midnight of a date or month; time, minute, second and timespan by their units (floor
+-- towards the coarser unit); timestamp and timespan by their nanoseconds; the same type as
+-- it is. Name and letter alike; nulls stay null of the target type.
+> `date$2000.01.02D13:00 1999.12.31D23:00 0Np
+2000.01.02 1999.12.31 0N
+> ("d"$2000.01.02D13:00;`d$0Np;"d"$2000.03m;`date$0Nm;"d"$2000.01.05)
+2000.01.02 0N 2000.03.01 0N 2000.01.05
+> `time$2000.01.02D13:00:01.5 1999.12.31D23:00 0Np
+13:00:01.500 23:00:00.000 0N
+> ("u"$2000.01.02D13:07:59;`minute$12:34:56.789;"u"$-00:00:01.000;`u$0D01:00:59;"u"$00:01:30;`minute$0Nt)
+13:07 12:34 -00:01 01:00 00:01 0N
+> ("v"$2000.01.02D13:07:01.5;`second$12:34:56.789;"v"$12:34;`v$0D00:00:01.999;"v"$0Nu)
+13:07:01 12:34:56 12:34:00 00:00:01 0N
+> ("t"$12:34;`time$12:34:56;"t"$0D01:00:00.5;`t$0Nv)
+12:34:00.000 12:34:56.000 01:00:00.500 0N
+> ("n"$12:34;`timespan$00:00:01.000;"n"$00:00:05;"n"$2000.01.01D01:00;`n$0Nt)
+0D12:34:00.000000000 0D00:00:01.000000000 0D00:00:05.000000000 0D01:00:00.000000000 0N
+> `month$2000.03.05 2024.02.29 1999.12.31 0Nd
+2000.03 2024.02 1999.12 0Nm
+> ("m"$2000.03.05D12:00;`m$0Np)
+2000.03 0Nm
+> `timestamp$2000.01.02 1999.12.31 0Nd
+2000.01.02D00:00:00.000000000 1999.12.31D00:00:00.000000000 0N
+> ("p"$2000.02m;`p$0D01:00;"p"$0Nm;`timestamp$0Nn)
+2000.02.01D00:00:00.000000000 2000.01.01D01:00:00.000000000 0N 0N
+> (`date$0Np;`time$0Np;`minute$0Nt;`second$0Np;`month$0Nd;`timestamp$0Nd;`timespan$0Nu)
+(0Nd
+ 0Nt
+ 0Nu
+ 0Nv
+ 0Nm
+ 0Np
+ 0Nn)
+> `date$(2000.01.01D12:00;2000.01.02)
+2000.01.01 2000.01.02
+-- to numbers: the count of units; floats from it
+> (`long$2000.01.02;"j"$12:00;`int$2000.01.01D00:00:01;"h"$2000.02m)
+1 720 1000000000 1
+> (`float$2000.01.02 0Nd;"f"$12:00;`real$0Nt)
+(1.0 0n
+ 720.0
+ 0n)
+-- fields by name: year, month of the year, day of the month; hour, minute, second
+> (`year$2000.01.02 2024.02.29 1999.12.31 0Nd;`mm$2024.02.29 0Nd;`dd$2024.02.29 1999.12.31)
+(2000 2024 1999 0N
+ 2 0N
+ 29 31)
+> (`year$2001.05m;`mm$2000.01.01D12:00;`dd$0Np)
+2001 1 0N
+> (`hh$12:34:56.789;`uu$12:34:56.789;`ss$2000.01.01D12:34:56.789;`hh$12:34;`uu$0Nt)
+12 34 56 12 0N
+-- no conversion: 'type; out of the target's range: 'limit
+> (e[`date;12:00:00.000];e["d";12:00];e[`month;12:00];e["u";2000.01.01];e[`timestamp;12:00];e["n";2000.01.02])
+("type"
+ "type"
+ "type"
+ "type"
+ "type"
+ "type")
+> (e[`char;2000.01.01];e[`year;12:00];e[`hh;2000.01.01];e[`date;"x"])
+("type"
+ "type"
+ "type"
+ "type")
+> (e[`timestamp;3000.01.01];e[`time;30000000:00];e["n";2000.01m])
+("limit"
+ "limit"
+ "type")
+
 -- anything else: 'type
 > e["x";1]
 "type"

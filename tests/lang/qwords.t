@@ -65,6 +65,16 @@
  5
  7.0
  0.0)
+-- min, max, first and last of a null atom give that atom
+> (min 0N;max 0N;first 0N;last 0N)
+0N 0N 0N 0N
+> (min 0n;max 0n;first 0n;last 0n)
+0n 0n 0n 0n
+> (min 0Nd;max 0Nt;min 0Np;max `)
+(0Nd
+ 0Nt
+ 0Np
+ `)
 > sum ([]a:1 0N 2;b:0.5 0n 1.5)
 a| 3
 b| 2.0
@@ -138,6 +148,84 @@ a
 -
 2
 2
+-- x cross y: every pair, x's items the outer loop; a cross of a cross gives triples; two
+-- tables give every row of x with each row of y; dicts, keyed tables and a table with a list
+-- give 'type
+> 1 2 cross 3 4
+(1 3
+ 1 4
+ 2 3
+ 2 4)
+> `a`b cross `c
+(`a`c
+ `b`c)
+> "ab" cross "cd"
+("ac"
+ "ad"
+ "bc"
+ "bd")
+> (1 2 cross 3) cross 5 6
+(1 3 5
+ 1 3 6
+ 2 3 5
+ 2 3 6)
+> ((!0) cross 1 2;1 2 cross !0)
+(()
+ ())
+> ([]a:1 2) cross ([]b:`x`y;c:3 4)
+a b c
+-----
+1 x 3
+1 y 4
+2 x 3
+2 y 4
+> #(0#([]a:1 2)) cross ([]b:1 2)
+0
+> ex:{.[cross;(x;y);{x}]}
+> (ex[([]a:1 2);3 4];ex[1;([]a:1 2)];ex[`a`b!1 2;1];ex[([k:1 2]v:3 4);([]b:1 2)])
+("type"
+ "type"
+ "type"
+ "type")
+
+-- x like y: glob matching of a string, each string of a list or each symbol's name
+> ("abc" like "a*";"abc" like "?b";`abc like "*c")
+1 0 1
+> `abc`bcd`a`ab like "a?*"
+1 0 0 1
+> ("abc";"xbc";"a";"") like "?bc"
+1 1 0 0
+> ("abc";"x2") like "[ax][^a]*"
+1 1
+> (("" like "*");(0#`) like "a";() like "a")
+(1
+ !0
+ !0)
+> ex:{.[like;(x;y);{x}]}
+> (ex["abc";"[a"];ex[1 2;"a"];ex[("ab";1);"a"];ex["ab";`a])
+("domain"
+ "type"
+ "type"
+ "type")
+
+-- x ss y: the start positions of the substring y in the string x, overlapping ones too
+> ("abcabc" ss "bc";"aaaa" ss "aa";"abc" ss "c";"abc" ss "abcd";"" ss "a")
+(1 4
+ 0 1 2
+ ,2
+ !0
+ !0)
+> ex:{.[ss;(x;y);{x}]}
+> (ex["abc";""];ex[`abc;"a"];ex["abc";1])
+("length"
+ "type"
+ "type")
+> select from ([]s:`apple`pear`apricot) where s like "ap*"
+s
+-------
+apple
+apricot
+
 -- xbar: down to a multiple of x, nulls stay null
 > 5 xbar 0 4 5 9 10 0N -1
 0 0 5 5 10 0N -5
@@ -153,6 +241,33 @@ a
 00:00:01.000 00:00:00.000
 > 2 xbar 2000.01.02 2000.01.03
 2000.01.01 2000.01.03
+-- a temporal width counts in the units of the values, which keep their type
+> 00:05:00.000 xbar 12:07:00.000 12:13:30.000 0Nt
+12:05:00.000 12:10:00.000 0N
+> 00:05 xbar 12:07:00.000 12:13:30.000
+12:05:00.000 12:10:00.000
+> 00:15:00 xbar 2000.01.01D00:07 2000.01.01D00:15:30
+2000.01.01D00:00:00.000000000 2000.01.01D00:15:00.000000000
+> 00:05 xbar 2000.01.01D00:07 0Np
+2000.01.01D00:05:00.000000000 0N
+> 0D01:00 xbar 00:07 01:13
+00:00 01:00
+> 00:00:30 xbar 00:01:10 00:01:40
+00:01:00 00:01:30
+> 2000.02m xbar 2000.01 2000.02 2000.05m
+2000.01 2000.02 2000.05m
+> 3 xbar 2000.01 2000.02 2000.05m
+2000.01 2000.01 2000.04m
+-- a width that is no whole number of the values' units, or a month for other values
+> e:{.[xbar;(x;y);{x}]}
+> e[00:00:00.500;00:00:07 00:00:13]
+"type"
+> e[0D00:00:00.000000001;12:00:00.000]
+"type"
+> e[00:05;2000.01 2000.02m]
+"type"
+> e[2000.02m;2000.01.01D00:00]
+"type"
 
 -- sorting tables: stable, by the first column, ties by the next
 > t:([]a:2 1 2 1 2;b:`x`y`x`z`w;c:5 4 3 2 1)

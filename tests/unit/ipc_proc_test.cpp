@@ -127,3 +127,39 @@ TEST(Proc, LibraryHandlersAnswer) {
   EXPECT_EQ(long_of(ask(t, "3*4")), 12);
   close(t);
 }
+
+// the text of a reply holding a char vector, or "'" and the text of an error reply
+static std::string text_of(const Bytes& r) {
+  if (r.size() >= 10 && r[8] == 128) return "'" + std::string(r.begin() + 9, r.end() - 1);
+  if (r.size() < 14 || r[8] != 10) return "<not text>";
+  return std::string(r.begin() + 14, r.end());
+}
+
+// one engine calls another by name, as client libraries send calls: (`f;args), ("f";args),
+// a query as text, (`upd;`t;row) synchronously and asynchronously. The test asks engine A,
+// which asks B and answers the display text of B's reply.
+TEST(Proc, PeersCallByNameAndSendQueries) {
+  int pa = free_port(), pb = free_port();
+  Host b("\\p " + std::to_string(pb) +
+             "\nadd:{x+y}\nns.sub:{x-y}\ntrade:([]sym:`a`b`a;sz:1 2 3)\nupd:{[t;x]t insert x}\n",
+         false);
+  Host a("\\p " + std::to_string(pa) + "\n", true);
+  int cb = connect_to(pb);  // B is listening
+  ASSERT_GE(cb, 0);
+  close(cb);
+  int ca = connect_to(pa);
+  ASSERT_GE(ca, 0);
+  EXPECT_EQ(long_of(ask(ca, "h:`qho@" + std::to_string(pb) + ";0")), 0);
+  const struct { const char *ask, *want; } cases[] = {
+      {"`k h (`add;1;2)", "3"},
+      {"`k h (\"add\";10;20)", "30"},
+      {"`k h (`ns.sub;5;1)", "4"},
+      {"`k h \"select sum sz by sym from trade\"", "(+(,`sym)!,`a`b)!+(,`sz)!,4 2"},
+      {"`k h (`upd;`trade;(`c;4))", ",3"},
+      {"`k (-h) (`upd;`trade;(`d;5))", "::"},
+      {"`k h \"exec sym from trade\"", "`a`b`a`c`d"},
+      {"`k h \"select from nosuch\"", "'nosuch"},
+  };
+  for (auto& c : cases) EXPECT_EQ(text_of(ask(ca, c.ask)), c.want) << c.ask;
+  close(ca);
+}

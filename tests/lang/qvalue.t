@@ -1,0 +1,75 @@
+-- tmpdir
+-- qvalue: what peers, handle 0 and a replayed log evaluate. A list is a call: a symbol or
+-- text first names the function, the global of that name (a dotted one in its namespace),
+-- else the named builtin; text is source, rewritten as a console line is
+> add:{x+y}
+> twice:{2*x}
+> ns.sub:{x-y}
+> (qvalue (`add;1;2);qvalue ("add";1;2);qvalue (`twice;5);qvalue ("twice";5))
+3 3 10 10
+> (qvalue (`ns.sub;5;1);qvalue ("ns.sub";5;1);qvalue ({x*y};3;4);qvalue (+;1;2))
+4 4 12 3
+> qvalue `add`a
+{x+y}[`a;]
+> (qvalue (`lk;"abc";"a*");qvalue (`hex;"AB"))
+(1
+ "4142")
+> k:7
+> (qvalue `k;qvalue "k*2";qvalue "k")
+7 14 7
+> e:{.[qvalue;,x;{x}]}
+> e "nosuch+1"
+"nosuch"
+-- handle 0 takes the same calls
+> (0 (`add;1;2);0 ("ns.sub";5;1))
+3 4
+-- a text holding a query is rewritten first
+> t:([]s:`a`b`a;v:1 2 3)
+> qvalue "select sum v by s from t"
+s| v
+-| -
+a| 4
+b| 2
+> qvalue "r:exec v from t where s=`a;r*10"
+10 30
+> e "select from t where nosuchcol>1"
+"nosuchcol"
+
+-- a log of symbol-headed records replayed: each record calls the function it names
+> upd:{[t;x]t insert x}
+> `qlog@`:upd.log
+> h:`qho@`:upd.log
+> h ((`upd;`t;(`c;4));("upd";`t;(`d;5));(`ns.sub;9;1))
+> `qhc@h
+> -11!`:upd.log
+3
+> t
+s v
+---
+a 1
+b 2
+a 3
+c 4
+d 5
+> -11!(-2;`:upd.log)
+3
+
+-- \t and \ts compile the text after them as a console line is rewritten
+> \t:0 select sum v by s from t
+0
+> \ts:0 exec v from t where s=`a
+0
+> 0<=. "\\t:2 select sum v by s from t"
+1
+> . "\\t t:update v:v*10 from t where s=`a";t
+s v
+----
+a 10
+b 2
+a 30
+c 4
+d 5
+> \t:1 select from nosuch
+'nosuch
+ ?[nosuch;();0b;()]
+   ^

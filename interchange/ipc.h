@@ -14,7 +14,7 @@ static inline int dest(uint8_t b) {
 K ser8(K x);                          // builtin ser: x (consumed) as a blob
 K des9(K x);                          // builtin des: the value of a blob (consumed)
 K ser_cap(K x, uint64_t limit);       // ser8 with another byte limit (tests force 'limit)
-// attribute check of a decoded vector (the attributes code answers; until then only g holds)
+// whether the attribute code holds for a decoded vector (the attribute code's check)
 int atok(K x, int code);
 // shapes a decoder accepts: a dict of two counted values of one count, a table of a symbol
 // vector of names and as many vector columns of one length; borrow both
@@ -41,8 +41,8 @@ extern uint8_t qhk[QH_MAX];           // kind per descriptor: 0 none, 1 client, 
 extern int32_t qls, qlp;              // listening socket (-1 none) and its port
 extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
 extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
-extern int32_t ipc_silence_ms;
-extern int k_stop;                    // a stop request (Ctrl-C) is pending        // silence that drops a peer mid-handshake or mid-message
+extern int32_t ipc_silence_ms;       // silence that drops a peer mid-handshake or mid-message
+extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
 K qhclose(K x);                       // builtin qhc

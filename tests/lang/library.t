@@ -127,6 +127,13 @@ c| 3 z
 6
 > qvalue (+;1 2;10)
 11 12
+> qvf:{x+y}
+> qvalue (`qvf;1;2)
+3
+> qvalue (`qvf;1 2)
+{x+y}[1 2;]
+> @[qvalue;(`nosuchfn;1);{x}]
+"nosuchfn"
 -- qrw and qrwf rewrite queries into functional form; other text comes back as it is
 > qrw "select from t"
 "?[t;();0b;()]"

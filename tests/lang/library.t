@@ -125,6 +125,14 @@ c| 3 z
 3
 > qvalue "2*3"
 6
+> qvt:([]a:1 2 3)
+> qvalue "select from qvt where a>1"
+a
+-
+2
+3
+> qvalue "x:2\nexec a from qvt where a>x"
+,3
 > qvalue (+;1 2;10)
 11 12
 > qvf:{x+y}

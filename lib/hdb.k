@@ -36,10 +36,17 @@ Q.dplan:{[n;p;s]f:Q.dj[s;".d"];c:Q.drd f;$[`S~@c;::;Q.dfail[f;"type"]]
  f:Q.dj[s]'$c;(n;p;s;c;f;Q.ddom'f)}
 / a domain file at the top: a symbol list
 Q.ddomf:{[d;n]f:Q.dj[d;$n];v:Q.drd f;$[`S~@v;v;Q.dfail[f;"type"]]}
-/ the table of a plan, its columns read through the domains dm; a partition's table gets the
-/ partition column k first
-Q.dread:{[dm;k;e]v:{[dm;f;n]Q.drd $[^n;f;(f;dm n)]}[dm]'[e 4;e 5]
- Q.dtry[{+x[0]!x 1};$[^k;(e 3;v);(k,e 3;(,(#$[#v;*v;()])#e 1),v)];e 2]}
+/ the columns of a plan, read through the domains dm; columns of unequal counts fail
+Q.dcols:{[dm;e]v:{[dm;f;n]Q.drd $[^n;f;(f;dm n)]}[dm]'[e 4;e 5]
+ $[1<#?#:'v;Q.dfail[e 2;"length"];v]}
+/ the table of the columns c with the values v, or the failure named by the path p
+Q.dmk:{[c;v;p]Q.dtry[{+x[0]!x 1};(c;v);p]}
+/ one table of the plans e of the partitions holding table n, in partition order: the
+/ partition column k first, then each column joined over the partitions (all partitions must
+/ list the columns of the first)
+Q.dpart:{[dm;k;e;n]c:(*e)3;{[c;e]$[c~e 3;::;Q.dfail[Q.dj[e 2;".d"];"mismatch"]]}[c]'e
+ v:Q.dcols[dm]'e;r:{$[#x;#*x;0]}'v
+ Q.dmk[k,c;(,,/r#'{x 1}'e),{,/x}'$[#c;+v;()];$n]}
 / the partitions among the directory names ds: (letter index, 3 for none; names; values),
 / in the order of the values
 Q.dparts:{[ds]m:{[ds;c]Q.dpt[c]'ds}[ds]'"DMJ";k:$[#ds;(|/'m)?1;3]
@@ -54,8 +61,8 @@ Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;p:Q.dparts ds
 / the globals the database under d defines: (names; values), everything read
 Q.dload:{[d]r:Q.dplans d;se:r 1;pe:r 2
  dn:?(,/{x 5}'se,pe),$[(#r 3)>(r 3)?"sym";`sym;()];dn:dn@&~^dn
- dm:dn!Q.ddomf[d]'dn;st:Q.dread[dm;`]'se
+ dm:dn!Q.ddomf[d]'dn;st:{[dm;e]Q.dmk[e 3;Q.dcols[dm;e];e 2]}[dm]'se
  k:$[3>*r;`date`month`int@*r;`];tn:?{x 0}'pe
- pt:{[dm;k;pe;n]e:pe@&n={x 0}'pe;Q.dtry[{,/x};Q.dread[dm;k]'e;$n]}[dm;k;pe]'tn
+ pt:{[dm;k;pe;n]Q.dpart[dm;k;pe@&n={x 0}'pe;n]}[dm;k;pe]'tn
  (dn,({x 0}'se),tn;(dm dn),st,pt)}
 loaddb:{r:Q.dload x;{.[x;();:;y]}'[r 0;r 1];}

@@ -174,6 +174,23 @@ date       averyverylongcolumn
 > count trade
 6
 
+-- partitions must agree on the columns, and a table's columns on their count
+> `wcq ("2020.01.03/trade/.d";`sz`s;-1;0)
+"2020.01.03/trade/.d"
+> .[loaddb;,,".";{x}]
+"mismatch: 2020.01.03/trade/.d"
+> `wcq ("2020.01.03/trade/.d";`s`sz;-1;0)
+"2020.01.03/trade/.d"
+> `wcq ("2020.01.03/trade/sz";1 2;-1;0)
+"2020.01.03/trade/sz"
+> .[loaddb;,,".";{x}]
+"length: 2020.01.03/trade"
+> `wcq ("2020.01.03/trade/sz";1 2 3;-1;0)
+"2020.01.03/trade/sz"
+> .[loaddb;,,".";{x}]
+> count trade
+6
+
 -- a directory that holds no tables
 > \cd ..
 > `wcq (("none/stuff/x";1 2;-1;0);("none/plain";1 2;-1;0))

@@ -17,6 +17,7 @@ Q.dj:{$[x~,".";y;x,"/",y]}
 Q.dfail:{[p;e]m:e,": ";k:32-#m;`err m,$[k<#p;"..",(2-k)#p;p]}
 / f of x, a failure raised again with the path p
 Q.dtry:{[f;x;p].[f;,x;Q.dfail[p]]}
+/ the value of the column file x (a path, or (path; symbol list)), a failure naming the path
 Q.drd:{Q.dtry[{`rcol x};x;$[`C~@x;x;*x]]}
 / a name a table can have as a global: letters, then letters and digits
 Q.dal:"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -27,7 +28,7 @@ Q.dtab:{[d;n]$[Q.did n;-1<`fsz Q.dj[Q.dj[d;n];".d"];0]}
 Q.dsub:{n@&Q.dtab[x]'n:*Q.dtry[{`ldir x};x;x]}
 / whether the name x reads as a value of the partition letter c ("D" date, "M" month, "J" int)
 Q.dpt:{[c;x]v:c$x;$[^v;0;x~$v]}
-/ the domain that column file p enumerates through: the name an enumeration file records,
+/ the domain that column file x enumerates through: the name an enumeration file records,
 / `sym for the own format's symbol indexes, ` for any other file
 Q.ddom:{h:Q.dtry[{1:x};(x;0 80);x]
  $[(16<#h)&0xfd20~2#h;`$`c$(n?0x00)#n:16_h;(5<#h)&(0x4b4f5243~4#h)&0x01~h 5;`sym;`]}

@@ -191,8 +191,16 @@ date       averyverylongcolumn
 > count trade
 6
 
--- a directory that holds no tables
+-- loaddb reads a database under another directory too, leaving the working directory
 > \cd ..
+> trade:0
+> loaddb "db"
+> count trade
+6
+> *`ldir@,"."
+,"db"
+
+-- a directory that holds no tables
 > `wcq (("none/stuff/x";1 2;-1;0);("none/plain";1 2;-1;0))
 ("none/stuff/x"
  "none/plain")

@@ -1,12 +1,8 @@
-// descriptor.cpp: the kind table of the handle table, and the set of descriptors the engine
-// holds itself, which the close of > refuses so that no served socket, log or
-// console descriptor is closed or reused under its owner.
+// descriptor.cpp: the set of descriptors the engine holds itself, which the close of >
+// refuses so that no served socket, log or console descriptor is closed or reused under its
+// owner; the IPC listener counts among them.
 #include "lists/grade.h"
-
-// the handle table's kinds: the IPC code defines the table; this default stands until it does
-__attribute__((weak)) uint8_t qhk[4096];
-// the listening socket of the IPC server (-1 when none), defined with the system commands
-extern int32_t qls __attribute__((weak));
+#include "runtime/syscmd.h"
 
 static uint8_t kfd_set[4096 / 8];
 
@@ -17,7 +13,7 @@ void kfd_hold(int fd, int on) {
 }
 
 bool kfd_held(int fd) {
-  if (&qls && qls >= 0 && fd == qls) return true;
+  if (qls >= 0 && fd == qls) return true;
   if (fd < 0 || fd >= 4096) return false;
   return (__atomic_load_n(&kfd_set[fd >> 3], __ATOMIC_RELAXED) >> (fd & 7)) & 1;
 }

@@ -14,7 +14,7 @@ static inline int dest(uint8_t b) {
 K ser8(K x);                          // builtin ser: x (consumed) as a blob
 K des9(K x);                          // builtin des: the value of a blob (consumed)
 K ser_cap(K x, uint64_t limit);       // ser8 with another byte limit (tests force 'limit)
-// attribute check of a decoded vector (the attributes code answers; until then only g holds)
+// whether the attribute code holds for a decoded vector (the attribute code's check)
 int atok(K x, int code);
 // shapes a decoder accepts: a dict of two counted values of one count, a table of a symbol
 // vector of names and as many vector columns of one length; borrow both

@@ -7,5 +7,6 @@ qvalue:{$[`C~@x;. Q.rwt x;`c~@x;. ,x;`s~@x;. x;(`A~@x)|(`S~@x)&1<#x;Q.call[*x;1_
 / text through the library's rewriter qrw; as it stands when qrw fails or is not defined
 Q.rwt:{r:.[{qrw x};,x;{[x;e]x}[x]];$[`C~@r;r;x]}
 Q.call:{[f;a]$[`s~@f;Q.named[f;a];|/`c`C=@f;Q.named[`$(),f;a];f . a]}
-/ a global found gives (1;its value), else (0;::); a builtin takes its arguments as one list
-Q.named:{[s;a]g:.[{(1;. x)};,s;{(0;::)}];$[*g;(g 1) . a;s@$[1=#a;*a;a]]}
+/ a global found gives (1;its value), else (0;::); a builtin takes its arguments as one list;
+/ a name longer than any builtin's (four bytes) that is no global fails with the name
+Q.named:{[s;a]g:.[{(1;. x)};,s;{(0;::)}];$[*g;(g 1) . a;4<#$s;'s;s@$[1=#a;*a;a]]}

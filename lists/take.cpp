@@ -6,12 +6,9 @@
 #include "lists/take.h"
 #include "arith/cast.h"
 #include "language/apply.h"
+#include "group/group.h"
 
 static const uint64_t LIM = 0xFFFFFFFFull;
-
-// attributes come with the grouping code; until then they answer 'nyi
-__attribute__((weak)) K atlist(int c, K x) { (void)c; return en(x); }
-__attribute__((weak)) K atkeys(K x, int is_table) { (void)is_table; return en(x); }
 
 static inline bool is_atom(K x) { return isimm(x) || HD(x)->type >= 20; }
 

@@ -10,8 +10,3 @@ K chp(int64_t n, K y);           // y in pieces of n items: consumes y
 K flt(K f, K y, int mode);       // filter: mode 1 replicate by count (#), 0 drop where true (_)
 K drp(int64_t n, K y);           // drop n items (negative from the end): consumes y
 K cutC(K x, K y);                // typed vector y cut at indices x; 0 declines (y kept)
-
-// the attribute setters of the grouping code (weak stand-ins in take.cpp answer 'nyi):
-// c is the letter s, u, p or g; both consume x and give it marked, or 0
-K atlist(int c, K x);
-K atkeys(K x, int is_table);

@@ -2,6 +2,7 @@
 // host's idle entry, which serves the engine's event loop while the host waits for input.
 #include "runtime/engine_lock.h"
 #include "include/korvi_hooks.h"
+#include "interchange/ipc.h"
 
 extern "C" {
 void (*ko_ext_startup)(void);
@@ -12,8 +13,5 @@ void* ko_ext_complete;
 void* ko_ext_complete_late;
 void* ko_ext_usage;
 }
-
-// the IPC event-loop step; this no-op stands until the IPC subsystem defines it
-__attribute__((weak)) void qidle() {}
 
 extern "C" void ko_host_idle(void) { EngineLock lk; qidle(); }

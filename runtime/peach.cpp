@@ -12,15 +12,12 @@
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "arith/cast.h"
+#include "arith/random.h"
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
 K peachC(K x);
-
-// The calling thread's random-generator state words (16 of them, mixed into each worker's
-// state), or 0 while there is no generator; the random-number code's definition replaces this.
-__attribute__((weak)) uint64_t* pst_words() { return 0; }
 
 // ---- the pool ----------------------------------------------------------------------------------
 struct Pool {

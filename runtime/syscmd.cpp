@@ -6,6 +6,7 @@
 #include "language/apply.h"
 #include "language/parse.h"
 #include "language/compile.h"
+#include "language/disasm.h"
 #include "include/korvi.h"
 #include "console/ast.h"
 #include "runtime/engine_lock.h"
@@ -18,10 +19,6 @@ uint8_t sys_shell_on = 1;
 
 extern "C" KAPI void korvi_set_shell_fallback(int on) { EngineLock lk; sys_shell_on = on ? 1 : 0; }
 
-
-// The disassembler \disasm prints through; until it is built this stand-in answers -1 and the
-// real definition replaces it at link time.
-__attribute__((weak)) int disasm_closure(K, FILE*) { return -1; }
 
 // ---- small commands ----------------------------------------------------------------------------
 // \cd [dir]: change the working directory, or read it
@@ -81,7 +78,6 @@ static K bsdis(const char* a) {
   if (!lam) { err_clear(); printf("\\disasm: compile error\n"); fflush(stdout); return NIL; }
   int whole = disasm_closure(lam, stdout);
   m0(lam);
-  if (whole < 0) return en0();
   fflush(stdout);
   if (!whole)
     fputs("\\disasm: warning -- decode did not consume the full bytecode array (opcode table in vm"

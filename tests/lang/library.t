@@ -125,8 +125,23 @@ c| 3 z
 3
 > qvalue "2*3"
 6
+> qvt:([]a:1 2 3)
+> qvalue "select from qvt where a>1"
+a
+-
+2
+3
+> qvalue "x:2\nexec a from qvt where a>x"
+,3
 > qvalue (+;1 2;10)
 11 12
+> qvf:{x+y}
+> qvalue (`qvf;1;2)
+3
+> qvalue (`qvf;1 2)
+{x+y}[1 2;]
+> @[qvalue;(`nosuchfn;1);{x}]
+"nosuchfn"
 -- qrw and qrwf rewrite queries into functional form; other text comes back as it is
 > qrw "select from t"
 "?[t;();0b;()]"

@@ -382,16 +382,7 @@ TEST_F(Vm, RankAndProjection) {
 }
 
 // ---- the statement evaluator and the loader -------------------------------------------------
-static bool have_parser() {
-  const char* s = "1";
-  K t = pk_(&s, '\n');
-  if (!t) { err_clear(); return false; }
-  m0(t);
-  return true;
-}
-
 TEST_F(Vm, EvnStatements) {
-  if (!have_parser()) GTEST_SKIP() << "parser not built yet";
   K r = evn("1+2", 0, 0);
   EXPECT_EQ(ival(r), 3);
   r = evn("ea:1\neb:2\nea+eb", 0, 0);
@@ -421,7 +412,6 @@ static std::string tmpfile_with(const std::string& body) {
 }
 
 TEST_F(Vm, LoaderTextsAndFailures) {
-  if (!have_parser()) GTEST_SKIP() << "parser not built yet";
   // CR LF line ends and a #! line
   std::string p = tmpfile_with("#!/usr/bin/env korvi\r\nla:1\r\nlb:la+1\r\n");
   K r = bsl(p.c_str());
@@ -472,7 +462,6 @@ static size_t columns(const std::string& s) {
 }
 
 TEST_F(Vm, TraceReport) {
-  if (!have_parser()) GTEST_SKIP() << "parser not built yet";
   std::string o = capture(1, [] { K r = evn("\\trace 1+2", 0, 0); EXPECT_EQ(r, NIL); });
   std::vector<std::string> lines;
   size_t a = 0;
@@ -495,7 +484,6 @@ TEST_F(Vm, TraceReport) {
 }
 
 TEST_F(Vm, OneCodedDiagnosticPerFrame) {
-  if (!have_parser()) GTEST_SKIP() << "parser not built yet";
   ASSERT_TRUE(evn("dg:{x+`a};dh:{1+dg x}", 0, 0));
   kodiag = 1;
   std::string e = capture(2, [] { EXPECT_EQ(evn("dh 1", 0, 0), 0u); });

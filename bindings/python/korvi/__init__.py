@@ -1,11 +1,20 @@
 """korvi: Python access to the Korvi columnar time-series engine.
 
-    import korvi
-    korvi.init()                      # boots the engine with its standard library
-    v = korvi.eval("til 5")           # a korvi.Value
-    import numpy as np
-    np.asarray(v)                     # zero-copy, read-only view of the engine vector
-    korvi.call("pykorvi.match", [v, korvi.convert([0, 1, 2, 3, 4])])
+    >>> import korvi
+    >>> korvi.init()                         # boots the engine with its standard library
+    >>> v = korvi.eval("2*!5")               # a korvi.Value
+    >>> v.format()
+    '0 2 4 6 8'
+    >>> import numpy as np
+    >>> np.asarray(v).tolist()               # zero-copy, read-only view of the engine vector
+    [0, 2, 4, 6, 8]
+    >>> korvi.call("pykorvi.match", [v, korvi.convert([0, 2, 4, 6, 8])]).scalar()
+    1
+    >>> korvi.set_global("px", np.array([1.5, 2.5, 3.0]))
+    >>> print(korvi.eval_qsql("select n:count px, total:sum px from ([]px:px)").format())
+    n total
+    -------
+    3 7.0
 
 Values are owned handles on engine values (`korvi.Value`); flat vectors export the buffer
 protocol without copying. Python objects become engine values through `convert`: None, bool,

@@ -1,5 +1,5 @@
 """Shared fixtures of the korvi module's tests: the booted engine, NumPy when it is there,
-whether the engine serialises yet, and the engine's count of values held from outside."""
+and the engine's count of values held from outside."""
 import os
 import tempfile
 
@@ -15,16 +15,6 @@ except ImportError:  # the tests that need it skip
     numpy = None
 
 
-def _serialises():
-    try:
-        korvi.eval("`ser 1")
-        return True
-    except korvi.KorviError as e:
-        return not str(e).startswith("'nyi")
-
-
-SER = _serialises()
-needs_ser = pytest.mark.skipif(not SER, reason="the engine's serialisation answers 'nyi")
 needs_numpy = pytest.mark.skipif(numpy is None, reason="NumPy is not installed")
 SANITIZED = bool(os.environ.get("KORVI_SANITIZE"))
 

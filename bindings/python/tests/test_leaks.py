@@ -5,7 +5,7 @@ import pickle
 import pytest
 
 import korvi
-from conftest import held_blocks, numpy, rss_kib, SANITIZED, SER
+from conftest import held_blocks, numpy, rss_kib, SANITIZED
 
 ROUNDS = 10**4 if SANITIZED else 10**5
 DEAD = korvi.eval("1")
@@ -28,8 +28,7 @@ KINDS = {
     "items": lambda: LIST.items(),
     "symbols": lambda: (SYMS.to_symbols(), SYMS.symbol_codes(), korvi.symbols(["x", "longername"])),
     "table": lambda: korvi.make_table(["a", "b"], [[1, 2], [3.5, 4.5]]).column(1),
-    "pickle": lambda: pickle.loads(pickle.dumps(LIST)) if SER
-    else _fails(lambda: pickle.loads(pickle.dumps(LIST))),
+    "pickle": lambda: pickle.loads(pickle.dumps(LIST)),
     "eval_error": lambda: _fails(lambda: korvi.eval("1+`a")),
     "convert_error": lambda: _fails(lambda: korvi.convert([1, "x", object()]), TypeError),
     "released": lambda: _fails(lambda: korvi.call("pykorvi.match", [[1, 2], DEAD])),

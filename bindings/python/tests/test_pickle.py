@@ -7,14 +7,12 @@ import random
 import pytest
 
 import korvi
-from conftest import needs_ser, SER
 
 ROUND_TRIPS = ["([]a:1 2 3;b:`x`y`z;c:1.5 0n 2)", "`a`b!(1 2;\"xy\")", "1.5 0n 2 0w",
                "2024.01.02 2000.01.01", "(1;(2;(3;`a));\"bc\";())", "()", "`", "0n",
                "2024.01.02D03:04:05.000000006", "101B", "`longname`a`longname"]
 
 
-@needs_ser
 @pytest.mark.parametrize("src", ROUND_TRIPS)
 def test_round_trip(src):
     v = korvi.eval(src)
@@ -26,7 +24,6 @@ def test_round_trip(src):
     assert korvi.from_bytes(memoryview(v.to_bytes())).equals(v)
 
 
-@needs_ser
 def test_reduce_shape():
     f, args = korvi.eval("1 2").__reduce__()
     assert f is korvi._unpickle and isinstance(args[0], bytes) and args[0][:4] == b"KOR\x01"
@@ -37,10 +34,9 @@ def test_functions_refused_with_engine_text():
         with pytest.raises(korvi.KorviError) as e:
             pickle.dumps(korvi.eval(src))
         assert not str(e.value).startswith("korvi: `ser gave no bytes")
-        assert str(e.value).startswith("'type" if SER else "'")
+        assert str(e.value).startswith("'type")
 
 
-@needs_ser
 @pytest.mark.parametrize("blob", [b"", b"KOR", b"KOR\x01", b"KOR\x02\x0e\x00", b"XYZ\x01\x0e",
                                   b"KOR\x01\x07\x00" + (4 * 10**9).to_bytes(8, "little") + b"\x00" * 16])
 def test_from_bytes_malformed(blob):
@@ -49,7 +45,6 @@ def test_from_bytes_malformed(blob):
     assert korvi.eval("1+1").scalar() == 2
 
 
-@needs_ser
 def test_from_bytes_random_and_truncated():
     rnd = random.Random(7)
     good = korvi.eval("([]a:1 2 3;b:`x`y`z)").to_bytes()

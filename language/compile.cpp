@@ -1,4 +1,4 @@
-// b.cpp: the compiler from a parse tree to a Lambda: constant folding, locals and globals,
+// compile.cpp: the compiler from a parse tree to a Lambda: constant folding, locals and globals,
 // assignments, conditionals and loops, last-use moves, constants and the stack-depth bound.
 #include "language/compile.h"
 #include "language/bytecode.h"

@@ -8,6 +8,8 @@
 QS.G:(`p "f[;1]") 1
 QS.CD:*`p "$[a;b;c]"
 QS.EA:*`p "f'"
+/ the head of a list written in parentheses, (a;b;...)
+QS.ML:*`p "(a;b)"
 / a value as a tree constant: general lists and symbol vectors would read as expressions
 QS.k:{$[|/`A`S=@x;,x;x]}
 / a list that must stay general (its items are like atoms)
@@ -23,6 +25,7 @@ QS.gn:{s:`nsd 0;$[`~s;. x;.[{. x};,s,x;{[x;e]. x}[x]]]}
 QS.ap:{[e;t]h:*t;n:#t
  $[(h~QS.CD)&n>3;QS.cd[e;1_t]
   h~QS.G;*|QS.ev[e]'1_t
+  h~QS.ML;,/,:'QS.ev[e]'1_t
   (h~QS.EA)&n=3;Q.cmp . QS.ev[e]'1_t
   [f:QS.ev[e;h];a:QS.ev[e]'1_t;w:&{x~QS.G}'a;$[#w;QS.pj[f;a;w];f . a]]]}
 / conditional: only the branch taken is evaluated
@@ -86,7 +89,9 @@ QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
 / the forms fail with the error's name alone, so a query's diagnostic points at the query
 qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
 qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}
-QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.bn b
+/ result columns of one name are told apart by suffixes (v, v1, v2)
+QS.ud:{$[`m~@x;$[(#!x)=#?!x;x;(Q.un@!x)!.x];x]}
+QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ud a
  $[`m~@b;QS.by[d;n;c;b;a];QS.sl[t;d;n;QS.wh[d;n;c];b;a]]}
 QS.sl:{[t;d;n;ix;b;a]$[()~b;QS.ex[d;n;ix;a];[r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
 
@@ -98,8 +103,10 @@ QS.put:{[d;n;ix;k;v]m:$[ix~(::);n;#ix];v:$[v~*v;m#v;v];$[m=#v;;'`length]
 / rows left, with by group by group
 QS.u1:{[n;ix;a;e;d;k]QS.put[d;n;ix;k;QS.at[e;n;ix;a k]]}
 QS.ub:{[n;ix;b;a;e;d;k]v:$[QS.FP;QS.ug[e;n;ix;b;a k];()];$[()~v;QS.ub1[n;ix;b;a;e;d;k];QS.put[d;n;ix;k;v]]}
-QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi]
- QS.put[d;n;,/gi;k;,/v]}
+/ no group (the where kept no row): what the expression gives on no rows, so a new column
+/ holds the typed null of it
+QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;$[0=#gi;QS.put[d;n;!0;k;QS.at[e;n;!0;a k]];QS.ub2[n;gi;a;e;d;k]]}
+QS.ub2:{[n;gi;a;e;d;k]v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi];QS.put[d;n;,/gi;k;,/v]}
 / an aggregate by one key column through gagg, spread over the rows of its groups: its values
 / at rows ix, or () when gagg does not take it
 QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
@@ -197,13 +204,16 @@ QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[a,1+c;c,b]
 QS.nx:{x:(),x;i:0;while[(i<#x)&QS.an x i;i+:1]
  $[(i>0)&(~QS.an@*x)|(*x)>"9";$[(":"=x i)&~":"=x i+1;(`$i#x;(i+1)_x);(`;x)];(`;x)]}
 / one query at p ending at e, with the names L its lambda holds: its functional form, or ()
+/ a query that is the table of this one, without parentheses, keeps the where after it
 QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
- W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where")
+ W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where"),QS.KW
  $[#W 1;QS.q2[T;p;e;L;kw;W];()]}
-QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:(W 2)@&(W 2)>f
+QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:QS.ow[W;f;e]
  P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;u:(kw~"select")&QS.dis[s;c];c+:u*9
  X:QS.pt[L]''(P[c;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
  QS.q3[L;$[u;"distinct";kw];QS.tr QS.rwl[QS.sub[s;4+f;$[#wh;*wh;e]];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+/ the where words of the query whose first from is at f: those before a query that follows it
+QS.ow:{[W;f;e]w:(W 2)@&(W 2)>f;q:,/3_W;q:q@&q>f;w@&w<*q,e}
 / select distinct: the word follows select after one blank
 QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
 QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}

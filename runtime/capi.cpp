@@ -51,8 +51,6 @@ static void boot_once() {
   kinit();
   boot_argv = host_args ? (const char* const*)host_args : boot_args;
   boot_env = boot_envs;
-  int32_t s = gik(gkeyn("x", 1, 0));
-  if (s >= 0) gset(s, mR(ce[T_LIST]));
   capi_booted = 1;
 }
 

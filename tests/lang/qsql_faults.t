@@ -1,0 +1,114 @@
+-- queries that used to give plausible wrong answers: lists in parentheses, a query as the
+-- table of another, repeated column names, the columns an update adds; each query runs with
+-- the fast paths on and off (QS.FP) and must agree
+> t:([]s:`a`b`c;v:1 2 3;w:1.0 2.0 3.0)
+> both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;r;`differ]}
+-- a list in parentheses is that list, as outside a query
+> both "select from t where s in (`a;`b)"
+s v w
+-------
+a 1 1.0
+b 2 2.0
+> both "select from t where v within (1;2)"
+s v w
+-------
+a 1 1.0
+b 2 2.0
+> both "exec (v;v*2) from t"
+(1 2 3
+ 2 4 6)
+> both "exec (1;`a) from t"
+(1
+ `a)
+> both "select p:(v;s) from t"
+p
+------
+1 2 3
+`a`b`c
+> both "update a:(1;2;3) from t"
+s v w   a
+---------
+a 1 1.0 1
+b 2 2.0 2
+c 3 3.0 3
+> both "select sum v by s in (`a;`b) from t"
+s| v
+-| -
+0| 3
+1| 3
+> both "select from t where ((v;w) 0)>1"
+s v w
+-------
+b 2 2.0
+c 3 3.0
+-- the same value in a global and in a column gives the same answer
+> g:(`a;`b)
+> (both "select from t where s in g")~both "select from t where s in (`a;`b)"
+1
+> u:update k:(`a;`b;`c) from t
+> (both "select s, v from u where k in g")~both "select s, v from t where s in g"
+1
+-- a query as the table of another keeps its own where, with or without parentheses
+> both "exec q from update q:0 from t where s=`a"
+0 0N 0N
+> both "exec q from (update q:0 from t where s=`a)"
+0 0N 0N
+> both "count select from t where v>1"
+2
+> both "select s from select from t where v>1"
+s
+-
+b
+c
+> qrw "select from select from t where v>1"
+"?[?[t;,(>;,`v;1);0b;()];();0b;()]"
+-- repeated result names take the smallest numeric suffix that no other column holds
+> both "select max v, min v from t"
+v v1
+----
+3 1
+> both "select sum v, avg v by s from t where v>1"
+s| v v1
+-| -----
+b| 2 2.0
+c| 3 3.0
+> both "select v, v, v1:w, v from t where v>2"
+v v2 v1  v3
+-----------
+3 3  3.0 3
+> both "exec max v, min v from t"
+v | 3
+v1| 1
+> ?[t;();0b;`v`v!(`v;`v)]
+v v1
+----
+v v
+> Q.un `a`a`a1`a`b
+`a`a2`a1`a3`b
+> wj[(0 0 0;5 5 2);`s`t;([]s:`a`b`a;t:5 5 2);(([]s:`a`a`b`a;t:1 2 1 3;v:1 2 3 4);(max;`v);(min;`v);(sum;`v))]
+s t v v1 v2
+-----------
+a 5 4 1  7
+b 5 3 3  3
+a 2 2 1  3
+> wj1[(0 0 0;5 5 2);`s`t;([]s:`a`b`a;t:5 5 2);(([]s:`a`a`b`a;t:1 2 1 3;v:1 2 3 4);(max;`v);(min;`v))]
+s t v v1
+--------
+a 5 4 1
+b 5 3 3
+a 2 2 1
+-- a column an update adds holds the typed null of its expression where no row was updated,
+-- by group and without, whatever the expression
+> nb:{@(both "update m:",x," by s from t where v>5")`m}
+> n1:{@(both "update m:",x," from t where v>5")`m}
+> nb'("med v";"var v";"dev v";"w wavg v";"w wsum v";"v*2";"{x} v";"sum v";"count v";"avg w";"first s";"v+w")
+`F`F`F`F`F`I`I`I`I`F`S`F
+> n1'("med v";"var v";"dev v";"w wavg v";"w wsum v";"v*2";"{x} v";"sum v";"count v";"avg w";"first s";"v+w")
+`F`F`F`F`F`I`I`I`I`F`S`F
+> r:update m:med v by s from t where v>5
+> r`m
+0n 0n 0n
+> `r insert (`d;4;4.0;2.5)
+,3
+> r`m
+0n 0n 0n 2.5

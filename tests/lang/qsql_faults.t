@@ -112,3 +112,11 @@ a 2 2 1
 ,3
 > r`m
 0n 0n 0n 2.5
+-- a CSV header naming a column again: the repeats are told apart the same way
+> `csvr "data/dupcols.csv"
+v w v2 v1 v3
+------------
+1 2 3  4  5
+6 7 8  9  10
+> `csvx "data/dupcols.csv"
+1

@@ -1,6 +1,7 @@
 // capi.cpp: the stable C ABI: the host's argument list, boot, evaluation, calls by name, the
 // per-thread error text, the diagnostics switch and plug-ins.
 #include "include/korvi.h"
+#include "runtime/srcloc.h"
 #include "runtime/engine_lock.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
@@ -123,7 +124,9 @@ int korvi_init(const char* home) {
         continue;
       }
       err_clear();
+      src_library(1);  // its lambdas' failures give way to the user's frames
       K r = bsl(path);
+      src_library(0);
       if (r) { ok = true; m0(r); }
       else {
         K e = err_name();

@@ -1,6 +1,11 @@
 -- queries that used to give plausible wrong answers: lists in parentheses, a query as the
 -- table of another, repeated column names, the columns an update adds; each query runs with
--- the fast paths on and off (QS.FP) and must agree
+-- the fast paths on and off (QS.FP) and must agree; failing queries and what their errors show
+-- nothing named x exists at start-up
+> x
+'x
+ x
+ ^
 > t:([]s:`a`b`c;v:1 2 3;w:1.0 2.0 3.0)
 > both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;r;`differ]}
 -- a list in parentheses is that list, as outside a query
@@ -119,4 +124,50 @@ v w v2 v1 v3
 1 2 3  4  5
 6 7 8  9  10
 > `csvx "data/dupcols.csv"
+1
+-- a failing query points at the user's statement; the library's frames stay out of sight
+> select from t where c>1
+'c
+ ?[t;,(>;,`c;1);0b;()]
+  ^
+> '`foo
+'foo
+ '`foo
+ ^
+> xasc[`zz;t]
+'zz
+ xasc[`zz;t]
+     ^
+> f:{x+`a}
+> select from t where f[v]>1
+'type
+ ?[t;,(>;(,`f;,`v);1);0b;()]
+  ^
+-- a key already in a keyed table is reported as that
+> k:([s:`a`b]v:1 2)
+> `k insert (`a;3)
+'insert
+ `k insert (`a;3)
+    ^
+> `diag 1
+0
+> `k insert (`a;3)
+error[E0100]: Key already in the keyed table
+ --> <korvi>:1:4
+  |
+1 | `k insert (`a;3)
+  |    ^^^^^^ a key of these rows is already there
+  |
+  = help: insert adds rows of new keys only; change the row of a key the table holds by amending it or with an update.
+  = note: 'insert
+> select from t where c>1
+error[E0100]: Evaluation error
+ --> <korvi>:1:2
+  |
+1 | ?[t;,(>;,`c;1);0b;()]
+  |  ^ here
+  |
+  = help: Run \ast <expr> to inspect how this expression parses.
+  = note: 'c
+> `diag 0
 1

@@ -125,6 +125,59 @@ v w v2 v1 v3
 6 7 8  9  10
 > `csvx "data/dupcols.csv"
 1
+-- a malformed query fails with 'parse and a caret at the clause, as a malformed statement does
+> select from t where v>
+'parse
+ select from t where v>
+                      ^
+> select from t where ,
+'parse
+ select from t where ,
+                     ^
+> select ,,, from t
+'parse
+ select ,,, from t
+        ^
+> select v, from t
+'parse
+ select v, from t
+         ^
+> select[2] from t
+'parse
+ select[2] from t
+       ^
+> select from t t
+'parse
+ select from t t
+              ^
+> r:1; update w:v* from t where v>1
+'parse
+ r:1; update w:v* from t where v>1
+                ^
+> select from t where s in exec v from t where v>
+'parse
+ select from t where s in exec v from t where v>
+                                               ^
+> qrw "select from t where v>1,"
+'parse
+ select from t where v>1,
+                        ^
+ qrw "select from t where v>1,"
+     ^
+-- well formed neighbours still rewrite
+> both "select v, s from t where v>1, v<3"
+v s
+---
+2 b
+> qrw "select from t where (v>1;v<3) 0"
+"?[t;,((5:;(>;,`v;1);(<;,`v;3));0);0b;()]"
+> tt:t
+> both "select from tt"
+s v w
+-------
+a 1 1.0
+b 2 2.0
+c 3 3.0
 -- a failing query points at the user's statement; the library's frames stay out of sight
 > select from t where c>1
 'c
@@ -160,6 +213,15 @@ error[E0100]: Key already in the keyed table
   |
   = help: insert adds rows of new keys only; change the row of a key the table holds by amending it or with an update.
   = note: 'insert
+> select from t where v>
+error[E0105]: Syntax or parse error
+ --> <korvi>:1:22
+  |
+1 | select from t where v>
+  |                      ^ unexpected token here
+  |
+  = help: Check for unbalanced brackets (), [], {}, unterminated strings, or invalid syntax.
+  = note: 'parse
 > select from t where c>1
 error[E0100]: Evaluation error
  --> <korvi>:1:2

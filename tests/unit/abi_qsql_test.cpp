@@ -79,4 +79,10 @@ TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
   // a failing query reports the engine's error
   EXPECT_EQ(korvi_eval_qsql("select from nosuchtable"), 0u);
   EXPECT_NE(std::string(korvi_last_error()).find("nosuchtable"), std::string::npos);
+  // a malformed query fails with the rewriter's parse error and its caret, not as plain text
+  for (const char* q : {"select from trd where px>", "select ,, from trd", "select from trd trd"}) {
+    EXPECT_EQ(korvi_eval_qsql(q), 0u) << q;
+    EXPECT_EQ(std::string(korvi_last_error()).rfind(std::string("'parse\n ") + q + "\n", 0), 0u)
+        << korvi_last_error();
+  }
 }

@@ -210,8 +210,8 @@ QS.cont:{[s;j]k:j+1;while[(k<#s)&(s k)in" \t";k+:1]
 QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;o:a,1+c;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[o;c,b];e:&0=#:'r
  $[#c;$[#e;QS.bad(c,*|c)@*e;{[s;o;r](QS.lb[s;o];r)}[s]'[o;r]];#e;();,(QS.lb[s;*o];*r)]}
 QS.lb:{[s;o]while[(o<#s)&(s o)in" \t\r\n";o+:1];o}
-/ a piece that ends in a verb lacks its right argument
-QS.VG:":+-*%!&|<>=~,^#_$?@."
+/ a piece that ends in a verb lacks its right argument (a dot may end a number: 1.)
+QS.VG:":+-*%!&|<>=~,^#_$?@"
 QS.pv:{[x;o]$[(*|x)in QS.VG;QS.bad o+(#x)-1;x]}
 / a table written twice (from t t): the second name at o; a name of a table, or the same name
 QS.ft:{[s;o]w:" "\s;w:w@&0<#:'w;$[~(2=#w)&&/QS.nm1'w;s;((w 0)~w 1)|QS.istb`$w 1;QS.bad o+s?" ";s]}

@@ -53,6 +53,17 @@ c 3 3.0
 > u:update k:(`a;`b;`c) from t
 > (both "select s, v from u where k in g")~both "select s, v from t where s in g"
 1
+-- every expression over columns gives in exec what it gives over globals of the same values
+> t2:([]s:`a`b`c;v:1 2 3;w:1.0 2.0 3.0;n:("ab";"cd";"ef");d:2000.01.01 2000.01.02 2000.01.03)
+> s:t2`s;v:t2`v;w:t2`w;n:t2`n;d:t2`d
+> E:("(v;w)";"(s;v;w)";"v within (1;2)";"s in (`a;`c)";"(v;v) 0";"(1;2;3)";"(d;v)";"((v;w);s)";"(v,'w)";"(v;)";"(::;v)";"(1 2;3 4)";"(\"a\";\"b\")";"(`a;1)";"((`a;`b);v)";"(d;d) 1";"{(x;y)}[v;s]";"first (v;s)";"last (n;s)";"max (v;w)";"`x`y`z!(v;w;s)";"n~\\:\"ab\"")
+> same:{[e]a:. e;r:@[{. qrw "exec ",x," from t2"};e;{`fail}];$[a~r;`ok;e]}
+> same'E
+`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok`ok
+> (t2@&v within (1;3))~both "select from t2 where v within (1;3)"
+1
+> (t2@&s in (`a;`c))~both "select from t2 where s in (`a;`c)"
+1
 -- a query as the table of another keeps its own where, with or without parentheses
 > both "exec q from update q:0 from t where s=`a"
 0 0N 0N

@@ -86,9 +86,10 @@ QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
 QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
 QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
-/ the forms fail with the error's name alone, so a query's diagnostic points at the query
-qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
-qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}
+/ a failure inside them points at the user's query (and a function of the user's it called):
+/ the library's own frames stay out of its diagnostic
+qfsel:{[t;c;b;a]QS.sel[t;c;b;a]}
+qfupd:{[t;c;b;a]QS.upd[t;c;b;a]}
 / result columns of one name are told apart by suffixes (v, v1, v2)
 QS.ud:{$[`m~@x;$[(#!x)=#?!x;x;(Q.un@!x)!.x];x]}
 QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ud a

@@ -189,7 +189,8 @@ s v w
 a 1 1.0
 b 2 2.0
 c 3 3.0
--- a failing query points at the user's statement; the library's frames stay out of sight
+-- a failing query points at the user's statement (and a function of the user's it called); the
+-- library's frames stay out of sight
 > select from t where c>1
 'c
  ?[t;,(>;,`c;1);0b;()]
@@ -205,6 +206,8 @@ c 3 3.0
 > f:{x+`a}
 > select from t where f[v]>1
 'type
+ {x+`a}
+   ^
  ?[t;,(>;(,`f;,`v);1);0b;()]
   ^
 -- a key already in a keyed table is reported as that

@@ -215,7 +215,7 @@ QS.lb:{[s;o]while[(o<#s)&(s o)in" \t\r\n";o+:1];o}
 QS.VG:":+-*%!&|<>=~,^#_$?@"
 QS.pv:{[x;o]$[(*|x)in QS.VG;QS.bad o+(#x)-1;x]}
 / a table written twice (from t t): the second name at o; a name of a table, or the same name
-QS.ft:{[s;o]w:" "\s;w:w@&0<#:'w;$[~(2=#w)&&/QS.nm1'w;s;((w 0)~w 1)|QS.istb`$w 1;QS.bad o+s?" ";s]}
+QS.ft:{[s;o]w:" "\s;w:w@&0<#:'w;$[~(2=#w)&&/QS.nm1'w;s;((w 0)~w 1)|QS.istb`$w 1;QS.bad o+(#s)-#w 1;s]}
 QS.nm1:{$[#x;(&/(QS.an x)|x=".")&(*x)>"9";0]}
 QS.istb:{v:QS.gv x;$[`M~@v;1;`m~@v;`M~@!v;0]}
 / a piece as (name; text): name:expr, else the empty name

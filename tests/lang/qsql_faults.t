@@ -160,7 +160,7 @@ v w v2 v1 v3
 > select from t t
 'parse
  select from t t
-              ^
+               ^
 > r:1; update w:v* from t where v>1
 'parse
  r:1; update w:v* from t where v>1
@@ -189,6 +189,10 @@ s v w
 a 1 1.0
 b 2 2.0
 c 3 3.0
+> select from t  tt where v>1
+'parse
+ select from t  tt where v>1
+                ^
 -- a failing query points at the user's statement (and a function of the user's it called); the
 -- library's frames stay out of sight
 > select from t where c>1

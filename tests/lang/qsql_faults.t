@@ -175,6 +175,17 @@ v w v2 v1 v3
                         ^
  qrw "select from t where v>1,"
      ^
+-- err raises a name with the caret block of a text at a position, as the rewriter does
+> `err ("parse";"select from t where v>";21)
+'parse
+ select from t where v>
+                      ^
+ `err ("parse";"select from t where v>";21)
+      ^
+> `err ("parse";`t;1)
+'type
+ `err ("parse";`t;1)
+      ^
 -- well formed neighbours still rewrite
 > both "select v, s from t where v>1, v<3"
 v s

@@ -76,6 +76,12 @@ s
 -
 b
 c
+> (both "select from select sum v by s from t where v>1")~both "select from (select sum v by s from t where v>1)"
+1
+> both "exec v from delete from t where v>1"
+,1
+> both "exec v from update v:v*10 from t where s=`a"
+10 2 3
 > qrw "select from select from t where v>1"
 "?[?[t;,(>;,`v;1);0b;()];();0b;()]"
 -- repeated result names take the smallest numeric suffix that no other column holds

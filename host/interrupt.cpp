@@ -60,10 +60,10 @@ void host_interrupt_install(int tty, const char* prompt) {
   sigaction(SIGINT, &sa, 0);
 }
 
-int host_eval(const char* text, size_t n) {
+int host_eval(const char* text, size_t n, int qsql) {
   pending = 0;
   running = 1;
-  int r = ko_eval_print(text, n);
+  int r = qsql ? ko_eval_qsql_print(text, n) : ko_eval_print(text, n);
   running = 0;
   pending = 0;
   return r;

@@ -5,5 +5,6 @@
 // install the SIGINT handler; tty: standard input is a terminal; prompt: what the host prints
 // before reading a line (printed again after a Ctrl-C that dropped the line being typed)
 void host_interrupt_install(int tty, const char* prompt);
-// evaluate text as a script line is (ko_eval_print), with Ctrl-C stopping it
-int host_eval(const char* text, size_t n);
+// evaluate text as a script line is (ko_eval_print), with Ctrl-C stopping it; qsql set: a
+// console line, rewritten by the library's qrw first (ko_eval_qsql_print)
+int host_eval(const char* text, size_t n, int qsql);

@@ -76,34 +76,9 @@ void usage(FILE* f, const char* home) {
 }
 
 // a console line holding q-sql: the library's rewriter qrw gives the text to evaluate (its
-// functional forms); the line itself when qrw is not defined, fails or answers anything but
-// text. System commands are evaluated as they stand.
-int eval_line(const char* s, size_t n) {
-  if (!n || s[0] == '\\') return host_eval(s, n);
-  korvi_handle f = korvi_get_global("qrw");
-  if (!f) return host_eval(s, n);
-  korvi_release(f);
-  korvi_handle t = korvi_from_bytes(s, (int64_t)n);
-  korvi_handle r = t ? korvi_call("qrw", &t, 1) : 0;
-  korvi_release(t);
-  int type = 0;
-  int64_t m = 0;
-  const char* p = r ? (const char*)korvi_get_vector_ptr(r, &type, &m, 0) : 0;
-  int ok;
-  if (p && type == 9) {
-    char* z = (char*)malloc((size_t)m + 1);
-    if (z) {
-      memcpy(z, p, (size_t)m);
-      z[m] = 0;
-      korvi_release(r);
-      ok = host_eval(z, (size_t)m);
-      free(z);
-      return ok;
-    }
-  }
-  korvi_release(r);
-  return host_eval(s, n);
-}
+// functional forms); the line itself when qrw is not defined or answers anything but text; a
+// malformed query fails with its parse error. System commands are evaluated as they stand.
+int eval_line(const char* s, size_t n) { return host_eval(s, n, n && s[0] != '\\'); }
 
 void sep(int on) {
   if (on) { fflush(stdout); ssize_t r = write(1, "\x1e\n", 2); (void)r; }
@@ -235,7 +210,7 @@ void* repl(void* p) {
       if (cmd) {
         memcpy(cmd, "\\l ", 3);
         memcpy(cmd + 3, o->script, n + 1);
-        if (!host_eval(cmd, n + 3)) o->status = 1;
+        if (!host_eval(cmd, n + 3, 0)) o->status = 1;
         free(cmd);
       } else o->status = 1;
     }

@@ -40,6 +40,10 @@ KORVI_EXPORT const char* ko_repl_take_accepted(void);
 /* evaluate text as a script line is: each result printed, a failure reported on standard
    error; 1 when every statement ran, else 0 */
 KORVI_EXPORT int ko_eval_print(const char* text, size_t n);
+/* as ko_eval_print, for a console line that may hold q-sql: evaluated as the library's
+   rewriter qrw gives it (the line itself when there is no qrw or it gives no text); a line
+   whose query is malformed fails with the rewriter's parse error */
+KORVI_EXPORT int ko_eval_qsql_print(const char* text, size_t n);
 /* on: printed tables and dicts are rendered as korvi_format renders them (the library's
    kofmt), other values as the console printer shows them; off (the default): all values
    through the console printer */

@@ -660,6 +660,33 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
   return 1;
 }
 
+// a header naming a column again: the repeat takes the smallest numeric suffix that no other
+// column holds (v, v1, v2), so every column can be reached by its name; false when the
+// symbol pool is full
+static bool csv_in(const int32_t* a, uint32_t n, int32_t id) {
+  for (uint32_t i = 0; i < n; i++)
+    if (a[i] == id) return true;
+  return false;
+}
+static bool csv_unique(K names) {
+  int32_t* a = pI(names);
+  uint32_t n = nn(names);
+  char b[300];
+  for (uint32_t i = 1; i < n; i++) {
+    if (!csv_in(a, i, a[i])) continue;
+    size_t l = sulen(a[i]);
+    if (l > 255) l = 255;
+    memcpy(b, su(a[i]), l);
+    for (uint64_t k = 1;; k++) {
+      int m = snprintf(b + l, sizeof b - l, "%llu", (unsigned long long)k);
+      int32_t id;
+      if (!us_data(b, l + (size_t)m, &id)) return false;
+      if (!csv_in(a, n, id)) { a[i] = id; break; }
+    }
+  }
+  return true;
+}
+
 // csvr: a table from a CSV file named by a char vector
 K csvrT(K x) {
   if (isimm(x) || tp(x) != T_CHAR) return et(x);
@@ -672,5 +699,6 @@ K csvrT(K x) {
   m0(x);
   K names, cols;
   if (!csv_cols(path, &names, &cols)) return eo0();
+  if (!csv_unique(names)) return m0(names), m0(cols), (K)0;
   return flp(mkDict(names, cols));
 }

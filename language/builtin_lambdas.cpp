@@ -3,6 +3,8 @@
 #include "language/apply.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
+#include "runtime/srcloc.h"
+#include "language/bytecode.h"
 
 K ki(K* slot, const char* text) {
   K v = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
@@ -18,6 +20,7 @@ K ki(K* slot, const char* text) {
     groot = g;
     if (v) {
       cns_add(v);
+      if (!isimm(v) && tp(v) == T_LAMBDA) src_lib_text(lam_text(v));
       __atomic_store_n(slot, v, __ATOMIC_RELEASE);
     }
   }

@@ -2,6 +2,7 @@
 // (raise by name, read the error text) and trv (trap-verbose switch).
 #include "language/apply.h"
 #include "runtime/interrupt.h"
+#include "runtime/diag.h"
 #include <string.h>
 
 K try_(K f, K args, K h) {
@@ -41,8 +42,31 @@ K a8t(K f, K* args) {
   return r;
 }
 
+// (name; text; position): the error with the caret block of the text at the position, shown
+// as a parse failure of that text shows itself (the q-sql rewriter's malformed clauses)
+static K err_at(K x) {
+  K nm = pK(x)[0], tx = pK(x)[1], ps = pK(x)[2];
+  int pt = tp(ps);
+  if (isimm(nm) || tp(nm) != T_CHAR || isimm(tx) || tp(tx) != T_CHAR || (pt != T_IA && pt != T_JA)) {
+    m0(x);
+    return err0("type");
+  }
+  int64_t p = pt == T_IA ? ip(ps) : bxj(ps);
+  size_t n = nn(tx), at = p < 0 ? 0 : (size_t)p > n ? n : (size_t)p;
+  char b[33];
+  uint32_t k = nn(nm) < 32 ? nn(nm) : 32;
+  memcpy(b, pC(nm), k);
+  b[k] = 0;
+  err0(b);
+  eD(pC(tx), n, at);
+  eQ(pC(tx), n, at);
+  m0(x);
+  return 0;
+}
+
 K err(K x) {
   if (x == NIL) return aCn(err_ptr(), err_len());
+  if (!isimm(x) && tp(x) == T_LIST && nn(x) == 3) return err_at(x);
   if (tp(x) == T_CHAR) {
     char b[33];
     uint32_t n = nn(x) < 32 ? nn(x) : 32;

@@ -481,11 +481,10 @@ I_CONSTDYAD: {
 fail: {
   // every live value of the frame is released once; the failing spot is reported
   // beyond the fourth frame only the count goes on (" .." once): deep recursion does not
-  // print a diagnostic for each of its 2048 frames
+  // print a diagnostic for each of its 2048 frames; library frames give way to the user's
   uint32_t off = lam_posat(cur, (uint32_t)(at - code));
   K tx = lam_text(cur);
-  if (kerr.d < 4) eS(tx, off);
-  else eQ(pC(tx), nn(tx), off);
+  eF(tx, off);
   r = 0;
 }
 done:

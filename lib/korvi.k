@@ -140,6 +140,8 @@ Q.jcols:{[t;kc]{x y}[t]'kc}
 Q.jnul:{[c;n]a:c@#c;$[(*$@a)<"a";n#,a;n#a]}
 / the row of the key table k holding each row of t's columns of the same names (#k: none)
 Q.jfind:{[k;t]c:!k;Q.chk[t;c];$[1=#c;(k c 0)?t c 0;k?c#t]}
+/ names x with each repeat given the smallest numeric suffix no other name holds (v v1 v2)
+Q.un:{$[(#x)=#?x;x;[r:x;i:0;do[#x;if[(x i)in i#r;k:1;while[(c:`$($x i),$k)in r;k+:1];r[i]:c];i+:1];r]]}
 / the columns of table y joined to table x, y's winning where both hold a name (through the
 / column dicts: one step per column, not per row)
 Q.jcat:{+(+x),+y}
@@ -218,11 +220,11 @@ aj0:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;1];t]}
 / row that prevails at the window start; wj1 takes the window alone. Each (f;col) gives a
 / column named col. first last min max sum avg count of integer and float columns (count of
 / any column, first and last of any vector) run in the builtin wj; other functions and
-/ columns go window by window.
+/ columns go window by window. A name given twice is made unique as in queries (p, p1).
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
  tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
- Q.jcat[t]@+(ag@\:1)!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
+ Q.jcat[t]@+(Q.un ag@\:1)!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes
 / left to fill. first and last of other vectors index them at the builtin's first and last
 / row numbers.

@@ -8,6 +8,8 @@
 QS.G:(`p "f[;1]") 1
 QS.CD:*`p "$[a;b;c]"
 QS.EA:*`p "f'"
+/ the head of a list written in parentheses, (a;b;...)
+QS.ML:*`p "(a;b)"
 / a value as a tree constant: general lists and symbol vectors would read as expressions
 QS.k:{$[|/`A`S=@x;,x;x]}
 / a list that must stay general (its items are like atoms)
@@ -23,6 +25,7 @@ QS.gn:{s:`nsd 0;$[`~s;. x;.[{. x};,s,x;{[x;e]. x}[x]]]}
 QS.ap:{[e;t]h:*t;n:#t
  $[(h~QS.CD)&n>3;QS.cd[e;1_t]
   h~QS.G;*|QS.ev[e]'1_t
+  h~QS.ML;,/,:'QS.ev[e]'1_t
   (h~QS.EA)&n=3;Q.cmp . QS.ev[e]'1_t
   [f:QS.ev[e;h];a:QS.ev[e]'1_t;w:&{x~QS.G}'a;$[#w;QS.pj[f;a;w];f . a]]]}
 / conditional: only the branch taken is evaluated
@@ -83,10 +86,13 @@ QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
 QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
 QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
-/ the forms fail with the error's name alone, so a query's diagnostic points at the query
-qfsel:{[t;c;b;a].[QS.sel;(t;c;b;a);{'x}]}
-qfupd:{[t;c;b;a].[QS.upd;(t;c;b;a);{'x}]}
-QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.bn b
+/ a failure inside them points at the user's query (and a function of the user's it called):
+/ the library's own frames stay out of its diagnostic
+qfsel:{[t;c;b;a]QS.sel[t;c;b;a]}
+qfupd:{[t;c;b;a]QS.upd[t;c;b;a]}
+/ result columns of one name are told apart by suffixes (v, v1, v2)
+QS.ud:{$[`m~@x;$[(#!x)=#?!x;x;(Q.un@!x)!.x];x]}
+QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ud a
  $[`m~@b;QS.by[d;n;c;b;a];QS.sl[t;d;n;QS.wh[d;n;c];b;a]]}
 QS.sl:{[t;d;n;ix;b;a]$[()~b;QS.ex[d;n;ix;a];[r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
 
@@ -98,8 +104,10 @@ QS.put:{[d;n;ix;k;v]m:$[ix~(::);n;#ix];v:$[v~*v;m#v;v];$[m=#v;;'`length]
 / rows left, with by group by group
 QS.u1:{[n;ix;a;e;d;k]QS.put[d;n;ix;k;QS.at[e;n;ix;a k]]}
 QS.ub:{[n;ix;b;a;e;d;k]v:$[QS.FP;QS.ug[e;n;ix;b;a k];()];$[()~v;QS.ub1[n;ix;b;a;e;d;k];QS.put[d;n;ix;k;v]]}
-QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi]
- QS.put[d;n;,/gi;k;,/v]}
+/ no group (the where kept no row): what the expression gives on no rows, so a new column
+/ holds the typed null of it
+QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;$[0=#gi;QS.put[d;n;!0;k;QS.at[e;n;!0;a k]];QS.ub2[n;gi;a;e;d;k]]}
+QS.ub2:{[n;gi;a;e;d;k]v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi];QS.put[d;n;,/gi;k;,/v]}
 / an aggregate by one key column through gagg, spread over the rows of its groups: its values
 / at rows ix, or () when gagg does not take it
 QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
@@ -151,8 +159,15 @@ qrw:{r:`qmc(QS.MC;x);$[#r;QS.mh[x;*r];QS.mk x]}
 QS.MC:9
 QS.NT:()
 QS.mh:{[x;r]$[(QS.fn'r 1)~r 2;r 0;QS.mk x]}
-QS.mk:{.[`QS.NT;();:;()];w:.[QS.rw;,x;{[x;e]x}[x]];n:QS.NT;.[`QS.NT;();:;()]
- `qmc(QS.MC;x;(w;{x 0}'n;{x 1}'n));w}
+QS.mk:{.[`QS.NT;();:;()];.[`QS.PE;();:;0N];w:.[QS.rw;,x;{[x;e]x}[x]];n:QS.NT;.[`QS.NT;();:;()]
+ $[0N~QS.PE;[`qmc(QS.MC;x;(w;{x 0}'n;{x 1}'n));w];`err("parse";x;QS.PE)]}
+/ a malformed clause: the first one's place in the text qrw was given (QS.O0: where the text
+/ being rewritten starts in it), reported by qrw as a parse failure there
+QS.PE:0N
+QS.O0:0
+QS.bad:{if[0N~QS.PE;.[`QS.PE;();:;QS.O0+x]];'`parse}
+/ the rewrite of text s that starts at o in the text being rewritten
+QS.rwo:{[s;L;o]b:QS.O0;.[`QS.O0;();:;b+o];r:.[QS.rwl;(s;L);{[b;e].[`QS.O0;();:;b];'e}[b]];.[`QS.O0;();:;b];r}
 qrwf:{.[QS.rw;,x;{[x;e]x}[x]]}
 QS.KW:("select";"exec";"update";"delete")
 QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}
@@ -191,23 +206,38 @@ QS.qe:{[T;p]s:T 0;D:T 2;C:T 5;d:D p;k:1+C'p;e:#s
 QS.qc:{[T;p;e]s:T 0;j:T 7;j:j@&(j>p)&j<e;e:$[#j;*j;e];while[(e>p)&(s e-1)in" \t\r";e-:1];e}
 QS.cont:{[s;j]k:j+1;while[(k<#s)&(s k)in" \t";k+:1]
  $[k=j+1;0;","=s k;1;|/{[s;k;w](w~s k+!#w)&~QS.an s k+#w}[s;k]'("by";"from";"where")]}
-/ pieces of s from a to b split at the commas cm, trimmed, empty ones left out
-QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[a,1+c;c,b];r@&0<#:'r}
+/ pieces of s from a to b split at the commas cm, trimmed, each as (its place in s; text): an
+/ empty clause is none, an empty piece among several is malformed
+QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;o:a,1+c;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[o;c,b];e:&0=#:'r
+ $[#c;$[#e;QS.bad(c,*|c)@*e;{[s;o;r](QS.lb[s;o];r)}[s]'[o;r]];#e;();,(QS.lb[s;*o];*r)]}
+QS.lb:{[s;o]while[(o<#s)&(s o)in" \t\r\n";o+:1];o}
+/ a piece that ends in a verb lacks its right argument (a dot may end a number: 1.)
+QS.VG:":+-*%!&|<>=~,^#_$?@"
+QS.pv:{[x;o]$[(*|x)in QS.VG;QS.bad o+(#x)-1;x]}
+/ a table written twice (from t t): the second name at o; a name of a table, or the same name
+QS.ft:{[s;o]w:" "\s;w:w@&0<#:'w;$[~(2=#w)&&/QS.nm1'w;s;((w 0)~w 1)|QS.istb`$w 1;QS.bad o+(#s)-#w 1;s]}
+QS.nm1:{$[#x;(&/(QS.an x)|x=".")&(*x)>"9";0]}
+QS.istb:{v:QS.gv x;$[`M~@v;1;`m~@v;`M~@!v;0]}
 / a piece as (name; text): name:expr, else the empty name
 QS.nx:{x:(),x;i:0;while[(i<#x)&QS.an x i;i+:1]
  $[(i>0)&(~QS.an@*x)|(*x)>"9";$[(":"=x i)&~":"=x i+1;(`$i#x;(i+1)_x);(`;x)];(`;x)]}
 / one query at p ending at e, with the names L its lambda holds: its functional form, or ()
+/ a query that is the table of this one, without parentheses, keeps the where after it
 QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
- W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where")
+ W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where"),QS.KW
  $[#W 1;QS.q2[T;p;e;L;kw;W];()]}
-QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:(W 2)@&(W 2)>f
- P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;u:(kw~"select")&QS.dis[s;c];c+:u*9
+QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:QS.ow[W;f;e]
+ P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;if["["=s c;QS.bad c];u:(kw~"select")&QS.dis[s;c];c+:u*9
  X:QS.pt[L]''(P[c;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
- QS.q3[L;$[u;"distinct";kw];QS.tr QS.rwl[QS.sub[s;4+f;$[#wh;*wh;e]];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+ QS.q3[L;$[u;"distinct";kw];QS.fr[s;4+f;$[#wh;*wh;e];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+/ the table of a query: the text from a to b, rewritten
+QS.fr:{[s;a;b;L]t:QS.sub[s;a;b];QS.ft[QS.tr t;QS.lb[s;a]];QS.tr QS.rwo[t;L;a]}
+/ the where words of the query whose first from is at f: those before a query that follows it
+QS.ow:{[W;f;e]w:(W 2)@&(W 2)>f;q:,/3_W;q:q@&q>f;w@&w<*q,e}
 / select distinct: the word follows select after one blank
 QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
 QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
-QS.pt:{[L;x]y:QS.nx x;(y 0;QS.df`p QS.rwl[y 1;L])}
+QS.pt:{[L;x]o:x 0;x:QS.pv[x 1;o];y:QS.nx x;(y 0;QS.df`p QS.rwo[y 1;L;o+(#x)-#y 1])}
 QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2]
  B:$[#bs;QS.dict[L;bs];kw~"exec";"()";kw~"distinct";"1b";"0b"];A:QS.qa[L;kw;X 0;bs]
  $[0=#ft;();($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}

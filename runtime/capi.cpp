@@ -1,6 +1,7 @@
 // capi.cpp: the stable C ABI: the host's argument list, boot, evaluation, calls by name, the
 // per-thread error text, the diagnostics switch and plug-ins.
 #include "include/korvi.h"
+#include "runtime/srcloc.h"
 #include "runtime/engine_lock.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
@@ -51,8 +52,6 @@ static void boot_once() {
   kinit();
   boot_argv = host_args ? (const char* const*)host_args : boot_args;
   boot_env = boot_envs;
-  int32_t s = gik(gkeyn("x", 1, 0));
-  if (s >= 0) gset(s, mR(ce[T_LIST]));
   capi_booted = 1;
 }
 
@@ -125,7 +124,9 @@ int korvi_init(const char* home) {
         continue;
       }
       err_clear();
+      src_library(1);  // its lambdas' failures give way to the user's frames
       K r = bsl(path);
+      src_library(0);
       if (r) { ok = true; m0(r); }
       else {
         K e = err_name();
@@ -168,8 +169,15 @@ korvi_handle korvi_eval_str(const char* src) {
   return r;
 }
 
+// the rewriter failed with 'parse: the text holds a malformed query (its caret is set)
+static bool qrw_parse_failed() {
+  size_t n = err_len();
+  return n >= 7 && !memcmp(err_ptr(), "'parse\n", 7);
+}
+
 // q-sql text goes through the library's rewriter qrw when it is defined; the rewritten text
-// is evaluated once, and only a missing or declining rewriter falls back to the plain text
+// is evaluated once, and only a missing or declining rewriter falls back to the plain text (a
+// malformed query fails with the rewriter's parse error)
 korvi_handle korvi_eval_qsql(const char* src) {
   EngineLock lk;
   if (!capi_booted_check()) return 0;
@@ -183,6 +191,7 @@ korvi_handle korvi_eval_qsql(const char* src) {
   K txt = aCn(src, len);
   err_clear();
   K rw = _1(f, txt);
+  if (!rw && qrw_parse_failed()) { capi_err_grab(); return 0; }
   if (!rw || isimm(rw) || tp(rw) != T_CHAR) {
     if (rw) m0(rw);
     err_clear();
@@ -260,6 +269,36 @@ KAPI int ko_eval_print(const char* text, size_t n) {
   if (!capi_booted) boot_once();
   err_clear();
   K r = evn(text, text + n, 1);
+  if (r) m0(r);
+  return r != 0;
+}
+
+KAPI int ko_eval_qsql_print(const char* text, size_t n) {
+  EngineLock lk;
+  if (!capi_booted) boot_once();
+  err_clear();
+  int32_t s = gfindk(gkeyn("qrw", 3, 0));
+  K f = s >= 0 ? gval(s) : 0;
+  K rw = 0;
+  if (f) {
+    mR(f);  // the hook may reassign qrw while it runs
+    rw = _1(f, aCn(text, n));
+    m0(f);
+    if (!rw && qrw_parse_failed()) { evn_report(); return 0; }
+    err_clear();
+  }
+  K r;
+  if (rw && !isimm(rw) && tp(rw) == T_CHAR) {
+    uint32_t m = nn(rw);
+    K z = an(m + 1, T_CHAR);
+    memcpy(pC(z), pC(rw), m);
+    pC(z)[m] = 0;
+    r = evn(pC(z), pC(z) + m, 1);
+    m0(z);
+  } else {
+    r = evn(text, text + n, 1);
+  }
+  if (rw) m0(rw);
   if (r) m0(r);
   return r != 0;
 }

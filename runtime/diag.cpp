@@ -51,6 +51,15 @@ const EdRow ed_default = {"", "E0100", "Evaluation error", "here",
 static const EdRow ed_stop = {"stop", "E0115", "Evaluation stopped", "stopped here",
                               "The evaluation was asked to stop (Ctrl-C); what it had set before stays set."};
 
+// errors of the system that have no code of their own: E0100 with a title that names them,
+// so an error named like the word that raised it ('insert) is not taken for an unset name
+static const EdRow ed_named[] = {
+  {"insert", "E0100", "Key already in the keyed table", "a key of these rows is already there",
+   "insert adds rows of new keys only; change the row of a key the table holds by amending it or with an update."},
+  {"mismatch", "E0100", "Columns do not match the table", "these rows have other columns",
+   "Rows to insert name the table's columns; a row given as a list holds one value per column, in order."},
+};
+
 const EdRow* edlook(const char* name) {
   if (!name || !*name) return 0;
   for (const EdRow& r : edtab)
@@ -210,6 +219,8 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
   name[nl] = 0;
   const EdRow* row = edlook(name);
   if (!row && !strcmp(name, "stop")) row = &ed_stop;
+  for (const EdRow& e : ed_named)
+    if (!row && !strcmp(name, e.name)) row = &e;
 
   size_t s = c, g = c + 1;
   if (c < n) {

@@ -2,6 +2,7 @@
 #include "runtime/k.h"
 #include "runtime/diag.h"
 #include "runtime/tbuf.h"
+#include "runtime/srcloc.h"
 
 ErrState* kerr_at() { return &tbuf()->err; }
 uint32_t kotrv;
@@ -18,6 +19,7 @@ K err0(const char* name) {
   kerr.d = 0;
   kerr.kodiagshown = 0;
   kerr.unset = 0;
+  kerr.dl = kerr.lo = 0;
   return 0;
 }
 K eunset(const char* name) {
@@ -49,7 +51,7 @@ RAISER0(ez0, "limit") RAISER1(ez, "limit") RAISER8(ez8, "limit")
 
 size_t err_len() { return kerr.r ? (size_t)(kerr.r - kerr.text) : 0; }
 const char* err_ptr() { return kerr.text; }
-void err_clear() { kerr.r = kerr.text; kerr.d = 0; kerr.kodiagshown = 0; kerr.unset = 0; }
+void err_clear() { kerr.r = kerr.text; kerr.d = 0; kerr.kodiagshown = 0; kerr.unset = 0; kerr.dl = kerr.lo = 0; }
 
 K err_name() {
   size_t n = err_len();
@@ -99,5 +101,25 @@ void eS(K src, size_t off) {
   size_t n = 0;
   if (src && !isimm(src) && tp(src) == T_CHAR) s = pC(src), n = nn(src);
   eD(s, n, off);
+  eQ(s, n, off);
+}
+
+void eF(K src, size_t off) {
+  const char* s = 0;
+  size_t n = 0;
+  if (src && !isimm(src) && tp(src) == T_CHAR) s = pC(src), n = nn(src);
+  if (s && src_is_lib(s)) {
+    if (kerr.d > kerr.dl) return;
+    if (!kerr.lo) kerr.lo = (uint32_t)((kerr.r ? kerr.r : kerr.text) - kerr.text) + 1;
+    eQ(s, n, off);
+    kerr.dl++;
+    return;
+  }
+  if (kerr.lo) {  // the library's blocks give way to this one
+    kerr.r = kerr.text + kerr.lo - 1;
+    kerr.d -= kerr.dl;
+    kerr.dl = kerr.lo = 0;
+  }
+  if (kerr.d < 4) eD(s, n, off);
   eQ(s, n, off);
 }

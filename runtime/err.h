@@ -11,6 +11,8 @@ struct ErrState {
   uint32_t kotd;       // trap depth
   uint8_t kodiagq;     // diagnostics quiet
   uint8_t unset;       // the error is an unset name (its text is the name, whatever it is)
+  uint32_t dl;         // of the blocks, those of library frames (they come first, if at all)
+  uint32_t lo;         // offset of the first library block in text, plus 1 (0: none)
 };
 // the calling thread's error state lives in its buffer record (runtime/tbuf.h); kerr names it
 ErrState* kerr_at();
@@ -41,6 +43,10 @@ K ez0(); K ez(K x); K ez8(K* xs, int n);
 // the fifth call after an error appends " .." and later ones nothing
 void eQ(const char* text, size_t len, size_t pos);
 void eS(K src, size_t off);  // coded diagnostic (eD) then caret block for a char vector (borrowed)
+// the block of a failing lambda frame (its text borrowed, off the failing spot): the user's
+// frames come first; a frame of the standard library shows only while no other block does,
+// and without a coded diagnostic, so a failure inside the library points at the user's call
+void eF(K src, size_t off);
 size_t err_len();                                    // bytes of the current error text
 const char* err_ptr();                               // start of the error text
 void err_clear();                                    // empty the error state

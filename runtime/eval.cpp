@@ -20,6 +20,9 @@ static thread_local char failed[40];  // name of the error the last printing eva
 
 const char* evn_failed() { return failed; }
 
+static void report_failure();
+void evn_report() { report_failure(); }
+
 static void report_failure() {
   {
     K nm = err_name();

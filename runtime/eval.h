@@ -15,6 +15,8 @@ K bsl(const char* path);
 K sysc(const char* cmd, size_t n);
 // the name of the error that the last printing evaluation on this thread reported and cleared
 const char* evn_failed();
+// report the current error as a printing evaluation reports a failing statement, and clear it
+void evn_report();
 // \trace expr: run one statement and report the time of each phase; ::
 K bs_trace(const char* expr);
 // one row of the \trace report
@@ -33,3 +35,7 @@ extern const char* const* boot_env;
 // host hook of the REPL: evaluate n bytes of text (NUL-terminated) as a script line is, with
 // printing; boots the engine when needed. 1 when every statement ran, else 0.
 extern "C" KAPI int ko_eval_print(const char* text, size_t n);
+// as ko_eval_print, for a console line that may hold q-sql: the text the library's rewriter qrw
+// gives is evaluated (the line itself when there is no qrw or it gives no text); a line whose
+// query is malformed fails with the rewriter's parse error
+extern "C" KAPI int ko_eval_qsql_print(const char* text, size_t n);

@@ -250,6 +250,8 @@ bool glib_value(int32_t slot) {
   return (uint32_t)slot < glib_n && glib_vals[slot] && gval(slot) == glib_vals[slot];
 }
 
+bool glib_slot(int32_t slot) { return (uint32_t)slot < glib_n; }
+
 void glib_roots(void (*f)(K, int), int d) {
   for (uint32_t i = 0; i < glib_n; i++) f(glib_vals[i], d);
 }

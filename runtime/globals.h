@@ -46,5 +46,6 @@ const char* try_rewrite(const char* text, char* buf);
 // that still holds its library value, so a session lists only what its user defined.
 void glib_mark();               // remember every slot's current value (a reference is kept)
 bool glib_value(int32_t slot);  // 1 when the slot still holds the value glib_mark saw
+bool glib_slot(int32_t slot);   // 1 when the slot existed at glib_mark
 void glib_roots(void (*f)(K, int), int d);  // f on each saved value (the heap check's roots)
 void gclear_for_tests();       // release every value and forget all slots (unit tests only)

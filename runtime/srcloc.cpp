@@ -10,9 +10,12 @@
 #include <string.h>
 
 static thread_local SrcScript* top;
+static thread_local uint8_t libload;
+
+void src_library(int on) { libload = on != 0; }
 
 void src_push(SrcScript* s, const char* path, const char* base, const char* end, uint32_t line0) {
-  *s = SrcScript{path, base, end, line0, 0, 0, base, line0 + 1, top};
+  *s = SrcScript{path, base, end, line0, 0, 0, base, line0 + 1, top, libload};
   top = s;
 }
 
@@ -39,7 +42,7 @@ static void linecol(SrcScript* s, const char* at, uint32_t* line, uint32_t* col)
 }
 
 // ---- lambdas of scripts: a process-wide table (a lambda outlives its load and its thread) ----
-struct Origin { K text; uint32_t path, line, col; };
+struct Origin { K text; uint32_t path, line, col; uint8_t lib; };
 static pthread_mutex_t org_mx = PTHREAD_MUTEX_INITIALIZER;
 static Origin* org;
 static uint32_t norg, corg, nlive;  // entries; room; entries at the last prune
@@ -80,13 +83,33 @@ void src_note(K text, const char* at) {
     Origin* o = (Origin*)realloc(org, c * sizeof *org);
     if (o) org = o, corg = c;
   }
-  if (pid != UINT32_MAX && norg < corg) org[norg++] = Origin{mR(text), pid, line, col};
+  if (pid != UINT32_MAX && norg < corg) org[norg++] = Origin{mR(text), pid, line, col, s->lib};
   pthread_mutex_unlock(&org_mx);  // the location is a help, never a failure
+}
+
+static K btext[256];  // texts of the built-in functions, compiled once each
+static uint32_t nbtext;
+
+void src_lib_text(K text) {
+  pthread_mutex_lock(&org_mx);
+  if (nbtext < 256) btext[nbtext++] = mR(text);
+  pthread_mutex_unlock(&org_mx);
+}
+
+bool src_is_lib(const char* text) {
+  pthread_mutex_lock(&org_mx);
+  bool lib = false;
+  for (uint32_t i = 0; i < nbtext && !lib; i++) lib = text == pC(btext[i]);
+  for (uint32_t i = norg; i-- > 0;)
+    if (text == pC(org[i].text)) { lib = org[i].lib; break; }
+  pthread_mutex_unlock(&org_mx);
+  return lib;
 }
 
 void src_roots(void (*fn)(K, int), int d) {
   pthread_mutex_lock(&org_mx);
   for (uint32_t i = 0; i < norg; i++) fn(org[i].text, d);
+  for (uint32_t i = 0; i < nbtext; i++) fn(btext[i], d);
   pthread_mutex_unlock(&org_mx);
 }
 

@@ -15,9 +15,17 @@ struct SrcScript {
   const char* cur;   // line counting cursor: cur starts line curl (1-based, line0 included)
   uint32_t curl;
   SrcScript* up;
+  uint8_t lib;       // a module of the standard library
 };
 void src_push(SrcScript* s, const char* path, const char* base, const char* end, uint32_t line0);
 void src_pop(SrcScript* s);
+// while set, the scripts pushed are the standard library's modules (set by the boot)
+void src_library(int on);
+// the text of a built-in function written in the language (held for the process): its
+// frames count as the library's
+void src_lib_text(K text);
+// whether text is the text of a lambda of a standard-library module or a built-in function
+bool src_is_lib(const char* text);
 // a lambda's text, a copy of the bytes at `at`: when they lie in a script being loaded, the
 // lambda keeps the script's path and its line and column for as long as it lives
 void src_note(K text, const char* at);

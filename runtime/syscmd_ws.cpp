@@ -1,6 +1,6 @@
 // syscmd_ws.cpp: the workspace commands: \v (a table of every global that is not a function,
 // with its type, shape and deep size), \f (every global function as name:source) and
-// iv_deepsize. Both leave out the globals that still hold what the standard library set.
+// iv_deepsize. Both leave out what the standard library set at start-up.
 #include "runtime/syscmd.h"
 #include "runtime/globals.h"
 #include "runtime/text.h"
@@ -20,6 +20,15 @@ uint64_t iv_deepsize(K x, int depth) {
   if (listlike(t))
     for (uint32_t i = 0; i < h->n; i++) s += iv_deepsize(pK(x)[i], depth + 1);
   return s;
+}
+
+// what the user defined: not a slot that still holds what the library set at start-up, nor
+// the data the library keeps in its own namespaces (its state changes as queries run); a
+// library callback the user replaced (.z.pg) is listed
+static bool ws_listed(int32_t i) {
+  if (glib_value(i)) return false;
+  K v = gval(i);
+  return !(glib_slot(i) && (gk[i] >> 32) && !is_func(tp(v)));
 }
 
 // ---- \v -----------------------------------------------------------------------------------
@@ -82,7 +91,7 @@ K bsv(const char*) {
   uint32_t n = 0, g = gcount();
   for (uint32_t i = 0; i < g && n < WS_ROWS; i++) {
     K v = gval(i);
-    if (!v || is_func(tp(v)) || glib_value((int32_t)i)) continue;
+    if (!v || is_func(tp(v)) || !ws_listed((int32_t)i)) continue;
     ws_row(&rows[n++], gk[i], v);
   }
   fflush(stdout);
@@ -119,7 +128,7 @@ K bsf(const char*) {
   for (uint32_t i = 0; i < g; i++) {
     K v = gval(i);
     if (!v || !is_func(tp(v)) || gk[i] == (uint64_t)(uint32_t)repl || !(uint32_t)gk[i] ||
-        glib_value((int32_t)i))
+        !ws_listed((int32_t)i))
       continue;
     K s = kst(mR(v));
     if (!s) { m0(buf); return 0; }

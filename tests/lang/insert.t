@@ -100,20 +100,14 @@
 "+`a`b!(1 2 3;`x`y`z)"
 > `k t insert `a`b`c!(3;`z;1)
 'mismatch
- {[t;r](`ins[::])[t;r]}
-                 ^
  `k t insert `a`b`c!(3;`z;1)
       ^
 > `k t insert `a`b!(3.5;`z)
 'type
- {[t;r](`ins[::])[t;r]}
-                 ^
  `k t insert `a`b!(3.5;`z)
       ^
 > `k t insert (1;2;3)
 'length
- {[t;r](`ins[::])[t;r]}
-                 ^
  `k t insert (1;2;3)
       ^
 > `k t insert (3 4;`u`v)
@@ -124,28 +118,20 @@
 "(+(,`k)!,1 2 3)!+(,`v)!,`a`b`c"
 > kt insert ([k:,2]v:,`c)
 'insert
- {[t;r](`ins[::])[t;r]}
-                 ^
  kt insert ([k:,2]v:,`c)
     ^
 > `k kt insert `k`v!(3;`c)
 "(+(,`k)!,1 2 3)!+(,`v)!,`a`b`c"
 > kt insert `k`v!(2;`c)
 'insert
- {[t;r](`ins[::])[t;r]}
-                 ^
  kt insert `k`v!(2;`c)
     ^
 > kt insert (,`v)!,`c
 'k
- {[t;r](`ins[::])[t;r]}
-                 ^
  kt insert (,`v)!,`c
     ^
 > `k t insert ([k:,3]v:,`c)
 'type
- {[t;r](`ins[::])[t;r]}
-                 ^
  `k t insert ([k:,3]v:,`c)
       ^
 -- a symbol updates the global and answers the indices of the new rows
@@ -158,10 +144,6 @@
 "+`a`b!(1 2 3 4 5;`x`y`z`u`v)"
 > `q insert (1;2)
 'q
- {[t;r]n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}
-            ^
- {[t;r](`ins[::])[t;r]}
-                 ^
  `q insert (1;2)
     ^
 -- four arguments: the functional select and update of the query library (no columns to

@@ -142,20 +142,14 @@ c| 3
  3 4)
 > 2 1_"abcd"
 'domain
- {y$[|/0<':x,#y;`err"domain";x+!'1_-':x,#y]}
-                    ^
  2 1_"abcd"
     ^
 > 0 5_"abcd"
 'domain
- {y$[|/0<':x,#y;`err"domain";x+!'1_-':x,#y]}
-                    ^
  0 5_"abcd"
     ^
 > -1 2_"abcd"
 'domain
- {y$[|/0<':x,#y;`err"domain";x+!'1_-':x,#y]}
-                    ^
  -1 2_"abcd"
      ^
 > 0 1_(1;`a;"b")

@@ -76,7 +76,7 @@ TEST(Abi, InitWithoutAndWithHome) {
   EXPECT_EQ(korvi_init(nullptr), 0);
   EXPECT_STREQ(korvi_last_error(), "");
   EXPECT_EQ(korvi_init(""), 0);
-  EXPECT_EQ(ev("x"), "()");
+  EXPECT_EQ(ev("x").rfind("ERR 'x", 0), 0u);  // the boot leaves no global x behind
   // an empty home: no module could be read
   std::string d = mkdir_tmp();
   ASSERT_FALSE(d.empty());

@@ -79,4 +79,16 @@ TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
   // a failing query reports the engine's error
   EXPECT_EQ(korvi_eval_qsql("select from nosuchtable"), 0u);
   EXPECT_NE(std::string(korvi_last_error()).find("nosuchtable"), std::string::npos);
+  // called from C, a failing library function keeps its own frames: no user frame stands
+  // in for them
+  korvi_handle a[2] = {korvi_eval_str("`zz"), korvi_eval_str("trd")};
+  EXPECT_EQ(korvi_call("xasc", a, 2), 0u);
+  EXPECT_EQ(std::string(korvi_last_error()).rfind("'zz\n {", 0), 0u) << korvi_last_error();
+  korvi_release(a[0]), korvi_release(a[1]);
+  // a malformed query fails with the rewriter's parse error and its caret, not as plain text
+  for (const char* q : {"select from trd where px>", "select ,, from trd", "select from trd trd"}) {
+    EXPECT_EQ(korvi_eval_qsql(q), 0u) << q;
+    EXPECT_EQ(std::string(korvi_last_error()).rfind(std::string("'parse\n ") + q + "\n", 0), 0u)
+        << korvi_last_error();
+  }
 }

@@ -66,7 +66,7 @@ TEST_F(Csv, SmallFilesGiveTheirTablesAndBothReadersAgree) {
       {"tail after the closing quote, quoted number", "a,b\n\"ab\"cd,\"12\"\n", "+`a`b!(,`\"ab\\\"cd\";,12)"},
       {"header alone", "a,b", "+`a`b!(0#`;0#`)"},
       {"header alone with a line feed", "a,b,\n", "+`a`b`!(0#`;0#`;0#`)"},
-      {"duplicate and NUL-holding names", std::string("x,x,\"n\0m\"\n1,2,3\n", 16), "+`x`x`n!(,1;,2;,3)"},
+      {"duplicate and NUL-holding names", std::string("x,x,\"n\0m\"\n1,2,3\n", 16), "+`x`x1`n!(,1;,2;,3)"},
       {"byte order mark", "\xef\xbb\xbf" "a\n1\n", "+(,`a)!,,1"},
   };
   for (const Fixture& f : cases) {

@@ -499,6 +499,21 @@ static K cat1(K x, K y) {
 
 K cat10(K x, K y) { return cat1(x, mR(y)); }
 
+// x,:y with x held once by its slot (a variable or a list item): the join takes the slot's
+// reference, so a vector or list with room grows in place and one without moves once into a
+// block twice its size, and n appends cost O(n). Taken only where the join cannot fail on the
+// way (x a non-empty vector or general list in a heap block, y no dict or table, the count in
+// range), so that a variable never loses its value to a failed join.
+int cat_in_place(K* slot, K y) {
+  K x = *slot;
+  if (isimm(x) || HD(x)->rc != 1 || !HD(x)->cls || !nn(x)) return 0;
+  int tx = HD(x)->type, ty = tp(y);
+  if (tx == T_RANGE || tx > T_TSPAN || ty == T_TABLE || ty == T_DICT) return 0;
+  if (!isatom(y) && _N64(x) + _N64(y) > LIM) return 0;
+  *slot = cat1(x, mR(y));
+  return *slot ? 1 : -1;
+}
+
 K cat(K x, K y) {
   if (generic_empty(x) && !isimm(y) && HD(y)->type >= 1 && HD(y)->type <= 17) {
     if (HD(y)->type == T_LIST && nn(y) == 0 && HD(y)->attr != HD(x)->attr) {

@@ -167,7 +167,16 @@ def continuation(home):
     s.type(CTRL["U"] + b"\\t 0\r")
     settle(s, 0.3)
     h = hist(home)
-    check("continued lines joined", "f:{[x]   x*2 }" in h and '"([{" / open in a string' in h, h)
+    check("continued lines joined", "f:{[x] / the argument\x1f x*2 }" in h and '"([{" / open in a string' in h, h)
+    # the lines of a lambda typed one by one mean what they mean in a script: newlines kept
+    s.type(b"h:{\r  a:1\r  b:2\r  a+b}\r")
+    s.type(b"h[]\r")
+    check("typed lambda body as a script reads it", s.wait("\n3\n", 5) and "'b" not in s.screen.text(),
+          s.screen.text())
+    settle(s, 0.2)
+    check("typed lambda: one history entry", hist(home)[-2] == "h:{\x1f  a:1\x1f  b:2\x1f  a+b}", hist(home)[-2:])
+    s.type(UP + UP + b"\r" + b"h[]+1\r")
+    check("recalled lambda", s.wait("\n4\n", 5), s.screen.text())
     s.close()
 
 
@@ -232,7 +241,10 @@ def pastes(home):
     s.type(paste("f:{[x] / doubled\n   y:x*2; / then one more\n\ty+1\n }\nf 3\n") + b"\r")
     check("a lambda over four lines", s.wait("\n7\n", 5), s.screen.text())
     settle(s, 0.2)
-    check("lambda statement", hist(home)[-1] == "f:{[x]  y:x*2;  y+1 }\x1ef 3", repr(hist(home)[-1]))
+    check("lambda statement", hist(home)[-1] == "f:{[x] / doubled\x1f   y:x*2; / then one more\x1f\ty+1\x1f }\x1ef 3",
+          repr(hist(home)[-1]))
+    s.type(paste("g:{\n  a:1\n  b:2\n  a+b}\ng[]*100\n") + b"\r")
+    check("pasted lambda body as a script reads it", s.wait("\n300\n", 5), s.screen.text())
     s.type(paste("11\n\n12\n") + b"\r")
     check("blank line in a paste", s.wait("11\n12\n", 5), s.screen.text())
     settle(s, 0.2)

@@ -574,7 +574,9 @@ static K editor(const char* cpr, char* pr) {
       int R, C;
       win_size(&R, &C);
       char m[32];
-      snprintf(m, sizeof m, "\e[%d;1H", R - 4);
+      // the statement's output starts on the region's last row; its lines longer than the
+      // width wrap within the region (the chrome switches wrapping off again)
+      snprintf(m, sizeof m, "\e[%d;1H\e[?7h", R - 4);
       tws(m);
       if (!getenv("KORVI_NO_SPINNER")) sb_spin_start();
     } else if (!eoi) tws("\r\n");

@@ -399,6 +399,23 @@ def statusbar(home):
     s.wait_raw(b"5000000\r\n", 20)
     check("KORVI_NO_SPINNER", "⠋".encode() not in s.raw[mark:])
     s.close()
+    # an output line longer than the width wraps in the region (nothing overwrites the last
+    # column); a repaint from the scroll-back cuts it with a mark in the last column
+    s = Session(HOST, home, args=["--statusbar"], cols=100)
+    sc = s.screen
+    s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 5)
+    s.wait_raw(b"\x1b[?2004h", 5)
+    s.type(b"!40\r")
+    want = " ".join(map(str, range(40)))
+    rows = lambda: [sc.line(r) for r in range(20)]
+    check("long line wraps", s.wait(lambda t: any(a.startswith("0 1 2") and len(a) >= 99 and
+                                                  (a + b).replace(" ", "") == want.replace(" ", "")
+                                                  for a, b in zip(rows(), rows()[1:])), 5), s.screen.text())
+    check("wrap off again for the chrome", "?7" in sc.off and len(sc.line(20)) == 100, (sc.off, sc.line(20)))
+    s.set_size(24, 60)
+    check("repaint cuts with a mark", s.wait(lambda t: any(r.startswith("0 1 2") and len(r) == 60 and r.endswith("›")
+                                                           for r in rows()), 5), s.screen.text())
+    s.close()
 
 
 CASES = [editing, history, continuation, prompt_kinds, pastes, statusbar]

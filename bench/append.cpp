@@ -1,4 +1,4 @@
-// Appending in a loop (x,:y) on a global, a local and a list item, at n and 4n appends: the
+// Appending in a loop (x,:y) on a global, a local, a list item and a table, at n and 4n appends: the
 // time per append should stay flat as n grows (the value grows in place); the last column is
 // the ratio of the two totals, about 4 for linear growth and 16 for quadratic.
 #include <stdio.h>
@@ -21,5 +21,6 @@ int main() {
   row("local long atoms   a,:1", "{a:(); do[x; a,:1]}%d", 100000);
   row("list item          l[1],:1", "l:(1 2;3 4); do[%d; l[1],:1]", 100000);
   row("global general     g,:(1;`a)", "g:(); do[%d; g,:(1;`a)]", 50000);
+  row("table rows         t,:`a`b!(1;2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:`a`b!(1;2.0)]", 20000);
   return 0;
 }

@@ -503,13 +503,21 @@ K cat10(K x, K y) { return cat1(x, mR(y)); }
 // reference, so a vector or list with room grows in place and one without moves once into a
 // block twice its size, and n appends cost O(n). Taken only where the join cannot fail on the
 // way (x a non-empty vector or general list in a heap block, y no dict or table, the count in
-// range), so that a variable never loses its value to a failed join.
+// range; or x a table and y a row dict of its columns), so that a variable never loses its
+// value to a failed join.
 int cat_in_place(K* slot, K y) {
   K x = *slot;
-  if (isimm(x) || HD(x)->rc != 1 || !HD(x)->cls || !nn(x)) return 0;
+  if (isimm(x) || HD(x)->rc != 1 || !HD(x)->cls) return 0;
   int tx = HD(x)->type, ty = tp(y);
-  if (tx == T_RANGE || tx > T_TSPAN || ty == T_TABLE || ty == T_DICT) return 0;
-  if (!isatom(y) && _N64(x) + _N64(y) > LIM) return 0;
+  if (tx == T_TABLE) {  // a row: each column held once grows in place (psh_row)
+    uint64_t n = _N64(x);
+    if (ty != T_DICT || !n || n >= LIM || keyed(y) || !mtc_(pK(y)[0], pK(x)[0]) ||
+        _N64(pK(y)[1]) != nn(pK(x)[1]))
+      return 0;
+  } else {
+    if (!nn(x) || tx == T_RANGE || tx > T_TSPAN || ty == T_TABLE || ty == T_DICT) return 0;
+    if (!isatom(y) && _N64(x) + _N64(y) > LIM) return 0;
+  }
   *slot = cat1(x, mR(y));
   return *slot ? 1 : -1;
 }

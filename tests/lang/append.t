@@ -192,3 +192,37 @@ k| v
 > w:(1 2;3); (g w;w)
 ((1 2 9;3)
  (1 2;3))
+
+-- rows appended to a table held once; a table shared with another name is left as it was
+> t:([]a:1 2;b:`x`y); t,:`a`b!(3;`z); t
+a b
+---
+1 x
+2 y
+3 z
+> u:t; t,:`a`b!(4;`w); (t;u)
+(+`a`b!(1 2 3 4;`x`y`z`w)
+ +`a`b!(1 2 3;`x`y`z))
+> t,:`a`b!(`q;5); t
+a b
+---
+1 x
+2 y
+3 z
+4 w
+q 5
+> s:([]a:`sa 1 2); s,:(,`a)!,0; (s;`at s`a)
+(+(,`a)!,1 2 0
+ `)
+> e:([]a:0#0); e,:(,`a)!,5; e,:(,`a)!,6; e
+a
+-
+5
+6
+> {r:([]a:,1); do[3; r,:(,`a)!,x]; r}9
+a
+-
+1
+9
+9
+9

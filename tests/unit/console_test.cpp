@@ -84,6 +84,7 @@ TEST(Console, HistoryAddAndCap) {
   ASSERT_TRUE(hist_open_path(g_histpath, sizeof g_histpath, dir));
   std::string longe(10000, 'q');
   ko_ln_history_add(longe.c_str());
+  ko_ln_history_add("h:{\n  a:1 / one\n  a}\x1eh[]");  // a statement of several lines
   hist_save();
   struct stat st;
   ASSERT_EQ(stat(g_histpath, &st), 0);
@@ -92,7 +93,8 @@ TEST(Console, HistoryAddAndCap) {
   g_hist_n = 0;
   hist_load();
   ASSERT_EQ(g_hist_n, 500);
-  EXPECT_EQ(strlen(g_hist[499]), 10000u);
+  EXPECT_EQ(strlen(g_hist[498]), 10000u);
+  EXPECT_STREQ(g_hist[499], "h:{\n  a:1 / one\n  a}\x1eh[]");
   EXPECT_FALSE(hist_open_path(b, sizeof b, ""));
   std::string h(492, 'h');
   char p[600];

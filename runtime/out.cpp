@@ -122,7 +122,7 @@ K out(K x) {
   if (t && bounded && !cut) {  // a text of many lines (a function's source) is bounded too
     uint32_t lines = 0, n = nn(t);
     for (uint32_t i = 0; i < n; i++)
-      if (pC(t)[i] == '\n' && ++lines == OUT_LINES) { HD(t)->n = i, cut = true; break; }
+      if (pC(t)[i] == '\n' && ++lines == OUT_LINES) { t = aa(i, t), cut = true; break; }  // t may be shared
   }
   if (t && cut) {
     uint32_t n = nn(t);

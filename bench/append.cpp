@@ -11,7 +11,7 @@ static void row(const char* what, const char* fmt, int n) {
   snprintf(a, sizeof a, fmt, n);
   snprintf(b, sizeof b, fmt, 4 * n);
   double ta = best([&] { run(a); }, 3), tb = best([&] { run(b); }, 3);
-  printf("%-34s n=%-7d %8.2f ms   4n %8.2f ms   ratio %5.2f\n", what, n, ta, tb, tb / ta);
+  printf("%-38s n=%-7d %8.2f ms   4n %8.2f ms   ratio %5.2f\n", what, n, ta, tb, tb / ta);
 }
 
 int main() {
@@ -22,5 +22,6 @@ int main() {
   row("list item          l[1],:1", "l:(1 2;3 4); do[%d; l[1],:1]", 100000);
   row("global general     g,:(1;`a)", "g:(); do[%d; g,:(1;`a)]", 50000);
   row("table rows         t,:`a`b!(1;2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:`a`b!(1;2.0)]", 20000);
+  row("tables             t,:([]a:,1;b:,2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:([]a:,1;b:,2.0)]", 20000);
   return 0;
 }

@@ -226,3 +226,40 @@ a
 9
 9
 9
+
+-- tables of the same columns appended to a table held once; a shared table or column is left
+-- as it was
+> t:([]a:1 2;b:`x`y); t,:([]a:,3;b:,`z); t
+a b
+---
+1 x
+2 y
+3 z
+> u:t; t,:([]a:,4;b:,`w); (t;u)
+(+`a`b!(1 2 3 4;`x`y`z`w)
+ +`a`b!(1 2 3;`x`y`z))
+> c:5 6; t,:([]a:c;b:`p`q); (t;c)
+(+`a`b!(1 2 3 4 5 6;`x`y`z`w`p`q)
+ 5 6)
+> w:([]a:`sa 1 2); w,:([]a:,3); (w;`at w`a)
+(+(,`a)!,1 2 3
+ `)
+> e:([]a:0#0); e,:([]a:1 2); e,:([]a:,3); e
+a
+-
+1
+2
+3
+> {r:([]a:,1;b:,"x"); do[3; r,:([]a:,x;b:,"y")]; r}9
+a b
+---
+1 x
+9 y
+9 y
+9 y
+> x:([]a:1 2); y:x; y,:y; (x;y)
+(+(,`a)!,1 2
+ +(,`a)!,1 2 1 2)
+> p:1 2; q:([]a:p); q,:([]a:,3); q,:(,`a)!,4; (q;p)
+(+(,`a)!,1 2 3 4
+ 1 2)

@@ -1,6 +1,6 @@
-// Appending in a loop (x,:y) on a global, a local, a list item and a table, at n and 4n appends: the
-// time per append should stay flat as n grows (the value grows in place); the last column is
-// the ratio of the two totals, about 4 for linear growth and 16 for quadratic.
+// Appending in a loop (x,:y) on a global, a local, a list item and a table, at n and 4n
+// appends: the time per append should stay flat as n grows (the value grows in place); the
+// last column is the ratio of the two totals, about 4 for linear growth and 16 for quadratic.
 #include <stdio.h>
 #include "runtime/k.h"
 #include "timing.h"

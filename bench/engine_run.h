@@ -8,7 +8,7 @@
 #include "runtime/eval.h"
 #include "runtime/globals.h"
 
-static void setg(const char* name, K v) {
+[[maybe_unused]] static void setg(const char* name, K v) {
   int32_t s = gik(gkeyn(name, strlen(name), 1));
   if (gv[s]) m0(gv[s]);
   gv[s] = v;

@@ -58,7 +58,7 @@ void term_echo(bool on);                    // between lines: the saved mode, ec
 
 // ---- scanner ----------------------------------------------------------------------------------
 size_t cmt_cut(const char* s, size_t n);    // bytes before the comment ("/" first or after a blank)
-int depth_of(const char* s, size_t n);      // bracket depth outside strings, up to the comment
+int depth_of(const char* s, size_t n);      // bracket depth outside strings and comments, line by line
 
 // ---- history ----------------------------------------------------------------------------------
 extern char* g_hist[HIST_MAX];

@@ -1,5 +1,6 @@
 // history.cpp: the editor's history: the 500 newest distinct lines, kept in ~/.korvi_history,
-// one entry per line. The file holds what users type (passwords too), so it is written as a
+// one entry per line (the newlines of a statement typed or pasted over several lines are
+// written there as the byte 0x1F). The file holds what users type (passwords too), so it is written as a
 // private temporary file beside it and renamed over it: never world-readable, never half
 // written, and a symlink at the temporary name is not followed.
 #include "console/console.h"
@@ -48,6 +49,8 @@ void hist_load() {
   ssize_t k;
   while ((k = getline(&line, &cap, f)) >= 0) {  // a whole line whatever its length
     while (k && (line[k - 1] == '\n' || line[k - 1] == '\r')) line[--k] = 0;
+    for (ssize_t i = 0; i < k; i++)
+      if (line[i] == 0x1F) line[i] = '\n';
     ko_ln_history_add(line);
   }
   free(line);
@@ -75,8 +78,14 @@ void hist_save() {
   }
   if (fd < 0) return;
   bool ok = true;
-  for (int32_t i = 0; ok && i < g_hist_n; i++)
-    ok = wall_fd(fd, g_hist[i], strlen(g_hist[i])) && wall_fd(fd, "\n", 1);
+  for (int32_t i = 0; ok && i < g_hist_n; i++) {
+    for (const char* p = g_hist[i]; ok && *p;) {  // an entry's own newlines as 0x1F
+      size_t n = strcspn(p, "\n");
+      ok = wall_fd(fd, p, n) && (!p[n] || wall_fd(fd, "\x1f", 1));
+      p += n + (p[n] != 0);
+    }
+    ok = ok && wall_fd(fd, "\n", 1);
+  }
   ok = ok && fsync(fd) == 0;
   if (close(fd) < 0) ok = false;
   if (!ok || rename(tmp, g_histpath) < 0) unlink(tmp);

@@ -53,15 +53,8 @@ static char* read_body() {
   return b;
 }
 
-// a piece with its comment cut and, for a following piece, its leading blanks and tabs skipped
-static void piece_body(const char* p, size_t n, bool follow, const char** s, size_t* k) {
-  size_t e = cmt_cut(p, n), i = 0;
-  if (follow)
-    while (i < e && (p[i] == ' ' || p[i] == '\t')) i++;
-  *s = p + i, *k = e - i;
-}
-
-// group the k pieces into statements; false (nothing queued) when one cannot be allocated
+// group the k pieces into statements (a piece that leaves a bracket open takes the next ones,
+// joined by newlines); false (nothing queued) when one cannot be allocated
 static bool fold(char** pc, size_t* pl, int32_t k) {
   g_pq = (char**)calloc((size_t)k, sizeof(char*));
   if (!g_pq) return false;
@@ -73,15 +66,11 @@ static bool fold(char** pc, size_t* pl, int32_t k) {
       g_pq_n++, i++;
       continue;
     }
-    Sb st;
-    const char* s;
-    size_t m;
-    piece_body(pc[i], pl[i], false, &s, &m);
-    st.put(s, m);
+    Sb st;  // the lines of one statement as a script holds them
+    st.put(pc[i], pl[i]);
     for (i++; d >= 1 && i < k; i++) {
-      piece_body(pc[i], pl[i], true, &s, &m);
-      st.put(" ", 1);
-      st.put(s, m);
+      st.put("\n", 1);
+      st.put(pc[i], pl[i]);
       d += depth_of(pc[i], pl[i]);
     }
     char* q = st.bad ? 0 : strndup(st.p ? st.p : "", st.n);

@@ -437,12 +437,13 @@ static Act key(ln_state* l, uint8_t c) {
 }
 
 // ---- one call of the editor -----------------------------------------------------------------------
+// an open statement and its next line, joined by a newline as a script holds them
 static char* join3(const char* a, const char* b, size_t bn) {
   size_t an_ = strlen(a);
   char* r = (char*)malloc(an_ + 1 + bn + 1);
   if (!r) return 0;
   memcpy(r, a, an_);
-  r[an_] = ' ';
+  r[an_] = '\n';
   memcpy(r + an_ + 1, b, bn);
   r[an_ + 1 + bn] = 0;
   return r;
@@ -538,8 +539,10 @@ static K editor(const char* cpr, char* pr) {
     }
     // accept the line
     char* res = 0;
+    // the lines of a statement left open reach the evaluator as a script holds them: whole,
+    // comments included, one per line
     if (!g_paste_folded && !eoi) {
-      size_t wn = cmt_cut(l->text, l->len);
+      size_t wn = l->len;
       int total = g_cont_depth + depth_of(l->text, l->len);
       if (total >= 1) {  // the statement continues on the next line
         char* c = g_cont ? join3(g_cont, l->text, wn) : strndup(l->text, wn);
@@ -571,7 +574,9 @@ static K editor(const char* cpr, char* pr) {
       int R, C;
       win_size(&R, &C);
       char m[32];
-      snprintf(m, sizeof m, "\e[%d;1H", R - 4);
+      // the statement's output starts on the region's last row; its lines longer than the
+      // width wrap within the region (the chrome switches wrapping off again)
+      snprintf(m, sizeof m, "\e[%d;1H\e[?7h", R - 4);
       tws(m);
       if (!getenv("KORVI_NO_SPINNER")) sb_spin_start();
     } else if (!eoi) tws("\r\n");

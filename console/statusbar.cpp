@@ -181,10 +181,11 @@ static void info(Sb& o) {
   o.puts("\e[0m");
 }
 
+// the chrome, and auto-wrap off again: it is on only while a statement's output runs
 void sb_chrome() {
   int R = rows_now();
   Sb o;
-  o.puts("\e7");
+  o.puts("\e[?7l\e7");
   border(o, R - 3, "╭", "╮");
   border(o, R - 1, "╰", "╯");
   info(o);
@@ -192,24 +193,40 @@ void sb_chrome() {
   o.flush();
 }
 
+// the end of the escape sequence at s[i] (ESC): ESC [ ... final byte, ESC and one byte, or a
+// lone ESC at the end
+static size_t esc_end(const char* s, size_t n, size_t i) {
+  size_t e = i + 1;
+  if (e < n && s[e] == '[') {
+    e++;
+    while (e < n && !((uint8_t)s[e] >= 0x40 && (uint8_t)s[e] <= 0x7E)) e++;
+    if (e < n) e++;
+  } else if (e < n) e++;
+  return e;
+}
+
 // one ring line from column h, at most C columns: escape sequences take no column and are
-// kept while j < h + C (colours set in the hidden part still apply); one column a character
+// kept while j < h + C (colours set in the hidden part still apply); one column a character.
+// A line that goes on past the last column shows a dim "›" there instead.
 void sb_slice(Sb& o, const char* s, int h, int C) {
   size_t n = strlen(s);
   int j = 0, lim = h + C > 1 ? h + C : 1;
   for (size_t i = 0; i < n && j < lim;) {
     if (s[i] == 27) {
-      size_t e = i + 1;
-      if (e < n && s[e] == '[') {
-        e++;
-        while (e < n && !((uint8_t)s[e] >= 0x40 && (uint8_t)s[e] <= 0x7E)) e++;
-        if (e < n) e++;
-      } else if (e < n) e++;
+      size_t e = esc_end(s, n, i);
       o.put(s + i, e - i);
       i = e;
       continue;
     }
     size_t k = (size_t)u8_len(s, n, i);
+    if (j == lim - 1 && j >= h) {
+      size_t q = i + k;
+      while (q < n && s[q] == 27) q = esc_end(s, n, q);
+      if (q < n) {
+        o.puts("\e[0m\e[2m›");
+        break;
+      }
+    }
     if (j >= h) o.put(s + i, k);
     j++, i += k;
   }

@@ -266,7 +266,19 @@ static size_t scan(const char* s, size_t n, int* depth) {
 }
 
 size_t cmt_cut(const char* s, size_t n) { int d; return scan(s, n, &d); }
-int depth_of(const char* s, size_t n) { int d; scan(s, n, &d); return d; }
+// over the lines of a text (a recalled entry holds its statement's lines, and a folded
+// paste its statements after 0x1E), each line's comment ending at its end
+int depth_of(const char* s, size_t n) {
+  int t = 0;
+  for (size_t i = 0; i <= n;) {
+    size_t e = i;
+    while (e < n && s[e] != '\n' && s[e] != 0x1E) e++;
+    int d;
+    scan(s + i, e - i, &d);
+    t += d, i = e + 1;
+  }
+  return t;
+}
 
 char* lnk_cstr(K x) {
   const char* s;

@@ -114,6 +114,12 @@ K ixsl(K x, K i, const uint8_t* kinds, const int64_t* pos, int d, int e, K f, K 
   x = mut(x);
   uint64_t p = (uint64_t)pos[d];
   if (d + 1 == e) {
+    // x[i],:y: an item held once grows in place (a table column keeps its count check below)
+    if (f && y && kinds[d] != 2 && tp(x) == T_LIST && dvn(f) == V_COMMA) {
+      int r = cat_in_place(pK(x) + p, y);
+      if (r > 0) return x;
+      if (r < 0) { pK(x)[p] = NIL; *out = x; return 0; }
+    }
     K v = f ? newv(f, ii(x, p), y) : mR(y);  // a plain store never reads the old item
     if (!v) { *out = x; return 0; }
     if (kinds[d] == 2 && !isimm(v) && tp(v) <= T_DICT) {  // a column of a table: no dict, one count

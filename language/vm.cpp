@@ -353,6 +353,9 @@ I_MODASNG: {
     else gset(s, y);
   } else if (op == BC_MODASNG && (d == V_HASH || d == V_UNDER || d == V_AT || d == V_DOT)) {
     if (!bmh(slot, *slot, y, d)) goto fail;
+  } else if (d == V_COMMA && cat_in_place(slot, y)) {  // a value held once grows in place
+    rel(y, sync);
+    if (!*slot) goto fail;
   } else {
     K v;
     if (iat2(d, *slot, y, &iv)) {

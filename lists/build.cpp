@@ -390,10 +390,23 @@ static K dupsert(K x, K y) {
   return mkDict(k, v);
 }
 
-// both tables: joined column by column under x's names; consumes both
+static K cat1(K x, K y);
+
+// both tables: joined column by column under x's names; consumes both. A table held once,
+// with its column list, has its columns joined in place (a column held once grows there).
 static K tcat(K x, K y) {
   K xc = pK(x)[1], yc = pK(y)[1];
   uint32_t c = nn(xc);
+  if (HD(x)->rc == 1 && HD(xc)->rc == 1) {
+    HD(x)->attr = HD(xc)->attr = 0;
+    for (uint32_t i = 0; i < c; i++) {
+      K e = cat1(pK(xc)[i], mR(pK(yc)[i]));
+      pK(xc)[i] = e ? e : mR(ce[T_LIST]);  // a failed column: an empty one keeps x whole to free
+      if (!e) { m0(x); m0(y); return 0; }
+    }
+    m0(y);
+    return x;
+  }
   K nc = aL(c);
   for (uint32_t i = 0; i < c; i++) pK(nc)[i] = 0;
   for (uint32_t i = 0; i < c; i++) {
@@ -498,6 +511,31 @@ static K cat1(K x, K y) {
 }
 
 K cat10(K x, K y) { return cat1(x, mR(y)); }
+
+// x,:y with x held once by its slot (a variable or a list item): the join takes the slot's
+// reference, so a vector or list with room grows in place and one without moves once into a
+// block twice its size, and n appends cost O(n). Taken only where the join cannot fail on the
+// way (x a non-empty vector or general list in a heap block, y no dict or table, the count in
+// range; or x a table and y a row dict or a table of its columns), so that a variable never
+// loses its value to a failed join.
+int cat_in_place(K* slot, K y) {
+  K x = *slot;
+  if (isimm(x) || HD(x)->rc != 1 || !HD(x)->cls) return 0;
+  int tx = HD(x)->type, ty = tp(y);
+  if (tx == T_TABLE) {  // a row or a table of the same columns: each column grows in place
+    uint64_t n = _N64(x);
+    if (!n || n >= LIM || !nn(pK(x)[0]) || (ty != T_DICT && ty != T_TABLE) || keyed(y) ||
+        !mtc_(pK(y)[0], pK(x)[0]))
+      return 0;
+    if (ty == T_DICT && _N64(pK(y)[1]) != nn(pK(x)[1])) return 0;
+    if (ty == T_TABLE && n + _N64(y) > LIM) return 0;
+  } else {
+    if (!nn(x) || tx == T_RANGE || tx > T_TSPAN || ty == T_TABLE || ty == T_DICT) return 0;
+    if (!isatom(y) && _N64(x) + _N64(y) > LIM) return 0;
+  }
+  *slot = cat1(x, mR(y));
+  return *slot ? 1 : -1;
+}
 
 K cat(K x, K y) {
   if (generic_empty(x) && !isimm(y) && HD(y)->type >= 1 && HD(y)->type <= 17) {

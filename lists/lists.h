@@ -24,6 +24,7 @@ K slc(K x, uint32_t i, uint32_t j);  // items i..j-1 (i <= j <= count); borrows 
 K psh(K x, K y);                 // x with y appended; consumes both
 K cat(K x, K y);                 // dyadic , (v2 slot 12): borrows x, consumes y
 K cat10(K x, K y);               // join of any two values: consumes x, borrows y
+int cat_in_place(K* slot, K y);  // *slot,:y in place when held once: 1 done, 0 not taken, -1 failed (slot 0); borrows y
 K kct(K x, K y);                 // keyed table upsert x,y: consumes x, borrows y
 K kcl(K a, K b);                 // table b with its columns in a's order: borrows both
 

@@ -4,6 +4,7 @@
 #include "runtime/numtext.h"
 #include "runtime/display_impl.h"
 #include "language/apply.h"
+#include "runtime/interrupt.h"
 
 const char* const KP_PLAIN[3] = {"", "", "qruvw"};
 const char* const KP_KEY[3] = {"AC", "IFSDTNHJYE", "Mmqruvw"};
@@ -23,6 +24,7 @@ static constexpr EscTab ESCT;
 bool Tb::put(const char* s, uint64_t n) {
   if (!n) return true;
   uint64_t m = (uint64_t)nn(t) + n;
+  if (m > lim) { cut = true; return false; }
   if (m >= ((uint64_t)1 << 32)) { ez0(); return false; }
   uint32_t o = nn(t);
   t = aa((uint32_t)m, t);
@@ -30,7 +32,9 @@ bool Tb::put(const char* s, uint64_t n) {
   return true;
 }
 bool Tb::room(uint64_t n, char** p) {  // reserve n bytes at the end; caller trims with used()
+  if (stop_pending()) { err0("stop"); return false; }  // Ctrl-C while a big value is written
   uint64_t m = (uint64_t)nn(t) + n;
+  if (m > lim) { cut = true; return false; }
   if (m >= ((uint64_t)1 << 32)) { ez0(); return false; }
   uint32_t o = nn(t);
   t = aa((uint32_t)m, t);
@@ -125,15 +129,24 @@ static bool wquoted(Tb& b, const uint8_t* s, uint64_t n) {
 }
 static const char HEXD[] = "0123456789abcdef";
 bool wchars(Tb& b, const uint8_t* s, uint64_t n) {
+  // a text that would pass the bound is written as its head, then the buffer is cut
+  uint64_t left = b.lim > nn(b.t) ? b.lim - nn(b.t) : 0;
+  bool over = 2 * n + 2 > left;
+  if (over) n = left > 2 ? (left - 2) / 2 : 0;
+  if (over && !n) { b.cut = true; return false; }
   bool h = false;
   for (uint64_t i = 0; i < n && !h; i++) h = s[i] > 126 || (s[i] < 32 && !ESC[s[i]]);
-  if (!h) return wquoted(b, s, n);
-  char* p;
-  if (!b.room(2 + 2 * n, &p)) return false;
-  *p++ = '0', *p++ = 'x';
-  for (uint64_t i = 0; i < n; i++) *p++ = HEXD[s[i] >> 4], *p++ = HEXD[s[i] & 15];
-  b.used(p);
-  return true;
+  if (!h) {
+    if (!wquoted(b, s, n)) return false;
+  } else {
+    char* p;
+    if (!b.room(2 + 2 * n, &p)) return false;
+    *p++ = '0', *p++ = 'x';
+    for (uint64_t i = 0; i < n; i++) *p++ = HEXD[s[i] >> 4], *p++ = HEXD[s[i] & 15];
+    b.used(p);
+  }
+  if (over) b.cut = true;
+  return !over;
 }
 
 // the identifier scanner's rule: ASCII letters and digits, two-byte sequences led by 0xD0/0xD1
@@ -271,8 +284,10 @@ static bool wlist(Tb& b, K x, int d) {
     return true;
   }
   if (!b.put("(", 1)) return false;
-  for (uint32_t i = 0; i < n; i++)
+  for (uint32_t i = 0; i < n; i++) {
+    if (stop_pending()) { err0("stop"); return false; }
     if ((i && !b.put(";", 1)) || !wk(b, pK(x)[i], d)) return false;
+  }
   return b.put(")", 1);
 }
 

@@ -3,9 +3,13 @@
 #pragma once
 #include "runtime/k.h"
 
-// a growing char vector; every writer appends to it and answers false after raising
+// a growing char vector; every writer appends to it and answers false after raising. With a
+// byte bound lim, a write that would pass it sets cut and answers false without raising (the
+// text so far stays); a pending stop request fails the next run of items with 'stop.
 struct Tb {
   K t;
+  uint64_t lim = ~(uint64_t)0;
+  bool cut = false;
   Tb() : t(mR(ce[T_CHAR])) {}
   bool put(const char* s, uint64_t n);
   bool room(uint64_t n, char** p);  // reserve n bytes; then used(end) sets the real count

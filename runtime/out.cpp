@@ -3,6 +3,8 @@
 #include "runtime/text.h"
 #include "runtime/diag.h"
 #include "runtime/display_impl.h"
+#include "runtime/interrupt.h"
+#include <string.h>
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -42,52 +44,101 @@ static void report() {
   err_clear();
 }
 
-static K text_of(K x) {  // x consumed
-  if (tp(x) != T_LIST || nn(x) < 2 || tqh(x)) return kst(x);
+// At a terminal a result's display is bounded (about a screenful of scroll-back): at most
+// OUT_LINES lines and OUT_BYTES bytes, then ".." where it was cut. Output to a file or a pipe
+// is whole.
+static const uint32_t OUT_LINES = 1000;
+static const uint64_t OUT_BYTES = (uint64_t)1 << 20;
+
+// the display text of x (borrowed): a multi-item general list one item per line; within the
+// bound lim, *cut set when the text stops there
+static K text_of(K x, uint64_t lim, bool* cut) {
+  if (tp(x) == T_LAMBDA) return kst(mR(x));  // its source text
   Tb b;
-  bool ok = b.put("(", 1);
-  for (uint32_t i = 0; ok && i < nn(x); i++) ok = (!i || b.put("\n ", 2)) && wk(b, pK(x)[i], 0);
-  ok = ok && b.put(")", 1);
-  m0(x);
-  if (ok) return b.t;
+  b.lim = lim;
+  bool ok;
+  if (tp(x) != T_LIST || nn(x) < 2 || tqh(x)) {
+    ok = wk(b, x, 0);
+  } else {
+    ok = b.put("(", 1);
+    for (uint32_t i = 0; ok && i < nn(x); i++) {
+      if (i >= OUT_LINES && lim != ~(uint64_t)0) { b.cut = true; break; }
+      ok = (!i || b.put("\n ", 2)) && wk(b, pK(x)[i], 0);
+    }
+    ok = ok && b.put(")", 1);
+  }
+  if (ok || b.cut) {
+    *cut = b.cut;
+    return b.t;
+  }
   m0(b.t);
   return 0;
 }
 
-// a general list of texts joined with newlines; anything else that is not text: 'type
-static K flat(K t) {
+// a general list of texts joined with newlines; anything else that is not text: 'type. Within
+// the bound (lines and bytes) when bounded, *cut set when lines were left out
+static K flat(K t, bool bounded, bool* cut) {
   if (tp(t) == T_CHAR) return t;
   if (tp(t) != T_LIST) { m0(t); return et0(); }
   Tb b;
+  if (bounded) b.lim = OUT_BYTES;
   bool ok = true;
   for (uint32_t i = 0; ok && i < nn(t); i++) {
     K s = pK(t)[i];
     if (tp(s) != T_CHAR) { et0(); ok = false; break; }
+    if (bounded && i >= OUT_LINES) { b.cut = true; break; }
     ok = (!i || b.put("\n", 1)) && b.put(pC(s), nn(s));
   }
   m0(t);
-  if (ok) return b.t;
+  if (ok || b.cut) {
+    *cut = b.cut;
+    return b.t;
+  }
   m0(b.t);
   return 0;
 }
 
 K (*out_fmt)(K x);
 
+// the text written in pieces, so that a stop request (Ctrl-C) ends a long write with 'stop
+static int write_text(const char* p, uint64_t n) {
+  const uint64_t piece = (uint64_t)1 << 16;
+  while (n) {
+    if (stop_pending()) { err0("stop"); return 0; }
+    uint64_t m = n < piece ? n : piece;
+    if (!kwrite_all(1, p, m)) { eo0(); return 0; }
+    p += m, n -= m;
+  }
+  return 1;
+}
+
 K out(K x) {
   if (x == NIL || !x) return x;
+  bool bounded = isatty(1), cut = false;
   K t = 0;
   if (out_fmt && !isimm(x) && (tp(x) == T_TABLE || tp(x) == T_DICT)) t = out_fmt(x);
-  if (!t) t = text_of(mR(x));
-  if (t) t = flat(t);
+  if (t) t = flat(t, bounded, &cut);
+  else t = text_of(x, bounded ? OUT_BYTES : ~(uint64_t)0, &cut);
+  if (t && bounded && !cut) {  // a text of many lines (a function's source) is bounded too
+    uint32_t lines = 0, n = nn(t);
+    for (uint32_t i = 0; i < n; i++)
+      if (pC(t)[i] == '\n' && ++lines == OUT_LINES) { t = aa(i, t), cut = true; break; }  // t may be shared
+  }
+  if (t && cut) {
+    uint32_t n = nn(t);
+    bool nl = n && pC(t)[n - 1] == '\n';
+    t = aa(n + 2 + !nl, t);
+    if (!nl) pC(t)[n++] = '\n';
+    memcpy(pC(t) + n, "..", 2);
+  }
   if (t) {
     uint32_t n = nn(t);
     t = aa(n + 1, t);
     pC(t)[n] = '\n';
     ko_ln_sb_capture(pC(t), n + 1);
-    int ok = kwrite_all(1, pC(t), n + 1);
+    int ok = write_text(pC(t), n + 1);
     m0(t);
     if (ok) return x;
-    eo0();
   }
   report();
   return x;

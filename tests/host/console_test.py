@@ -167,7 +167,16 @@ def continuation(home):
     s.type(CTRL["U"] + b"\\t 0\r")
     settle(s, 0.3)
     h = hist(home)
-    check("continued lines joined", "f:{[x]   x*2 }" in h and '"([{" / open in a string' in h, h)
+    check("continued lines joined", "f:{[x] / the argument\x1f x*2 }" in h and '"([{" / open in a string' in h, h)
+    # the lines of a lambda typed one by one mean what they mean in a script: newlines kept
+    s.type(b"h:{\r  a:1\r  b:2\r  a+b}\r")
+    s.type(b"h[]\r")
+    check("typed lambda body as a script reads it", s.wait("\n3\n", 5) and "'b" not in s.screen.text(),
+          s.screen.text())
+    settle(s, 0.2)
+    check("typed lambda: one history entry", hist(home)[-2] == "h:{\x1f  a:1\x1f  b:2\x1f  a+b}", hist(home)[-2:])
+    s.type(UP + UP + b"\r" + b"h[]+1\r")
+    check("recalled lambda", s.wait("\n4\n", 5), s.screen.text())
     s.close()
 
 
@@ -232,7 +241,10 @@ def pastes(home):
     s.type(paste("f:{[x] / doubled\n   y:x*2; / then one more\n\ty+1\n }\nf 3\n") + b"\r")
     check("a lambda over four lines", s.wait("\n7\n", 5), s.screen.text())
     settle(s, 0.2)
-    check("lambda statement", hist(home)[-1] == "f:{[x]  y:x*2;  y+1 }\x1ef 3", repr(hist(home)[-1]))
+    check("lambda statement", hist(home)[-1] == "f:{[x] / doubled\x1f   y:x*2; / then one more\x1f\ty+1\x1f }\x1ef 3",
+          repr(hist(home)[-1]))
+    s.type(paste("g:{\n  a:1\n  b:2\n  a+b}\ng[]*100\n") + b"\r")
+    check("pasted lambda body as a script reads it", s.wait("\n300\n", 5), s.screen.text())
     s.type(paste("11\n\n12\n") + b"\r")
     check("blank line in a paste", s.wait("11\n12\n", 5), s.screen.text())
     settle(s, 0.2)
@@ -386,6 +398,23 @@ def statusbar(home):
     s.type(b"{x+1}/[5000000;0]\r")
     s.wait_raw(b"5000000\r\n", 20)
     check("KORVI_NO_SPINNER", "⠋".encode() not in s.raw[mark:])
+    s.close()
+    # an output line longer than the width wraps in the region (nothing overwrites the last
+    # column); a repaint from the scroll-back cuts it with a mark in the last column
+    s = Session(HOST, home, args=["--statusbar"], cols=100)
+    sc = s.screen
+    s.wait(lambda t: "korvi 2.9.0" in sc.line(23), 5)
+    s.wait_raw(b"\x1b[?2004h", 5)
+    s.type(b"!40\r")
+    want = " ".join(map(str, range(40)))
+    rows = lambda: [sc.line(r) for r in range(20)]
+    check("long line wraps", s.wait(lambda t: any(a.startswith("0 1 2") and len(a) >= 99 and
+                                                  (a + b).replace(" ", "") == want.replace(" ", "")
+                                                  for a, b in zip(rows(), rows()[1:])), 5), s.screen.text())
+    check("wrap off again for the chrome", "?7" in sc.off and len(sc.line(20)) == 100, (sc.off, sc.line(20)))
+    s.set_size(24, 60)
+    check("repaint cuts with a mark", s.wait(lambda t: any(r.startswith("0 1 2") and len(r) == 60 and r.endswith("›")
+                                                           for r in rows()), 5), s.screen.text())
     s.close()
 
 

@@ -135,5 +135,48 @@ out = seen + out
 check(b"'stop" in out and b"\n7\n" in b"\n" + out, "piped input: the statement stops and the next line runs")
 check(q.returncode == -signal.SIGINT, "piped input: Ctrl-C with nothing running ends the process")
 
+# 4. at a terminal a big result's display stops at a screenful-scale bound, marked "..", and
+# the session goes on; the same value printed to a pipe is whole
+p = Pty()
+p.send(b"v:!30000000\n")
+p.send(b'-1"go"; v\n')
+p.read_until(b"go\r\n")
+p.buf = b""
+check(p.read_until(b"\r\n..\r\n", 20), "a big result at a terminal ends with ..")
+shown = len(p.buf)
+p.send(b"1+41\n")
+check(p.read_until(b"42"), "the session goes on after a bounded display")
+check(shown < 2 << 20, "the bounded display is about 1 MB (%d bytes)" % shown)
+p.buf = b""
+p.send(b"{x#,\"ab\"}'!5000\n")
+check(p.read_until(b"\r\n..\r\n", 20), "a list of many lines at a terminal ends with ..")
+check(p.buf.count(b"\r\n") <= 1003, "at most 1,000 lines of a list are shown")
+p.send(b"\\\\\n")
+p.wait()
+q = subprocess.run([HOST], input=b"!300000\n", stdout=subprocess.PIPE, env=ENV, timeout=60)
+check(q.stdout == (" ".join(map(str, range(300000))) + "\n").encode(), "piped output is whole")
+
+# 5. Ctrl-C while a big result is being written stops the printing with 'stop; the next line runs
+q = subprocess.Popen([HOST], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                     stderr=subprocess.STDOUT, env=ENV)
+q.stdin.write(b'keep:7\nv:!30000000\n-1"go"; v\nkeep\n')
+q.stdin.close()
+seen, sent = b"", False
+end = time.time() + 60
+while time.time() < end:
+    if not select.select([q.stdout], [], [], 0.1)[0]:
+        continue
+    chunk = os.read(q.stdout.fileno(), 1 << 16)
+    if not chunk:
+        break
+    seen += chunk
+    if not sent and seen.find(b"go\n") >= 0 and len(seen) > (1 << 20):
+        q.send_signal(signal.SIGINT)
+        sent = True
+q.wait(10)
+check(sent and b"'stop" in seen, "Ctrl-C while printing a big result prints 'stop")
+check(len(seen) < 200 << 20, "the printing stopped early (%d of about 259 MB)" % (len(seen) >> 20))
+check(seen.endswith(b"\n7\n"), "the line after the stopped print runs")
+
 print("ok" if not fails else f"{len(fails)} failed")
 sys.exit(1 if fails else 0)

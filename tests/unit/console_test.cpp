@@ -39,6 +39,10 @@ TEST(Console, Scanner) {
     EXPECT_EQ(cmt_cut(c.s, n), c.cut) << c.s;
     EXPECT_EQ(depth_of(c.s, n), c.depth) << c.s;
   }
+  // a recalled entry of several lines: each line's comment ends with its line
+  struct { const char* s; int depth; } m[] = {
+      {"f:{[x] / arg (\n x*2 }", 0}, {"(1 / (\n2", 1}, {"a:10\x1e(b / )\x1e" "3)", 0}, {"{\n/ }\n", 1}};
+  for (auto& c : m) EXPECT_EQ(depth_of(c.s, strlen(c.s)), c.depth) << c.s;
 }
 
 TEST(Console, ContinuationPrompts) {
@@ -80,6 +84,7 @@ TEST(Console, HistoryAddAndCap) {
   ASSERT_TRUE(hist_open_path(g_histpath, sizeof g_histpath, dir));
   std::string longe(10000, 'q');
   ko_ln_history_add(longe.c_str());
+  ko_ln_history_add("h:{\n  a:1 / one\n  a}\x1eh[]");  // a statement of several lines
   hist_save();
   struct stat st;
   ASSERT_EQ(stat(g_histpath, &st), 0);
@@ -88,7 +93,8 @@ TEST(Console, HistoryAddAndCap) {
   g_hist_n = 0;
   hist_load();
   ASSERT_EQ(g_hist_n, 500);
-  EXPECT_EQ(strlen(g_hist[499]), 10000u);
+  EXPECT_EQ(strlen(g_hist[498]), 10000u);
+  EXPECT_STREQ(g_hist[499], "h:{\n  a:1 / one\n  a}\x1eh[]");
   EXPECT_FALSE(hist_open_path(b, sizeof b, ""));
   std::string h(492, 'h');
   char p[600];
@@ -168,13 +174,16 @@ TEST(Console, Capture) {
 
 TEST(Console, Slicer) {
   struct { const char* s; int h, c; const char* out; } t[] = {
-      {"abcdef", 0, 3, "abc"},
-      {"\e[31mabcdef", 2, 3, "\e[31mcde"},
+      // a line that goes on past the last column shows the mark there
+      {"abcdef", 0, 3, "ab\e[0m\e[2m›"},
+      {"\e[31mabcdef", 2, 3, "\e[31mcd\e[0m\e[2m›"},
       {"ab\e[32mcd", 3, 2, "\e[32md"},
-      {"abc", 0, 0, "a"},
+      {"abc", 0, 0, "\e[0m\e[2m›"},
       {"\xe6\xbc\xa2\xe5\xad\x97x", 1, 5, "\xe5\xad\x97x"},
       {"ab\e", 0, 5, "ab\e"},
-      {"abcdef\e[0m", 0, 2, "ab"},
+      {"abcdef\e[0m", 0, 2, "a\e[0m\e[2m›"},
+      {"abc", 0, 3, "abc"},
+      {"abc\e[0m", 0, 3, "abc"},
   };
   for (auto& c : t) {
     Sb o;

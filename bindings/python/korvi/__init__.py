@@ -20,7 +20,12 @@ Values are owned handles on engine values (`korvi.Value`); flat vectors export t
 protocol without copying. Python objects become engine values through `convert`: None, bool,
 int, float, str, bytes, dicts (symbol keys), 1-D buffers such as NumPy arrays, sequences, and
 through the convert hook installed here, `datetime` values and NumPy datetime64/timedelta64
-data. Type codes are `korvi.T_*` (the same numbers as `Value.type()`).
+data. Type codes are `korvi.T_*` (the same numbers as `Value.type()`). A lazy range such as
+`korvi.eval("!5")` exports the int vector it stands for.
+
+Ctrl-C (SIGINT) while `eval`, `eval_qsql` or `call` runs on the main thread stops the
+evaluation, and the call raises what Python's SIGINT handler raises (`KeyboardInterrupt` by
+default; a handler of the program's own runs, and the call fails with 'stop).
 
 Unsafe by design: `adopt(handle)` takes over any raw 64-bit engine handle and `free_ptr(addr)`
 frees any address; both trust the number they are given, and a wrong one corrupts or crashes

@@ -10,8 +10,9 @@ PyObject* KorviError;
 PyObject* convert_hook;
 static bool defs_done;  // the engine-side functions have been defined
 
-PyObject* korvi_raise() {
-  const char* e = korvi_last_error();
+PyObject* korvi_raise() { return korvi_raise_text(korvi_last_error()); }
+
+PyObject* korvi_raise_text(const char* e) {
   if (!e || !*e) e = "korvi: evaluation failed";
   PyObject* s = PyUnicode_DecodeUTF8(e, (Py_ssize_t)strlen(e), "replace");
   if (s) {
@@ -95,8 +96,15 @@ static PyObject* text_call(PyObject* s, korvi_handle (*f)(const char*)) {
   const char* t = text_arg(s);
   return t ? wrap(f(t)) : NULL;
 }
-static PyObject* f_eval(PyObject*, PyObject* s) { return text_call(s, korvi_eval_str); }
-static PyObject* f_eval_qsql(PyObject*, PyObject* s) { return text_call(s, korvi_eval_qsql); }
+// an evaluation that SIGINT stops
+static PyObject* eval_call(PyObject* s, korvi_handle (*f)(const char*)) {
+  const char* t = text_arg(s);
+  if (!t) return NULL;
+  int armed = sigint_arm();
+  return sigint_done(armed, f(t));
+}
+static PyObject* f_eval(PyObject*, PyObject* s) { return eval_call(s, korvi_eval_str); }
+static PyObject* f_eval_qsql(PyObject*, PyObject* s) { return eval_call(s, korvi_eval_qsql); }
 static PyObject* f_get_global(PyObject*, PyObject* s) { return text_call(s, korvi_get_global); }
 
 static PyObject* f_plugin_load(PyObject*, PyObject* s) {
@@ -148,9 +156,10 @@ static PyObject* f_call(PyObject*, PyObject* args) {
       return NULL;
     }
   }
+  int armed = sigint_arm();
   korvi_handle r = korvi_call(name, a, (int)n);
   for (Py_ssize_t i = 0; i < n; i++) korvi_release(a[i]);
-  return wrap(r);
+  return sigint_done(armed, r);
 }
 
 // ---- tables and symbols ---------------------------------------------------------------------

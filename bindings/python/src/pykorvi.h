@@ -12,6 +12,7 @@ struct ValueObject {
   PyObject_HEAD
   korvi_handle handle;  // one reference owned by this object; 0 once released
   Py_ssize_t exports;   // live buffer exports
+  korvi_handle flat;    // a lazy range's items, made for its first buffer export; else 0
 };
 
 extern PyTypeObject ValueType;
@@ -24,6 +25,7 @@ static inline korvi_handle handle_of(PyObject* o) { return ((ValueObject*)o)->ha
 // KorviError with the calling thread's engine error text, else "korvi: evaluation failed";
 // returns NULL
 PyObject* korvi_raise();
+PyObject* korvi_raise_text(const char* e);  // the same with the given text
 // a new Value owning h; h == 0 raises by the error rule; when the object cannot be made the
 // handle is released and the memory error stands
 PyObject* wrap(korvi_handle h);
@@ -38,3 +40,9 @@ korvi_handle to_korvi(PyObject* obj);
 korvi_handle to_korvi_or_raise(PyObject* obj);
 // the symbol id's name, decoded as UTF-8 with "replace"; NULL raises the not-a-symbol error
 PyObject* symbol_text(int32_t id);
+
+// around an engine evaluation: SIGINT stops it (see sigint.cpp). sigint_arm before the call;
+// sigint_done after it with the call's result, which it wraps, or NULL with Python's
+// exception when a SIGINT came and Python's handler raised
+int sigint_arm();
+PyObject* sigint_done(int armed, korvi_handle r);

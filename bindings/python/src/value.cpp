@@ -37,7 +37,8 @@ static PyObject* engine_text(char* s) {
 static void value_dealloc(PyObject* self) {
   ValueObject* v = (ValueObject*)self;
   if (v->handle) korvi_release(v->handle);
-  v->handle = 0;
+  if (v->flat) korvi_release(v->flat);
+  v->handle = v->flat = 0;
   Py_TYPE(self)->tp_free(self);
 }
 
@@ -80,9 +81,10 @@ static PyObject* m_release(PyObject* self, PyObject*) {
     return PyErr_Format(PyExc_BufferError,
                         "korvi.Value.release(): %zd buffer export(s) still reading it (a NumPy "
                         "array or memoryview); drop them first", v->exports);
-  korvi_handle h = v->handle;
-  v->handle = 0;
+  korvi_handle h = v->handle, f = v->flat;
+  v->handle = v->flat = 0;
   korvi_release(h);
+  if (f) korvi_release(f);
   Py_RETURN_NONE;
 }
 
@@ -381,6 +383,13 @@ static int value_getbuffer(PyObject* self, Py_buffer* view, int flags) {
   int type = 0, bits = 0;
   int64_t n = 0;
   void* p = korvi_get_vector_ptr(v->handle, &type, &n, &bits);
+  if (type == KORVI_T_RANGE) {  // a lazy range exports the long vector it stands for
+    if (!v->flat && !(v->flat = korvi_flatten(v->handle))) {
+      korvi_raise();
+      return -1;
+    }
+    p = korvi_get_vector_ptr(v->flat, &type, &n, &bits);
+  }
   const char* fmt = p ? buffer_format(type, bits) : NULL;
   if (!fmt) {
     PyErr_Format(PyExc_BufferError,
@@ -492,5 +501,6 @@ PyObject* wrap(korvi_handle h) {
   }
   v->handle = h;
   v->exports = 0;
+  v->flat = 0;
   return (PyObject*)v;
 }

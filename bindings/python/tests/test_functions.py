@@ -163,3 +163,50 @@ def test_plugin_load():
         korvi.plugin_load("/nonexistent/plugin.so")
     with pytest.raises(korvi.KorviError, match="null plugin path"):
         korvi.plugin_load("")
+
+
+SIGINT_SCRIPT = r"""
+import os, signal, subprocess, time
+import korvi
+korvi.init()
+
+def sigint_soon():  # from another process: the engine holds the GIL while it runs
+    subprocess.Popen(["sh", "-c", "sleep 0.3; kill -INT %d" % os.getpid()])
+
+def run(f):
+    sigint_soon()
+    try:
+        f()
+        return "finished"
+    except KeyboardInterrupt:
+        return "KeyboardInterrupt"
+    except korvi.KorviError as e:
+        return str(e).split("\n")[0]
+
+before = signal.getsignal(signal.SIGINT)
+print(run(lambda: korvi.eval("while[1;]")))
+print(signal.getsignal(signal.SIGINT) is before, korvi.eval("1+1").scalar())
+korvi.eval("spin:{while[1;]}")
+print(run(lambda: korvi.call("spin", [0])))
+print(run(lambda: korvi.eval_qsql("while[1;]")))
+# afterwards SIGINT is Python's alone: it raises at once and leaves no stop for the engine
+try:
+    signal.raise_signal(signal.SIGINT)
+    time.sleep(1)
+    print("no KeyboardInterrupt")
+except KeyboardInterrupt:
+    print("Python's own")
+print(korvi.eval("2+2").scalar())
+# a handler of the program's own runs; the evaluation stops with 'stop
+got = []
+signal.signal(signal.SIGINT, lambda s, f: got.append(s))
+print(run(lambda: korvi.eval("while[1;]")), got == [signal.SIGINT])
+signal.signal(signal.SIGINT, before)
+"""
+
+
+def test_sigint_stops_evaluation():
+    out = subprocess.run([sys.executable, "-c", SIGINT_SCRIPT], capture_output=True, text=True, timeout=60)
+    assert out.stdout.split("\n") == [
+        "KeyboardInterrupt", "True 2", "KeyboardInterrupt", "KeyboardInterrupt", "Python's own", "4",
+        "'stop True", ""], out

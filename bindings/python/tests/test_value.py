@@ -187,12 +187,29 @@ def test_buffer_formats(src, fmt, size):
     m.release()
 
 
-@pytest.mark.parametrize("src,name", [("101B", "bool vector"), ("(1;`a)", "list"), ("!3", "range"),
+@pytest.mark.parametrize("src,name", [("101B", "bool vector"), ("(1;`a)", "list"),
                                       ("([]a:1 2)", "table"), ("`a`b!1 2", "dict"), ("1", "int"),
                                       ("10000000000", "long"), ("{x}", "function")])
 def test_buffer_refused(src, name):
     with pytest.raises(BufferError, match=f"korvi.Value of type '{name}' has no flat buffer to export"):
         memoryview(korvi.eval(src))
+
+
+def test_range_exports_its_longs():
+    # a lazy range exports the int vector it stands for (NumPy reads the same buffer)
+    for src, want in [("!5", [0, 1, 2, 3, 4]), ("!0", []), ("10+!3", [10, 11, 12]), ("!300", list(range(300)))]:
+        v = korvi.eval(src)
+        m, f = memoryview(v), memoryview(v.flatten())
+        assert (m.format, m.itemsize, m.shape, m.tolist()) == (f.format, f.itemsize, (len(want),), want), src
+        assert v.type() == korvi.eval(src).type()  # the Value itself stays what it was
+        m.release()
+        assert v.release() is None
+
+
+@needs_numpy
+def test_range_to_numpy(np):
+    a = np.asarray(korvi.eval("!5"))
+    assert a.dtype == np.asarray(korvi.eval("0 1 2 3 4")).dtype != object and a.tolist() == [0, 1, 2, 3, 4]
 
 
 @needs_numpy

@@ -83,11 +83,15 @@ def main():
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
             elif lang == "python":
                 open(os.path.join(tmp, "block.py"), "w").write(code)
-                p = subprocess.run([sys.executable, "block.py"], cwd=tmp, env=env, stdin=subprocess.DEVNULL,
+                penv = dict(env)
+                if os.environ.get("KORVI_PY_PRELOAD"):  # a sanitizer build: its runtimes first
+                    penv.update(LD_PRELOAD=os.environ["KORVI_PY_PRELOAD"], PYTHONMALLOC="malloc")
+                p = subprocess.run([sys.executable, "block.py"], cwd=tmp, env=penv, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
             else:
                 open(os.path.join(tmp, "block.c"), "w").write(code)
-                p = subprocess.run([cc, "-I", os.path.join(src, "include"), "block.c", "-L", build, "-lkorvi",
+                san = ["-fsanitize=address,undefined"] if os.environ.get("KORVI_SANITIZE") else []
+                p = subprocess.run([cc, *san, "-I", os.path.join(src, "include"), "block.c", "-L", build, "-lkorvi",
                                     "-Wl,-rpath," + build, "-o", "block"], cwd=tmp, env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
                 if p.returncode == 0:

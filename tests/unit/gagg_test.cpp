@@ -12,10 +12,11 @@
 #include <vector>
 #include "val_util.h"
 #include "group/gagg.h"
+#include "group/hpart.h"
 #include "language/nyi.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; grp_failat = -1; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -141,7 +142,7 @@ static void fill(Data& d, uint64_t n, uint32_t seed, int64_t lo, uint64_t span, 
 // Every aggregate over every value type, with no mask, a byte mask and a bool mask, at each of
 // the thread counts (0: the environment as it is); float sums and averages of several threads
 // are compared loosely.
-static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}) {
+static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}, bool exact = false) {
   for (int agg = 0; agg <= 6; agg++)
     for (int v = 0; v < 5; v++)
       for (int m = 0; m < 3; m++) {
@@ -154,7 +155,7 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
           K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
           K x = mk ? lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v])});
           K res = entry(x);
-          expect_ref(res, r, kt, t > 1 && (agg == AG_SUM || agg == AG_AVG));
+          expect_ref(res, r, kt, !exact && t > 1 && (agg == AG_SUM || agg == AG_AVG));
           if (res) m0(res);
           if (::testing::Test::HasFatalFailure()) return;
         }
@@ -207,6 +208,31 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
   Data s;  // a wider range: the dense path only
   fill(s, 70000, 12, 1000, 100000, true);
   sweep(s, T_LONG, gaggT, {1, 2, 8, 64});
+}
+
+// Wide key spans through the partitioned tables: every aggregate equals the serial fold, float
+// sums bit for bit, at 1, 2, 3 and many threads and with the path off; nearly every key its own
+// group, or a pool of keys; allocation failures fall back.
+TEST_F(Gagg, WideSpansThroughPartitionsAreSerialExactly) {
+  Data d;
+  fill(d, 300000, 41, -(1ll << 40), 1ull << 41, true);
+  sweep(d, T_LONG, gaggT, {2, 64}, true);
+  Data p;
+  fill(p, 300000, 43, 0, 1ull << 40, true);
+  for (uint64_t i = 0; i < p.keys.size(); i++) p.keys[i] = (int32_t)p.keys[i % 50000];
+  grp_hpart_off = 1;
+  sweep(p, T_INT, gaggT, {8}, true);
+  grp_hpart_off = 0;
+  sweep(p, T_INT, gaggT, {3}, true);
+  threads(3);
+  for (int f = 1; f <= 12; f++) {
+    SCOPED_TRACE("failing allocation " + std::to_string(f));
+    Ref r = reference(AG_SUM, p.keys, p.vals[0], &p.mask);
+    grp_failat = f;
+    K res = gaggT(lst({ai(AG_SUM), ivec(T_LONG, p.keys), mR(p.vals[0]), ivec(T_BYTE, std::vector<int64_t>(p.mask.begin(), p.mask.end()))}));
+    grp_failat = -1;
+    expect_ref_free(res, r, T_LONG);
+  }
 }
 
 TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {

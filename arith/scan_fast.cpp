@@ -7,6 +7,7 @@
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "arith/simd.h"
 
 static const int64_t LO[4] = {INT8_MIN, INT16_MIN, INT32_MIN, INT64_MIN};
 static const int64_t HI[4] = {INT8_MAX, INT16_MAX, INT32_MAX, INT64_MAX};
@@ -245,6 +246,19 @@ static K gs(K verb, K s, K v) {
   return out;
 }
 
+// 1 when a long 0N is among the n items: two lanes at a time, checked every 4,096 items
+static bool has_nj(const int64_t* p, uint32_t n) {
+  const v2i64 nj = splat_i64(NJ);
+  uint32_t i = 0;
+  while (i + 2 <= n) {
+    uint32_t e = n - i > 4096 ? i + 4096 : n & ~1u;
+    v2i64 a = {};
+    for (; i < e; i += 2) a |= vld<v2i64>(p + i) == nj;
+    if (vany(a)) return true;
+  }
+  return i < n && p[i] == NJ;
+}
+
 typedef K (*Slot)(K, K, K);
 static const Slot ars_arr[11] = {dexs, adms, subs, adms, gs, gs, mms, mms, gs, gs, eqls};
 
@@ -291,9 +305,7 @@ K ars(K verb, K s, K v) {
     if (op == OP_MIN || op == OP_MAX) return mmsf(verb, s, v);
   }
   if (t == T_LONG && n && (op == OP_ADD || op == OP_MUL) && (!s || is_int_atom(s))) {
-    bool nul = false;
-    for (uint32_t i = 0; i < n && !nul; i++) nul = pJ(v)[i] == NJ;
-    if (nul) {
+    if (has_nj(pJ(v), n)) {
       int64_t h = s ? seedj(s) : op == OP_ADD ? 0 : 1;
       if (s) m0(s);
       K r = an(n, T_LONG);

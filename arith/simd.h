@@ -42,17 +42,13 @@ template <class V> static inline V vmin(V a, V b) { return vsel<V>(a < b, a, b);
 template <class V> static inline V vmax(V a, V b) { return vsel<V>(a > b, a, b); }
 
 // a > b per signed 64-bit lane. x86-64 before SSE4.2 has no 64-bit lane compare (the compiler
-// would move every lane through scalar registers): the high halves compare signed, the low
-// halves unsigned (their sign bits flipped), and a low result counts where the highs are equal.
+// would move every lane through scalar registers): the sign of b - a corrected for overflow
+// ((b - a) ^ ((b ^ a) & ((b - a) ^ b))), spread from each high half over its lane.
 static inline v2i64 vgt64(v2i64 a, v2i64 b) {
 #if defined(__x86_64__) && !defined(__SSE4_2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const v4i32 flip = {INT32_MIN, 0, INT32_MIN, 0};
-  v4i32 x = (v4i32)a, y = (v4i32)b;
-  v4i32 gt = (x ^ flip) > (y ^ flip), eq = x == y;
-  v4i32 lo = __builtin_shufflevector(gt, gt, 0, 0, 2, 2);
-  v4i32 hi = __builtin_shufflevector(gt, gt, 1, 1, 3, 3);
-  v4i32 he = __builtin_shufflevector(eq, eq, 1, 1, 3, 3);
-  return (v2i64)(hi | (he & lo));
+  v2i64 d = (v2i64)((v2u64)b - (v2u64)a);
+  v4i32 h = (v4i32)(d ^ ((b ^ a) & (d ^ b))) >> 31;
+  return (v2i64)__builtin_shufflevector(h, h, 1, 1, 3, 3);
 #else
   return a > b;
 #endif

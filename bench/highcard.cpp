@@ -28,16 +28,7 @@ static void run(const char* src) {
   }
   korvi_release(r);
 }
-template <class F> static double med(F f) {
-  std::vector<double> t;
-  for (int i = 0; i < REPS; i++) {
-    double s = now();
-    f();
-    t.push_back((now() - s) * 1e3);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
+template <class F> static double med(F f) { return med_of(f, REPS); }
 static int all_threads = 0;
 // one engine row: the statement at one thread and at all threads
 static void row(const char* what, const char* src, double base = -1) {

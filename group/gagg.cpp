@@ -49,7 +49,7 @@ K gaggT(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  if (isimm(keys)) return gaggC(x);
+  if (isimm(keys) || gagg_code(a[0]) == AG_MED) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);

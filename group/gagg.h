@@ -7,7 +7,7 @@
 #include "runtime/k.h"
 #include "lists/lists.h"
 
-enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST };
+enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST, AG_MED };
 
 // Rows are held in 32 bits: every path declines from this many rows (tests lower it).
 extern uint64_t gagg_rowmax;
@@ -93,7 +93,10 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
 }
 
 // The aggregate named by a symbol atom or numbered by an int/long atom, -1 when unrecognised.
+// "med" is named only (no number): the median by key of float or long values (gagg_med.cpp).
 int gagg_code(K a);
+// The median path: (keys; medians; first rows) or the decline; consumes x.
+K gagg_med(K x);
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
 // Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage.

@@ -55,7 +55,7 @@ int gagg_code(K a) {
     const char* s = su(ip(a));
     for (int c = 0; c < 7; c++)
       if (!strcmp(s, names[c])) return c;
-    return -1;
+    return strcmp(s, "med") ? -1 : AG_MED;
   }
   int64_t v;
   if (t == T_IA) v = ip(a);
@@ -190,6 +190,7 @@ K gaggC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return et(x);
   K* a = pK(x);
   int agg = gagg_code(a[0]);
+  if (agg == AG_MED) return gagg_med(x);
   K keys = a[1], vals = a[2];
   if (agg < 0 || isimm(keys)) return decline(x, 0);
   int kt = tp(keys);

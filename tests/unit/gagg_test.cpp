@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -396,4 +397,60 @@ TEST_F(Gagg, WeightedProducts) {
         }
         m0(ov);
       }
+}
+
+// The median by key against sorting each group's non-null values (the library word's
+// formula), float and long values with NaN and 0N, with and without byte and bool masks, keys
+// of several types, at 1, 2, 3 and many threads; "med" has no number.
+TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
+  for (uint64_t n : {7ull, 5000ull, 300000ull}) {
+    Data d;
+    fill(d, n, (uint32_t)n + 5, -20, n > 1000 ? 700 : 3, true);
+    for (int v : {0, 1})
+      for (int m = 0; m < 3; m++) {
+        std::unordered_map<int64_t, size_t> at;
+        std::vector<int64_t> keys;
+        std::vector<int32_t> rows;
+        std::vector<std::vector<double>> vals;
+        for (uint64_t i = 0; i < n; i++) {
+          if (m && !d.mask[i]) continue;
+          auto it = at.find(d.keys[i]);
+          size_t g = it == at.end() ? (at[d.keys[i]] = keys.size()) : it->second;
+          if (g == keys.size()) keys.push_back(d.keys[i]), rows.push_back((int32_t)i), vals.emplace_back();
+          double x = v ? (double)pJ(d.vals[1])[i] : pF(d.vals[0])[i];
+          if (v ? pJ(d.vals[1])[i] != NJ : x == x) vals[g].push_back(x);
+        }
+        for (int t : {1, 2, 3, 64}) {
+          SCOPED_TRACE("n " + std::to_string(n) + " vals " + std::to_string(v) + " mask " + std::to_string(m) + " T " + std::to_string(t));
+          threads(t);
+          for (int kt : {T_INT, T_LONG}) {
+            K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
+            K x = mk ? lst({sy("med"), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({sy("med"), ivec(kt, d.keys), mR(d.vals[v])});
+            K r = gaggT(x);
+            ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
+            ASSERT_EQ(nn(pK(r)[0]), keys.size());
+            ASSERT_EQ(tp(pK(r)[1]), T_FLOAT);
+            for (size_t g = 0; g < keys.size(); g++) {
+              ASSERT_EQ(kat(pG(pK(r)[0]), wcode(kt), g), keys[g]);
+              ASSERT_EQ(pI(pK(r)[2])[g], rows[g]);
+              std::vector<double> s = vals[g];
+              std::sort(s.begin(), s.end());
+              double want = s.empty() ? nan("") : 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
+              double got = pF(pK(r)[1])[g];
+              if (s.empty()) ASSERT_TRUE(std::isnan(got)) << g;
+              else ASSERT_EQ(fb(got), fb(want)) << g;
+            }
+            m0(r);
+          }
+        }
+      }
+  }
+  // a number never names it; other value types decline
+  K r = gaggT(lst({ai(7), vJ({1, 2, 1}), vJ({1, 2, 3})}));
+  EXPECT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
+  r = gaggT(lst({sy("med"), vJ({1, 2, 1}), ivec(T_INT, {1, 2, 3})}));
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
 }

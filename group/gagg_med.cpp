@@ -41,39 +41,65 @@ static void med1(void* c, int32_t) {
   }
 }
 
-// the selected non-null values laid out group after group (off: m + 1 offsets); rows whose key
-// is no group (unselected ones) are skipped
-template <class C, bool F, bool M>
-static void lay1(const C* c, const uint64_t* vb, const uint8_t* mask, uint64_t n, uint64_t m, uint64_t* off,
-                 uint64_t* cur, uint64_t* d) {
-  auto keep = [&](uint64_t i) {
-    if (M && !mask[i]) return false;
-    return F ? (vb[i] << 1) <= 0xFFE0000000000000ull : vb[i] != 0x8000000000000000ull;
-  };
-  for (uint64_t i = 0; i < n; i++) {
+// The selected non-null values laid out group after group (off: m + 1 offsets) by a counting
+// sort over T slices: each slice counts its rows per group, the slices' cursors follow group
+// by group, and each slice scatters its rows. Rows whose key is no group (unselected ones)
+// are skipped.
+struct LayJob {
+  const void* codes;
+  int32_t cw, ff, T;
+  const uint64_t* vals;
+  const uint8_t* mask;
+  uint64_t n, m;
+  uint64_t* cnt;  // T x m: rows of slice t per group, then the slice's cursors
+  uint64_t* dst;
+};
+static inline uint64_t lslo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
+
+template <class C, bool F, bool M, bool PUT> static void lay1(LayJob* j, int t) {
+  const C* c = (const C*)j->codes;
+  const uint64_t* vb = j->vals;
+  const uint8_t* mask = j->mask;
+  uint64_t m = j->m, lo = lslo(j->n, t, j->T), hi = lslo(j->n, t + 1, j->T);
+  uint64_t* cn = j->cnt + (uint64_t)t * (m + 1);
+  for (uint64_t i = lo; i < hi; i++) {
     uint64_t g = (uint64_t)(int64_t)c[i];
-    off[(g < m ? g : m) + 1] += keep(i);
-  }
-  for (uint64_t k = 0; k < m; k++) off[k + 1] += off[k], cur[k] = off[k];
-  for (uint64_t i = 0; i < n; i++) {
-    uint64_t g = (uint64_t)(int64_t)c[i];
-    if (g < m && keep(i)) d[cur[g]++] = vb[i];
+    bool keep = (!M || mask[i]) && (F ? (vb[i] << 1) <= 0xFFE0000000000000ull : vb[i] != 0x8000000000000000ull);
+    g = g < m && keep ? g : m;
+    if (PUT) j->dst[cn[g]++] = vb[i];  // the spare slot m takes the rows left out
+    else cn[g]++;
   }
 }
-template <class C>
-static void lay2(const C* c, const uint64_t* vb, int ff, const uint8_t* mask, uint64_t n, uint64_t m, uint64_t* off,
-                 uint64_t* cur, uint64_t* d) {
-  if (ff) mask ? lay1<C, true, true>(c, vb, mask, n, m, off, cur, d) : lay1<C, true, false>(c, vb, mask, n, m, off, cur, d);
-  else mask ? lay1<C, false, true>(c, vb, mask, n, m, off, cur, d) : lay1<C, false, false>(c, vb, mask, n, m, off, cur, d);
+template <class C, bool PUT> static void lay2(LayJob* j, int t) {
+  if (j->ff) j->mask ? lay1<C, true, true, PUT>(j, t) : lay1<C, true, false, PUT>(j, t);
+  else j->mask ? lay1<C, false, true, PUT>(j, t) : lay1<C, false, false, PUT>(j, t);
 }
-static void lay(const void* c, int cw, const uint64_t* vb, int ff, const uint8_t* mask, uint64_t n, uint64_t m,
-                uint64_t* off, uint64_t* cur, uint64_t* d) {
-  switch (cw) {
-    case 0: lay2((const int8_t*)c, vb, ff, mask, n, m, off, cur, d); break;
-    case 1: lay2((const int16_t*)c, vb, ff, mask, n, m, off, cur, d); break;
-    case 2: lay2((const int32_t*)c, vb, ff, mask, n, m, off, cur, d); break;
-    default: lay2((const int64_t*)c, vb, ff, mask, n, m, off, cur, d);
+template <bool PUT> static void lay3(void* c, int32_t t) {
+  LayJob* j = (LayJob*)c;
+  switch (j->cw) {
+    case 0: lay2<int8_t, PUT>(j, t); break;
+    case 1: lay2<int16_t, PUT>(j, t); break;
+    case 2: lay2<int32_t, PUT>(j, t); break;
+    default: lay2<int64_t, PUT>(j, t);
   }
+}
+// 0 when memory ran out; d holds n + 1 items (the rows left out are put past the groups)
+static bool lay(const void* codes, int cw, const uint64_t* vb, int ff, const uint8_t* mask, uint64_t n, uint64_t m,
+                uint64_t* off, uint64_t* d) {
+  int32_t T = par_thread_count(n);
+  while (T > 1 && (uint64_t)T * (m + 1) > 8388608) T--;
+  LayJob j = {codes, cw, ff, T, vb, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
+  if (!j.cnt) return false;
+  par_run(T, lay3<false>, &j);
+  uint64_t o = 0;
+  for (uint64_t g = 0; g <= m; g++) {
+    off[g] = o;
+    for (int t = 0; t < T; t++) { uint64_t* q = j.cnt + (uint64_t)t * (m + 1) + g; uint64_t k = *q; *q = o; o += k; }
+  }
+  off[m + 1] = o;
+  par_run(T, lay3<true>, &j);
+  free(j.cnt);
+  return true;
 }
 
 static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
@@ -99,19 +125,18 @@ K gagg_med(K x) {
   uint64_t m = nn(pK(g)[0]);
   int cw = Tw[tp(codes)] - 3, ff = tp(vals) == T_FLOAT;
   uint64_t* off = (uint64_t*)calloc(m + 2, 8);
-  uint64_t* cur = (uint64_t*)malloc((m + 1) * 8);
-  void* buf = malloc(n ? n * 8 : 8);
-  K out = off && cur && buf ? an((uint32_t)m, T_FLOAT) : 0;
+  void* buf = malloc(n * 8 + 8);
+  K out = off && buf && lay(pG(codes), cw, (const uint64_t*)pG(vals), ff, mask, n, m, off, (uint64_t*)buf)
+          ? an((uint32_t)m, T_FLOAT) : 0;
   if (out) {
-    lay(pG(codes), cw, (const uint64_t*)pG(vals), ff, mask, n, m, off, cur, (uint64_t*)buf);
     MedJob j = {m, off, buf, ff, pF(out), 0};
     par_run(par_thread_count(n), med1, &j);
   }
-  free(off), free(cur), free(buf);
+  free(off), free(buf);
   m0(codes);
   if (cm) m0(cm);
   m0(x);
-  if (!out) { m0(g); return ez0(); }
+  if (!out) { err_clear(); m0(g); return mR(ce[T_LIST]); }  // no memory: the general way answers
   K r = an(3, T_LIST);
   pK(r)[0] = mR(pK(g)[0]), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
   m0(g);

@@ -218,7 +218,7 @@ TEST_F(AdverbFast, PooledRunningSumsEqualTheSerialScan) {
   std::mt19937_64 g(29);
   const uint32_t n = (1u << 20) + 77;
   struct Case { int t; int64_t span; };
-  const Case cases[] = {{T_SHORT, 3}, {T_SHORT, 30000}, {T_INT, 1000}, {T_INT, 2000000000}, {T_LONG, 1ll << 62}};
+  const Case cases[] = {{T_SHORT, 3}, {T_SHORT, 30000}, {T_INT, 1000}, {T_INT, 2000000000}, {T_LONG, 1ll << 61}};
   for (const Case& c : cases)
     for (int seed = 0; seed < 3; seed++) {
       K v = vec(c.t, n, g, c.span);

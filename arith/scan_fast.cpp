@@ -48,6 +48,7 @@ struct ScanJob {
   int32_t sw, dw, T;  // width indexes of source and result; slices
   uint64_t n;
   int64_t start[64], sum[64], lo[64], hi[64];
+  uint8_t nj[64];  // long items: 0N seen in the slice
 };
 static inline uint64_t sslo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
@@ -55,11 +56,15 @@ template <class S> static void scan_sum(ScanJob* j, int t) {
   const S* p = (const S*)j->src;
   uint64_t a = sslo(j->n, t, j->T), b = sslo(j->n, t + 1, j->T);
   int64_t x = 0, lo = INT64_MAX, hi = INT64_MIN;
-  for (uint64_t i = a; i < b; i++) {
-    x = (int64_t)((uint64_t)x + (uint64_t)(int64_t)p[i]);
-    lo = x < lo ? x : lo, hi = x > hi ? x : hi;
-  }
-  j->sum[t] = x, j->lo[t] = lo, j->hi[t] = hi;
+  uint8_t nj = 0;
+  if (sizeof(S) == 8)  // no width to choose: the sum and, when asked, whether 0N occurs
+    for (uint64_t i = a; i < b; i++) nj |= (int64_t)p[i] == NJ, x = (int64_t)((uint64_t)x + (uint64_t)(int64_t)p[i]);
+  else
+    for (uint64_t i = a; i < b; i++) {
+      x = (int64_t)((uint64_t)x + (uint64_t)(int64_t)p[i]);
+      lo = x < lo ? x : lo, hi = x > hi ? x : hi;
+    }
+  j->sum[t] = x, j->lo[t] = lo, j->hi[t] = hi, j->nj[t] = nj;
 }
 template <class S, class D> static void scan_put(ScanJob* j, int t) {
   const S* p = (const S*)j->src;
@@ -80,8 +85,9 @@ static void scan_p2(void* c, int32_t t) {
   j->sw == 1 ? scan_put_w<int16_t>(j, t) : j->sw == 2 ? scan_put_w<int32_t>(j, t) : scan_put_w<int64_t>(j, t);
 }
 
-// the running sums from c, or 0 when this path does not apply
-static K adds_par(int64_t c, K v) {
+// the running sums from c, or 0 when this path does not apply; with nul given, a long vector
+// holding 0N gives 0 and sets *nul
+static K adds_par(int64_t c, K v, bool* nul) {
   int t = tp(v);
   uint64_t n = nn(v);
   int32_t T = par_threads_env();
@@ -89,6 +95,9 @@ static K adds_par(int64_t c, K v) {
   ScanJob j;
   j.src = pG(v), j.sw = widx(v), j.n = n, j.T = T;
   par_run(T, scan_p1, &j);
+  if (nul)
+    for (int k = 0; k < T; k++)
+      if (j.nj[k]) { *nul = true; return 0; }
   int64_t x = c, lo = INT64_MAX, hi = INT64_MIN;
   bool wide = j.sw == 3;
   for (int k = 0; k < T; k++) {
@@ -116,7 +125,7 @@ static K adms(K verb, K s, K v) {
   if (s) m0(s);
   uint32_t n = nn(v);
   if (!mul) {
-    K r = adds_par(c, v);
+    K r = adds_par(c, v, 0);
     if (r) return r;
   }
   for (int w = widx(v);; w++) {
@@ -246,6 +255,22 @@ static K gs(K verb, K s, K v) {
   return out;
 }
 
+// running sums of a long vector from c in one pass that also looks for 0N: 0 with *nul set
+// when one occurs (the caller then skips nulls)
+static K addl(int64_t c, K v, bool* nul) {
+  K r = adds_par(c, v, nul);
+  if (r || *nul) return r;
+  uint32_t n = nn(v);
+  r = an(n, T_LONG);
+  const int64_t* p = pJ(v);
+  int64_t* d = pJ(r);
+  uint64_t x = (uint64_t)c;
+  int64_t f = 0;
+  for (uint32_t i = 0; i < n; i++) f |= p[i] == NJ, d[i] = (int64_t)(x += (uint64_t)p[i]);
+  if (f) { m0(r); *nul = true; return 0; }
+  return r;
+}
+
 // 1 when a long 0N is among the n items: two lanes at a time, checked every 4,096 items
 static bool has_nj(const int64_t* p, uint32_t n) {
   const v2i64 nj = splat_i64(NJ);
@@ -253,7 +278,7 @@ static bool has_nj(const int64_t* p, uint32_t n) {
   while (i + 2 <= n) {
     uint32_t e = n - i > 4096 ? i + 4096 : n & ~1u;
     v2i64 a = {};
-    for (; i < e; i += 2) a |= vld<v2i64>(p + i) == nj;
+    for (; i < e; i += 2) a |= veq64(vld<v2i64>(p + i), nj);
     if (vany(a)) return true;
   }
   return i < n && p[i] == NJ;
@@ -305,7 +330,12 @@ K ars(K verb, K s, K v) {
     if (op == OP_MIN || op == OP_MAX) return mmsf(verb, s, v);
   }
   if (t == T_LONG && n && (op == OP_ADD || op == OP_MUL) && (!s || is_int_atom(s))) {
-    if (has_nj(pJ(v), n)) {
+    bool nul = false;
+    if (op == OP_ADD) {
+      K r = addl(s ? seedj(s) : 0, v, &nul);
+      if (r) { if (s) m0(s); return r; }
+    } else nul = has_nj(pJ(v), n);
+    if (nul) {
       int64_t h = s ? seedj(s) : op == OP_ADD ? 0 : 1;
       if (s) m0(s);
       K r = an(n, T_LONG);

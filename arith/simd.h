@@ -53,6 +53,16 @@ static inline v2i64 vgt64(v2i64 a, v2i64 b) {
   return a > b;
 #endif
 }
+// a == b per 64-bit lane: both 32-bit halves equal (x86-64 before SSE4.1 has no 64-bit lane
+// equality either)
+static inline v2i64 veq64(v2i64 a, v2i64 b) {
+#if defined(__x86_64__) && !defined(__SSE4_1__)
+  v4i32 e = (v4i32)a == (v4i32)b;
+  return (v2i64)(e & __builtin_shufflevector(e, e, 1, 0, 3, 2));
+#else
+  return a == b;
+#endif
+}
 // the 64-bit lane minimum and maximum through that compare (chosen over the templates)
 static inline v2i64 vmin(v2i64 a, v2i64 b) { return vsel<v2i64>(vgt64(a, b), b, a); }
 static inline v2i64 vmax(v2i64 a, v2i64 b) { return vsel<v2i64>(vgt64(a, b), a, b); }

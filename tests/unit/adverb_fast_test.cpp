@@ -222,6 +222,7 @@ TEST_F(AdverbFast, PooledRunningSumsEqualTheSerialScan) {
   for (const Case& c : cases)
     for (int seed = 0; seed < 3; seed++) {
       K v = vec(c.t, n, g, c.span);
+      if (c.t == T_LONG && seed == 1) for (uint32_t i = 777; i < n; i += 300007) pJ(v)[i] = NJ;  // 0N skipped
       K sd = seed == 1 ? ai(-40000) : seed == 2 ? aj(INT64_MAX - 5) : 0;
       scan_par_off = 1;
       K want = ars(av2(1), sd ? mR(sd) : 0, v);

@@ -8,3 +8,6 @@ K arf(K verb, K s, K v);   // over
 K ars(K verb, K s, K v);   // scan
 K arp(K verb, K s, K v);   // each-prior, s standing before v[0]
 K dexp(K f, K s, K v);     // the prior vector: s followed by v without its last item
+
+// set to 1 to keep integer running sums on the calling thread (tests compare both ways)
+extern uint8_t scan_par_off;

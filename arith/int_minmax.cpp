@@ -3,6 +3,7 @@
 // vector of 0 and 1, split over the worker pool from 1,048,576 items.
 #include "arith/ari_int.h"
 #include "arith/ari_loop.h"
+#include "arith/simd.h"
 #include "runtime/par.h"
 
 // ---- min and max: t ^ min(a ^ t, y ^ t), t all ones for max, so one loop serves both ---------
@@ -18,6 +19,21 @@ template <class T> KV_LOOP static void mm_vv(const T* x, const T* y, T* o, uint6
     T u = x[i] ^ t, v = y[i] ^ t;
     o[i] = (v < u ? v : u) ^ t;
   }
+}
+
+// 64-bit items: two lanes at a time through the vector compare (t -1: maximum, 0: minimum)
+static void mm_sv(int64_t a, const int64_t* y, int64_t* o, uint64_t n, int64_t t) {
+  uint64_t i = 0;
+  v2i64 b = splat_i64(a);
+  if (t) for (; i + 2 <= n; i += 2) vst(o + i, vmax(vld<v2i64>(y + i), b));
+  else for (; i + 2 <= n; i += 2) vst(o + i, vmin(vld<v2i64>(y + i), b));
+  for (; i < n; i++) o[i] = t ? (y[i] > a ? y[i] : a) : (y[i] < a ? y[i] : a);
+}
+static void mm_vv(const int64_t* x, const int64_t* y, int64_t* o, uint64_t n, int64_t t) {
+  uint64_t i = 0;
+  if (t) for (; i + 2 <= n; i += 2) vst(o + i, vmax(vld<v2i64>(x + i), vld<v2i64>(y + i)));
+  else for (; i + 2 <= n; i += 2) vst(o + i, vmin(vld<v2i64>(x + i), vld<v2i64>(y + i)));
+  for (; i < n; i++) o[i] = t ? (y[i] > x[i] ? y[i] : x[i]) : (y[i] < x[i] ? y[i] : x[i]);
 }
 
 K mmmzZ(int64_t a, K y, int32_t op) {

@@ -41,6 +41,32 @@ template <class V, class M> static inline V vsel(M m, V a, V b) {
 template <class V> static inline V vmin(V a, V b) { return vsel<V>(a < b, a, b); }
 template <class V> static inline V vmax(V a, V b) { return vsel<V>(a > b, a, b); }
 
+// a > b per signed 64-bit lane. x86-64 before SSE4.2 has no 64-bit lane compare (the compiler
+// would move every lane through scalar registers): the sign of b - a corrected for overflow
+// ((b - a) ^ ((b ^ a) & ((b - a) ^ b))), spread from each high half over its lane.
+static inline v2i64 vgt64(v2i64 a, v2i64 b) {
+#if defined(__x86_64__) && !defined(__SSE4_2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v2i64 d = (v2i64)((v2u64)b - (v2u64)a);
+  v4i32 h = (v4i32)(d ^ ((b ^ a) & (d ^ b))) >> 31;
+  return (v2i64)__builtin_shufflevector(h, h, 1, 1, 3, 3);
+#else
+  return a > b;
+#endif
+}
+// a == b per 64-bit lane: both 32-bit halves equal (x86-64 before SSE4.1 has no 64-bit lane
+// equality either)
+static inline v2i64 veq64(v2i64 a, v2i64 b) {
+#if defined(__x86_64__) && !defined(__SSE4_1__)
+  v4i32 e = (v4i32)a == (v4i32)b;
+  return (v2i64)(e & __builtin_shufflevector(e, e, 1, 0, 3, 2));
+#else
+  return a == b;
+#endif
+}
+// the 64-bit lane minimum and maximum through that compare (chosen over the templates)
+static inline v2i64 vmin(v2i64 a, v2i64 b) { return vsel<v2i64>(vgt64(a, b), b, a); }
+static inline v2i64 vmax(v2i64 a, v2i64 b) { return vsel<v2i64>(vgt64(a, b), a, b); }
+
 // ---- horizontal reductions -------------------------------------------------------------------
 static inline int64_t hsum_i64(v2i64 v) { return (int64_t)((uint64_t)v[0] + (uint64_t)v[1]); }
 static inline int64_t hsum_i32(v4i32 v) { return (int64_t)v[0] + v[1] + v[2] + v[3]; }

@@ -34,3 +34,14 @@ template <class A, class B> static void med_pair(A a, B b, int reps, double* ma,
   std::sort(tb.begin(), tb.end());
   *ma = ta[reps / 2], *mb = tb[reps / 2];
 }
+// median milliseconds of reps runs of f
+template <class F> static double med_of(F f, int reps) {
+  std::vector<double> t;
+  for (int i = 0; i < reps; i++) {
+    double s = now();
+    f();
+    t.push_back((now() - s) * 1e3);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}

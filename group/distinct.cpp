@@ -2,6 +2,7 @@
 // (presence table, bitmap, hash), symbols through the parallel encoder or as 32-bit ids, tables,
 // dicts, random floats of an integer atom, and the built-in fallback functions.
 #include "group/group.h"
+#include "group/hpart.h"
 #include "arith/cast.h"
 #include "arith/random.h"
 #include "language/apply.h"
@@ -132,6 +133,8 @@ K unqI(K x) {
   if (nn(x) >= 262144 && grp_threads() >= 2) {
     K r = unqP(x);
     if (r) return r;
+    // many distinct values: partitioned tables rather than one serial table
+    if (!grp_hpart_off && (r = unqH(x, grp_threads()))) return r;
   }
   return w == 4 ? unqS<int16_t>(x) : w == 5 ? unqS<int32_t>(x) : unqS<int64_t>(x);
 }

@@ -3,6 +3,7 @@
 // by first position; gives up (0) so that the serial path answers when memory or cardinality
 // rules it out.
 #include "group/group.h"
+#include "group/hpart.h"
 #include "runtime/par.h"
 #include <stdlib.h>
 
@@ -179,6 +180,25 @@ static K merge(DistinctJob* j, K x) {
   return r;
 }
 
+// a strided sample of 32,768 items shows so many distinct values (about 100,000 or more in
+// all) that slices of more than 131,072 items would pass their 65,536 keys
+static bool many(DistinctJob* j) {
+  const uint64_t S = 32768;
+  if ((uint64_t)j->n / j->slices < 131072) return false;
+  KeySet ks;
+  if (!keyset_init(&ks)) return false;
+  uint64_t step = j->n / S, d = 0;
+  for (uint64_t i = 0; i < S; i++) {
+    int64_t v = ld(j, i * step);
+    if (v == -1) continue;  // the set's own empty mark
+    int a = keyset_add(&ks, v);
+    if (a < 0) break;
+    d += a;
+  }
+  keyset_free(&ks);
+  return d >= 28000;
+}
+
 K unqP(K x) {
   DistinctJob* j = (DistinctJob*)gcalloc(1, sizeof(DistinctJob));
   if (!j) return 0;
@@ -195,6 +215,8 @@ K unqP(K x) {
   if (span <= 1048575 && (span + 1) * j->slices <= 16777216) {
     j->range = (int64_t)span + 1;
     r = lookup(j, x);
+  } else if (!grp_hpart_off && many(j)) {
+    // slices would outgrow their tables: the partitioned path answers (the caller's next step)
   } else {
     par_run(j->slices, pdq_hash, j);
     if (!j->failed) r = merge(j, x);

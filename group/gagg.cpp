@@ -3,6 +3,7 @@
 // symbol keys to int codes. Every input outside these paths goes to the serial path, which
 // checks it and declines with the empty general list.
 #include "group/gagg.h"
+#include "group/hpart.h"
 #include "arith/cast.h"
 #include "language/apply.h"
 #include "language/nyi.h"
@@ -48,7 +49,7 @@ K gaggT(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  if (isimm(keys)) return gaggC(x);
+  if (isimm(keys) || gagg_code(a[0]) == AG_MED) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
@@ -72,10 +73,11 @@ K gaggT(K x) {
     if (cm) m0(cm);
     if (r) { m0(x); return r; }
   }
-  if (agg == AG_AVG || (agg == AG_SUM && fv) || T < 2) return gaggC(x);
-  // dense parallel path
+  if (T < 2) return gaggC(x);
+  bool dense_ok = !(agg == AG_AVG || (agg == AG_SUM && fv));
+  if (!dense_ok && (grp_hpart_off || n < 262144)) return gaggC(x);
   int vw = 0, ff = 0;
-  if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX) {
+  if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX || agg == AG_AVG) {
     if (isimm(vals) || tp(vals) < T_BYTE || tp(vals) > T_FLOAT || nn(vals) != n) return gaggC(x);
     vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
   } else if (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)) return gaggC(x);
@@ -83,10 +85,19 @@ K gaggT(K x) {
   int64_t mn, mx;
   gmmP(pG(keys), kw, n, T, &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
-  if (!(d < 4194304 && d + 1 <= 8 * n + 1024 && (uint64_t)T * (d + 1) <= 4194304)) return gaggC(x);
+  const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX || agg == AG_AVG ? (const void*)pG(vals) : nullptr;
   AggGroups G;
+  if (!dense_ok || !(d < 4194304 && d + 1 <= 8 * n + 1024 && (uint64_t)T * (d + 1) <= 4194304)) {
+    // wide spans: partitioned hash tables, each group's rows folded in row order as serially
+    if (grp_hpart_off || n < 262144 || kw < 1 ||
+        gagg_hash(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, T, &G))
+      return gaggC(x);
+    K r = gares(agg, vals, kt, kw, ff, &G);
+    ag_free(&G);
+    m0(x);
+    return r;
+  }
   if (ag_alloc(&G, d + 1 < n ? d + 1 : n)) return gaggC(x);
-  const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX ? (const void*)pG(vals) : nullptr;
   if (gagg_par(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, mn, d + 1, T, &G)) {
     ag_free(&G);
     return gaggC(x);

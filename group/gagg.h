@@ -5,8 +5,9 @@
 #include "group/group.h"
 #include <stdlib.h>
 #include "runtime/k.h"
+#include "lists/lists.h"
 
-enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST };
+enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST, AG_MED };
 
 // Rows are held in 32 bits: every path declines from this many rows (tests lower it).
 extern uint64_t gagg_rowmax;
@@ -67,8 +68,35 @@ static inline int64_t kat(const void* p, int w, uint64_t i) {
 // width code of an integer vector type 4..7 (symbols as 32-bit ids; float as 64-bit)
 static inline int wcode(int t) { return t == T_BYTE ? 0 : t == T_SHORT ? 1 : t == T_INT || t == T_SYM ? 2 : 3; }
 
+// Fold row i into group g (the fold table of the builtin; float order keys from lists.h).
+static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const void* vals, int vw, int ff) {
+  G->cnt[g]++;
+  switch (agg) {
+    case AG_SUM:
+      if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d; }
+      else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->iacc[g] = (int64_t)((uint64_t)G->iacc[g] + (uint64_t)v); }
+      break;
+    case AG_MIN: case AG_MAX: {
+      int64_t v;
+      if (ff) { double d = ((const double*)vals)[i]; if (d != d) break; v = fkey(d); }
+      else { v = kat(vals, vw, i); if (vw == 3 && v == NJ) break; }
+      if (agg == AG_MIN ? v < G->iacc[g] : v > G->iacc[g]) G->iacc[g] = v;
+      break;
+    }
+    case AG_AVG:
+      if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d, G->iacc[g]++; }
+      else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->facc[g] += (double)v, G->iacc[g]++; }
+      break;
+    case AG_LAST: G->row[g] = (int32_t)i; break;
+    default: break;
+  }
+}
+
 // The aggregate named by a symbol atom or numbered by an int/long atom, -1 when unrecognised.
+// "med" is named only (no number): the median by key of float or long values (gagg_med.cpp).
 int gagg_code(K a);
+// The median path: (keys; medians; first rows) or the decline; consumes x.
+K gagg_med(K x);
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
 // Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage.

@@ -55,7 +55,7 @@ int gagg_code(K a) {
     const char* s = su(ip(a));
     for (int c = 0; c < 7; c++)
       if (!strcmp(s, names[c])) return c;
-    return -1;
+    return strcmp(s, "med") ? -1 : AG_MED;
   }
   int64_t v;
   if (t == T_IA) v = ip(a);
@@ -125,30 +125,6 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g) {
 }
 
 // ---- row loop -------------------------------------------------------------------------------------
-// Fold row i into group g (the fold table of the builtin).
-static inline void fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const void* vals, int vw, int ff) {
-  G->cnt[g]++;
-  switch (agg) {
-    case AG_SUM:
-      if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d; }
-      else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->iacc[g] = (int64_t)((uint64_t)G->iacc[g] + (uint64_t)v); }
-      break;
-    case AG_MIN: case AG_MAX: {
-      int64_t v;
-      if (ff) { double d = ((const double*)vals)[i]; if (d != d) break; v = fkey(d); }
-      else { v = kat(vals, vw, i); if (vw == 3 && v == NJ) break; }
-      if (agg == AG_MIN ? v < G->iacc[g] : v > G->iacc[g]) G->iacc[g] = v;
-      break;
-    }
-    case AG_AVG:
-      if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d, G->iacc[g]++; }
-      else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->facc[g] += (double)v, G->iacc[g]++; }
-      break;
-    case AG_LAST: G->row[g] = (int32_t)i; break;
-    default: break;
-  }
-}
-
 // The row loop: 0 with G filled, 1 when memory ran out (everything freed).
 static int rowloop(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
                    uint64_t n, AggGroups* G) {
@@ -195,7 +171,7 @@ static int rowloop(int agg, const void* keys, int kw, const void* vals, int vw, 
         hs[p] = (uint64_t)g + 1;
       } else g = (int64_t)hs[p] - 1;
     }
-    fold(G, (uint64_t)g, i, agg, vals, vw, ff);
+    ag_fold(G, (uint64_t)g, i, agg, vals, vw, ff);
   }
   free(tab), free(hs);
   return 0;
@@ -214,6 +190,7 @@ K gaggC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return et(x);
   K* a = pK(x);
   int agg = gagg_code(a[0]);
+  if (agg == AG_MED) return gagg_med(x);
   K keys = a[1], vals = a[2];
   if (agg < 0 || isimm(keys)) return decline(x, 0);
   int kt = tp(keys);

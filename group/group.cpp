@@ -4,6 +4,7 @@
 // dicts by their values, the identity matrix of an integer atom, and sort-and-cut built-in
 // functions for the rest.
 #include "group/group.h"
+#include "group/hpart.h"
 #include "arith/cast.h"
 #include "language/apply.h"
 #include "lists/find.h"
@@ -147,7 +148,16 @@ static K dense(const C* c, uint32_t n, uint32_t m) {
 
 // symbols and 64-bit items: the distinct values, each item's code by find, then the groups of
 // the codes
+// long vectors of integers over a wide span on two or more threads: partitioned tables
+static K grpW(K x) {
+  if (grp_hpart_off || nn(x) < 262144 || grp_threads() < 2) return 0;
+  K g = grpH(x, grp_threads(), grp_wide_above);
+  if (g) m0(x);
+  return g;
+}
+
 static K grpU(K x) {
+  if (tp(x) != T_SYM) { K g = grpW(x); if (g) return g; }
   K u = unq(mR(x));
   if (!u) { m0(x); return 0; }
   uint32_t n = nn(x), m = nn(u);
@@ -205,6 +215,7 @@ K grq(K x) {
       if (!nn(x)) return empty_group(x);
       K g = grpI(x);
       if (g) { m0(x); return g; }
+      if ((g = grpW(x))) return g;
       return k1(&sint, "{$[x;x[*'g]!g@:<g:(&~(~*s)=':s:x i)_i:<x;x!0#,!0]}", x);
     }
     case T_FLOAT: {

@@ -133,15 +133,27 @@ QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
 / select aggregates by keys through gagg: one key column, or codes of several columns' tuples;
 / () when gagg or the codes decline
 / ix: the rows left, or with mk set the mask of them
-QS.fby:{[d;n;ix;b;a;mk]fs:QS.fa[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs;mk]]}
+QS.fby:{[d;n;ix;b;a;mk]fs:QS.fa2[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs;mk]]}
 QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
  ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;QS.tk@*ks;QS.code[QS.tk'ks]]
  $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk)]]}
 QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
- vs:{[d;n;ix;nm;f]c:f 1;v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'fs
- r:{[k;m;f;v]`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]}[kc;m]'[fs;vs]
+ vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'fs
+ r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[kc;m]'[fs;vs]
  $[|/()~/:r;();QS.fb3[b;a;ks;r]]}
 QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;(u p)!+(!a)!{x[1]y}[;p]'r}
+/ weighted sums and averages, variances, deviations and medians by key through gagg over the
+/ whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
+/ over sums of w; the mean square about each group's average; gagg's own median
+QS.AW:`wavg`wsum`var`dev`med
+QS.AWF:QS.gv'QS.AW
+QS.fa2:{[d;w]f:QS.fa[d;w];$[()~f;QS.fw[d;w];f]}
+QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in !d;();~QS.AWF[QS.AW?f]~QS.gv f;()
+ ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in`wavg`wsum;(f;*:'1_w);()]}
+QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
+ ~(@v)in`F`J;();f~`med;g[`med;v];QS.gvr[f;k;g;v]]}
+QS.gwp:{[f;g;v]p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[f~`wsum;a;[b:g[`sum;v 0];(a 0;(a 1)%b 1;a 2)]]]]}
+QS.gvr:{[f;k;g;v]a:g[`avg;v];d:v-(a 1)(a 0)?k;s:g[`avg;d*d];(s 0;$[f~`dev;%s 1;s 1];s 2)}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}

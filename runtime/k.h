@@ -166,6 +166,9 @@ void arena_free_all();          // frees the calling thread's whole arena
 uint64_t arena_peak();
 void arena_stats(uint64_t* off, uint64_t* ovf, uint64_t* cap);  // bump offset, overflow bytes, block size
 void arena_peak_reset();
+// asks for transparent huge pages on the whole 2 MiB pages inside a large scratch array (8 MiB
+// or more; a no-op elsewhere): arrays written all over are faulted in and released faster
+void huge_advise(void* p, uint64_t bytes);
 
 // ---- mutexes made by kinit --------------------------------------------------------------
 #include <pthread.h>

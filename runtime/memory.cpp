@@ -277,3 +277,14 @@ K mRa(K x) {
   mRn(nn(x), pK(x));
   return x;
 }
+
+void huge_advise(void* p, uint64_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const uint64_t H = 2u << 20;
+  if (!p || bytes < 4 * H) return;
+  uint64_t a = ((uint64_t)(uintptr_t)p + H - 1) & ~(H - 1), e = ((uint64_t)(uintptr_t)p + bytes) & ~(H - 1);
+  if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_HUGEPAGE);
+#else
+  (void)p, (void)bytes;
+#endif
+}

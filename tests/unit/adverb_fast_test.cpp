@@ -8,6 +8,8 @@
 #include "lists/lists.h"
 #include "runtime/k.h"
 #include "runtime/text.h"
+#include <stdlib.h>
+#include <string>
 
 struct AdverbFast : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
@@ -206,5 +208,35 @@ TEST_F(AdverbFast, RangesFoldInClosedFormAsTheirItems) {
         expect_same(ars(av2(op), 0, r), slow_scan(av2(op), 0, m), "range scan");
       }
       m0(m), m0(r);
+    }
+}
+
+// Running sums of short, int and long vectors split over the pool equal the serial scan (type
+// and items) at 1, 2, 3 and many threads, with and without seeds, where the result widens and
+// where a long sum wraps.
+TEST_F(AdverbFast, PooledRunningSumsEqualTheSerialScan) {
+  std::mt19937_64 g(29);
+  const uint32_t n = (1u << 20) + 77;
+  struct Case { int t; int64_t span; };
+  const Case cases[] = {{T_SHORT, 3}, {T_SHORT, 30000}, {T_INT, 1000}, {T_INT, 2000000000}, {T_LONG, 1ll << 61}};
+  for (const Case& c : cases)
+    for (int seed = 0; seed < 3; seed++) {
+      K v = vec(c.t, n, g, c.span);
+      if (c.t == T_LONG && seed == 1) for (uint32_t i = 777; i < n; i += 300007) pJ(v)[i] = NJ;  // 0N skipped
+      K sd = seed == 1 ? ai(-40000) : seed == 2 ? aj(INT64_MAX - 5) : 0;
+      scan_par_off = 1;
+      K want = ars(av2(1), sd ? mR(sd) : 0, v);
+      scan_par_off = 0;
+      for (const char* th : {"1", "2", "3", "64"}) {
+        setenv("KORVI_THREADS", th, 1);
+        K r = ars(av2(1), sd ? mR(sd) : 0, v);
+        ASSERT_TRUE(r && want);
+        EXPECT_EQ(tp(r), tp(want)) << c.t << " seed " << seed << " T " << th;
+        EXPECT_TRUE(mtc_(r, want)) << c.t << " seed " << seed << " T " << th;
+        m0(r);
+      }
+      unsetenv("KORVI_THREADS");
+      m0(want), m0(v);
+      if (sd) m0(sd);
     }
 }

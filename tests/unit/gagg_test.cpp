@@ -6,16 +6,18 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 #include "val_util.h"
 #include "group/gagg.h"
+#include "group/hpart.h"
 #include "language/nyi.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; grp_failat = -1; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -141,7 +143,7 @@ static void fill(Data& d, uint64_t n, uint32_t seed, int64_t lo, uint64_t span, 
 // Every aggregate over every value type, with no mask, a byte mask and a bool mask, at each of
 // the thread counts (0: the environment as it is); float sums and averages of several threads
 // are compared loosely.
-static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}) {
+static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}, bool exact = false) {
   for (int agg = 0; agg <= 6; agg++)
     for (int v = 0; v < 5; v++)
       for (int m = 0; m < 3; m++) {
@@ -154,7 +156,7 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
           K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
           K x = mk ? lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v])});
           K res = entry(x);
-          expect_ref(res, r, kt, t > 1 && (agg == AG_SUM || agg == AG_AVG));
+          expect_ref(res, r, kt, !exact && t > 1 && (agg == AG_SUM || agg == AG_AVG));
           if (res) m0(res);
           if (::testing::Test::HasFatalFailure()) return;
         }
@@ -207,6 +209,31 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
   Data s;  // a wider range: the dense path only
   fill(s, 70000, 12, 1000, 100000, true);
   sweep(s, T_LONG, gaggT, {1, 2, 8, 64});
+}
+
+// Wide key spans through the partitioned tables: every aggregate equals the serial fold, float
+// sums bit for bit, at 1, 2, 3 and many threads and with the path off; nearly every key its own
+// group, or a pool of keys; allocation failures fall back.
+TEST_F(Gagg, WideSpansThroughPartitionsAreSerialExactly) {
+  Data d;
+  fill(d, 300000, 41, -(1ll << 40), 1ull << 41, true);
+  sweep(d, T_LONG, gaggT, {2, 64}, true);
+  Data p;
+  fill(p, 300000, 43, 0, 1ull << 40, true);
+  for (uint64_t i = 0; i < p.keys.size(); i++) p.keys[i] = (int32_t)p.keys[i % 50000];
+  grp_hpart_off = 1;
+  sweep(p, T_INT, gaggT, {8}, true);
+  grp_hpart_off = 0;
+  sweep(p, T_INT, gaggT, {3}, true);
+  threads(3);
+  for (int f = 1; f <= 12; f++) {
+    SCOPED_TRACE("failing allocation " + std::to_string(f));
+    Ref r = reference(AG_SUM, p.keys, p.vals[0], &p.mask);
+    grp_failat = f;
+    K res = gaggT(lst({ai(AG_SUM), ivec(T_LONG, p.keys), mR(p.vals[0]), ivec(T_BYTE, std::vector<int64_t>(p.mask.begin(), p.mask.end()))}));
+    grp_failat = -1;
+    expect_ref_free(res, r, T_LONG);
+  }
 }
 
 TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {
@@ -370,4 +397,60 @@ TEST_F(Gagg, WeightedProducts) {
         }
         m0(ov);
       }
+}
+
+// The median by key against sorting each group's non-null values (the library word's
+// formula), float and long values with NaN and 0N, with and without byte and bool masks, keys
+// of several types, at 1, 2, 3 and many threads; "med" has no number.
+TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
+  for (uint64_t n : {7ull, 5000ull, 300000ull}) {
+    Data d;
+    fill(d, n, (uint32_t)n + 5, -20, n > 1000 ? 700 : 3, true);
+    for (int v : {0, 1})
+      for (int m = 0; m < 3; m++) {
+        std::unordered_map<int64_t, size_t> at;
+        std::vector<int64_t> keys;
+        std::vector<int32_t> rows;
+        std::vector<std::vector<double>> vals;
+        for (uint64_t i = 0; i < n; i++) {
+          if (m && !d.mask[i]) continue;
+          auto it = at.find(d.keys[i]);
+          size_t g = it == at.end() ? (at[d.keys[i]] = keys.size()) : it->second;
+          if (g == keys.size()) keys.push_back(d.keys[i]), rows.push_back((int32_t)i), vals.emplace_back();
+          double x = v ? (double)pJ(d.vals[1])[i] : pF(d.vals[0])[i];
+          if (v ? pJ(d.vals[1])[i] != NJ : x == x) vals[g].push_back(x);
+        }
+        for (int t : {1, 2, 3, 64}) {
+          SCOPED_TRACE("n " + std::to_string(n) + " vals " + std::to_string(v) + " mask " + std::to_string(m) + " T " + std::to_string(t));
+          threads(t);
+          for (int kt : {T_INT, T_LONG}) {
+            K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
+            K x = mk ? lst({sy("med"), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({sy("med"), ivec(kt, d.keys), mR(d.vals[v])});
+            K r = gaggT(x);
+            ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
+            ASSERT_EQ(nn(pK(r)[0]), keys.size());
+            ASSERT_EQ(tp(pK(r)[1]), T_FLOAT);
+            for (size_t g = 0; g < keys.size(); g++) {
+              ASSERT_EQ(kat(pG(pK(r)[0]), wcode(kt), g), keys[g]);
+              ASSERT_EQ(pI(pK(r)[2])[g], rows[g]);
+              std::vector<double> s = vals[g];
+              std::sort(s.begin(), s.end());
+              double want = s.empty() ? nan("") : 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
+              double got = pF(pK(r)[1])[g];
+              if (s.empty()) ASSERT_TRUE(std::isnan(got)) << g;
+              else ASSERT_EQ(fb(got), fb(want)) << g;
+            }
+            m0(r);
+          }
+        }
+      }
+  }
+  // a number never names it; other value types decline
+  K r = gaggT(lst({ai(7), vJ({1, 2, 1}), vJ({1, 2, 3})}));
+  EXPECT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
+  r = gaggT(lst({sy("med"), vJ({1, 2, 1}), ivec(T_INT, {1, 2, 3})}));
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
 }

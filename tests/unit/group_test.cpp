@@ -10,11 +10,12 @@
 #include <unordered_map>
 #include <vector>
 #include "group/group.h"
+#include "group/hpart.h"
 #include "lists/lists.h"
 
 struct Group : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
-  void TearDown() override { unsetenv("KORVI_THREADS"); grp_failat = -1; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); grp_failat = -1; grp_hpart_off = 0; }
 };
 
 static int64_t item(K r, uint64_t i) {
@@ -396,4 +397,84 @@ TEST_F(Group, GroupLongsThroughDistinctAndFind) {
         std::vector<int64_t> v = draw(g, n, -25, span, T_LONG, true);
         check_group(vec(t, v), v);
       }
+}
+
+// Many distinct values over a wide span: the partitioned tables give what the serial paths
+// give (distinct order, group keys and ascending positions, position width) with the path on
+// and off, at 1, 2, 3 and many threads; one hot key fills one partition, -1, 0N and 0W mixed in.
+TEST_F(Group, PartitionedTablesMatchSerial) {
+  std::mt19937_64 g(31);
+  struct Case { int t; int64_t lo; uint64_t span; uint64_t pool; bool hot; };
+  const Case cases[] = {{T_LONG, -(1ll << 40), 1ull << 41, 200000, false},
+                        {T_LONG, 0, 1ull << 62, 0, true},
+                        {T_TSTAMP, 0, 1ull << 50, 150000, false},
+                        {T_INT, INT32_MIN, 1ull << 32, 0, false},
+                        {T_DATE, -(1 << 29), 1ull << 30, 100000, true}};
+  for (const Case& c : cases) {
+    std::vector<int64_t> v;
+    if (c.pool) {
+      std::vector<int64_t> pool = draw(g, c.pool, c.lo, c.span, c.t, false);
+      v.resize(300000);
+      for (auto& e : v) e = pool[g() % c.pool];
+      for (size_t i = 0; i < v.size(); i += 997) v[i] = c.t == T_LONG ? ((i / 997) % 2 ? NJ : -1) : -1;
+    } else v = draw(g, 300000, c.lo, c.span, c.t, true);
+    if (c.hot) for (size_t i = 0; i < v.size(); i += 3) v[i] = 12345;
+    if (c.t == T_INT || c.t == T_DATE) for (auto& e : v) e = (int32_t)e;
+    std::vector<int64_t> want = ref_distinct(v);
+    K x = vec(c.t, v);
+    set_threads(1);
+    grp_hpart_off = 1;
+    K u0 = unq(mR(x)), g0 = grq(mR(x));
+    for (int off : {1, 0})
+      for (int th : {1, 2, 3, 64}) {
+        SCOPED_TRACE("type " + std::to_string(c.t) + " off " + std::to_string(off) + " T " + std::to_string(th));
+        grp_hpart_off = (uint8_t)off;
+        set_threads(th);
+        K u = unq(mR(x));
+        ASSERT_TRUE(u);
+        EXPECT_EQ(items(u), want);
+        EXPECT_TRUE(mtc_(u, u0));
+        m0(u);
+        K gr = grq(mR(x));
+        ASSERT_TRUE(gr);
+        EXPECT_TRUE(mtc_(gr, g0));
+        EXPECT_EQ(tp(pK(pK(gr)[1])[0]), T_INT);
+        m0(gr);
+        if (!off && th == 3) check_group(mR(x), v);
+      }
+    m0(u0), m0(g0), m0(x);
+  }
+  // positions past the wide limit are longs on this path too
+  uint64_t keep = grp_wide_above;
+  grp_wide_above = 4;
+  set_threads(4);
+  std::vector<int64_t> v = draw(g, 300000, 0, 1ull << 40, T_LONG, false);
+  K gr = grq(vec(T_LONG, v));
+  grp_wide_above = keep;
+  ASSERT_TRUE(gr);
+  EXPECT_EQ(tp(pK(pK(gr)[1])[0]), T_LONG);
+  EXPECT_EQ(item(pK(pK(gr)[1])[0], 0), 0);
+  m0(gr);
+}
+
+TEST_F(Group, PartitionedTablesSurviveAllocationFailures) {
+  std::mt19937_64 g(37);
+  std::vector<int64_t> v = draw(g, 300000, -5, 1ull << 40, T_LONG, true);
+  K x = vec(T_LONG, v);
+  set_threads(1);
+  K u0 = unq(mR(x)), g0 = grq(mR(x));
+  set_threads(2);
+  for (int k = 1; k <= 20; k++) {
+    SCOPED_TRACE("failing allocation " + std::to_string(k));
+    grp_failat = k;
+    K u = unq(mR(x));
+    grp_failat = k;
+    K gr = grq(mR(x));
+    grp_failat = -1;
+    ASSERT_TRUE(u && gr);
+    EXPECT_TRUE(mtc_(u, u0));
+    EXPECT_TRUE(mtc_(gr, g0));
+    m0(u), m0(gr);
+  }
+  m0(u0), m0(g0), m0(x);
 }

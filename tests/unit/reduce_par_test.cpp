@@ -94,3 +94,24 @@ TEST_F(ReducePar, FloatMinMaxKeepTheSerialZeroAndNaN) {
   }
 }
 }  // namespace
+
+// The 64-bit lane minimum and maximum against a scalar loop on values that need all 64 bits:
+// pairs that differ only in the low half, only in the sign, equal high halves with the low
+// halves on both sides of 2^31, and the extremes, at every offset of the two-lane loop.
+TEST_F(ReducePar, WideMinimumAndMaximumAgainstAScalarLoop) {
+  const int64_t edge[] = {INT64_MIN, INT64_MIN + 1, -4294967296ll, -4294967295ll, -2147483649ll, -2147483648ll,
+                          -1, 0, 1, 2147483647ll, 2147483648ll, 4294967295ll, 4294967296ll, INT64_MAX - 1, INT64_MAX};
+  std::mt19937_64 g(17);
+  std::vector<int64_t> v;
+  for (int k = 0; k < 2000; k++) {
+    int64_t e = edge[g() % 15];
+    v.push_back(g() % 3 ? e : (int64_t)g());
+  }
+  for (uint32_t lo = 0; lo < 9; lo++)
+    for (uint32_t n : {1u, 7u, 8u, 33u, 1990u}) {
+      int64_t mn = INT64_MAX, mx = INT64_MIN;
+      for (uint32_t i = lo; i < lo + n; i++) mn = v[i] < mn ? v[i] : mn, mx = v[i] > mx ? v[i] : mx;
+      EXPECT_EQ(minfL(v.data() + lo, n), mn) << lo << " " << n;
+      EXPECT_EQ(maxfL(v.data() + lo, n), mx) << lo << " " << n;
+    }
+}

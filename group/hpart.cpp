@@ -1,0 +1,332 @@
+// hpart.cpp: partitioned hashing of integer keys over the pool, for many distinct values over a
+// wide span. Rows are scattered by the top bits of their key's hash into partitions (rows stay
+// ascending inside each), each partition numbers its own keys on one worker, and the groups are
+// ranked by first row through one flag byte per row. Distinct, group and grouped aggregation
+// build on it; every result is the serial one: groups in order of first occurrence, the rows of
+// a group visited in ascending order (so float sums add in row order), for any thread count.
+#include "group/hpart.h"
+#include "runtime/par.h"
+#include <stdlib.h>
+
+uint8_t grp_hpart_off = 0;
+
+static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
+enum : uint32_t { PB = 8, NP = 1u << PB };
+
+struct HEnt { uint64_t key; uint32_t row, loc; };
+
+struct HPart {
+  const void* keys;
+  int32_t kw;
+  const uint8_t* mask;
+  uint64_t n;
+  int32_t T;
+  uint32_t* hist;    // T x NP: rows of slice t in partition p, then the cursor where they go
+  uint32_t off[NP + 1];
+  HEnt* ent;         // selected rows, partition-major
+  uint64_t* eval;    // aggregation: each entry's value (sign-extended, or float bits)
+  uint32_t* first;   // at off[p] + local: first row of that group, later its group number
+  uint32_t* gcnt;    // at off[p] + local: rows of that group
+  uint32_t ng[NP];
+  uint8_t* flag;     // n: 1 at each group's first row
+  uint32_t* rank;    // n: group number at each first row
+  uint32_t sbase[65];
+  uint32_t next;
+  uint32_t failed;
+  uint64_t m;
+  // consumers of the per-partition walk
+  K dist; int32_t dw;               // distinct: result vector and its width code
+  AggGroups* G; int32_t agg, vw, ff; const void* vals; uint32_t maxng;
+  void** cur; int32_t wide;         // group: write cursors of the position vectors
+  uint32_t* gc;                     // group: rows of each group, by group number
+};
+
+// a large scratch array on huge pages: the scatter writes all over it
+static void* big(uint64_t bytes) {
+  void* p = gmalloc(bytes ? bytes : 1);
+  huge_advise(p, bytes);
+  return p;
+}
+
+static inline uint64_t slo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
+static inline uint32_t part(uint64_t k) { return (uint32_t)((k * PHI) >> (64 - PB)); }
+
+template <int W>
+static inline uint64_t key(const void* p, uint64_t i) {
+  return W == 1 ? (uint64_t)(int64_t)((const int16_t*)p)[i]
+       : W == 2 ? (uint64_t)(int64_t)((const int32_t*)p)[i] : (uint64_t)((const int64_t*)p)[i];
+}
+
+template <int W>
+static void count1(HPart* h, int t) {
+  uint32_t* c = h->hist + (uint64_t)t * NP;
+  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  const uint8_t* mk = h->mask;
+  for (uint64_t i = lo; i < hi; i++)
+    if (!mk || mk[i]) c[part(key<W>(h->keys, i))]++;
+}
+static void hp_count(void* c, int32_t t) {
+  HPart* h = (HPart*)c;
+  h->kw == 1 ? count1<1>(h, t) : h->kw == 2 ? count1<2>(h, t) : count1<3>(h, t);
+}
+
+template <int W>
+static void scatter1(HPart* h, int t) {
+  uint32_t cur[NP];
+  memcpy(cur, h->hist + (uint64_t)t * NP, sizeof cur);
+  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  const uint8_t* mk = h->mask;
+  HEnt* e = h->ent;
+  uint64_t* ev = h->eval;
+  for (uint64_t i = lo; i < hi; i++) {
+    if (mk && !mk[i]) continue;
+    uint64_t k = key<W>(h->keys, i);
+    uint32_t c = cur[part(k)]++;
+    e[c].key = k, e[c].row = (uint32_t)i;
+    if (ev) ev[c] = (uint64_t)kat(h->vals, h->vw, i);
+  }
+}
+static void hp_scatter(void* c, int32_t t) {
+  HPart* h = (HPart*)c;
+  h->kw == 1 ? scatter1<1>(h, t) : h->kw == 2 ? scatter1<2>(h, t) : scatter1<3>(h, t);
+}
+
+// numbering: each worker claims partitions and numbers their keys in row order in a private
+// table (key, local number + 1) that doubles at half full
+static void hp_number(void* c, int32_t) {
+  HPart* h = (HPart*)c;
+  uint64_t cap = 0, size = 0, prev = 0;
+  uint64_t* tk = 0;
+  uint32_t* ts = 0;
+  for (;;) {
+    uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
+    if (p >= NP || __atomic_load_n(&h->failed, __ATOMIC_RELAXED)) break;
+    uint32_t lo = h->off[p], hi = h->off[p + 1], cnt = hi - lo, nl = 0;
+    // sized from the groups of the worker's previous partition (partitions are alike)
+    uint64_t want = prev + prev / 2 + 16;
+    want = want < cnt ? want : cnt;
+    size = 1024;
+    while (size < 2 * want) size *= 2;
+    if (size > cap) {
+      free(tk), free(ts);
+      tk = (uint64_t*)gmalloc(size * 8), ts = (uint32_t*)gmalloc(size * 4), cap = size;
+      if (!tk || !ts) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); break; }
+    }
+    memset(ts, 0, size * 4);
+    int bits = __builtin_ctzll(size);
+    uint32_t* first = h->first + lo;
+    uint32_t* gcnt = h->gcnt + lo;
+    bool bad = false;
+    for (HEnt* e = h->ent + lo; e < h->ent + hi; e++) {
+      uint64_t k = e->key, s = ((k * PHI) << PB) >> (64 - bits);
+      while (ts[s] && tk[s] != k) s = (s + 1) & (size - 1);
+      if (ts[s]) { uint32_t l = ts[s] - 1; e->loc = l; gcnt[l]++; continue; }
+      tk[s] = k, ts[s] = nl + 1, e->loc = nl;
+      first[nl] = e->row, gcnt[nl] = 1, h->flag[e->row] = 1;
+      if (2 * (uint64_t)++nl >= size) {  // double: keys re-placed, the table kept private
+        uint64_t ns = size * 2;
+        uint64_t* nk = (uint64_t*)gmalloc(ns * 8);
+        uint32_t* nv = (uint32_t*)gcalloc(ns, 4);
+        if (!nk || !nv) { free(nk), free(nv); bad = true; break; }
+        int nb = bits + 1;
+        for (uint64_t j = 0; j < size; j++) {
+          if (!ts[j]) continue;
+          uint64_t q = ((tk[j] * PHI) << PB) >> (64 - nb);
+          while (nv[q]) q = (q + 1) & (ns - 1);
+          nk[q] = tk[j], nv[q] = ts[j];
+        }
+        free(tk), free(ts);
+        tk = nk, ts = nv, size = cap = ns, bits = nb;
+      }
+    }
+    if (bad) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); break; }
+    h->ng[p] = nl, prev = nl;
+  }
+  free(tk), free(ts);
+}
+
+// flags of each slice counted, then each flagged row given its group number (and, for
+// distinct, its key stored at that number)
+static void hp_flags(void* c, int32_t t) {
+  HPart* h = (HPart*)c;
+  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T), s = 0;
+  for (uint64_t i = lo; i < hi; i++) s += h->flag[i];
+  h->sbase[t] = (uint32_t)s;
+}
+static void hp_rank(void* c, int32_t t) {
+  HPart* h = (HPart*)c;
+  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  uint32_t r = h->sbase[t];
+  const uint8_t* f = h->flag;
+  if (h->dist) {
+    for (uint64_t i = lo; i < hi; i++)
+      if (f[i]) kput(h->dist, h->dw, r++, kat(h->keys, h->kw, i));
+  } else {
+    for (uint64_t i = lo; i < hi; i++)
+      if (f[i]) h->rank[i] = r++;
+  }
+}
+
+// per partition: the group numbers of its local groups, then the consumer's walk of its rows;
+// aggregates fold into a worker's local arrays (by local number) and move to their groups once
+static void hp_walk(void* c, int32_t) {
+  HPart* h = (HPart*)c;
+  AggGroups* G = h->G;
+  AggGroups L = {};
+  if (G && ag_alloc(&L, h->maxng)) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
+  for (;;) {
+    uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
+    if (p >= NP) break;
+    uint32_t lo = h->off[p], hi = h->off[p + 1], ng = h->ng[p];
+    uint32_t* gno = h->first + lo;
+    if (G) {
+      int agg = h->agg, ff = h->ff;
+      for (uint32_t l = 0; l < ng; l++) L.facc[l] = ag_f0(agg), L.iacc[l] = ag_i0(agg, ff), L.cnt[l] = 0;
+      const uint64_t* ev = h->eval ? h->eval + lo : 0;
+      const HEnt* e0 = h->ent + lo;
+      for (uint32_t e = 0; e < hi - lo; e++) {
+        uint32_t l = e0[e].loc;
+        ag_fold(&L, l, 0, agg, ev ? ev + e : 0, 3, ff);
+        L.row[l] = (int32_t)e0[e].row;  // the latest row, for "last"
+      }
+      for (uint32_t l = 0; l < ng; l++) {
+        uint32_t f = gno[l], g = h->rank[f];
+        G->key[g] = kat(h->keys, h->kw, f), G->row[g] = agg == AG_LAST ? L.row[l] : (int32_t)f;
+        G->facc[g] = L.facc[l], G->iacc[g] = L.iacc[l], G->cnt[g] = L.cnt[l];
+      }
+      continue;
+    }
+    for (uint32_t l = 0; l < ng; l++) gno[l] = h->rank[gno[l]];
+    if (h->wide) {
+      for (const HEnt* e = h->ent + lo; e < h->ent + hi; e++) {
+        int64_t*& q = (int64_t*&)h->cur[gno[e->loc]];
+        *q++ = e->row;
+      }
+    } else {
+      for (const HEnt* e = h->ent + lo; e < h->ent + hi; e++) {
+        int32_t*& q = (int32_t*&)h->cur[gno[e->loc]];
+        *q++ = (int32_t)e->row;
+      }
+    }
+  }
+  ag_free(&L);
+}
+
+// group: each group's key and row count at its group number
+static void hp_keys(void* c, int32_t) {
+  HPart* h = (HPart*)c;
+  for (;;) {
+    uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
+    if (p >= NP) break;
+    const uint32_t* first = h->first + h->off[p];
+    const uint32_t* cnt = h->gcnt + h->off[p];
+    for (uint32_t l = 0; l < h->ng[p]; l++) {
+      uint32_t f = first[l], g = h->rank[f];
+      h->gc[g] = cnt[l];
+      kput(h->dist, h->dw, g, kat(h->keys, h->kw, f));
+    }
+  }
+}
+
+static void hp_free(HPart* h) {
+  if (!h) return;
+  free(h->hist), free(h->ent), free(h->eval), free(h->first), free(h->gcnt), free(h->flag), free(h->rank);
+  free(h);
+}
+
+// partitions numbered and groups counted: h->m groups, flags set; 0 when memory ran out
+static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n, int32_t T, bool ranks,
+                       const void* vals = 0, int vw = 0) {
+  HPart* h = (HPart*)gcalloc(1, sizeof(HPart));
+  if (!h) return 0;
+  h->keys = keys, h->kw = kw, h->mask = mask, h->n = n;
+  h->T = T < 1 ? 1 : T > 64 ? 64 : T;
+  h->hist = (uint32_t*)gcalloc((uint64_t)h->T * NP, 4);
+  h->flag = (uint8_t*)gcalloc(n, 1);
+  if (!h->hist || !h->flag) { hp_free(h); return 0; }
+  par_run(h->T, hp_count, h);
+  uint32_t cum = 0;
+  for (uint32_t p = 0; p < NP; p++) {
+    h->off[p] = cum;
+    for (int t = 0; t < h->T; t++) { uint32_t* q = h->hist + (uint64_t)t * NP + p; uint32_t c = *q; *q = cum; cum += c; }
+  }
+  h->off[NP] = cum;
+  uint64_t E = cum ? cum : 1;
+  h->ent = (HEnt*)big(E * sizeof(HEnt));
+  h->first = (uint32_t*)big(E * 4);
+  h->gcnt = (uint32_t*)big(E * 4);
+  if (ranks) h->rank = (uint32_t*)big(n * 4);
+  h->vals = vals, h->vw = vw;
+  if (vals) h->eval = (uint64_t*)big(E * 8);
+  if (!h->ent || !h->first || !h->gcnt || (ranks && !h->rank) || (vals && !h->eval)) { hp_free(h); return 0; }
+  par_run(h->T, hp_scatter, h);
+  h->next = 0;
+  par_run(h->T, hp_number, h);
+  if (h->failed) { hp_free(h); return 0; }
+  par_run(h->T, hp_flags, h);
+  uint64_t m = 0;
+  for (int t = 0; t < h->T; t++) { uint32_t c = h->sbase[t]; h->sbase[t] = (uint32_t)m; m += c; }
+  h->m = m;
+  return h;
+}
+
+static inline int wcode_of(int t) { return Tw[t] == 4 ? 1 : Tw[t] == 5 ? 2 : 3; }
+
+K unqH(K x, int32_t T) {
+  int w = wcode_of(tp(x));
+  HPart* h = hp_build(pG(x), w, 0, nn(x), T, false);
+  if (!h) return 0;
+  K r = an((uint32_t)h->m, tp(x));
+  if (!r) { err_clear(); hp_free(h); return 0; }
+  h->dist = r, h->dw = w;
+  par_run(h->T, hp_rank, h);
+  hp_free(h);
+  return r;
+}
+
+K grpH(K x, int32_t T, uint64_t wide_above) {
+  int w = wcode_of(tp(x));
+  uint64_t n = nn(x);
+  HPart* h = hp_build(pG(x), w, 0, n, T, true);
+  if (!h) return 0;
+  par_run(h->T, hp_rank, h);
+  uint32_t m = (uint32_t)h->m;
+  // position vectors sized from the counts, in group order
+  uint32_t* gc = (uint32_t*)gmalloc(((uint64_t)m + 1) * 4);
+  void** cur = (void**)gmalloc(((uint64_t)m + 1) * sizeof(void*));
+  K keys = gc && cur ? an(m, tp(x)) : 0;
+  K vals = keys ? an(m, T_LIST) : 0;
+  if (!vals) {
+    if (keys) m0(keys);
+    err_clear(), free(gc), free(cur), hp_free(h);
+    return 0;
+  }
+  h->dist = keys, h->dw = w, h->gc = gc, h->next = 0;
+  par_run(h->T, hp_keys, h);
+  h->wide = n > wide_above;
+  for (uint32_t g = 0; g < m; g++) {
+    K v = an(gc[g], h->wide ? T_LONG : T_INT);
+    pK(vals)[g] = v, cur[g] = (void*)pG(v);
+  }
+  h->cur = cur, h->next = 0;
+  par_run(h->T, hp_walk, h);
+  free(gc), free(cur), hp_free(h);
+  return mkDict(keys, vals);
+}
+
+int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
+              uint64_t n, int32_t T, AggGroups* G) {
+  if (kw < 1) return -1;
+  HPart* h = hp_build(keys, kw, mask, n, T, true, vals, ff ? 3 : vw);
+  if (!h) return -1;
+  par_run(h->T, hp_rank, h);
+  if (ag_alloc(G, h->m)) { hp_free(h); return -1; }
+  G->ng = h->m;
+  h->G = G, h->agg = agg, h->ff = ff, h->next = 0;
+  for (uint32_t p = 0; p < NP; p++) h->maxng = h->ng[p] > h->maxng ? h->ng[p] : h->maxng;
+  par_run(h->T, hp_walk, h);
+  bool bad = h->failed;
+  hp_free(h);
+  if (bad) { ag_free(G); return -1; }
+  return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The host under a lowered address-space limit: it starts with room to spare, a value larger
+than what can still be mapped fails its statement with 'wsfull while the session and its
+globals live on, and memory that fails deep inside a kernel ends the process with 'OOM and a
+newline. Every refused request is refused before it is mapped, so the run touches little
+memory."""
+import os, resource, subprocess, sys
+
+HOST = os.path.abspath(sys.argv[1])
+fails = 0
+
+def run(src, limit):
+    def lower():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    p = subprocess.run([HOST], input=src.encode(), capture_output=True, timeout=120,
+                       env={"PATH": "/usr/bin:/bin", "KORVI_DIAG": "0"}, preexec_fn=lower)
+    return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+def check(name, cond, detail=""):
+    global fails
+    if not cond:
+        fails += 1
+        print(f"FAIL {name}: {detail}")
+
+GiB = 1 << 30
+# (statement, its result or the first line of its error): the refusals, then work that fits,
+# then the globals set before them; the refused assignment set nothing
+CASES = [
+    ("a:42;b:`x`y!1 2", None),
+    ("4000000000#1.5", "'wsfull"),
+    ("1000000000?0", "'wsfull"),
+    ("big:4000000000#1.0", "'wsfull"),
+    ("500000000?1.0", "'wsfull"),
+    ("600000000#`a`b", "'wsfull"),
+    ("#y:1000000#1.0", "1000000"),
+    ("(a;b`y;+/10 20)", "42 2 30"),
+    ("big", "'big"),
+]
+src = "".join(s + "\n" for s, _ in CASES)
+for limit in (1 * GiB, 4 * GiB):
+    rc, out, err = run(src, limit)
+    got = out.splitlines() + [l for l in err.splitlines() if l.startswith("'")]
+    want = [w for _, w in CASES if w and not w.startswith("'")] + [w for _, w in CASES if w and w.startswith("'")]
+    check(f"session at {limit >> 30} GiB", rc == 0 and got == want, repr((rc, out, err)))
+
+# memory that runs out inside a kernel: the process ends, its text whole on both streams
+rc, out, err = run("a:1\n0.5*!3000000000\na\n", 1 * GiB)
+check("OOM", (rc, out, err) == (1, "'OOM\n", "OOM\n"), repr((rc, out, err)))
+
+sys.exit(1 if fails else 0)

@@ -7,20 +7,14 @@ memory."""
 import os, resource, subprocess, sys
 
 HOST = os.path.abspath(sys.argv[1])
-fails = 0
+failed = []  # (name, what was seen)
 
 def run(src, limit):
-    def lower():
-        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    """status, output and error text of the host reading src under an address-space limit"""
+    lower = lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
     p = subprocess.run([HOST], input=src.encode(), capture_output=True, timeout=120,
                        env={"PATH": "/usr/bin:/bin", "KORVI_DIAG": "0"}, preexec_fn=lower)
     return p.returncode, p.stdout.decode(), p.stderr.decode()
-
-def check(name, cond, detail=""):
-    global fails
-    if not cond:
-        fails += 1
-        print(f"FAIL {name}: {detail}")
 
 GiB = 1 << 30
 # (statement, its result or the first line of its error): the refusals, then work that fits,
@@ -41,10 +35,14 @@ for limit in (1 * GiB, 4 * GiB):
     rc, out, err = run(src, limit)
     got = out.splitlines() + [l for l in err.splitlines() if l.startswith("'")]
     want = [w for _, w in CASES if w and not w.startswith("'")] + [w for _, w in CASES if w and w.startswith("'")]
-    check(f"session at {limit >> 30} GiB", rc == 0 and got == want, repr((rc, out, err)))
+    if rc != 0 or got != want:
+        failed.append((f"session at {limit >> 30} GiB", (rc, out, err)))
 
 # memory that runs out inside a kernel: the process ends, its text whole on both streams
 rc, out, err = run("a:1\n0.5*!3000000000\na\n", 1 * GiB)
-check("OOM", (rc, out, err) == (1, "'OOM\n", "OOM\n"), repr((rc, out, err)))
+if (rc, out, err) != (1, "'OOM\n", "OOM\n"):
+    failed.append(("OOM", (rc, out, err)))
 
-sys.exit(1 if fails else 0)
+for name, seen in failed:
+    print(f"FAIL {name}: {seen!r}")
+sys.exit(1 if failed else 0)

@@ -148,11 +148,12 @@ static bool child_buffers_ok(const ArrowSchema* cs, const ArrowArray* ca, uint64
   char k = f ? f[0] : 'l';
   if (!L || (f && f[0] && f[1])) return true;
   const void* const* b = ca->buffers;
-  if (k == 'u') {
+  if (k == 'u') {  // offsets that never fall, so every name lies between the first and the last
     const int32_t* off = (const int32_t*)b[1];
-    if (!span_ok(off, 4 * at, 4 * (at + L + 1))) return false;
-    int32_t o0 = off[at], o1 = off[at + L];
-    return o0 < 0 || o1 < o0 || span_ok(b[2], (uint64_t)o0, (uint64_t)o1);  // bad offsets: 'domain later
+    if (!span_ok(off, 4 * at, 4 * (at + L + 1)) || off[at] < 0) return false;
+    for (uint64_t j = at; j < at + L; j++)
+      if (off[j + 1] < off[j]) return false;
+    return span_ok(b[2], (uint64_t)off[at], (uint64_t)off[at + L]);
   }
   if (b[0] && !span_ok(b[0], at >> 3, ((at + L - 1) >> 3) + 1)) return false;
   if (k == 'b') return span_ok(b[1], at >> 3, ((at + L - 1) >> 3) + 1);

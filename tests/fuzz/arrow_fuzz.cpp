@@ -90,17 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const void** b = &bufs[3 * i];
     b[0] = fits ? buffer(in, keep, bits) : HOLE;
     if (!fits) b[1] = b[2] = HOLE;
-    else if (f == 0) {  // "u": need + 1 offsets, mostly rising, and as many bytes as the largest
+    else if (f == 0) {  // "u": need + 1 offsets, mostly rising, and as many bytes as the last says
       keep.emplace_back(4 * (need + 1));
       int32_t* o = (int32_t*)keep.back().data();
-      int32_t v = in.u8() % 4, mx = v;
+      int32_t v = in.u8() % 4;
       for (uint64_t j = 0; j <= need; j++) {
         uint8_t d = in.u8();
         v += d < 250 ? d % 9 : -(int32_t)(d % 5) - 1;
-        o[j] = v, mx = v > mx ? v : mx;
+        o[j] = v;
       }
       b[1] = o;
-      b[2] = buffer(in, keep, mx > 0 ? (uint64_t)mx : 0);
+      b[2] = buffer(in, keep, v > 0 ? (uint64_t)v : 0);
     } else {
       b[1] = buffer(in, keep, widths[f] ? need * widths[f] : bits);
       b[2] = nullptr;

@@ -348,6 +348,9 @@ TEST_F(Arrow, ImportRefusesOffsetsAndAddressesItCannotRead) {
   EXPECT_EQ(imp(p), "'domain");  // validity bitmap
   one(p, "u", "a", 3, 0, nullptr, off, hole);
   EXPECT_EQ(imp(p), "'domain");  // string bytes
+  int32_t fall[4] = {0, 1000, 2, 3};  // the bytes end at the last offset: 1000 is past them
+  one(p, "u", "a", 3, 0, nullptr, fall, txt);
+  EXPECT_EQ(imp(p), "'domain");  // offsets that fall
   one(p, "i", "a", 3, 0, nullptr, i3);
   p.ach[0].buffers = (const void**)hole;
   EXPECT_EQ(imp(p), "'domain");  // buffer list

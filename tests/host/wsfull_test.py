@@ -26,6 +26,7 @@ CASES = [
     ("big:4000000000#1.0", "'wsfull"),
     ("500000000?1.0", "'wsfull"),
     ("600000000#`a`b", "'wsfull"),
+    ("0.5*!3000000000", "'wsfull"),
     ("#y:1000000#1.0", "1000000"),
     ("(a;b`y;+/10 20)", "42 2 30"),
     ("big", "'big"),
@@ -38,8 +39,9 @@ for limit in (1 * GiB, 4 * GiB):
     if rc != 0 or got != want:
         failed.append((f"session at {limit >> 30} GiB", (rc, out, err)))
 
-# memory that runs out inside a kernel: the process ends, its text whole on both streams
-rc, out, err = run("a:1\n0.5*!3000000000\na\n", 1 * GiB)
+# memory that runs out inside a kernel (floats of 25 MB of bools): the process ends, its text
+# whole on both streams
+rc, out, err = run("a:1\nb:200000000#01b\n0.5*b\na\n", 1 * GiB)
 if (rc, out, err) != (1, "'OOM\n", "OOM\n"):
     failed.append(("OOM", (rc, out, err)))
 

@@ -152,6 +152,13 @@ int size_class(uint64_t d) { return 58 - __builtin_clzll((d + 63) | 64); }
 
 uint64_t vbytes(int t, uint64_t n) { return ((n << Tw[t]) + 7) >> 3; }
 
+// a free block of a class above k on this thread's lists
+static bool free_above(int k) {
+  for (int j = k + 1; j < 24; j++)
+    if (bkt[j]) return true;
+  return false;
+}
+
 // a block of class k, or 0 when the memory for it cannot be mapped
 static K mb_try(int k) {
   if (k < 24) {
@@ -161,7 +168,8 @@ static K mb_try(int k) {
       return (K)(uintptr_t)h + 64;
     }
   }
-  if (k >= 24 || k >= reg_top) {  // mapped alone, or a region of its own (never unmapped)
+  // mapped alone, or a region of its own (never unmapped) unless a larger free block can be split
+  if (k >= 24 || (k >= reg_top && !free_above(k))) {
     void* a = mm((uint64_t)64 << k, 0);
     if (!a) return 0;
     K p = (K)(uintptr_t)a + 64;

@@ -211,7 +211,8 @@ K gZ(K r) {
   if (n >> 32) return ez0();
   if (a >= 0) {
     int t = tZmax(tZ(a), tZ(n ? e - 1 : a));
-    K x = an((uint32_t)n, t);
+    K x = anl(n, t);
+    if (!x) return 0;
     switch (t) {
       case T_BYTE: fillrange<uint8_t, v16u8>(pG(x), a, n); break;
       case T_SHORT: fillrange<uint16_t, v8u16>((uint16_t*)pH(x), a, n); break;
@@ -220,7 +221,8 @@ K gZ(K r) {
     }
     return x;
   }
-  K x = an((uint32_t)n, T_LONG);
+  K x = anl(n, T_LONG);
+  if (!x) return 0;
   fillrange<uint64_t, v2u64>((uint64_t*)pJ(x), a, n);
   return sqzZ(x);
 }

@@ -99,7 +99,8 @@ static const uint64_t msk[7] = {0, 0, 0, 0x0101010101010101ull, 0x00010001000100
                                 0x0000000100000001ull, 1};
 
 K rt(uint64_t n, int t) {
-  K r = an((uint32_t)n, t);
+  K r = anl(n, t);
+  if (!r) return 0;
   uint64_t bytes = n << (Tw[t] - 3);
   uint64_t steps = (bytes + 31) >> 5;
   uint8_t* o = pG(r);
@@ -132,13 +133,15 @@ K ro(uint64_t n, int64_t y) {
   int t = ztype((uint64_t)y - 1);
   if (!(y & (y - 1))) {
     K r = rt(n, t);
+    if (!r) return 0;
     uint64_t m = (uint64_t)(y - 1) * msk[Tw[t]];
     uint64_t* w = (uint64_t*)pG(r);
     uint64_t words = ((n << (Tw[t] - 3)) + 7) >> 3;
     for (uint64_t i = 0; i < words; i++) w[i] &= m;
     return r;
   }
-  K r = an((uint32_t)n, t);
+  K r = anl(n, t);
+  if (!r) return 0;
   switch (t) {
     case T_BYTE: roll_mul(pB(r), n, (uint64_t)y); break;
     case T_SHORT: roll_mul(pH(r), n, (uint64_t)y); break;
@@ -174,11 +177,6 @@ struct Pair { uint64_t place, content; };
 
 // a deal whose scratch and result would exceed the physical memory fails with 'limit rather
 // than running the process out of memory
-static bool fits_memory(uint64_t bytes) {
-  long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || size <= 0) return true;
-  return bytes <= (uint64_t)pages * (uint64_t)size;
-}
 
 // the touched places at or beyond n: content of place p, p itself when never touched
 static inline Pair* slot_of(Pair* tab, uint64_t mask, uint64_t p) {
@@ -191,12 +189,13 @@ static K deal_sparse(uint64_t n, uint64_t y) {
   uint64_t pairs = 2ull << (32 - __builtin_clz((uint32_t)n | 1));
   if (!n) pairs = 2;
   uint64_t bytes = pairs * sizeof(Pair);
-  if (!fits_memory(bytes + 8 * n)) return ez0();
+  if (!mfits(bytes + 8 * n)) return ew0();
   void* mp = mmap(0, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mp == MAP_FAILED) return ez0();
+  if (mp == MAP_FAILED) return ew0();
   Pair* tab = (Pair*)mp;
   uint64_t mask = pairs - 1;
-  K r = an((uint32_t)n, T_LONG);
+  K r = anl(n, T_LONG);
+  if (!r) { munmap(mp, bytes); return 0; }
   int64_t* v = pJ(r);
   for (uint64_t i = 0; i < n; i++) v[i] = (int64_t)i;
   Lanes L = lanes_load();
@@ -228,8 +227,8 @@ K de(uint64_t n, int64_t y) {
   uint64_t u = (uint64_t)y;
   if (u < (1ull << 31) && (u >> 4) < n + 64) {
     int t = ztype(u);
-    if (!fits_memory(u << (Tw[t] - 3))) return ez0();
-    K r = an((uint32_t)u, t);
+    K r = anl(u, t);
+    if (!r) return 0;
     switch (t) {
       case T_BYTE: shuffle_dense(pB(r), n, u); break;
       case T_SHORT: shuffle_dense(pH(r), n, u); break;

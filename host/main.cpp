@@ -8,6 +8,7 @@
 #include "include/korvi_ipc.h"
 #include <errno.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -262,10 +263,15 @@ int main(int argc, char** argv) {
     o.args = argv + i;
   }
   // the interpreter runs on a thread with a large stack so that deep recursion reaches the
-  // language's own limits ('stack) long before the C stack ends
+  // language's own limits ('stack) long before the C stack ends: 512 MiB, or a sixteenth of an
+  // address-space limit below 8 GiB (at least 16 MiB), so that the limit leaves room for work
+  size_t stack = (size_t)512 << 20;
+  struct rlimit rl;
+  if (!getrlimit(RLIMIT_AS, &rl) && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur / 16 < stack)
+    stack = rl.rlim_cur / 16 > ((size_t)16 << 20) ? (size_t)(rl.rlim_cur / 16) & ~(size_t)0xFFFF : (size_t)16 << 20;
   pthread_attr_t a;
   pthread_attr_init(&a);
-  pthread_attr_setstacksize(&a, (size_t)512 << 20);
+  pthread_attr_setstacksize(&a, stack);
   pthread_t t;
   if (pthread_create(&t, &a, repl, &o)) repl(&o);
   else pthread_join(t, 0);

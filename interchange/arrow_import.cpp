@@ -7,6 +7,7 @@
 #include "interchange/arrow.h"
 #include "interchange/arrow_par.h"
 #include "lists/lists.h"
+#include "runtime/memprobe.h"
 
 // byte k of spread[b] is bit k of b: eight bools of a bitmap byte unpacked in one store
 struct Spread {
@@ -127,23 +128,66 @@ static K import_child(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, 
   return r;
 }
 
-// the checks of what an import reads: 0 fine, else the raiser's 0 ('domain or 'nyi)
+// The largest element index an import reads: offsets and lengths beyond it are refused
+// before any address is formed from them.
+static const uint64_t ARROW_MAXIX = 0xFFFFFFFFull;
+
+// a struct of b bytes at p that can be read: aligned and mapped
+static bool struct_ok(const void* p, size_t b) { return p && !((uintptr_t)p & 7) && mem_readable(p, b); }
+
+// bytes [a, e) of the buffer p readable, probed at both ends (the producer vouches for the rest)
+static bool span_ok(const void* p, uint64_t a, uint64_t e) {
+  if (a >= e) return true;
+  const char* q = (const char*)p;
+  return p && mem_readable(q + a, 1) && mem_readable(q + e - 1, 1);
+}
+
+// the buffers import_child reads for L items from element `at`, readable
+static bool child_buffers_ok(const ArrowSchema* cs, const ArrowArray* ca, uint64_t at, uint64_t L) {
+  const char* f = cs->format;
+  char k = f ? f[0] : 'l';
+  if (!L || (f && f[0] && f[1])) return true;
+  const void* const* b = ca->buffers;
+  if (k == 'u') {  // offsets that never fall, so every name lies between the first and the last
+    const int32_t* off = (const int32_t*)b[1];
+    if (!span_ok(off, 4 * at, 4 * (at + L + 1)) || off[at] < 0) return false;
+    for (uint64_t j = at; j < at + L; j++)
+      if (off[j + 1] < off[j]) return false;
+    return span_ok(b[2], (uint64_t)off[at], (uint64_t)off[at + L]);
+  }
+  if (b[0] && !span_ok(b[0], at >> 3, ((at + L - 1) >> 3) + 1)) return false;
+  if (k == 'b') return span_ok(b[1], at >> 3, ((at + L - 1) >> 3) + 1);
+  const char* ws = "cCsilg";
+  static const uint8_t wd[] = {1, 1, 2, 4, 8, 8};
+  const char* q = k ? strchr(ws, k) : 0;
+  return !q || span_ok(b[1], at * wd[q - ws], (at + L) * wd[q - ws]);
+}
+
+// the checks of what an import reads: 0 fine, else the raiser's 0 ('domain, 'limit or 'nyi).
+// Every struct, pointer array, text and buffer is probed before it is read, and every offset
+// and length bounded before an address is formed from it.
 static K import_check(const ArrowSchema* s, const ArrowArray* a) {
-  if (!s->format || strcmp(s->format, "+s")) return ed0();
+  if (strcmp(s->format, "+s")) return ed0();
   if (a->n_children != s->n_children || s->n_children < 0 || a->length < 0 || a->offset < 0) return ed0();
-  if (s->n_children && (!s->children || !a->children)) return ed0();
+  if (s->n_children >> 31) return ez0();
+  uint64_t n = (uint64_t)s->n_children;
+  if (n && (!struct_ok(s->children, 8 * n) || !struct_ok(a->children, 8 * n))) return ed0();
   uint64_t L = (uint64_t)a->length, off = (uint64_t)a->offset;
   if (L >> 32) return ez0();
-  for (int64_t i = 0; i < s->n_children; i++) {
+  if (off > ARROW_MAXIX - L) return ed0();
+  for (uint64_t i = 0; i < n; i++) {
     const ArrowSchema* cs = s->children[i];
     const ArrowArray* ca = a->children[i];
-    if (!cs || !ca) return ed0();
+    if (!struct_ok(cs, sizeof *cs) || !struct_ok(ca, sizeof *ca)) return ed0();
+    if ((cs->format && !mem_cstr(cs->format)) || (cs->name && !mem_cstr(cs->name))) return ed0();
     if (cs->dictionary || ca->dictionary) return en0();
     bool u = cs->format && !strcmp(cs->format, "u");
     if (ca->length < 0 || ca->offset < 0 || (uint64_t)ca->length < off + L) return ed0();
-    if (ca->n_buffers < (u ? 3 : 2) || !ca->buffers) return ed0();
+    if ((uint64_t)ca->offset > ARROW_MAXIX - off - L) return ed0();  // child offset + top offset + length
+    if (ca->n_buffers < (u ? 3 : 2) || !struct_ok(ca->buffers, 8 * (u ? 3 : 2))) return ed0();
     if (L && !ca->buffers[1]) return ed0();
     if (u && L && !ca->buffers[2]) return ed0();
+    if (!child_buffers_ok(cs, ca, (uint64_t)ca->offset + off, L)) return ed0();
   }
   return (K)1;
 }
@@ -157,7 +201,9 @@ K arrowImport(K x) {
   ArrowSchema* s = (ArrowSchema*)(uintptr_t)pJ(x)[0];
   ArrowArray* a = (ArrowArray*)(uintptr_t)pJ(x)[1];
   m0(x);
-  if (!s || !a || !s->release || !a->release) return ed0();
+  // addresses that cannot be a live pair are refused before anything is read, and left alone
+  if (!struct_ok(s, sizeof *s) || !struct_ok(a, sizeof *a)) return ed0();
+  if (!s->release || !a->release || !s->format || !mem_cstr(s->format)) return ed0();
   // from here on the structs are ours: they are released on every path
   K r = 0;
   if (import_check(s, a)) {

@@ -98,24 +98,40 @@ static void jkey(JW* w, K k) {
   w->err = 1;
 }
 
+static void jcell(JW* w, K v, uint64_t i, int depth);
+
+// row r of a table as an object, written from its columns: the row dict is never built, so a
+// column that is itself a table costs its row's text, not a copy of everything beneath it
+static void jrow(JW* w, K names, K cols, uint64_t r, int depth) {
+  if (depth > JSON_WDEPTH) { err0("type"); w->err = 1; return; }
+  putc1(w, '{');
+  for (uint32_t c = 0; c < nn(cols) && !w->err; c++) {
+    if (c) putc1(w, ',');
+    K s = asym(pI(names)[c]);
+    jv(w, s, depth);
+    putc1(w, ':');
+    jcell(w, pK(cols)[c], r, depth);
+  }
+  putc1(w, '}');
+}
+
+// item i of v (values through nested dicts, a table's row i as an object)
+static void jcell(JW* w, K v, uint64_t i, int depth) {
+  while (tp(v) == T_DICT) v = pK(v)[1];
+  if (tp(v) == T_TABLE) { jrow(w, pK(v)[0], pK(v)[1], i, depth + 1); return; }
+  K b = ii(v, i);
+  if (!b) { w->err = 1; return; }
+  jv(w, b, depth);
+  m0(b);
+}
+
 // the rows of a table as objects
 static void jtable(JW* w, K names, K cols, int depth) {
   uint64_t rows = nn(cols) ? _N64(pK(cols)[0]) : 0;
   putc1(w, '[');
   for (uint64_t r = 0; r < rows && !w->err; r++) {
     if (r) putc1(w, ',');
-    putc1(w, '{');
-    for (uint32_t c = 0; c < nn(cols) && !w->err; c++) {
-      if (c) putc1(w, ',');
-      K s = asym(pI(names)[c]);
-      jv(w, s, depth);
-      putc1(w, ':');
-      K v = ii(pK(cols)[c], r);
-      if (!v) { w->err = 1; break; }
-      jv(w, v, depth);
-      m0(v);
-    }
-    putc1(w, '}');
+    jrow(w, names, cols, r, depth + 1);
   }
   putc1(w, ']');
 }
@@ -142,10 +158,7 @@ static void jdict(JW* w, K x, int depth) {
     m0(a);
     if (w->err) break;
     putc1(w, ':');
-    K b = ii(v, i);
-    if (!b) { w->err = 1; break; }
-    jv(w, b, depth);
-    m0(b);
+    jcell(w, v, i, depth);
   }
   putc1(w, '}');
 }
@@ -191,7 +204,43 @@ static void jv(JW* w, K x, int depth) {
   jst(w, x);  // symbols, temporal atoms, function values: their text as a string
 }
 
+// Whether writing x at depth d passes the depth limit: the structure alone is walked, by the
+// writer's own steps (a list's items one deeper, a dict's values one, a table's cells two), so a
+// value nested too deeply fails before any text is made. jdeep_items: the items of v at d.
+static bool jdeep(K x, int d);
+static bool jdeep_items(K v, int d) {
+  while (tp(v) == T_DICT) v = pK(v)[1];
+  if (isimm(v) || !_N64(v)) return false;
+  if (tp(v) == T_TABLE) {  // each row an object one deeper
+    if (d + 1 > JSON_WDEPTH) return true;
+    K c = pK(v)[1];
+    for (uint32_t j = 0; j < nn(c); j++)
+      if (jdeep_items(pK(c)[j], d + 1)) return true;
+    return false;
+  }
+  if (d > JSON_WDEPTH) return true;
+  if (tp(v) == T_LIST)
+    for (uint32_t i = 0; i < nn(v); i++)
+      if (jdeep(pK(v)[i], d)) return true;
+  return false;
+}
+static bool jdeep(K x, int d) {
+  if (d > JSON_WDEPTH) return true;
+  if (isimm(x)) return false;
+  int t = tp(x);
+  if (t == T_TABLE) return jdeep_items(x, d + 1);
+  if (t == T_DICT) {
+    K k = pK(x)[0], v = pK(x)[1];
+    if (tp(k) != T_TABLE) return jdeep_items(v, d + 1);
+    return tp(v) == T_TABLE && (jdeep_items(k, d + 1) || jdeep_items(v, d + 1));
+  }
+  if (t == T_LIST) return jdeep_items(x, d + 1);
+  bool boxed = t == T_SYM || t == T_BOOL || t == T_RANGE || is_temporal_vec(t);  // items through jv
+  return boxed && _N64(x) && d + 1 > JSON_WDEPTH;
+}
+
 K js1(K x) {
+  if (jdeep(x, 0)) { m0(x); return et0(); }
   JW w = {0, 0, 0};
   jv(&w, x, 0);
   if (w.err) { m0(x); return 0; }

@@ -209,7 +209,8 @@ K rsz(int64_t n, K x) {
       m0(x);
       return r;
     }
-    r = an((uint32_t)m, t);
+    r = anl(m, t);
+    if (!r) return m0(x), (K)0;
     if (t == T_BOOL) bits_cycle(pG(r), pG(x), c, s, m);
     else if (m) bytes_cycle(pG(r), pG(x), c, s, m, isz(t));
     if (t == T_LIST) {

@@ -42,6 +42,8 @@ int rdx_digits(uint64_t mn, uint64_t mx, uint64_t orx, int width, bool* rebase);
 // ---- grades and sorts of typed vectors (borrow x; 0 without an error text declines) ----------
 K rdxg(K x);       // radix grade of byte, short, int, long, float, char and temporal vectors
 K rdxsrt(K x);     // keys-only radix sort, marked sorted
+// float sort r of x: the runs of zeros and NaNs given x's own bits in x's order; borrows both
+void srtfz(K r, K x);
 K cntgrd(K x);     // counting grade of a vector of small range
 K cntsrt(K x);     // counting sort of a vector of small range
 // float vector: 0 decline, 2 already non-decreasing, 1 qualifies (truncated min and max stored)

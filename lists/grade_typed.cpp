@@ -8,29 +8,21 @@
 #include "lists/lists.h"
 #include <sys/mman.h>
 
-// key kinds: storage width of the item, and the float images of the grade and of the sort
-enum : int { KK_B, KK_H, KK_I, KK_J, KK_FG, KK_FS };
+// key kinds: storage width of the item, and the float image (-0.0 equal to 0.0, NaNs one value)
+enum : int { KK_B, KK_H, KK_I, KK_J, KK_FG };
 
-// kind of a vector type, -1 when it is not handled; sort selects the bit-keeping float key
-static int kkind(int t, bool sort) {
+// kind of a vector type, -1 when it is not handled
+static int kkind(int t) {
   switch (t) {
     case T_BYTE: case T_CHAR: return KK_B;
     case T_SHORT: return KK_H;
     case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH: return KK_I;
     case T_LONG: case T_TSTAMP: case T_TSPAN: return KK_J;
-    case T_FLOAT: return sort ? KK_FS : KK_FG;
+    case T_FLOAT: return KK_FG;
     default: return -1;
   }
 }
 static inline int kwidth(int kind) { return kind == KK_B ? 1 : kind == KK_H ? 2 : kind == KK_I ? 4 : 8; }
-
-// The float key of the sort keeps every bit: -0.0 just below 0.0, every NaN below -inf.
-static const uint64_t FS_ADD = 0x800FFFFFFFFFFFFFull, FS_SUB = 0x7FF0000000000001ull;
-static inline uint64_t fskey(uint64_t b) { return (b ^ ((int64_t)b < 0 ? 0x7FFFFFFFFFFFFFFFull : 0)) + FS_ADD; }
-static inline uint64_t fsval(uint64_t k) {
-  k += FS_SUB;
-  return k ^ ((uint64_t)((int64_t)k >> 63) >> 1);
-}
 
 template <int KIND, class KT> static inline KT mkkey(const void* x, uint64_t i) {
   switch (KIND) {
@@ -38,8 +30,7 @@ template <int KIND, class KT> static inline KT mkkey(const void* x, uint64_t i) 
     case KK_H: return (KT)(uint16_t)(((const uint16_t*)x)[i] ^ 0x8000);
     case KK_I: return (KT)(((const uint32_t*)x)[i] ^ 0x80000000u);
     case KK_J: return (KT)(((const uint64_t*)x)[i] ^ 0x8000000000000000ull);
-    case KK_FG: return (KT)((uint64_t)fkey_bits(((const uint64_t*)x)[i]) ^ 0x8000000000000000ull);
-    default: return (KT)fskey(((const uint64_t*)x)[i]);
+    default: return (KT)((uint64_t)fkey_bits(((const uint64_t*)x)[i]) ^ 0x8000000000000000ull);
   }
 }
 
@@ -120,7 +111,7 @@ template <int KIND, class KT> static void rsu_w(void* c_, int32_t a) {
       case KK_H: ((uint16_t*)c->dst)[i] = (uint16_t)(v ^ 0x8000); break;
       case KK_I: ((uint32_t*)c->dst)[i] = (uint32_t)v ^ 0x80000000u; break;
       case KK_J: ((uint64_t*)c->dst)[i] = (uint64_t)v ^ 0x8000000000000000ull; break;
-      default: ((uint64_t*)c->dst)[i] = fsval((uint64_t)v);
+      default: ((uint64_t*)c->dst)[i] = fkey_inv_bits((int64_t)((uint64_t)v ^ 0x8000000000000000ull));
     }
   }
 }
@@ -131,8 +122,7 @@ template <class KT, class PT> static ParJob rk_job(int kind) {
     case KK_H: return rdxk_w<KK_H, KT, PT>;
     case KK_I: return rdxk_w<KK_I, KT, PT>;
     case KK_J: return rdxk_w<KK_J, KT, PT>;
-    case KK_FG: return rdxk_w<KK_FG, KT, PT>;
-    default: return rdxk_w<KK_FS, KT, PT>;
+    default: return rdxk_w<KK_FG, KT, PT>;
   }
 }
 template <class KT> static ParJob rsu_job(int kind) {
@@ -141,7 +131,7 @@ template <class KT> static ParJob rsu_job(int kind) {
     case KK_H: return rsu_w<KK_H, KT>;
     case KK_I: return rsu_w<KK_I, KT>;
     case KK_J: return rsu_w<KK_J, KT>;
-    default: return rsu_w<KK_FS, KT>;
+    default: return rsu_w<KK_FG, KT>;
   }
 }
 
@@ -233,7 +223,7 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
 }
 
 K rdxg(K x) {
-  int kind = isimm(x) ? -1 : kkind(tp(x), false);
+  int kind = isimm(x) ? -1 : kkind(tp(x));
   if (kind < 0) return 0;
   bool w = gwide(nn(x));
   if (kwidth(kind) == 8) return w ? rdxgT<uint64_t, int64_t>(x, kind) : rdxgT<uint64_t, int32_t>(x, kind);
@@ -275,12 +265,38 @@ template <class KT> static K rdxsrtT(K x, int kind) {
   c.dst = pG(r);
   par_run(c.T, rsu_job<KT>(kind), &c);
   arena_release(m);
+  if (kind == KK_FG) srtfz(r, x);
   HD(r)->attr = A_SORTED;
   return r;
 }
 
 K rdxsrt(K x) {
-  int kind = isimm(x) ? -1 : kkind(tp(x), true);
+  int kind = isimm(x) ? -1 : kkind(tp(x));
   if (kind < 0 || nn(x) < 2) return 0;
   return kwidth(kind) == 8 ? rdxsrtT<uint64_t>(x, kind) : rdxsrtT<uint32_t>(x, kind);
+}
+
+// The keys make -0.0 equal to 0.0 and every NaN one value, so the keys-only sort writes them back
+// as 0.0 and the one NaN (and a reversal turns their runs around). Where x holds other bits of
+// them, their runs in r get x's own items, in x's order: equal items stay in input order.
+void srtfz(K r, K x) {
+  uint64_t n = nn(x);
+  const uint64_t* a = (const uint64_t*)pG(x);
+  bool other = false;
+  for (uint64_t i = 0; i < n; i++) {
+    uint64_t b = a[i];
+    other |= (b == 0x8000000000000000ull) | (((b << 1) > 0xFFE0000000000000ull) & (b != 0x7FF8000000000000ull));
+  }
+  if (!other) return;
+  uint64_t* d = (uint64_t*)pG(r);
+  uint64_t z = n, q = n;  // first zero and first NaN of r
+  for (uint64_t i = 0; i < n && (z == n || q == n); i++) {
+    if (z == n && (d[i] << 1) == 0) z = i;
+    if (q == n && (d[i] << 1) > 0xFFE0000000000000ull) q = i;
+  }
+  for (uint64_t i = 0; i < n; i++) {
+    uint64_t b = a[i];
+    if ((b << 1) == 0) d[z++] = b;
+    else if ((b << 1) > 0xFFE0000000000000ull) d[q++] = b;
+  }
 }

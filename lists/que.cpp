@@ -89,7 +89,8 @@ K queRand(K x, K y) {
   if (ty == T_FA) {
     if (n < 0) return ed(y);
     if ((uint64_t)n > 0xFFFFFFFFull) return ez(y);
-    K v = an((uint32_t)n, T_FLOAT);
+    K v = anl((uint64_t)n, T_FLOAT);
+    if (!v) return m0(y), (K)0;
     uint64_t* o = (uint64_t*)pG(v);
     for (int64_t i = 0; i < n; i++) {
       uint64_t b = (r1313() & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull;

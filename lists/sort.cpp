@@ -62,9 +62,10 @@ K srtdC(K x) {
   if (numtemp(t)) {
     K r = srtn(x);
     if (r) {
-      m0(x);
       r = rev(r);
       if (r && !isimm(r) && attr(r)) r = mut(r);
+      if (r && t == T_FLOAT) srtfz(r, x);  // equal items in input order, not reversed
+      m0(x);
       return r;
     }
   }

@@ -6,6 +6,7 @@
 #include "interchange/arrow.h"
 #include "language/apply.h"
 #include "runtime/capi.h"
+#include "runtime/memprobe.h"
 
 // the shared body of both exports: the two engine structs, or -1 with capi_err set
 static int capi_arrow_raw(korvi_handle t, ArrowSchema** s, ArrowArray** a) {
@@ -55,6 +56,14 @@ korvi_handle korvi_arrow_import(ArrowSchema* schema, ArrowArray* array) {
   capi_clear();
   arrow_drain();
   if (!schema || !array) { capi_set("'domain: null Arrow struct"); return 0; }
+  if (!mem_readable(schema, sizeof *schema) || !mem_readable(array, sizeof *array)) {
+    capi_set("'domain: Arrow struct is not readable memory");
+    return 0;
+  }
+  if (schema->release && (!schema->format || !mem_cstr(schema->format))) {
+    capi_set("'domain: Arrow struct has no readable format");
+    return 0;
+  }
   if (!schema->release || !array->release) {
     capi_set("'domain: Arrow struct has already been released or moved");
     return 0;

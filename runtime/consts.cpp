@@ -134,6 +134,7 @@ KAPI void kinit() {
   pthread_mutexattr_destroy(&a);
   long p = sysconf(_SC_PAGESIZE);
   pg = p > 0 ? (uint64_t)p : 4096;
+  mlimits();
   for (int t = 1; t <= 17; t++) ce[t] = an(0, t);
   ce[T_DICT] = mkDict(mR(ce[T_SYM]), mR(ce[T_LIST]));
   pK(ce[T_LIST])[0] = mR(ce[T_CHAR]);

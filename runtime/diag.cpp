@@ -10,7 +10,7 @@
 
 int32_t kodiag = -1;
 
-const EdRow edtab[16] = {
+const EdRow edtab[17] = {
   {"value", "E0101", "Undefined variable or value", "not found in this scope",
    "Verify that the variable is defined in the current scope or check for typos."},
   {"type", "E0102", "Type mismatch or invalid operand type", "wrong type for this operation",
@@ -43,6 +43,8 @@ const EdRow edtab[16] = {
    "The unique attribute is only set on a vector with no repeated value; ?x removes repeats."},
   {"p-fail", "E0114", "The data is not parted", "`pa needs each value in one contiguous run",
    "The parted attribute promises that equal values sit together. Sort or group the data first."},
+  {"wsfull", "E0116", "Not enough memory for this value", "needs more memory than can be had",
+   "The value asked for is larger than the memory the process can still map (see ulimit -v and the machine's memory). Nothing was changed; work in smaller pieces or release large globals."},
 };
 const EdRow ed_default = {"", "E0100", "Evaluation error", "here",
                           "Run \\ast <expr> to inspect how this expression parses."};

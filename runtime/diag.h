@@ -4,7 +4,7 @@
 #include "runtime/k.h"
 
 struct EdRow { const char* name; const char* code; const char* title; const char* label; const char* help; };
-extern const EdRow edtab[16];
+extern const EdRow edtab[17];
 extern const EdRow ed_default;   // E0100: every error not in edtab
 
 // span of a diagnostic: whole source text (NUL-terminated), byte offsets [start, end),

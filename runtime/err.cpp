@@ -47,6 +47,7 @@ RAISER1(er, "rank") RAISER8(er8, "rank")
 RAISER0(es0, "stack") RAISER8(es8, "stack")
 RAISER0(et0, "type") RAISER1(et, "type") RAISER8(et8, "type")
 RAISER1(ev, "value")
+RAISER0(ew0, "wsfull") RAISER1(ew, "wsfull")
 RAISER0(ez0, "limit") RAISER1(ez, "limit") RAISER8(ez8, "limit")
 
 size_t err_len() { return kerr.r ? (size_t)(kerr.r - kerr.text) : 0; }

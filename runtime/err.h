@@ -37,6 +37,7 @@ K er(K x); K er8(K* xs, int n);
 K es0(); K es8(K* xs, int n);
 K et0(); K et(K x); K et8(K* xs, int n);
 K ev(K x);
+K ew0(); K ew(K x);
 K ez0(); K ez(K x); K ez8(K* xs, int n);
 
 // append one caret-context block for byte pos of the text (pos past len is clamped to len);

@@ -97,6 +97,10 @@ extern __thread uint8_t rc_sync;  // atomic counts and locked registries while s
 K an(uint32_t n, int t);                    // new value of n items: rc 1, attribute 0, items raw
 K an0(uint32_t n, int t);                   // as an, through mb and never coloured
 K anl(uint64_t n, int t);                   // as an, but 0 with 'limit for 2^32 items or more
+                                            // and 'wsfull when the memory cannot be mapped
+void mlimits();                             // reads the address-space limit and the machine's memory
+uint64_t mroom();                           // bytes a mapping may take: the smaller of the two
+bool mfits(uint64_t bytes);                 // bytes within mroom
 K anc(int k, uint64_t d, uint32_t n, int t);  // a coloured large block
 K mb(int k);                                // data pointer of a block of class k
 void* mm(uint64_t bytes, int kind);         // anonymous mapping recorded in the registry, or 0

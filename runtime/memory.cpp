@@ -3,6 +3,8 @@
 // and the registry of every mapping with its queue of deferred unmaps.
 #include "runtime/k.h"
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,13 +30,39 @@ static uint32_t nreg, creg;
 static uint32_t* pnd;
 static uint32_t npnd, cpnd;
 
+// The output gets the whole text and its newline; so does the error stream when it is another
+// file (at a terminal both are one, and the text shows once).
 [[noreturn]] void die(const char* msg) {
-  ssize_t w = write(1, "'", 1);
+  char b[128];
+  int n = snprintf(b, sizeof b, "'%s\n", msg);
+  if (n < 0 || n >= (int)sizeof b) n = (int)sizeof b - 1, b[n - 1] = '\n';
+  ssize_t w = write(1, b, (size_t)n);
+  struct stat o, e;
+  if (fstat(1, &o) || fstat(2, &e) || o.st_dev != e.st_dev || o.st_ino != e.st_ino) w = write(2, b + 1, (size_t)n - 1);
   (void)w;
-  fprintf(stderr, "%s\n", msg);
-  fflush(stderr);
   exit(1);
 }
+
+// ---- how much can still be mapped -------------------------------------------------------------
+// Under an address-space limit the heap is taken in regions sized to it (1 GiB regions, split
+// in halves, when there is none or it is large), and a request that cannot fit is refused
+// before it is mapped.
+static int reg_top = 24;            // classes from this one up are mapped as regions of their own
+static uint64_t as_limit = ~0ull;   // the address-space limit; all ones: none
+static uint64_t phys_bytes = ~0ull;  // the machine's memory
+
+void mlimits() {
+  struct rlimit r;
+  as_limit = !getrlimit(RLIMIT_AS, &r) && r.rlim_cur != RLIM_INFINITY ? (uint64_t)r.rlim_cur : ~0ull;
+  long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  phys_bytes = pages > 0 && size > 0 ? (uint64_t)pages * (uint64_t)size : ~0ull;
+  reg_top = 24;  // 1 GiB regions from 64 GiB of room up; 1/64 of the room below, at least 64 MiB
+  while (reg_top > 20 && ((uint64_t)64 << reg_top) > as_limit / 64) reg_top--;
+}
+
+uint64_t mroom() { return as_limit < phys_bytes ? as_limit : phys_bytes; }
+
+bool mfits(uint64_t bytes) { return bytes <= mroom(); }
 
 static void reg_flush_locked() {
   for (uint32_t i = 0; i < npnd; i++) {
@@ -124,20 +152,32 @@ int size_class(uint64_t d) { return 58 - __builtin_clzll((d + 63) | 64); }
 
 uint64_t vbytes(int t, uint64_t n) { return ((n << Tw[t]) + 7) >> 3; }
 
-K mb(int k) {
-  if (k >= 24) {
+// a free block of a class above k on this thread's lists
+static bool free_above(int k) {
+  for (int j = k + 1; j < 24; j++)
+    if (bkt[j]) return true;
+  return false;
+}
+
+// a block of class k, or 0 when the memory for it cannot be mapped
+static K mb_try(int k) {
+  if (k < 24) {
+    BlockHeader* h = bkt[k];
+    if (h) {
+      bkt[k] = h->link;
+      return (K)(uintptr_t)h + 64;
+    }
+  }
+  // mapped alone, or a region of its own (never unmapped) unless a larger free block can be split
+  if (k >= 24 || (k >= reg_top && !free_above(k))) {
     void* a = mm((uint64_t)64 << k, 0);
-    if (!a) die("OOM");
+    if (!a) return 0;
     K p = (K)(uintptr_t)a + 64;
     HD(p)->cls = (uint8_t)k;
     return p;
   }
-  BlockHeader* h = bkt[k];
-  if (h) {
-    bkt[k] = h->link;
-    return (K)(uintptr_t)h + 64;
-  }
-  K p = mb(k + 1);  // split the next class up: keep the lower half, free the upper one
+  K p = mb_try(k + 1);  // split the next class up: keep the lower half, free the upper one
+  if (!p) return 0;
   BlockHeader* u = (BlockHeader*)(uintptr_t)(p - 64 + ((uint64_t)64 << k));
   memset(u, 0, 64);
   u->cls = (uint8_t)k;
@@ -147,14 +187,20 @@ K mb(int k) {
   return p;
 }
 
+K mb(int k) {
+  K p = mb_try(k);
+  if (!p) die("OOM");
+  return p;
+}
+
 static inline K hdr(K p, int k, uint32_t n, int t) {
   BlockHeader* h = HD(p);
   h->cls = (uint8_t)k, h->type = (uint8_t)t, h->rc = 1, h->n = n, h->attr = 0;
   return p;
 }
 
-K anc(int k, uint64_t d, uint32_t n, int t) {
-  K p = mb(k);
+// the header of a large block p of class k, its data shifted by a cache colour
+static K colour(K p, int k, uint64_t d, uint32_t n, int t) {
   uint32_t r = 0;
   if (k <= 23) {
     uint64_t slack = ((uint64_t)64 << k) - d;
@@ -173,6 +219,8 @@ K anc(int k, uint64_t d, uint32_t n, int t) {
   HD(p)->colour = 0;
   return hdr(p, k, n, t);
 }
+
+K anc(int k, uint64_t d, uint32_t n, int t) { return colour(mb(k), k, d, n, t); }
 
 K an(uint32_t n, int t) {
   uint64_t d = vbytes(t, n);
@@ -194,7 +242,11 @@ K an0(uint32_t n, int t) {
 
 K anl(uint64_t n, int t) {
   if (n >> 32) return ez0();
-  return an((uint32_t)n, t);
+  uint64_t d = vbytes(t, n);
+  if (d <= 32704) return an((uint32_t)n, t);
+  int k = size_class(d);
+  K p = mfits((uint64_t)64 << k) ? mb_try(k) : 0;
+  return p ? colour(p, k, d, (uint32_t)n, t) : ew0();
 }
 
 K aunc(K x) {

@@ -35,8 +35,11 @@ static inline int64_t spack(const char* s, size_t n) {
   return w;
 }
 
+// The pool is reserved at once, 1 GiB, or a sixteenth of the room for mappings when that is less.
 static bool pool_map() {
-  for (size_t sz = (size_t)1 << 30; sz >= ((size_t)64 << 10); sz >>= 1) {
+  size_t top = (size_t)1 << 30;
+  while (top > ((size_t)64 << 10) && top > mroom() / 16) top >>= 1;
+  for (size_t sz = top; sz >= ((size_t)64 << 10); sz >>= 1) {
     void* a = mmap(0, sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (a == MAP_FAILED) continue;
     s0 = (char*)a, s1 = s0 + 1, sE = sEmap = s0 + sz;

@@ -50,3 +50,20 @@
 'domain
  `aim 0 0
       ^
+-- addresses that cannot be a pair of live structs: refused before anything is read
+> `aim 1 2
+'domain
+ `aim 1 2
+      ^
+> `aim 4096 4096
+'domain
+ `aim 4096 4096
+      ^
+> `aim 2#-8
+'domain
+ `aim 2#-8
+      ^
+> `aim 2#0N
+'domain
+ `aim 2#0N
+      ^

@@ -23,6 +23,21 @@
 5 0 2 3 4 1
 > <0.0 -0.0 0.0
 0 1 2
+-- sorting keeps equal zeros in input order both ways, short and long (radix) vectors alike
+> x@<x:0.0 -0.0 0n
+0n 0.0 -0.0
+> x@>x:-0.0 0.0 0n 0.0 -0.0
+-0.0 0.0 0.0 -0.0 0n
+> x@<x:-0.0 1.0 0.0 -0.0
+-0.0 0.0 -0.0 1.0
+> y:(50000#0.0 -0.0 1.0 0n -1.0),-0.0; z:1%y@&0=y; #z
+20001
+> s:y@<y; (z~1%s@&0=s;10000 20001~(+/s~'0n;+/s=0))
+1 1
+> s:y@>y; (z~1%s@&0=s;0n~*|s)
+1 1
+> (z~1%y g@&0=y g:<y;z~1%y g@&0=y g:>y)
+1 1
 -- 0N first among longs; temporal vectors by their values
 > <3 0N 2 -5
 1 3 2 0

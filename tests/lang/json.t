@@ -197,3 +197,24 @@ a| 2.0
 > e:`x`y!1.5 2.25
 > e~`j?`j e
 1
+-- nested dicts and tables are written row by row from their columns, in time linear in the
+-- text; 1,024 levels are written, deeper values fail with 'type at once
+> d:()!(); do[1000; d:(,`a)!,d]; (#`j d;20#`j d;-8#`j d)
+(6002
+ "{\"a\":{\"a\":{\"a\":{\"a\":"
+ "}}}}}}}}")
+> `j ([]a:(([]x:1 2;y:(`u`v!1 2;`u`v!3 4)));b:2 3)
+"[{\"a\":{\"x\":1,\"y\":{\"u\":1,\"v\":2}},\"b\":2},{\"a\":{\"x\":2,\"y\":{\"u\":3,\"v\":4}},\"b\":3}]"
+> `j 1 2!([]x:1 2)
+"{\"1\":{\"x\":1},\"2\":{\"x\":2}}"
+> d:()!(); do[1024; d:`a`b!(d;0)]; (#`j d;-12#`j d)
+(12290
+ "b\":0},\"b\":0}")
+> d:()!(); do[1025; d:`a`b!(d;0)]; `j d
+'type
+ d:()!(); do[1025; d:`a`b!(d;0)]; `j d
+                                     ^
+> d:()!(); do[100000; d:`a`b!(d;0)]; `j d
+'type
+ d:()!(); do[100000; d:`a`b!(d;0)]; `j d
+                                       ^

@@ -38,8 +38,9 @@ def main():
     cwd = os.path.dirname(os.path.abspath(path))
     tmp = None
     nocolour = nostderr = False
-    if "KORVI_RESOLVE" in os.environ:  # the switch of the resolved assignment route
-        env["KORVI_RESOLVE"] = os.environ["KORVI_RESOLVE"]
+    for k in ("KORVI_RESOLVE", "KORVI_THREADS"):  # the assignment route switch, the pool size
+        if k in os.environ:
+            env[k] = os.environ[k]
     for raw in open(path, encoding="utf-8"):
         if not raw.startswith("-- "):
             break

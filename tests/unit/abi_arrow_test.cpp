@@ -317,6 +317,75 @@ TEST_F(Arrow, ImportOfHandBuiltStructs) {
   p.ch[0].dictionary = nullptr;
 }
 
+// hostile structs: offsets past the engine's count limit or overflowing, pointers to memory that
+// is not mapped, texts that are not readable; each gives 'domain with no crash, and the
+// structs are released once they are the engine's
+TEST_F(Arrow, ImportRefusesOffsetsAndAddressesItCannotRead) {
+  int32_t i3[3] = {1, 2, 3};
+  int32_t off[4] = {0, 1, 2, 3};
+  const char* txt = "abc";
+  const int64_t big[] = {1ll << 40, (1ll << 32) - 2, INT64_MAX, INT64_MAX - 1};
+  Prod p;
+  for (const char* f : {"i", "u", "b"}) {
+    for (int64_t o : big) {  // the child's offset, with a length to match
+      if (f[0] == 'u') one(p, f, "a", 3, 0, nullptr, off, txt);
+      else one(p, f, "a", 3, 0, nullptr, i3);
+      p.ach[0].offset = o, p.ach[0].length = INT64_MAX;
+      EXPECT_EQ(imp(p), "'domain") << f << " " << o;
+      EXPECT_EQ(released_s, 1);
+      EXPECT_EQ(released_a, 1);
+    }
+  }
+  for (int64_t o : big) {  // the top level's offset
+    one(p, "i", "a", 3, 0, nullptr, i3);
+    p.atop.offset = o, p.ach[0].length = INT64_MAX;
+    EXPECT_EQ(imp(p), "'domain") << o;
+  }
+  void* hole = (void*)(uintptr_t)4096;  // the first pages are never mapped
+  one(p, "i", "a", 3, 0, nullptr, hole);
+  EXPECT_EQ(imp(p), "'domain");  // data buffer
+  one(p, "i", "a", 3, 0, hole, i3);
+  EXPECT_EQ(imp(p), "'domain");  // validity bitmap
+  one(p, "u", "a", 3, 0, nullptr, off, hole);
+  EXPECT_EQ(imp(p), "'domain");  // string bytes
+  int32_t fall[4] = {0, 1000, 2, 3};  // the bytes end at the last offset: 1000 is past them
+  one(p, "u", "a", 3, 0, nullptr, fall, txt);
+  EXPECT_EQ(imp(p), "'domain");  // offsets that fall
+  one(p, "i", "a", 3, 0, nullptr, i3);
+  p.ach[0].buffers = (const void**)hole;
+  EXPECT_EQ(imp(p), "'domain");  // buffer list
+  one(p, "i", (const char*)hole, 3, 0, nullptr, i3);
+  EXPECT_EQ(imp(p), "'domain");  // child name
+  one(p, (const char*)hole, "a", 3, 0, nullptr, i3);
+  EXPECT_EQ(imp(p), "'domain");  // child format
+  one(p, "i", "a", 3, 0, nullptr, i3);
+  p.chp[0] = (ArrowSchema*)((char*)&p.ch[0] + 1);
+  EXPECT_EQ(imp(p), "'domain");  // unaligned child
+  p.chp[0] = (ArrowSchema*)hole;
+  EXPECT_EQ(imp(p), "'domain");  // unmapped child
+  p.chp[0] = &p.ch[0];
+  EXPECT_EQ(released_s, 1);
+  EXPECT_EQ(released_a, 1);
+  // the top level: not read at all, so nothing is moved or released
+  one(p, "i", "a", 3, 0, nullptr, i3);
+  EXPECT_EQ(korvi_arrow_import((ArrowSchema*)hole, &p.atop), 0u);
+  EXPECT_EQ(std::string(korvi_last_error()).substr(0, 7), "'domain");
+  EXPECT_NE(p.atop.release, nullptr);
+  // a readable struct whose format text is not: refused and left alone
+  ArrowSchema* s = (ArrowSchema*)malloc(sizeof(ArrowSchema));
+  ArrowArray* a = (ArrowArray*)malloc(sizeof(ArrowArray));
+  *s = p.top, *a = p.atop;
+  s->format = (const char*)hole;
+  released_s = released_a = 0;
+  EXPECT_EQ(korvi_arrow_import(s, a), 0u);
+  EXPECT_EQ(std::string(korvi_last_error()).substr(0, 7), "'domain");
+  EXPECT_EQ(released_s + released_a, 0);
+  free(s), free(a);
+  EXPECT_EQ(ev("`aim 1 2"), "'domain");
+  EXPECT_EQ(ev("`aim 4096 4096"), "'domain");
+  EXPECT_EQ(ev("`aim 2#-8"), "'domain");
+}
+
 // ---- columns long enough to be split over the worker pool -----------------------------------
 const int64_t BIG = 100003;  // a prime: chunks end at every kind of bit and byte position
 uint64_t rnd(uint64_t& x) { x ^= x << 13, x ^= x >> 7, x ^= x << 17; return x; }

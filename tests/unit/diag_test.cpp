@@ -170,13 +170,14 @@ TEST_F(Diag, LocationFarIntoALongText) {
 
 TEST_F(Diag, Lookup) {
   const char* names[] = {"value", "type", "length", "domain", "parse", "index", "rank", "limit",
-                         "io", "stack", "compile", "nyi", "noupdate", "s-fail", "u-fail", "p-fail"};
-  for (int i = 0; i < 16; i++) {
+                         "io", "stack", "compile", "nyi", "noupdate", "s-fail", "u-fail", "p-fail",
+                         "wsfull"};
+  for (int i = 0; i < 17; i++) {
     const EdRow* r = edlook(names[i]);
     ASSERT_NE(r, nullptr) << names[i];
     EXPECT_EQ(r, &edtab[i]);
     char want[6];
-    snprintf(want, sizeof want, "E%04d", i < 13 ? 101 + i : 114);
+    snprintf(want, sizeof want, "E%04d", i < 13 ? 101 + i : i < 16 ? 114 : 116);
     EXPECT_STREQ(r->code, want);
     EXPECT_TRUE(*r->title && *r->help && *r->label);
   }

@@ -480,8 +480,9 @@ TEST_F(Grade, AscendingInput) {
   }
 }
 
-// sorting values: every type at one and many threads against std::sort; floats keep their bits,
-// NaNs first, -0.0 just below 0.0; descending is the reverse without the sorted attribute
+// sorting values: every type at one and many threads against std::stable_sort; floats keep their
+// bits, NaNs first, -0.0 equal to 0.0 and every NaN equal to every other, so equal items keep
+// their input order both ways; descending carries no sorted attribute
 template <class T, class L> static void sort_case(int t, std::vector<T> v, L less) {
   std::vector<T> s = v;
   std::stable_sort(s.begin(), s.end(), less);
@@ -497,7 +498,8 @@ template <class T, class L> static void sort_case(int t, std::vector<T> v, L les
     K d = srtdC(x);
     ASSERT_TRUE(d);
     EXPECT_EQ(attr(d), 0);
-    std::vector<T> rs(s.rbegin(), s.rend());
+    std::vector<T> rs = v;
+    std::stable_sort(rs.begin(), rs.end(), [&](T a, T b) { return less(b, a); });
     EXPECT_EQ(memcmp(pG(d), rs.data(), rs.size() * sizeof(T)), 0);
     m0(d);
   }
@@ -530,15 +532,8 @@ TEST_F(Grade, SortEveryType) {
     sort_case(T_LONG, near, lt);
     sort_case(T_TSPAN, j, lt);
     sort_case(T_CHAR, c, [](char a, char x) { return (uint8_t)a < (uint8_t)x; });
-    // floats by their exact bits: NaNs with the sign clear (by payload), then with it set (by
-    // payload falling), then the numbers with -0.0 below 0.0
-    auto fk = [](uint64_t b) {
-      uint64_t pay = b & 0x000FFFFFFFFFFFFFull;
-      bool neg = (int64_t)b < 0, nan = (b << 1) > 0xFFE0000000000000ull;
-      if (nan) return std::make_pair(neg ? 1 : 0, (uint64_t)(neg ? ~pay : pay));
-      return std::make_pair(2, neg ? ~b : (uint64_t)(b | 1ull << 63));
-    };
-    sort_case(T_FLOAT, f, [&](uint64_t a, uint64_t x) { return fk(a) < fk(x); });
+    // floats by value: every NaN equal and first, -0.0 equal to 0.0
+    sort_case(T_FLOAT, f, [](uint64_t a, uint64_t x) { return fkey_bits(a) < fkey_bits(x); });
   }
   // the smallest-payload NaN lies below -inf, not above +inf, and keeps its bits
   std::vector<uint64_t> e = {0x7FF0000000000000ull, 0x7FF0000000000001ull, f2u(1.0), 0xFFF0000000000000ull};

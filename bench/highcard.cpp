@@ -14,20 +14,14 @@
 #include <vector>
 #include "timing.h"
 #include "include/korvi.h"
+#include "bench/abi_run.h"
 
 static int REPS = 5;
 static uint64_t env(const char* k, uint64_t d) {
   const char* e = getenv(k);
   return e && *e ? strtoull(e, 0, 10) : d;
 }
-static void run(const char* src) {
-  korvi_handle r = korvi_eval_qsql(src);
-  if (!r) {
-    fprintf(stderr, "failed: %s\n%s\n", src, korvi_last_error());
-    exit(1);
-  }
-  korvi_release(r);
-}
+static void run(const char* src) { abi_run(src, true); }
 template <class F> static double med(F f) { return med_of(f, REPS); }
 static int all_threads = 0;
 // one engine row: the statement at one thread and at all threads

@@ -10,18 +10,12 @@
 #include <vector>
 #include "timing.h"
 #include "include/korvi.h"
+#include "bench/abi_run.h"
 
 static const int REPS = 7;
 
 // every text goes through korvi_eval_qsql: queries are rewritten, the rest runs as it is
-static void run(const char* src) {
-  korvi_handle r = korvi_eval_qsql(src);
-  if (!r) {
-    fprintf(stderr, "failed: %s\n%s\n", src, korvi_last_error());
-    exit(1);
-  }
-  korvi_release(r);
-}
+static void run(const char* src) { abi_run(src, true); }
 
 static void med(const char* a, const char* b, double* ma, double* mb) {
   med_pair([&] { run(a); }, [&] { run(b); }, REPS, ma, mb);

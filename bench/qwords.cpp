@@ -11,17 +11,11 @@
 #include <vector>
 #include "bench/timing.h"
 #include "include/korvi.h"
+#include "bench/abi_run.h"
 
 static const int REPS = 7;
 
-static void run(const char* src) {
-  korvi_handle r = korvi_eval_str(src);
-  if (!r) {
-    fprintf(stderr, "failed: %s\n%s\n", src, korvi_last_error());
-    exit(1);
-  }
-  korvi_release(r);
-}
+static void run(const char* src) { abi_run(src, false); }
 
 static bool holds(const char* src) {
   korvi_handle r = korvi_eval_str(src);

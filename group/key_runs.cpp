@@ -123,8 +123,32 @@ static int direct(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, 
   return 1;
 }
 
+// Right rows that are not in key runs repeat a tuple within their first runs: those are
+// checked in a small table before the full one is made and cleared (the answer is the same)
+enum : uint32_t { EARLY_RUNS = 16384 };
+static bool early_repeat(const Keys& r, const uint32_t* st, uint32_t D) {
+  if (D <= 4 * EARLY_RUNS) return false;
+  uint64_t M = rkh_slots(EARLY_RUNS);
+  ArenaMark mk = arena_mark();
+  uint64_t* hs = (uint64_t*)arena_alloc(M * 8);
+  uint32_t* first = hs ? (uint32_t*)arena_alloc(M * 4) : 0;
+  bool rep = false;
+  if (first) {
+    memset(hs, 0, M * 8);
+    for (uint32_t m = 0; m < EARLY_RUNS && !rep; m++) {
+      uint32_t pos = st[m];
+      uint64_t h = r.hash(pos), s = rkh_first(h, M);
+      for (; hs[s] && !rep; s = (s + 1) & (M - 1)) rep = hs[s] == h && r.same_rows(first[s], pos);
+      hs[s] = h, first[s] = pos;
+    }
+  }
+  arena_release(mk);
+  return rep;
+}
+
 // any key columns: a table of runs by tuple hash; 0 to decline
 static int hashed(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, uint32_t np, int64_t* so, int64_t* eo) {
+  if (early_repeat(r, st, D)) return 0;
   uint64_t M = rkh_slots(D);
   ArenaMark mk = arena_mark();
   uint64_t* hs = (uint64_t*)arena_alloc(M * 8);

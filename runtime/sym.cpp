@@ -1,6 +1,7 @@
 // sym.cpp: symbol interning: packed ids for short names, the process-wide string pool with
 // its FNV-1a hash table for the rest, and the per-thread ring that decodes packed ids.
 #include "runtime/k.h"
+#include "runtime/par.h"
 #include <sys/mman.h>
 #include <stdlib.h>
 
@@ -40,15 +41,39 @@ static bool pool_map() {
     void* a = mmap(0, sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (a == MAP_FAILED) continue;
     s0 = (char*)a, s1 = s0 + 1, sE = sEmap = s0 + sz;
+#ifdef MADV_HUGEPAGE
+    if (sz >= ((size_t)64 << 20)) madvise(a, sz, MADV_HUGEPAGE);  // fewer faults as names arrive
+#endif
     return true;
   }
   return false;
 }
 
+// A zeroed table of n slots. Large tables are mappings of their own on huge pages where the
+// system gives them: probes into a table of millions of names then miss the TLB far less, and
+// making the table costs a fault per 2 MiB instead of per 4 KiB.
+enum : uint64_t { MAPPED_TABLE = 1 << 18 };  // slots (2 MiB)
+static SymSlot* table_new(uint64_t n) {
+  if (n < MAPPED_TABLE) return (SymSlot*)calloc(n, sizeof(SymSlot));
+  void* a = mmap(0, n * sizeof(SymSlot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (a == MAP_FAILED) return 0;
+#ifdef MADV_HUGEPAGE
+  madvise(a, n * sizeof(SymSlot), MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(a, n * sizeof(SymSlot), MADV_POPULATE_WRITE);  // every page is touched soon anyway
+#endif
+  return (SymSlot*)a;
+}
+static void table_free(SymSlot* t, uint64_t n) {
+  if (n < MAPPED_TABLE) free(t);
+  else munmap(t, n * sizeof(SymSlot));
+}
+
 // reinsert every pooled id into a table of twice the size
 static bool table_grow() {
   uint32_t nc = shc * 2;
-  SymSlot* t = (SymSlot*)calloc(nc, sizeof(SymSlot));
+  SymSlot* t = table_new(nc);
   if (!t) return false;
   for (uint32_t i = 0; i < shc; i++) {
     if (!sh[i].id) continue;
@@ -56,23 +81,16 @@ static bool table_grow() {
     while (t[j].id) j = (j + 1) & (nc - 1);
     t[j] = sh[i];
   }
-  free(sh);
+  table_free(sh, shc);
   sh = t, shc = nc;
   return true;
 }
 
 enum { SYM_OK, SYM_FULL };
 
-// look the name up and insert it when new; SYM_FULL when the pool or the table cannot take it
-static int pool_intern(const char* s, size_t n, int32_t* id) {
-  SyncLock l(&g_alloc_mx);
-  if (!s0 && !pool_map()) return SYM_FULL;
-  if (!sh) {
-    sh = (SymSlot*)calloc(1024, sizeof(SymSlot));
-    if (!sh) return SYM_FULL;
-    shc = 1024;
-  }
-  uint32_t hv = shash(s, n), j = hv & (shc - 1);
+// with the lock held and the table made: the id of the name with hash hv, inserted when new
+static int probe_insert(const char* s, size_t n, uint32_t hv, int32_t* id) {
+  uint32_t j = hv & (shc - 1);
   for (; sh[j].id; j = (j + 1) & (shc - 1)) {
     if (sh[j].h != hv) continue;
     const char* p = s0 - (int64_t)sh[j].id;
@@ -92,6 +110,24 @@ static int pool_intern(const char* s, size_t n, int32_t* id) {
   sh[j] = {v, hv}, shn++;
   *id = v;
   return SYM_OK;
+}
+
+// the pool and the table, made on the first pooled name; false when they cannot be
+static bool pool_ready() {
+  if (!s0 && !pool_map()) return false;
+  if (!sh) {
+    sh = table_new(1024);
+    if (!sh) return false;
+    shc = 1024;
+  }
+  return true;
+}
+
+// look the name up and insert it when new; SYM_FULL when the pool or the table cannot take it
+static int pool_intern(const char* s, size_t n, int32_t* id) {
+  SyncLock l(&g_alloc_mx);
+  if (!pool_ready()) return SYM_FULL;
+  return probe_insert(s, n, shash(s, n), id);
 }
 
 // a name ends at its first NUL: the id and the decoded text then always agree
@@ -117,6 +153,66 @@ bool us_data(const char* s, size_t n, int32_t* id) {
   if (pool_intern(s, n, id) == SYM_OK) return true;
   ez0();
   return false;
+}
+
+// ---- batches ---------------------------------------------------------------------------------
+uint8_t sym_batch_off = 0;
+
+void sym_prep(SymName* v, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++) {
+    SymName* e = &v[i];
+    e->n = (uint32_t)cutnul(e->s, e->n);
+    e->h = spack(e->s, e->n) >= 0 ? 0 : shash(e->s, e->n);
+  }
+}
+
+enum : uint64_t { BATCH = 65536, AHEAD = 16 };
+
+// one block of at most BATCH names under the lock; the number interned (n unless the pool
+// filled up)
+static uint64_t batch_block(const SymName* v, uint64_t n, int32_t* ids) {
+  SyncLock l(&g_alloc_mx);
+  if (!pool_ready()) return 0;
+  // room for every name of the block: the table then never grows inside the loop below, so
+  // the slots fetched ahead stay the ones probed (a failed growth leaves it to the loop)
+  while (2 * ((uint64_t)shn + n + 1) >= shc && shc < (1u << 31) && table_grow()) {}
+  for (uint64_t i = 0; i < n; i++) {
+    if (i + AHEAD < n) {
+      const SymName* f = &v[i + AHEAD];
+      if (f->h) __builtin_prefetch(&sh[f->h & (shc - 1)]);
+    }
+    const SymName* e = &v[i];
+    int64_t p = spack(e->s, e->n);
+    if (p >= 0) ids[i] = (int32_t)p;
+    else if (probe_insert(e->s, e->n, e->h, &ids[i]) != SYM_OK) return i;
+  }
+  return n;
+}
+
+bool us_batch(const SymName* v, uint64_t n, int32_t* ids) {
+  if (sym_batch_off) {
+    for (uint64_t i = 0; i < n; i++)
+      if (!us_data(v[i].s, v[i].n, &ids[i])) return false;
+    return true;
+  }
+  for (uint64_t a = 0; a < n; a += BATCH) {
+    uint64_t m = n - a < BATCH ? n - a : BATCH;
+    if (batch_block(v + a, m, ids + a) != m) { ez0(); return false; }
+  }
+  return true;
+}
+
+struct PrepJob { SymName* v; uint64_t n; int32_t T; };
+static void prep_w(void* c_, int32_t a) {
+  PrepJob* c = (PrepJob*)c_;
+  uint64_t s = c->n * (uint64_t)a / (uint64_t)c->T, e = c->n * (uint64_t)(a + 1) / (uint64_t)c->T;
+  sym_prep(c->v + s, e - s);
+}
+
+bool us_many(SymName* v, uint64_t n, int32_t* ids) {
+  PrepJob c = {v, n, par_thread_count(n)};
+  par_run(c.T, prep_w, &c);
+  return us_batch(v, n, ids);
 }
 
 const char* su(int32_t id) {

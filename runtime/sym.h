@@ -12,6 +12,22 @@ const char* su(int32_t id);                // text of an id (packed ids: 8-slot 
 size_t sulen(int32_t id);                  // byte length of the name of an id
 bool sym_pooled(int32_t id);               // a negative id that starts a name in the pool
 
+// Batch interning: names of a column given as (bytes, length) with the table's hash beside
+// them, interned in input order under one lock, so every id is what interning them one by one
+// gives. The hashing runs anywhere (a worker chunk at a time: sym_prep touches raw memory
+// only); the insert runs on the calling thread with the table sized ahead of the batch and
+// the slots of later names fetched early.
+struct SymName { const char* s; uint32_t n; uint32_t h; };
+// cut each name at its first NUL and store its hash (names that pack need none)
+void sym_prep(SymName* v, uint64_t n);
+// ids of v[0..n) (prepared by sym_prep), in order; false (with 'limit raised) when the pool is
+// full, the ids before the failing name then set
+bool us_batch(const SymName* v, uint64_t n, int32_t* ids);
+// sym_prep over the worker pool, then us_batch
+bool us_many(SymName* v, uint64_t n, int32_t* ids);
+// 1: us_batch interns name by name through us_data (the path it replaces, kept for tests)
+extern uint8_t sym_batch_off;
+
 // pool statistics: pooled names, hash-table entries, pool bytes used (including offset 0)
 void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used);
 // test hook: leave at most `room` free bytes in the pool (SIZE_MAX restores the whole

@@ -381,7 +381,7 @@ static void free_job(CsvJob* j) {
 // A block of cells at a time: the workers find each cell's text and hash it, the calling
 // thread unescapes the rare cells that hold a doubled quote and interns the block in row
 // order (us_batch), so the ids are those of interning cell by cell.
-enum : uint64_t { SYMBLOCK = 262144 };
+enum : uint64_t { SYMBLOCK = 1 << 20 };
 struct SymCellJob {
   const CsvJob* j;
   const int64_t* slot;  // the block's slots

@@ -13,10 +13,10 @@ size_t sulen(int32_t id);                  // byte length of the name of an id
 bool sym_pooled(int32_t id);               // a negative id that starts a name in the pool
 
 // Batch interning: names of a column given as (bytes, length) with the table's hash beside
-// them, interned in input order under one lock, so every id is what interning them one by one
-// gives. The hashing runs anywhere (a worker chunk at a time: sym_prep touches raw memory
-// only); the insert runs on the calling thread with the table sized ahead of the batch and
-// the slots of later names fetched early.
+// them, interned under one lock a block at a time with exactly the ids that interning them one
+// by one in input order gives. The hashing runs anywhere (sym_prep touches raw memory only);
+// large blocks are looked up, deduplicated, laid out in the pool and entered in the table on
+// the worker pool, smaller ones name by name with the slots of later names fetched early.
 struct SymName { const char* s; uint32_t n; uint32_t h; };
 // cut each name at its first NUL and store its hash (names that pack need none)
 void sym_prep(SymName* v, uint64_t n);

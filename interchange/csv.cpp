@@ -24,6 +24,7 @@
 
 int32_t csv_forced_threads = 0;
 uint8_t csv_quiet = 0;
+uint8_t csv_phase0_bytes = 0;
 double csv_symbol_seconds = 0;  // time of the last read's symbol build (for the benchmark)
 
 static double mono() {
@@ -178,9 +179,44 @@ static void advise_end(const CsvJob* j, uint64_t last, uint64_t pos) {
   if (b > a) madvise((void*)(j->img + a), b - a, MADV_DONTNEED);
 }
 
+// 0x80 in each byte of w that equals the byte of c (repeated in every byte)
+static inline uint64_t bytes_eq(uint64_t w, uint64_t c) {
+  const uint64_t L = 0x7F7F7F7F7F7F7F7Full;
+  uint64_t x = w ^ c;
+  return ~(((x & L) + L) | x | L);
+}
+// The records of a chunk that holds no double quote and no CR are its maximal runs of bytes
+// other than LF (blank lines are runs of LF alone): counted 8 bytes at a time. False, with
+// nothing stored, when a quote or a CR stands in it; the byte scan then counts.
+static bool phase0_words(CsvJob* j, int32_t k) {
+  const char *img = j->img, *p = img + j->cstart[k];
+  uint64_t n = j->cstart[k + 1] - j->cstart[k], cnt = 0, carry = 0x80, i = 0, last = j->cstart[k];
+  const uint64_t NL = 0x0A0A0A0A0A0A0A0Aull, QU = 0x2222222222222222ull, CR = 0x0D0D0D0D0D0D0D0Dull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if (bytes_eq(w, QU) | bytes_eq(w, CR)) return false;
+    uint64_t lf = bytes_eq(w, NL);
+    cnt += (uint64_t)__builtin_popcountll(~lf & ((lf << 8) | carry) & 0x8080808080808080ull);
+    carry = lf >> 56;
+    if (!(i & (ADVISE - 1))) advise(j, &last, j->cstart[k] + i);
+  }
+  bool after_lf = carry != 0;
+  for (; i < n; i++) {
+    if (p[i] == '"' || p[i] == '\r') return false;
+    bool lf = p[i] == '\n';
+    cnt += !lf && after_lf;
+    after_lf = lf;
+  }
+  j->fq[k] = ~0ull, j->crows[k] = cnt;
+  advise_end(j, last, j->cstart[k + 1]);
+  return true;
+}
+
 // phase 0: records of one chunk, stopping at the first double quote
 static void phase0(void* ctx, int32_t k) {
   CsvJob* j = (CsvJob*)ctx;
+  if (!csv_phase0_bytes && phase0_words(j, k)) return;
   const char *img = j->img, *end = img + j->len, *p = img + j->cstart[k], *ce = img + j->cstart[k + 1];
   uint64_t cnt = 0, last = j->cstart[k];
   j->fq[k] = ~0ull;

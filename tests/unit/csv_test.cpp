@@ -11,6 +11,7 @@
 #include <vector>
 #include "interchange/csv.h"
 #include "runtime/text.h"
+#include "fd_capture.h"
 
 K csvrT(K x);
 K js0(K y);
@@ -121,6 +122,36 @@ TEST_F(Csv, RandomLargeFilesAgreeAtEveryChunkCount) {
     }
     write(s);
     for (int t = 1; t <= 64; t++) ASSERT_TRUE(check_file(path.c_str(), t, "random")) << "round " << round << " at " << t;
+  }
+}
+
+// files over 1 MiB without quotes or CRs (records counted a word at a time): blank lines in
+// runs, empty and missing cells, a last record without its LF; both record counts agree with
+// the reference reader at several chunk counts
+TEST_F(Csv, PlainLargeFilesAgreeWithRecordsCountedByWordsOrBytes) {
+  std::mt19937_64 g(9);
+  for (int round = 0; round < 3; round++) {
+    std::string s = "a,b,c\n";
+    while (s.size() < (1u << 20) + 70000) {
+      s += std::to_string(g() % 100000) + ",";
+      if (g() % 9) s += std::to_string((double)(g() % 1000) / 8);
+      if (g() % 7) s += "," + std::string(1 + g() % 12, (char)('a' + g() % 26));
+      s += std::string(g() % 30 ? 1 : 1 + g() % 9, '\n');
+    }
+    if (round == 1) s.pop_back();
+    if (round == 2) s += "\n\n\n";
+    write(s);
+    csv_quiet = 0;  // a wrong record count would show as the reference reader taking over
+    for (int bytes = 0; bytes < 2; bytes++) {
+      csv_phase0_bytes = (uint8_t)bytes;
+      for (int t : {1, 2, 5, 64}) {
+        int ok = 0;
+        std::string err = capture_fd(2, [&] { ok = check_file(path.c_str(), t, "plain"); });
+        EXPECT_TRUE(ok) << round << " " << bytes << " " << t;
+        EXPECT_EQ(err, "") << round << " " << bytes << " " << t;
+      }
+    }
+    csv_phase0_bytes = 0, csv_quiet = 1;
   }
 }
 

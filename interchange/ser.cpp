@@ -115,6 +115,27 @@ static bool rsym(rd_cur* c, int32_t* id) {
   return ok;
 }
 
+// n names into ids: many at once as one batch (hashed on the pool, ids as one by one), a few
+// through rsym
+static bool rsyms(rd_cur* c, uint64_t n, int32_t* ids) {
+  SymName* v = n >= 4096 ? (SymName*)malloc(n * sizeof(SymName)) : 0;
+  if (!v) {
+    for (uint64_t i = 0; i < n; i++)
+      if (!rsym(c, &ids[i])) return false;
+    return true;
+  }
+  bool ok = true;
+  for (uint64_t i = 0; i < n && ok; i++) {
+    ok = rd_need(c, 4);
+    uint32_t len = ok ? ru32(c) : 0;
+    ok = ok && rd_need(c, len);
+    if (ok) v[i] = {(const char*)c->data + c->pos, len, 0}, c->pos += len;
+  }
+  if (ok && !us_many(v, n, ids)) ok = false, c->error = EB_LIMIT;
+  free(v);
+  return ok;
+}
+
 static K dec(rd_cur* c, int depth);
 // list, table or dict body of n items
 static K decl(rd_cur* c, int t, uint8_t a, uint64_t n, int depth) {
@@ -156,8 +177,7 @@ static K decv(rd_cur* c, int t, uint8_t a, uint64_t n) {
   if (t == T_SYM) {
     if (n * 4 > rd_free(c)) return c->error = EB_SHORT, (K)0;
     r = an((uint32_t)n, T_SYM);
-    for (uint64_t i = 0; i < n; i++)
-      if (!rsym(c, &pI(r)[i])) { HD(r)->type = T_INT; m0(r); return 0; }
+    if (!rsyms(c, n, pI(r))) { HD(r)->type = T_INT; m0(r); return 0; }
   } else {
     if (t >= T_JA && n != 1) return c->error = EB_MEM, (K)0;  // boxed atoms hold one item
     if (t == T_RANGE && n != 2) return c->error = EB_MEM, (K)0;

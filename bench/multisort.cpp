@@ -121,9 +121,13 @@ int main() {
       printf("  %-36s %-12s korvi %8.1f   (xasc %8.1f)   std::stable_sort %8.1f\n",
              off ? "two-key permutation, former path" : "two-key permutation `xs", tl, perm, srt, c_sort2);
     }
+    xs_fast_off = 1;
+    double aj0 = med3([&] { run("j0:aj[`sym`time;t;q]"); });
     xs_fast_off = 0;
     double aj = med3([&] { run("j:aj[`sym`time;t;q]"); });
-    printf("  %-36s %-12s korvi %8.1f\n", "aj[`sym`time;t;q], quotes by time", tl, aj);
+    printf("  %-36s %-12s korvi %8.1f   (former sort path %8.1f)\n", "aj[`sym`time;t;q], quotes by time", tl, aj, aj0);
+    K same = evn("j~j0", 0, 0);
+    ok = ok && same && (int64_t)ip(same) == 1;
   }
   unsetenv("KORVI_THREADS");
   K same = evn("(r2`time)~qt p2", 0, 0);

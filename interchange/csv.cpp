@@ -197,7 +197,8 @@ static bool phase0_words(CsvJob* j, int32_t k) {
     memcpy(&w, p + i, 8);
     if (bytes_eq(w, QU) | bytes_eq(w, CR)) return false;
     uint64_t lf = bytes_eq(w, NL);
-    cnt += (uint64_t)__builtin_popcountll(~lf & ((lf << 8) | carry) & 0x8080808080808080ull);
+    uint64_t st = ~lf & ((lf << 8) | carry) & 0x8080808080808080ull;  // record starts
+    cnt += (st >> 7) * 0x0101010101010101ull >> 56;                    // their count, bytewise
     carry = lf >> 56;
     if (!(i & (ADVISE - 1))) advise(j, &last, j->cstart[k] + i);
   }

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     }
     setg("strs", strs);
     double first = runs([&] { run("syms:`$strs"); }, 1), again = runs([&] { run("syms:`$strs"); });
-    printf("  %-40s %-12s korvi %8.1f (names new)   %8.1f (names pooled)\n", "`$ of 4M distinct strings", tl,
-           first, again);
+    std::string what = "`$ of " + std::to_string(m) + " distinct strings";
+    printf("  %-40s %-12s korvi %8.1f (names new)   %8.1f (names pooled)\n", what.c_str(), tl, first, again);
   }
   unsetenv("KORVI_THREADS");
   printf(ok ? "tables equal\n" : "TABLES DIFFER\n");

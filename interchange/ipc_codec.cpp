@@ -201,24 +201,11 @@ static bool qrs(rd_cur* c, int32_t* id) {
   if (!us_data(s, n, id)) { c->error = EB_LIMIT; return false; }
   return true;
 }
-// n names at the cursor into ids: many at once as one batch (hashed on the pool, ids as one by
-// one), a few through qrs
+// n names at the cursor into ids, interned as batches
 static bool qsyms(rd_cur* c, uint32_t n, int32_t* ids) {
-  SymName* v = n >= 4096 ? (SymName*)malloc((size_t)n * sizeof(SymName)) : 0;
-  if (!v) {
-    for (uint32_t i = 0; i < n; i++)
-      if (!qrs(c, &ids[i])) return false;
-    return true;
-  }
-  bool ok = true;
-  for (uint32_t i = 0; i < n && ok; i++) {
-    uint64_t len;
-    ok = qname(c, &v[i].s, &len);
-    v[i].n = (uint32_t)len;
-  }
-  if (ok && !us_many(v, n, ids)) ok = false, c->error = EB_LIMIT;
-  free(v);
-  return ok;
+  int r = us_stream(n, ids, [c](const char** s, uint64_t* l) { return qname(c, s, l); });
+  if (r == 2) c->error = EB_LIMIT;
+  return !r;
 }
 // qints: n integers of width w (1 unsigned, 2, 4, 8 signed; kdb+ nulls made 0N) as longs
 static void qints(const uint8_t* p, uint64_t n, int w, int64_t* o) {

@@ -115,25 +115,17 @@ static bool rsym(rd_cur* c, int32_t* id) {
   return ok;
 }
 
-// n names into ids: many at once as one batch (hashed on the pool, ids as one by one), a few
-// through rsym
+// n names into ids, interned as batches
 static bool rsyms(rd_cur* c, uint64_t n, int32_t* ids) {
-  SymName* v = n >= 4096 ? (SymName*)malloc(n * sizeof(SymName)) : 0;
-  if (!v) {
-    for (uint64_t i = 0; i < n; i++)
-      if (!rsym(c, &ids[i])) return false;
+  int r = us_stream(n, ids, [c](const char** s, uint64_t* l) {
+    if (!rd_need(c, 4)) return false;
+    uint32_t len = ru32(c);
+    if (!rd_need(c, len)) return false;
+    *s = (const char*)c->data + c->pos, *l = len, c->pos += len;
     return true;
-  }
-  bool ok = true;
-  for (uint64_t i = 0; i < n && ok; i++) {
-    ok = rd_need(c, 4);
-    uint32_t len = ok ? ru32(c) : 0;
-    ok = ok && rd_need(c, len);
-    if (ok) v[i] = {(const char*)c->data + c->pos, len, 0}, c->pos += len;
-  }
-  if (ok && !us_many(v, n, ids)) ok = false, c->error = EB_LIMIT;
-  free(v);
-  return ok;
+  });
+  if (r == 2) c->error = EB_LIMIT;
+  return !r;
 }
 
 static K dec(rd_cur* c, int depth);

@@ -193,9 +193,8 @@ void sym_prep(SymName* v, uint64_t n) {
   }
 }
 
-// names per block: few enough to hold the lock briefly, many enough that the pool's rounds
-// of jobs are few
-enum : uint64_t { BATCH = 1 << 20, AHEAD = 16 };
+uint64_t sym_block = 1 << 20;
+enum : uint64_t { AHEAD = 16 };  // names between fetching a slot and probing it
 
 // the names of a block in order: the serial loop, with the slots of later names fetched early
 // (a slot fetched before the table grows is merely wasted); the number interned (n unless the
@@ -300,7 +299,7 @@ static void blk_repeat(void* c_, int32_t a) {
     if (c->first[i] >= 0 && c->first[i] != (int32_t)i) c->ids[i] = c->ids[c->first[i]];
 }
 
-// one block of at most BATCH names under the lock; the number interned (n unless the pool
+// one block of at most sym_block names under the lock; the number interned (n unless the pool
 // filled up)
 static uint64_t batch_block(const SymName* v, uint64_t n, int32_t* ids, BlockJob* c) {
   SyncLock l(&g_alloc_mx);
@@ -333,7 +332,7 @@ bool us_batch(const SymName* v, uint64_t n, int32_t* ids) {
     return true;
   }
   // scratch of the parallel blocks (none: every block runs serially)
-  uint64_t bn = n < BATCH ? n : BATCH;
+  uint64_t B = sym_block ? sym_block : 1, bn = n < B ? n : B;
   BlockJob* c = bn >= 32768 && par_thread_count(bn) > 1 ? (BlockJob*)calloc(1, sizeof(BlockJob)) : 0;
   if (c) {
     c->bm = 1;
@@ -343,8 +342,8 @@ bool us_batch(const SymName* v, uint64_t n, int32_t* ids) {
     if (!c->first || !c->bt) free(c->first), free(c->bt), free(c), c = 0;
   }
   bool ok = true;
-  for (uint64_t a = 0; a < n && ok; a += BATCH) {
-    uint64_t m = n - a < BATCH ? n - a : BATCH;
+  for (uint64_t a = 0; a < n && ok; a += B) {
+    uint64_t m = n - a < B ? n - a : B;
     if (batch_block(v + a, m, ids + a, m >= 32768 ? c : 0) != m) ok = false, ez0();
   }
   if (c) free(c->first), free(c->bt), free(c);

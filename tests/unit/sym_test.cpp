@@ -182,10 +182,11 @@ TEST_F(Sym, BatchesGiveTheIdsOfInterningOneByOne) {
   std::vector<int32_t> want(n);
   for (size_t i = 0; i < n; i++) ASSERT_TRUE(us_data(ref[i].data(), ref[i].size(), &want[i]));
   std::vector<int64_t> wrel = relative(want, start);
-  const char* pre[] = {"b1_", "b2_", "b3_", "bm_", "o1_", "o2_", "o3_", "om_"};
+  const char* pre[] = {"b1_", "b2_", "b3_", "bm_", "o1_", "o2_", "o3_", "om_", "k2_", "km_"};
   const char* th[] = {"1", "2", "3", ""};
-  for (int c = 0; c < 8; c++) {
-    sym_batch_off = c >= 4;
+  for (int c = 0; c < 10; c++) {
+    sym_batch_off = c >= 4 && c < 8;
+    sym_block = c < 8 ? 1 << 20 : 40000;  // blocks on the pool and a last one name by name
     if (*th[c % 4]) setenv("KORVI_THREADS", th[c % 4], 1);
     else unsetenv("KORVI_THREADS");
     std::vector<std::string> names = column(pre[c], n);
@@ -197,7 +198,7 @@ TEST_F(Sym, BatchesGiveTheIdsOfInterningOneByOne) {
     EXPECT_EQ(relative(ids, start), wrel) << pre[c];
     for (size_t i = 0; i < n; i++) ASSERT_STREQ(su(ids[i]), names[i].c_str()) << pre[c] << " " << i;
   }
-  sym_batch_off = 0;
+  sym_batch_off = 0, sym_block = 1 << 20;
   unsetenv("KORVI_THREADS");
 }
 
@@ -220,6 +221,27 @@ TEST_F(Sym, FullPoolStopsABatchWhereOneByOneStops) {
     for (int i = 0; i < 5; i++) EXPECT_STREQ(su(ids[i]), names[i].c_str()) << off << " " << i;
     EXPECT_EQ(us(names[4].c_str()), ids[4]);
   }
+  // a block of the worker pool that the pool cannot take whole: interned as one by one stops
+  setenv("KORVI_THREADS", "3", 1);
+  uint64_t done[2];
+  for (int off = 0; off < 2; off++) {
+    sym_batch_off = (uint8_t)off;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40000; i++) names.push_back("roomy" + std::to_string(off) + "_" + std::to_string(i % 30000));
+    std::vector<SymName> v;
+    for (auto& s : names) v.push_back({s.data(), (uint32_t)s.size(), 0});
+    std::vector<int32_t> ids(names.size(), 0x7fffffff);
+    sym_room(20000);
+    EXPECT_FALSE(us_many(v.data(), v.size(), ids.data()));
+    err_clear();
+    sym_room(SIZE_MAX);
+    done[off] = 0;
+    while (done[off] < ids.size() && ids[done[off]] != 0x7fffffff) done[off]++;
+    for (uint64_t i = 0; i < done[off]; i++) ASSERT_STREQ(su(ids[i]), names[i].c_str());
+  }
+  EXPECT_EQ(done[0], done[1]);
+  EXPECT_GT(done[0], 1000u);
+  unsetenv("KORVI_THREADS");
   sym_batch_off = 0;
 }
 

@@ -2,6 +2,7 @@
 // vectors (parallel for long vectors), range materialisation gZ, integer narrowing sqzZ, the
 // casts `i$ `f$ `c$ `s$, the common storage type sup and cub.
 #include "arith/cast.h"
+#include <stdlib.h>
 #include "arith/kern_reduce.h"
 #include "arith/simd.h"
 #include "language/apply.h"
@@ -296,9 +297,24 @@ K cSb(K x) {
     }
     if (!ok) return e1f(cSb, x);
     K r = an(n, T_SYM);
-    for (uint32_t i = 0; i < n; i++) {
-      K e = pK(x)[i];
-      pI(r)[i] = strip_us(pC(e), nn(e));
+    SymName* v = n >= 4096 ? (SymName*)malloc((size_t)n * sizeof(SymName)) : 0;
+    if (v) {  // many names: hashed on the pool, interned in order
+      for (uint32_t i = 0; i < n; i++) {
+        K e = pK(x)[i];
+        const char* c = pC(e);
+        size_t a = 0, z = nn(e);
+        while (a < z && blank(c[a])) a++;
+        while (z > a && blank(c[z - 1])) z--;
+        v[i] = {c + a, (uint32_t)(z - a), 0};
+      }
+      bool ok = us_many(v, n, pI(r));
+      free(v);
+      if (!ok) { err_clear(); die("SYMS"); }
+    } else {
+      for (uint32_t i = 0; i < n; i++) {
+        K e = pK(x)[i];
+        pI(r)[i] = strip_us(pC(e), nn(e));
+      }
     }
     m0(x);
     return r;

@@ -81,3 +81,8 @@ int atok(K x, int code);         // 1 when the attribute code holds for x; borro
 // ---- multi-column sort permutation -------------------------------------------------------------
 K xsC(K x);                      // builtin xs: consumes x
 int xskey(K col, const int32_t* perm, uint64_t* keys, uint64_t n, int* w, int desc);
+// the permutation of n rows of flat columns (byte, char, short, int, long, float, symbol) on the
+// worker pool, as an int vector; 0 when it cannot (the serial path then decides). Borrows cols.
+K xs_par(K cols, uint64_t n, int desc);
+// 1: xs takes the serial path at every size (the former path, kept for tests)
+extern uint8_t xs_fast_off;

@@ -123,8 +123,50 @@ static int direct(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, 
   return 1;
 }
 
+// Right rows that are not in key runs repeat a tuple within their first runs: those are
+// checked in a small table before the full one is made and cleared (the answer is the same)
+enum : uint32_t { EARLY_RUNS = 16384 };
+static bool repeat_in(const Keys& r, const uint32_t* st, uint32_t m) {  // among runs 0..m-1
+  uint64_t M = rkh_slots(m);
+  ArenaMark mk = arena_mark();
+  uint64_t* hs = (uint64_t*)arena_alloc(M * 8);
+  uint32_t* first = hs ? (uint32_t*)arena_alloc(M * 4) : 0;
+  bool rep = false;
+  if (first) {
+    memset(hs, 0, M * 8);
+    for (uint32_t k = 0; k < m && !rep; k++) {
+      uint32_t pos = st[k];
+      uint64_t h = r.hash(pos), s = rkh_first(h, M);
+      for (; hs[s] && !rep; s = (s + 1) & (M - 1)) rep = hs[s] == h && r.same_rows(first[s], pos);
+      hs[s] = h, first[s] = pos;
+    }
+  }
+  arena_release(mk);
+  return rep;
+}
+static bool early_repeat(const Keys& r, const uint32_t* st, uint32_t D) {
+  return D > 4 * EARLY_RUNS && repeat_in(r, st, EARLY_RUNS);
+}
+// one key column: when its first rows already hold many runs, a repeat among those runs
+// declines before the run starts of all rows are collected
+static bool early_repeat1(const Keys& r, uint32_t nr) {
+  if (nr <= 16 * EARLY_RUNS) return false;
+  ArenaMark mk = arena_mark();
+  uint32_t* st = (uint32_t*)arena_alloc(EARLY_RUNS * 4);
+  uint32_t m = 0;
+  if (st) {
+    st[m++] = 0;
+    for (uint32_t k = 1; k < 4 * EARLY_RUNS && m < EARLY_RUNS; k++)
+      if (r.at(0, k) != r.at(0, k - 1)) st[m++] = k;
+  }
+  bool rep = m == EARLY_RUNS && repeat_in(r, st, m);
+  arena_release(mk);
+  return rep;
+}
+
 // any key columns: a table of runs by tuple hash; 0 to decline
 static int hashed(const Keys& r, const uint32_t* st, uint32_t D, const Keys& p, uint32_t np, int64_t* so, int64_t* eo) {
+  if (early_repeat(r, st, D)) return 0;
   uint64_t M = rkh_slots(D);
   ArenaMark mk = arena_mark();
   uint64_t* hs = (uint64_t*)arena_alloc(M * 8);
@@ -175,6 +217,7 @@ K wjbC(K x) {
   K so = an(np, T_LONG), eo = an(np, T_LONG);
   ArenaMark mk = arena_mark();
   uint32_t D = 0;
+  if (nc == 1 && early_repeat1(r, nr)) { arena_release(mk); m0(x), m0(so), m0(eo); return decline; }
   const uint32_t* st = run_starts(r, nr, &D);
   int ok = st ? -1 : 0;
   if (st && nc == 1 && nr > 0) ok = direct(r, st, D, p, np, pJ(so), pJ(eo));

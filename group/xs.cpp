@@ -154,6 +154,10 @@ K xsC(K x) {
     return xsC(a);
   }
   int desc = tru(mR(pK(x)[1]));
+  if (!xs_fast_off && n >= 65536 && (uint64_t)nc * n <= 134217728) {
+    K r = xs_par(cols, n, desc);
+    if (r) { m0(x); return r; }
+  }
   ArenaMark m1 = arena_mark();
   int32_t* perm = (int32_t*)arena_alloc(n * 4);
   int32_t* perm2 = (int32_t*)arena_alloc(n * 4);

@@ -1,8 +1,8 @@
 // arrow_import_sym.cpp: the symbols of an Arrow string column. Names of at most four bytes
-// are their own ids and are packed in parallel; longer ones are gathered per chunk into small
-// tables of distinct texts (in parallel), each distinct text is interned once on this thread,
-// and the ids are written back in parallel. A chunk whose table fills up finishes on this
-// thread through a memo of recent texts.
+// are their own ids and are packed in parallel; many longer ones are interned as one batch in
+// item order; a few are gathered per chunk into small tables of distinct texts (in parallel),
+// each distinct text is interned once on this thread, and the ids are written back in
+// parallel. A chunk whose table fills up finishes on this thread through a memo of recent texts.
 #include <stdlib.h>
 #include "interchange/arrow.h"
 #include "interchange/arrow_par.h"
@@ -149,6 +149,34 @@ static bool serial_names(int32_t* o, const int32_t* off, const char* ch, uint64_
   return true;
 }
 
+// the long names, gathered in item order on the pool, interned as one batch (hashed on the
+// pool, ids as one by one) and written back on the pool
+static bool batch_names(int32_t* o, const int32_t* off, const char* ch, const ArrowChunks& c, const uint64_t* slow,
+                        uint64_t nslow) {
+  SymName* v = (SymName*)malloc(nslow * sizeof(SymName));
+  uint32_t* at = (uint32_t*)malloc(nslow * 4);
+  int32_t* id = (int32_t*)malloc(nslow * 4);
+  if (!v || !at || !id) { free(v), free(at), free(id); ez0(); return false; }
+  uint64_t first[64], sum = 0;
+  for (int32_t i = 0; i < c.m; i++) first[i] = sum, sum += slow[i];
+  arrow_par(c, [&](uint64_t a, uint64_t b, int32_t i) {
+    uint64_t k = first[i];
+    for (uint64_t j = a; j < b; j++) {
+      int32_t x = off[j], w;
+      uint64_t n = (uint64_t)(off[j + 1] - x);
+      if (short_id(ch + x, n, &w)) continue;
+      v[k] = {ch + x, (uint32_t)n, 0}, at[k++] = (uint32_t)j;
+    }
+    sym_prep(v + first[i], k - first[i]);
+  });
+  bool ok = us_batch(v, nslow, id);
+  if (ok) arrow_par(c, [&](uint64_t, uint64_t, int32_t i) {
+    for (uint64_t k = first[i]; k < first[i] + slow[i]; k++) o[at[k]] = id[k];
+  });
+  free(v), free(at), free(id);
+  return ok;
+}
+
 K arrow_import_syms(const int32_t* off, const char* ch, uint64_t at, uint64_t L) {
   K r = an((uint32_t)L, T_SYM);
   int32_t* o = pI(r);
@@ -164,6 +192,10 @@ K arrow_import_syms(const int32_t* off, const char* ch, uint64_t at, uint64_t L)
   uint64_t nslow = 0;
   for (int32_t i = 0; i < c.m; i++) nslow += slow[i];
   if (!nslow) return r;
+  if (nslow >= 4096 && !sym_batch_off) {  // many long names: one batch, in item order
+    if (!batch_names(o, off, ch, c, slow, nslow)) { m0(r); return 0; }
+    return r;
+  }
   if (c.m == 1) {
     if (!serial_names(o, off, ch, 0, L)) { m0(r); return 0; }
     return r;

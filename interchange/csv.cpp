@@ -24,6 +24,7 @@
 
 int32_t csv_forced_threads = 0;
 uint8_t csv_quiet = 0;
+uint8_t csv_phase0_bytes = 0;
 double csv_symbol_seconds = 0;  // time of the last read's symbol build (for the benchmark)
 
 static double mono() {
@@ -178,9 +179,45 @@ static void advise_end(const CsvJob* j, uint64_t last, uint64_t pos) {
   if (b > a) madvise((void*)(j->img + a), b - a, MADV_DONTNEED);
 }
 
+// 0x80 in each byte of w that equals the byte of c (repeated in every byte)
+static inline uint64_t bytes_eq(uint64_t w, uint64_t c) {
+  const uint64_t L = 0x7F7F7F7F7F7F7F7Full;
+  uint64_t x = w ^ c;
+  return ~(((x & L) + L) | x | L);
+}
+// The records of a chunk that holds no double quote and no CR are its maximal runs of bytes
+// other than LF (blank lines are runs of LF alone): counted 8 bytes at a time. False, with
+// nothing stored, when a quote or a CR stands in it; the byte scan then counts.
+static bool phase0_words(CsvJob* j, int32_t k) {
+  const char *img = j->img, *p = img + j->cstart[k];
+  uint64_t n = j->cstart[k + 1] - j->cstart[k], cnt = 0, carry = 0x80, i = 0, last = j->cstart[k];
+  const uint64_t NL = 0x0A0A0A0A0A0A0A0Aull, QU = 0x2222222222222222ull, CR = 0x0D0D0D0D0D0D0D0Dull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if (bytes_eq(w, QU) | bytes_eq(w, CR)) return false;
+    uint64_t lf = bytes_eq(w, NL);
+    uint64_t st = ~lf & ((lf << 8) | carry) & 0x8080808080808080ull;  // record starts
+    cnt += (st >> 7) * 0x0101010101010101ull >> 56;                    // their count, bytewise
+    carry = lf >> 56;
+    if (!(i & (ADVISE - 1))) advise(j, &last, j->cstart[k] + i);
+  }
+  bool after_lf = carry != 0;
+  for (; i < n; i++) {
+    if (p[i] == '"' || p[i] == '\r') return false;
+    bool lf = p[i] == '\n';
+    cnt += !lf && after_lf;
+    after_lf = lf;
+  }
+  j->fq[k] = ~0ull, j->crows[k] = cnt;
+  advise_end(j, last, j->cstart[k + 1]);
+  return true;
+}
+
 // phase 0: records of one chunk, stopping at the first double quote
 static void phase0(void* ctx, int32_t k) {
   CsvJob* j = (CsvJob*)ctx;
+  if (!csv_phase0_bytes && phase0_words(j, k)) return;
   const char *img = j->img, *end = img + j->len, *p = img + j->cstart[k], *ce = img + j->cstart[k + 1];
   uint64_t cnt = 0, last = j->cstart[k];
   j->fq[k] = ~0ull;
@@ -378,116 +415,70 @@ static void free_job(CsvJob* j) {
 }
 
 // ---- symbol columns ------------------------------------------------------------------------------
-// Cells are hashed on the workers; the calling thread interns each distinct text once, finding
-// repeats through a table keyed by the hash and checked against the first cell of that text.
-struct SymHashJob {
+// A block of cells at a time: the workers find each cell's text and hash it, the calling
+// thread unescapes the rare cells that hold a doubled quote and interns the block in row
+// order (us_batch), so the ids are those of interning cell by cell.
+enum : uint64_t { SYMBLOCK = 1 << 20 };
+struct SymCellJob {
   const CsvJob* j;
-  const int64_t* slot;
+  const int64_t* slot;  // the block's slots
+  SymName* v;
   uint64_t n;
-  uint64_t* h;
   int32_t T;
+  uint8_t* dbl;         // per cell: its text must be unescaped first
 };
-static inline uint64_t mix(uint64_t h, uint64_t v) {
-  h ^= v;
-  h *= 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-static uint64_t cellhash(const CsvCell* c) {
-  uint64_t h = 0x243F6A8885A308D3ull ^ (uint64_t)(c->e - c->s);
-  const char* p = c->s;
-  if (!c->dbl) {
-    for (; p + 8 <= c->e; p += 8) {
-      uint64_t v;
-      memcpy(&v, p, 8);
-      h = mix(h, v);
-    }
-    uint64_t v = 0;
-    memcpy(&v, p, (size_t)(c->e - p));
-    return mix(h, v);
-  }
-  h = 0x13198A2E03707344ull;
-  for (; p < c->e; p++) {
-    h = mix(h, (uint8_t)*p);
-    if (*p == '"' && p + 1 < c->e && p[1] == '"') p++;
-  }
-  return h;
-}
-static void symhash(void* ctx, int32_t i) {
-  SymHashJob* s = (SymHashJob*)ctx;
+static void symcells(void* ctx, int32_t i) {
+  SymCellJob* s = (SymCellJob*)ctx;
   uint64_t lo = s->n * (uint64_t)i / (uint64_t)s->T, hi = s->n * (uint64_t)(i + 1) / (uint64_t)s->T;
   const char *img = s->j->img, *end = img + s->j->len;
   for (uint64_t r = lo; r < hi; r++) {
-    if (!s->slot[r]) { s->h[r] = 0; continue; }
+    s->dbl[r] = 0;
+    if (!s->slot[r]) { s->v[r] = {"", 0, 0}; continue; }
     CsvCell c;
     lex_cell(img + s->slot[r] - 1, end, &c);
-    s->h[r] = cellhash(&c) | 1;  // 0 stays the empty cell
+    s->v[r].s = c.s, s->v[r].n = (uint32_t)(c.e - c.s);
+    s->dbl[r] = c.dbl != 0;
   }
+  sym_prep(s->v + lo, hi - lo);
 }
-static bool sametext(const CsvCell* a, const CsvCell* b) {
-  if (!a->dbl && !b->dbl) return a->e - a->s == b->e - b->s && !memcmp(a->s, b->s, (size_t)(a->e - a->s));
-  const char *p = a->s, *q = b->s;
-  for (;;) {
-    bool pe = p >= a->e, qe = q >= b->e;
-    if (pe || qe) return pe && qe;
-    if (*p != *q) return false;
-    if (a->dbl && *p == '"' && p + 1 < a->e && p[1] == '"') p++;
-    if (b->dbl && *q == '"' && q + 1 < b->e && q[1] == '"') q++;
-    p++, q++;
-  }
-}
-struct SymEnt { uint64_t h; int64_t id; };
 static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* out, char** buf, size_t* cap) {
-  uint64_t* h = (uint64_t*)malloc(n * 8);
-  if (!h) return false;
-  SymHashJob sj = {j, slot, n, h, par_thread_count(n)};
-  par_run(sj.T, symhash, &sj);
-  uint64_t tc = 1024, used = 0;
-  SymEnt* t = (SymEnt*)calloc(tc, sizeof(SymEnt));
-  if (!t) { free(h); return false; }
-  const char *img = j->img, *end = img + j->len;
-  int32_t empty = us("");
+  uint64_t bn = n < SYMBLOCK ? n : SYMBLOCK;
+  SymName* v = (SymName*)malloc(bn * sizeof(SymName));
+  uint8_t* dbl = (uint8_t*)malloc(bn);
+  char* esc = 0;  // the unescaped texts of a block
+  size_t ecap = 0;
+  bool ok = v && dbl;
   uint64_t last = 0;
-  bool ok = true;
-  for (uint64_t r = 0; r < n && ok; r++) {
-    if (!h[r]) { out[r] = empty; continue; }
-    CsvCell c;
-    lex_cell(img + slot[r] - 1, end, &c);
-    uint64_t m = tc - 1, k = (h[r] * 0x9E3779B97F4A7C15ull) >> 20 & m;
-    const char* txt = c.s;
-    size_t len = (size_t)(c.e - c.s);
-    if (c.dbl) {  // compare the unescaped text
-      if (!unescape(&c, buf, cap)) { ok = false; break; }
-      txt = *buf, len = strlen(*buf);
-    } else if (memchr(txt, 0, len)) {
-      len = strnlen(txt, len);  // a symbol ends at a NUL byte
-    }
-    for (;; k = (k + 1) & m) {
-      SymEnt* e = &t[k];
-      if (!e->h) break;
-      if (e->h == h[r]) {
-        int32_t id = (int32_t)e->id;
-        if (sulen(id) == len && !memcmp(su(id), txt, len)) break;
+  for (uint64_t a = 0; ok && a < n; a += bn) {
+    uint64_t m = n - a < bn ? n - a : bn;
+    SymCellJob sj = {j, slot + a, v, m, par_thread_count(m), dbl};
+    par_run(sj.T, symcells, &sj);
+    size_t eu = 0;
+    for (uint64_t r = 0; ok && r < m; r++) {
+      if (!dbl[r]) continue;
+      CsvCell c;
+      lex_cell(j->img + slot[a + r] - 1, j->img + j->len, &c);
+      ok = unescape(&c, buf, cap);
+      size_t l = ok ? strlen(*buf) + 1 : 0;
+      if (ok && eu + l > ecap) {
+        size_t nc = ecap ? ecap : 4096;
+        while (nc < eu + l) nc *= 2;
+        char* e2 = (char*)realloc(esc, nc);
+        if (!e2) ok = false;
+        else esc = e2, ecap = nc;
       }
+      if (!ok) break;
+      memcpy(esc + eu, *buf, l);
+      v[r].n = (uint32_t)(l - 1);
+      v[r].s = (const char*)(uintptr_t)eu;  // an offset until the block's texts stand still
+      eu += l;
     }
-    if (t[k].h) { out[r] = t[k].id; continue; }
-    if (!us_data(txt, len, &out[r])) { ok = false; break; }
-    t[k] = {h[r], out[r]};
-    if (++used * 2 > tc) {  // grow: rehash every entry
-      uint64_t nc = tc * 2;
-      SymEnt* u = (SymEnt*)calloc(nc, sizeof(SymEnt));
-      if (!u) { ok = false; break; }
-      for (uint64_t i = 0; i < tc; i++) {
-        if (!t[i].h) continue;
-        uint64_t q = (t[i].h * 0x9E3779B97F4A7C15ull) >> 20 & (nc - 1);
-        while (u[q].h) q = (q + 1) & (nc - 1);
-        u[q] = t[i];
-      }
-      free(t);
-      t = u, tc = nc;
-    }
-    advise(j, &last, (uint64_t)(slot[r] - 1));
+    for (uint64_t r = 0; ok && r < m; r++)
+      if (dbl[r]) v[r].s = esc + (uintptr_t)v[r].s, sym_prep(v + r, 1);
+    ok = ok && us_batch(v, m, out + a);
+    if (ok && m) advise(j, &last, (uint64_t)(slot[a + m - 1] ? slot[a + m - 1] - 1 : 0));
   }
-  free(t), free(h);
+  free(v), free(dbl), free(esc);
   return ok;
 }
 

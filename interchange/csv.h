@@ -20,6 +20,7 @@ bool ref_float(const char* s, uint64_t n, double* out);
 
 extern int32_t csv_forced_threads;  // > 0: the chunk count to use (capped at 64); 0 automatic
 extern uint8_t csv_quiet;           // bit 0: neither reader prints
+extern uint8_t csv_phase0_bytes;    // 1: records counted byte by byte even without quotes or CRs
 
 // ---- shared pieces ---------------------------------------------------------------------------
 static inline bool csv_delim(char c) { return c == ',' || c == '\n' || c == '\r'; }

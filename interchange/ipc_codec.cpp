@@ -201,6 +201,12 @@ static bool qrs(rd_cur* c, int32_t* id) {
   if (!us_data(s, n, id)) { c->error = EB_LIMIT; return false; }
   return true;
 }
+// n names at the cursor into ids, interned as batches
+static bool qsyms(rd_cur* c, uint32_t n, int32_t* ids) {
+  int r = us_stream(n, ids, [c](const char** s, uint64_t* l) { return qname(c, s, l); });
+  if (r == 2) c->error = EB_LIMIT;
+  return !r;
+}
 // qints: n integers of width w (1 unsigned, 2, 4, 8 signed; kdb+ nulls made 0N) as longs
 static void qints(const uint8_t* p, uint64_t n, int w, int64_t* o) {
   if (w == 8) { memcpy(o, p, n * 8); return; }
@@ -271,8 +277,7 @@ static K qdecv(rd_cur* c, int q, int depth) {
       break;
     case 11:
       r = an(n, T_SYM);
-      for (uint32_t i = 0; i < n; i++)
-        if (!qrs(c, &pI(r)[i])) { m0(r); return 0; }
+      if (!qsyms(c, n, pI(r))) { m0(r); return 0; }
       nb = 0;  // the cursor has moved past the names
       break;
     case 15:

@@ -115,6 +115,19 @@ static bool rsym(rd_cur* c, int32_t* id) {
   return ok;
 }
 
+// n names into ids, interned as batches
+static bool rsyms(rd_cur* c, uint64_t n, int32_t* ids) {
+  int r = us_stream(n, ids, [c](const char** s, uint64_t* l) {
+    if (!rd_need(c, 4)) return false;
+    uint32_t len = ru32(c);
+    if (!rd_need(c, len)) return false;
+    *s = (const char*)c->data + c->pos, *l = len, c->pos += len;
+    return true;
+  });
+  if (r == 2) c->error = EB_LIMIT;
+  return !r;
+}
+
 static K dec(rd_cur* c, int depth);
 // list, table or dict body of n items
 static K decl(rd_cur* c, int t, uint8_t a, uint64_t n, int depth) {
@@ -156,8 +169,7 @@ static K decv(rd_cur* c, int t, uint8_t a, uint64_t n) {
   if (t == T_SYM) {
     if (n * 4 > rd_free(c)) return c->error = EB_SHORT, (K)0;
     r = an((uint32_t)n, T_SYM);
-    for (uint64_t i = 0; i < n; i++)
-      if (!rsym(c, &pI(r)[i])) { HD(r)->type = T_INT; m0(r); return 0; }
+    if (!rsyms(c, n, pI(r))) { HD(r)->type = T_INT; m0(r); return 0; }
   } else {
     if (t >= T_JA && n != 1) return c->error = EB_MEM, (K)0;  // boxed atoms hold one item
     if (t == T_RANGE && n != 2) return c->error = EB_MEM, (K)0;

@@ -203,9 +203,11 @@ ej:{[c;x;y]Q.ej[c;unkey x;unkey y]}
 Q.ajgrp:{[rk;lk;rt;n]$[#rk;[b:`wjb(rk;lk);$[()~b;Q.ajgcd[rk;lk];b]];(n#0;n##rt)]}
 Q.ajgcd:{[rk;lk]cd:Q.jcodes[rk;lk];`wjb(,cd 0;,cd 1)}
 / (the order of q's rows, 0N for q as it stands; starts; ends) of t's rows in q's key runs:
-/ ajs checks the times inside the runs, wjb that each key has one run
+/ ajs checks the times inside the runs, wjb that each key has one run (when wjb declines one
+/ symbol key column, codes of it would not be in runs either: q is sorted at once)
+Q.ajsym:{$[1=#x;`S~@*x;0]}
 Q.ajrun:{[kc;tc;t;q]rk:Q.jcols[q;kc];lk:Q.jcols[t;kc];rt:q tc
- g:$[`ajs(rk;rt;1);Q.ajgrp[rk;lk;rt;#t];()]
+ g:$[~`ajs(rk;rt;1);();Q.ajsym rk;`wjb(rk;lk);Q.ajgrp[rk;lk;rt;#t]]
  $[()~g;[pm:Q.xperm[rk,,rt;0];g:Q.ajgrp[rk@\:pm;lk;rt pm;#t];(pm;g 0;g 1)];(0N;g 0;g 1)]}
 / the row of q for each row of t, 0N where none
 Q.ajrows:{[kc;tc;t;q]r:Q.ajrun[kc;tc;t;q];pm:r 0;rt:$[0N~pm;q tc;(q tc)pm]

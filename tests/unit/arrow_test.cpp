@@ -50,7 +50,53 @@ TEST_F(ArrowKernels, ChunkTablesAgreeWithInterningEachName) {
 
 TEST_F(ArrowKernels, ChunksWithMoreDistinctNamesThanTheirTableFinishSerially) {
   arrow_local_cap = 16;
+  sym_batch_off = 1;  // the per-chunk tables serve many long names too when batches are off
   check(200003, 3000, 3);
+  sym_batch_off = 0;
+}
+
+// many long names are one batch: the ids of interning them one by one in item order (relative
+// to the pool before the import), and the same as the per-chunk tables give
+TEST_F(ArrowKernels, ManyLongNamesKeepTheOrderOfInterningOneByOne) {
+  us("pool_made_before_the_imports");
+  std::vector<int64_t> want;
+  const char* pre[] = {"u0_", "b0_", "o0_"};
+  for (int k = 0; k < 3; k++) {
+    std::vector<int32_t> off;
+    std::string text;
+    std::vector<std::string> names;
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (uint64_t j = 0; j < 100003; j++) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      std::string s = x % 5 == 0 ? "abc" : x % 5 == 1 ? std::string(pre[k]) + std::string("nn\0ul", 5) : std::string(pre[k]) + "id" + std::to_string(x % 40000);
+      off.push_back((int32_t)text.size());
+      text += s;
+      names.push_back(s.substr(0, strlen(s.c_str())));
+    }
+    off.push_back((int32_t)text.size());
+    uint64_t start;
+    sym_stats(0, 0, &start);
+    std::vector<int64_t> rel;
+    if (k == 0) {  // one by one
+      for (auto& s : names) {
+        int32_t id = us(s.c_str());
+        rel.push_back(id < 0 && (uint64_t)-(int64_t)id >= start ? -(int64_t)id - (int64_t)start : id);
+      }
+      want = rel;
+      continue;
+    }
+    sym_batch_off = k == 2;
+    K r = arrow_import_syms(off.data(), text.data(), 0, names.size());
+    ASSERT_NE(r, 0u);
+    for (uint64_t j = 0; j < names.size(); j++) {
+      int32_t id = pI(r)[j];
+      ASSERT_STREQ(su(id), names[j].c_str()) << k << " " << j;
+      rel.push_back(id < 0 && (uint64_t)-(int64_t)id >= start ? -(int64_t)id - (int64_t)start : id);
+    }
+    EXPECT_EQ(rel, want) << pre[k];
+    m0(r);
+  }
+  sym_batch_off = 0;
 }
 
 TEST_F(ArrowKernels, KernelsAgreeWithPlainLoops) {

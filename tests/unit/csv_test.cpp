@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <random>
 #include <string>
+#include <vector>
 #include "interchange/csv.h"
 #include "runtime/text.h"
+#include "fd_capture.h"
 
 K csvrT(K x);
 K js0(K y);
@@ -123,6 +125,36 @@ TEST_F(Csv, RandomLargeFilesAgreeAtEveryChunkCount) {
   }
 }
 
+// files over 1 MiB without quotes or CRs (records counted a word at a time): blank lines in
+// runs, empty and missing cells, a last record without its LF; both record counts agree with
+// the reference reader at several chunk counts
+TEST_F(Csv, PlainLargeFilesAgreeWithRecordsCountedByWordsOrBytes) {
+  std::mt19937_64 g(9);
+  for (int round = 0; round < 3; round++) {
+    std::string s = "a,b,c\n";
+    while (s.size() < (1u << 20) + 70000) {
+      s += std::to_string(g() % 100000) + ",";
+      if (g() % 9) s += std::to_string((double)(g() % 1000) / 8);
+      if (g() % 7) s += "," + std::string(1 + g() % 12, (char)('a' + g() % 26));
+      s += std::string(g() % 30 ? 1 : 1 + g() % 9, '\n');
+    }
+    if (round == 1) s.pop_back();
+    if (round == 2) s += "\n\n\n";
+    write(s);
+    csv_quiet = 0;  // a wrong record count would show as the reference reader taking over
+    for (int bytes = 0; bytes < 2; bytes++) {
+      csv_phase0_bytes = (uint8_t)bytes;
+      for (int t : {1, 2, 5, 64}) {
+        int ok = 0;
+        std::string err = capture_fd(2, [&] { ok = check_file(path.c_str(), t, "plain"); });
+        EXPECT_TRUE(ok) << round << " " << bytes << " " << t;
+        EXPECT_EQ(err, "") << round << " " << bytes << " " << t;
+      }
+    }
+    csv_phase0_bytes = 0, csv_quiet = 1;
+  }
+}
+
 // a comma radix locale must not change what the readers give
 TEST_F(Csv, CommaLocaleReadsAsTheCLocale) {
   write("a,b\n1.5,0.12345678901234567\n1e23,2\n");
@@ -174,5 +206,66 @@ TEST_F(Csv, FullSymbolPoolFailsTheRead) {
   sym_room(SIZE_MAX);
   (void)was;
   EXPECT_NE(read(), "'io");
+}
+// A column of names new to the pool (with repeats, empty cells, quoted cells holding commas
+// and doubled quotes, cells cut at a NUL) reads to the same texts and the same ids, relative
+// to the pool's state before the read, with batch interning on and off at 1, 2, 3 and many
+// threads; each read gets names of its own through a prefix of one length.
+TEST_F(Csv, SymbolColumnsGiveTheIdsOfInterningCellByCell) {
+  auto file = [&](const std::string& p) {
+    std::mt19937_64 g(8);
+    std::string s = "k,name\n";
+    std::vector<std::string> seen;
+    for (int r = 0; s.size() < (1u << 20) + 300000; r++) {
+      s += std::to_string(r) + ",";
+      std::string c;
+      switch (g() % 7) {
+        case 0: break;
+        case 1: if (!seen.empty()) c = seen[g() % seen.size()]; break;
+        case 2: c = "\"" + p + "q, \"\"" + std::to_string(g() % 5000) + "\"\"\""; break;
+        case 3: c = p + "nul" + std::to_string(r) + std::string(1, '\0') + "x"; break;
+        case 4: c = std::to_string(g() % 100) + "ab"; break;
+        default: c = p + "2021-03-04T09:30:00." + std::to_string(r); seen.push_back(c);
+      }
+      s += c + "\n";
+    }
+    write(s);
+  };
+  auto names = [&](std::vector<int64_t>* rel) {
+    uint64_t start;
+    sym_stats(0, 0, &start);
+    K n, c;
+    EXPECT_EQ(csv_cols(path.c_str(), &n, &c), 1);
+    std::vector<std::string> t;
+    K col = pK(c)[1];
+    EXPECT_EQ(tp(col), T_SYM);
+    for (uint32_t i = 0; i < nn(col); i++) {
+      int32_t id = pI(col)[i];
+      rel->push_back(id < 0 && (uint64_t)-(int64_t)id >= start ? (int64_t)-id - (int64_t)start : id);
+      std::string x = su(id);
+      t.push_back(x.substr(x.find('_') + 1));
+    }
+    m0(n), m0(c);
+    return t;
+  };
+  us("the_pool_is_made_first");
+  file("r0_");
+  sym_batch_off = 1;
+  setenv("KORVI_THREADS", "1", 1);
+  std::vector<int64_t> wrel;
+  std::vector<std::string> want = names(&wrel);
+  const char* pre[] = {"b1_", "b2_", "b3_", "bm_", "o2_", "om_"};
+  const char* th[] = {"1", "2", "3", "", "2", ""};
+  for (int k = 0; k < 6; k++) {
+    sym_batch_off = k >= 4;
+    if (*th[k]) setenv("KORVI_THREADS", th[k], 1);
+    else unsetenv("KORVI_THREADS");
+    file(pre[k]);
+    std::vector<int64_t> rel;
+    EXPECT_EQ(names(&rel), want) << pre[k];
+    EXPECT_EQ(rel, wrel) << pre[k];
+  }
+  sym_batch_off = 0;
+  unsetenv("KORVI_THREADS");
 }
 }  // namespace

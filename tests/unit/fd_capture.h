@@ -1,18 +1,18 @@
-// fd_capture.h: what a piece of test code writes on descriptor 1 (straight writes and stdout
-// alike), read back through a temporary file. Header only: the C ABI tests use it too.
+// fd_capture.h: what a piece of test code writes on descriptor 1 or 2 (straight writes and
+// stdio alike), read back through a temporary file. Header only: the C ABI tests use it too.
 #pragma once
 #include <stdio.h>
 #include <unistd.h>
 #include <string>
 
-template <class F> static std::string capture_fd1(F f) {
-  fflush(stdout);
+template <class F> static std::string capture_fd(int fd, F f) {
+  fflush(stdout), fflush(stderr);
   FILE* t = tmpfile();
-  int saved = dup(1);
-  dup2(fileno(t), 1);
+  int saved = dup(fd);
+  dup2(fileno(t), fd);
   f();
-  fflush(stdout);
-  dup2(saved, 1);
+  fflush(stdout), fflush(stderr);
+  dup2(saved, fd);
   close(saved);
   std::string s;
   rewind(t);
@@ -22,3 +22,4 @@ template <class F> static std::string capture_fd1(F f) {
   fclose(t);
   return s;
 }
+template <class F> static std::string capture_fd1(F f) { return capture_fd(1, f); }

@@ -392,3 +392,45 @@ TEST_F(Codec, FullSymbolPool) {
   EXPECT_EQ(ename(), "limit");
   sym_room(room);
 }
+
+// long symbol vectors decode as one batch of names: the same texts, and the same ids relative
+// to the pool, as name by name; a cut message still fails as short
+TEST_F(Codec, ManySymbolsDecodeAsOneByOne) {
+  for (int codec = 0; codec < 2; codec++) {
+    std::vector<int64_t> want;
+    for (int off = 0; off < 2; off++) {
+      sym_batch_off = (uint8_t)off;
+      K v = an(6000, T_SYM);
+      char b[40];
+      for (int i = 0; i < 6000; i++) {
+        snprintf(b, sizeof b, "%s%d_name_%d", codec ? "q" : "s", off, i % 4000);
+        pI(v)[i] = i % 7 ? us(b) : us("ab");
+      }
+      K m = codec ? qser(v, 0) : ser8(mR(v));
+      ASSERT_TRUE(m);
+      // the names made new again: another prefix of the same length in the message's bytes
+      for (uint32_t i = 0; i + 2 < nn(m); i++)
+        if (pC(m)[i] == (codec ? 'q' : 's') && pC(m)[i + 1] == '0' + off && pC(m)[i + 2] == '_') pC(m)[i] = codec ? 'Q' : 'S';
+      uint64_t start;
+      sym_stats(0, 0, &start);
+      K cut = aCn(pC(m), nn(m) - 3);
+      K r = codec ? qdes(m) : des9(m);
+      ASSERT_TRUE(r) << codec << " " << off;
+      ASSERT_EQ(tp(r), T_SYM);
+      std::vector<int64_t> rel;
+      for (int i = 0; i < 6000; i++) {
+        int32_t id = pI(r)[i];
+        std::string t = su(id), e = su(pI(v)[i]);
+        if (i % 7) e[0] = codec ? 'Q' : 'S';
+        ASSERT_EQ(t, e) << codec << " " << off << " " << i;
+        rel.push_back(id < 0 && (uint64_t)-(int64_t)id >= start ? -(int64_t)id - (int64_t)start : id);
+      }
+      if (!off) want = rel;
+      else EXPECT_EQ(rel, want) << codec;
+      m0(r), m0(v);
+      EXPECT_EQ(codec ? qdes(cut) : des9(cut), 0u);
+      err_clear();
+    }
+  }
+  sym_batch_off = 0;
+}

@@ -1,6 +1,8 @@
 // Symbol interning: packed and pooled ids, decoding through su, the ring of packed texts,
-// table growth, a full pool from data and from code, and interning from several threads.
+// table growth, a full pool from data and from code, interning from several threads, and
+// batches against interning name by name.
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,4 +145,131 @@ TEST_F(Sym, ThreadsAgreeOnIds) {
       EXPECT_EQ(ids[t][i], us(s.c_str()));
       EXPECT_EQ(std::string(su(ids[t][i])), s);
     }
+}
+
+// ---- batches ----------------------------------------------------------------------------------
+// A column in the shapes batches meet (new names and repeats of them, names pooled before,
+// packed names, names cut at a NUL, long names), the same shape for every prefix of 3 bytes.
+static std::vector<std::string> column(const std::string& p, size_t n) {
+  std::vector<std::string> v;
+  std::mt19937_64 g(3);
+  for (size_t i = 0; i < n; i++) switch (g() % 6) {
+      case 0: v.push_back(p + "n" + std::to_string(i)); break;
+      case 1: v.push_back(i ? v[g() % i] : p + "first"); break;
+      case 2: v.push_back("shared_" + std::to_string(g() % 50)); break;
+      case 3: v.push_back(std::string(1 + g() % 4, (char)('a' + g() % 26))); break;
+      case 4: v.push_back(p + "z" + std::to_string(i) + std::string(1, '\0') + "tail"); break;
+      default: v.push_back(p + std::string(100, 'x') + std::to_string(g() % 1000));
+    }
+  return v;
+}
+static void pool_shared() {
+  for (int k = 0; k < 50; k++) us(("shared_" + std::to_string(k)).c_str());
+}
+// ids with the names new to this run given as their pool offset past the run's start
+static std::vector<int64_t> relative(const std::vector<int32_t>& ids, uint64_t start) {
+  std::vector<int64_t> r;
+  for (int32_t id : ids) r.push_back(id < 0 && (uint64_t)-(int64_t)id >= start ? (int64_t)-id - (int64_t)start : id);
+  return r;
+}
+
+TEST_F(Sym, BatchesGiveTheIdsOfInterningOneByOne) {
+  pool_shared();
+  const size_t n = 150000;  // more than two blocks
+  uint64_t start;
+  sym_stats(0, 0, &start);
+  std::vector<std::string> ref = column("s0_", n);
+  std::vector<int32_t> want(n);
+  for (size_t i = 0; i < n; i++) ASSERT_TRUE(us_data(ref[i].data(), ref[i].size(), &want[i]));
+  std::vector<int64_t> wrel = relative(want, start);
+  const char* pre[] = {"b1_", "b2_", "b3_", "bm_", "o1_", "o2_", "o3_", "om_", "k2_", "km_"};
+  const char* th[] = {"1", "2", "3", ""};
+  for (int c = 0; c < 10; c++) {
+    sym_batch_off = c >= 4 && c < 8;
+    sym_block = c < 8 ? 1 << 20 : 40000;  // blocks on the pool and a last one name by name
+    if (*th[c % 4]) setenv("KORVI_THREADS", th[c % 4], 1);
+    else unsetenv("KORVI_THREADS");
+    std::vector<std::string> names = column(pre[c], n);
+    std::vector<SymName> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = {names[i].data(), (uint32_t)names[i].size(), 0};
+    std::vector<int32_t> ids(n);
+    sym_stats(0, 0, &start);
+    ASSERT_TRUE(us_many(v.data(), n, ids.data())) << pre[c];
+    EXPECT_EQ(relative(ids, start), wrel) << pre[c];
+    for (size_t i = 0; i < n; i++) ASSERT_STREQ(su(ids[i]), names[i].c_str()) << pre[c] << " " << i;
+  }
+  sym_batch_off = 0, sym_block = 1 << 20;
+  unsetenv("KORVI_THREADS");
+}
+
+TEST_F(Sym, FullPoolStopsABatchWhereOneByOneStops) {
+  us("pool_exists_for_this");
+  for (int off = 0; off < 2; off++) {
+    sym_batch_off = (uint8_t)off;
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; i++) names.push_back("fullpool_" + std::to_string(off) + "_abcdefghi" + std::to_string(i));
+    names[2] = "abc";  // packed names never need room
+    std::vector<SymName> v;
+    for (auto& s : names) v.push_back({s.data(), (uint32_t)s.size(), 0});
+    std::vector<int32_t> ids(8, 0);
+    sym_room(100);  // four names of 22 bytes (with the NUL) fit
+    err_clear();
+    EXPECT_FALSE(us_many(v.data(), v.size(), ids.data()));
+    EXPECT_EQ(std::string(err_ptr(), err_len()), "'limit\n");
+    err_clear();
+    sym_room(SIZE_MAX);
+    for (int i = 0; i < 5; i++) EXPECT_STREQ(su(ids[i]), names[i].c_str()) << off << " " << i;
+    EXPECT_EQ(us(names[4].c_str()), ids[4]);
+  }
+  // a block of the worker pool that the pool cannot take whole: interned as one by one stops
+  setenv("KORVI_THREADS", "3", 1);
+  uint64_t done[2];
+  for (int off = 0; off < 2; off++) {
+    sym_batch_off = (uint8_t)off;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40000; i++) names.push_back("roomy" + std::to_string(off) + "_" + std::to_string(i % 30000));
+    std::vector<SymName> v;
+    for (auto& s : names) v.push_back({s.data(), (uint32_t)s.size(), 0});
+    std::vector<int32_t> ids(names.size(), 0x7fffffff);
+    sym_room(20000);
+    EXPECT_FALSE(us_many(v.data(), v.size(), ids.data()));
+    err_clear();
+    sym_room(SIZE_MAX);
+    done[off] = 0;
+    while (done[off] < ids.size() && ids[done[off]] != 0x7fffffff) done[off]++;
+    for (uint64_t i = 0; i < done[off]; i++) ASSERT_STREQ(su(ids[i]), names[i].c_str());
+  }
+  EXPECT_EQ(done[0], done[1]);
+  EXPECT_GT(done[0], 1000u);
+  unsetenv("KORVI_THREADS");
+  sym_batch_off = 0;
+}
+
+K cSb(K x);
+// `$ of many strings (blanks stripped, a NUL ending a name) interns them as a batch
+TEST_F(Sym, SymbolCastOfManyStringsAsOneByOne) {
+  pool_shared();
+  const char* pre[] = {"c0_", "c1_", "c2_"};
+  std::vector<int64_t> want;
+  for (int k = 0; k < 3; k++) {
+    sym_batch_off = k == 0;
+    if (k == 2) setenv("KORVI_THREADS", "3", 1);
+    std::vector<std::string> names = column(pre[k], 6000);
+    K x = an((uint32_t)names.size(), T_LIST);
+    for (size_t i = 0; i < names.size(); i++) {
+      std::string s = (i % 3 ? " \t" : "") + names[i] + (i % 5 ? "  " : "");
+      pK(x)[i] = aCn(s.data(), s.size());
+    }
+    uint64_t start;
+    sym_stats(0, 0, &start);
+    K r = cSb(x);
+    ASSERT_EQ(tp(r), T_SYM);
+    std::vector<int32_t> ids(pI(r), pI(r) + nn(r));
+    for (size_t i = 0; i < names.size(); i++) ASSERT_STREQ(su(ids[i]), names[i].c_str()) << k << " " << i;
+    if (!k) want = relative(ids, start);
+    else EXPECT_EQ(relative(ids, start), want) << k;
+    m0(r);
+  }
+  sym_batch_off = 0;
+  unsetenv("KORVI_THREADS");
 }

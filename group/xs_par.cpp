@@ -1,0 +1,211 @@
+// xs_par.cpp: the multi-column sort permutation of large inputs on the worker pool. Every
+// column's keys are built, ranged and rebased in parallel chunks; columns are packed, from the
+// last one, into as few 64-bit radix keys as their bit ranges allow, each packed key aligned to
+// the top of its bytes so that the radix split sees all 256 buckets of its first digit; the
+// groups are sorted one after the other, last first, by the stable radix engine. The
+// permutation is the one the serial path gives: the same stable order of the same tuples.
+#include "group/group.h"
+#include "lists/grade.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+#include <math.h>
+
+K asc(K x);
+uint8_t xs_fast_off = 0;
+
+
+template <class F> struct PFor { F* f; uint64_t n; int32_t T; };
+template <class F> static void pfor_w(void* c_, int32_t i) {
+  PFor<F>* c = (PFor<F>*)c_;
+  (*c->f)(c->n * (uint64_t)i / (uint64_t)c->T, c->n * (uint64_t)(i + 1) / (uint64_t)c->T, i);
+}
+// f(from, to, chunk) over T contiguous chunks of [0, n)
+template <class F> static void pfor(uint64_t n, int32_t T, F f) {
+  PFor<F> c = {&f, n, T};
+  par_run(T, pfor_w<F>, &c);
+}
+
+struct alignas(64) Part { uint64_t mn, mx; double fmn, fmx; int32_t flags; };  // one per chunk
+enum { F_NAN = 1, F_NEGZERO = 2, F_FRAC = 4 };
+
+// How a column's keys are made: the raw key of a row (sign-flipped integers, symbol text ranks,
+// floats as integers above their minimum or as order keys), complemented when descending, minus
+// the smallest such key; bits is the width of the largest.
+struct ColPlan {
+  int type;
+  bool compact;        // floats: integral, no NaN or -0.0, span below 2^32
+  int64_t fbase;       // floats, compact: the minimum
+  K codes;             // symbols: per row the index of its id among the distinct ids
+  int32_t* rank;       // symbols: text rank of each distinct id
+  uint64_t mn, mx;     // smallest and largest raw key
+  int bits;
+};
+
+static inline uint64_t fkey(uint64_t v) {  // the order key of a float's bits
+  if ((v << 1) == 0) v = 0;
+  else if ((v << 1) > 0xFFE0000000000000ull) v = NF_BITS;
+  uint64_t sg = (int64_t)v < 0 ? ~0ull : 0;
+  return (v ^ (sg >> 1)) + 0x800FFFFFFFFFFFFEull;
+}
+
+// f(g) with g the raw key of a row for the column's type
+template <class F> static void by_type(K col, const ColPlan* p, F f) {
+  switch (p->type) {
+    case T_BYTE: { const uint8_t* x = (const uint8_t*)pG(col); f([=](uint64_t r) { return (uint64_t)x[r] ^ 0x80u; }); break; }
+    case T_CHAR: { const uint8_t* x = (const uint8_t*)pG(col); f([=](uint64_t r) { return (uint64_t)x[r]; }); break; }
+    case T_SHORT: { const uint16_t* x = (const uint16_t*)pH(col); f([=](uint64_t r) { return (uint64_t)x[r] ^ 0x8000u; }); break; }
+    case T_INT: { const uint32_t* x = (const uint32_t*)pI(col); f([=](uint64_t r) { return (uint64_t)x[r] ^ 0x80000000u; }); break; }
+    case T_LONG: { const uint64_t* x = (const uint64_t*)pJ(col); f([=](uint64_t r) { return x[r] ^ 0x8000000000000000ull; }); break; }
+    case T_SYM: { const int32_t *c = pI(p->codes), *k = p->rank; f([=](uint64_t r) { return (uint64_t)k[c[r]]; }); break; }
+    default: {
+      const double* x = pF(col);
+      const uint64_t* u = (const uint64_t*)x;
+      int64_t b = p->fbase;
+      if (p->compact) f([=](uint64_t r) { return (uint64_t)((int64_t)x[r] - b); });
+      else f([=](uint64_t r) { return fkey(u[r]); });
+    }
+  }
+}
+
+// symbols: distinct ids through the parallel encoder, ranked by text
+static bool symplan(K col, int32_t T, ColPlan* p) {
+  K dist;
+  if (penc(col, T, &dist, &p->codes)) return false;
+  uint64_t m = nn(dist);
+  K g = asc(dist);  // consumes dist
+  p->rank = g ? (int32_t*)malloc(m * 4) : 0;
+  if (!g || !p->rank || _N(g) != m) {
+    if (g) m0(g);
+    err_clear();
+    return false;
+  }
+  int t = tp(g);
+  for (uint64_t k = 0; k < m; k++) {
+    int64_t q = t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
+    p->rank[q] = (int32_t)k;
+  }
+  m0(g);
+  p->mn = 0, p->mx = m - 1, p->bits = m > 1 ? 64 - __builtin_clzll(m - 1) : 0;
+  return true;
+}
+
+static const double P52 = 4503599627370496.0, P53 = 9007199254740992.0;
+
+// the plan of one column; false for a type the keys do not cover or scratch not had
+static bool colplan(K col, uint64_t n, int32_t T, Part* pt, ColPlan* p) {
+  memset(p, 0, sizeof *p);
+  p->type = tp(col);
+  switch (p->type) {
+    case T_BYTE: case T_CHAR: case T_SHORT: case T_INT: case T_LONG: case T_FLOAT: break;
+    case T_SYM: return symplan(col, T, p);
+    default: return false;
+  }
+  if (p->type == T_FLOAT) {  // flags, value range and order-key range in one pass
+    const double* x = pF(col);
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t c) {
+      double mn = INFINITY, mx = -INFINITY;
+      uint64_t lo = ~0ull, hi = 0;
+      int32_t f = 0;
+      for (uint64_t i = a; i < b; i++) {
+        double v = x[i], u = fabs(v);
+        uint64_t k;
+        memcpy(&k, &v, 8);
+        k = fkey(k);
+        lo = k < lo ? k : lo, hi = k > hi ? k : hi;
+        if (v != v) { f |= F_NAN; continue; }
+        if (v == 0 && signbit(v)) f |= F_NEGZERO;
+        if (u > P53 || (u < P52 && (P52 + u) - P52 != u)) f |= F_FRAC;
+        mn = v < mn ? v : mn, mx = v > mx ? v : mx;
+      }
+      pt[c] = {lo, hi, mn, mx, f};
+    });
+    double mn = INFINITY, mx = -INFINITY;
+    int32_t f = 0;
+    for (int32_t c = 0; c < T; c++) f |= pt[c].flags, mn = fmin(mn, pt[c].fmn), mx = fmax(mx, pt[c].fmx);
+    if (!f && mx - mn < 4294967296.0) {
+      p->compact = true, p->fbase = (int64_t)mn;
+      int64_t s = (int64_t)mx - p->fbase;
+      p->mx = (uint64_t)s, p->bits = s ? 64 - __builtin_clzll((uint64_t)s) : 0;
+      return true;
+    }
+  } else {
+    by_type(col, p, [&](auto g) {
+      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t c) {
+        uint64_t lo = ~0ull, hi = 0;
+        for (uint64_t i = a; i < b; i++) { uint64_t k = g(i); lo = k < lo ? k : lo, hi = k > hi ? k : hi; }
+        pt[c].mn = lo, pt[c].mx = hi;
+      });
+    });
+  }
+  uint64_t lo = ~0ull, hi = 0;
+  for (int32_t c = 0; c < T; c++) lo = pt[c].mn < lo ? pt[c].mn : lo, hi = pt[c].mx > hi ? pt[c].mx : hi;
+  p->mn = lo, p->mx = hi, p->bits = hi == lo ? 0 : 64 - __builtin_clzll(hi - lo);
+  return true;
+}
+
+static void plan_free(ColPlan* p) {
+  if (p->codes) m0(p->codes);
+  free(p->rank);
+}
+
+K xs_par(K cols, uint64_t n, int desc) {
+  uint32_t nc = nn(cols);
+  int32_t T = par_thread_count(n);
+  ArenaMark mk = arena_mark();
+  Part* pt = (Part*)arena_alloc(64 * sizeof(Part));
+  int32_t* perm = (int32_t*)arena_alloc(n * 4);
+  int32_t* perm2 = (int32_t*)arena_alloc(n * 4);
+  uint64_t* key = (uint64_t*)arena_alloc(n * 8);
+  uint64_t* key2 = (uint64_t*)arena_alloc(n * 8);
+  ColPlan pl[32];
+  uint32_t made = 0;
+  bool ok = pt && perm && perm2 && key && key2;
+  for (; ok && made < nc; made++) ok = colplan(pK(cols)[made], n, T, pt, &pl[made]);
+  if (!ok) {
+    for (uint32_t c = 0; c < made; c++) plan_free(&pl[c]);
+    arena_release(mk);
+    return 0;
+  }
+  // descending: keys complemented, so the smallest is the complement of the largest
+  if (desc)
+    for (uint32_t c = 0; c < nc; c++) pl[c].mn = ~pl[c].mx;
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) perm[i] = (int32_t)i; });
+  bool first = true;  // perm is still the identity
+  for (int hi = (int)nc - 1; hi >= 0;) {
+    // the group of columns lo..hi whose bit ranges fit one key
+    int lo = hi, B = pl[hi].bits;
+    while (lo > 0 && B + pl[lo - 1].bits <= 64) B += pl[--lo].bits;
+    if (B) {
+      int D = (B + 7) / 8, o = 8 * D - B;
+      bool put = true;  // the group's first column stores, the others add their bits
+      for (int c = hi; c >= lo; c--) {
+        const ColPlan* p = &pl[c];
+        if (!p->bits) continue;
+        by_type(pK(cols)[c], p, [&](auto g) {
+          const int32_t* pm = perm;
+          uint64_t m = p->mn, fl = desc ? ~0ull : 0;
+          int sh = o;
+          bool id = first, st = put;
+          pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+            for (uint64_t i = a; i < b; i++) {
+              uint64_t k = ((g(id ? i : (uint64_t)pm[i]) ^ fl) - m) << sh;
+              key[i] = st ? k : key[i] | k;
+            }
+          });
+        });
+        o += p->bits, put = false;
+      }
+      int32_t* r = kordx8(key, perm, key2, perm2, n, D);
+      if (r != perm) perm2 = perm, perm = r;
+      first = false;
+    }
+    hi = lo - 1;
+  }
+  for (uint32_t c = 0; c < nc; c++) plan_free(&pl[c]);
+  K out = an((uint32_t)n, T_INT);
+  int32_t* o = pI(out);
+  const int32_t* pm = perm;
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { memcpy(o + a, pm + a, (b - a) * 4); });
+  arena_release(mk);
+  return out;
+}

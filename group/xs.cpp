@@ -13,8 +13,6 @@ int32_t* kordx8(uint64_t* keys, int32_t* pos, uint64_t* okeys, int32_t* opos, ui
 
 static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 
-static int bytes_of(uint64_t span) { int b = 0; for (; span; span >>= 8) b++; return b; }
-
 // rank of each symbol's text among the column's distinct symbols
 static int symkeys(K col, const int32_t* perm, uint64_t* keys, uint64_t n, int* w) {
   const uint32_t* s = (const uint32_t*)pI(col);

@@ -169,7 +169,7 @@ TEST_F(Ast, OutOfMemoryStillPrints) {
     EXPECT_NE(s.find("Root\n"), std::string::npos) << budget;
     EXPECT_EQ(s.find("AST Visualization") != std::string::npos, budget > 0) << budget;
     oom += s.find("<oom>") != std::string::npos;
-    if (ast_budget < 0) EXPECT_LT(s.size(), full.size()) << budget;
+    if (ast_budget < 0) { EXPECT_LT(s.size(), full.size()) << budget; }
   }
   EXPECT_GT(oom, 5);
   ast_budget = 1 << 30;

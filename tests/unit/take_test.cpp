@@ -87,7 +87,7 @@ TEST_F(Take, ReshapeIntoNRowsEvenly) {
         K row = pK(r)[i];
         uint64_t len = nn(row);
         EXPECT_EQ(len, (uint64_t)((c * (i + 1)) / n - (c * i) / n)) << c << " " << n << " " << i;
-        if (len) EXPECT_EQ(pJ(row)[0], next);
+        if (len) { EXPECT_EQ(pJ(row)[0], next); }
         next += (int64_t)len;
       }
       EXPECT_EQ(next, (int64_t)c);

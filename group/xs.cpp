@@ -116,7 +116,7 @@ static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
 // general-list columns replaced by their class and key columns; 0 declines
 static K xsexpand(K cols) {
   uint32_t nc = nn(cols);
-  K out = an(0, T_LIST);
+  K out = mR(ce[T_LIST]);
   for (uint32_t c = 0; c < nc; c++) {
     K col = pK(cols)[c];
     if (tp(col) != T_LIST) { out = psh(out, mR(col)); continue; }

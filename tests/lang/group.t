@@ -227,6 +227,14 @@ b| ,1
 ()
 > `xs(5;0b)
 ()
+> `xs((`x`y`x;(`ac`a9;`bc`b9;`ac`a9));0b)
+()
+> q:([]sym:(`ac`a9;`bc`b9;`ac`a9);s2:`x`y`x;sz:1 2 3)
+> select sum sz by s2, sym from q
+s2 sym   | sz
+---------| --
+x  `ac`a9| 4
+y  `bc`b9| 2
 
 -- general lists: dicts and tables by hash and match, temporal atoms by class and key
 > ?(`a`b!1 2;`c`d!3 4;`a`b!1 2)

@@ -97,6 +97,13 @@ K gaggT(K x) {
     m0(x);
     return r;
   }
+  // the per-thread tables together no larger than the rows: past that, clearing and merging
+  // them costs more than the rows and faults in fresh pages on every thread; fewer threads
+  // take such a key range, and with fewer than two the serial path does
+  if ((uint64_t)T * (d + 1) > n) {
+    T = (int32_t)(n / (d + 1));
+    if (T < 2) return gaggC(x);
+  }
   if (ag_alloc(&G, d + 1 < n ? d + 1 : n)) return gaggC(x);
   if (gagg_par(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, mn, d + 1, T, &G)) {
     ag_free(&G);

@@ -6,22 +6,14 @@
 #include "timing.h"
 #include "engine_run.h"
 
-static void row(const char* what, const char* fmt, int n) {
-  char a[256], b[256];
-  snprintf(a, sizeof a, fmt, n);
-  snprintf(b, sizeof b, fmt, 4 * n);
-  double ta = best([&] { run(a); }, 3), tb = best([&] { run(b); }, 3);
-  printf("%-38s n=%-7d %8.2f ms   4n %8.2f ms   ratio %5.2f\n", what, n, ta, tb, tb / ta);
-}
-
 int main() {
   kinit();
-  row("global long atoms  a,:1", "a:(); do[%d; a,:1]", 100000);
-  row("global strings     s,:1000#\"x\"", "s:\"\"; do[%d; s,:1000#\"x\"]", 5000);
-  row("local long atoms   a,:1", "{a:(); do[x; a,:1]}%d", 100000);
-  row("list item          l[1],:1", "l:(1 2;3 4); do[%d; l[1],:1]", 100000);
-  row("global general     g,:(1;`a)", "g:(); do[%d; g,:(1;`a)]", 50000);
-  row("table rows         t,:`a`b!(1;2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:`a`b!(1;2.0)]", 20000);
-  row("tables             t,:([]a:,1;b:,2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:([]a:,1;b:,2.0)]", 20000);
+  growth_row("global long atoms  a,:1", "a:(); do[%d; a,:1]", 100000);
+  growth_row("global strings     s,:1000#\"x\"", "s:\"\"; do[%d; s,:1000#\"x\"]", 5000);
+  growth_row("local long atoms   a,:1", "{a:(); do[x; a,:1]}%d", 100000);
+  growth_row("list item          l[1],:1", "l:(1 2;3 4); do[%d; l[1],:1]", 100000);
+  growth_row("global general     g,:(1;`a)", "g:(); do[%d; g,:(1;`a)]", 50000);
+  growth_row("table rows         t,:`a`b!(1;2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:`a`b!(1;2.0)]", 20000);
+  growth_row("tables             t,:([]a:,1;b:,2.0)", "t:([]a:,0;b:,0.0); do[%d; t,:([]a:,1;b:,2.0)]", 20000);
   return 0;
 }

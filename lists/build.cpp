@@ -12,6 +12,12 @@ static inline bool isatom(K x) { return isimm(x) || HD(x)->type >= 20; }
 static inline bool isdata_atom(int t) { return (t >= 20 && t <= 24) || (t >= 33 && t <= 39); }
 static inline uint32_t isz(int t) { return (1u << Tw[t]) >> 3; }  // bytes per item (not bool)
 
+// a one-row table noted as its own enlisted row, its column list unchanged since
+static inline bool row1(K t) {
+  BlockHeader* h = HD(t);
+  return h->cls && h->row1 && h->row1 == pK(t)[1] && !h->attr;
+}
+
 uint64_t _N64(K x) {
   if (isimm(x)) return 1;
   int t = HD(x)->type;
@@ -21,6 +27,7 @@ uint64_t _N64(K x) {
   }
   if (t <= 17) return nn(x);
   if (t == T_TABLE) {
+    if (row1(x)) return 1;
     K c = pK(x)[1];
     return nn(c) ? _N64(pK(c)[0]) : 0;
   }
@@ -30,9 +37,51 @@ uint64_t _N64(K x) {
 uint32_t _N(K x) { return (uint32_t)_N64(x); }
 
 // ---- enlist ---------------------------------------------------------------------------------
+// A one-row table built from rows of a table, whose every column is already what enlisting
+// its row would make (a one-item typed vector as enl gives it, a one-item list of an item enl
+// keeps boxed, or such a table itself), holds its column list in its header. Enlisting its row
+// again is then the table itself, and its count is 1, at once: a dict nested n deep in tables
+// costs O(n) to build, not O(n^2). Plain dicts of atoms are not noted: they are the common case
+// and their rows are rebuilt in O(columns) anyway.
+
+// a dict that enlists as a one-row table: symbol keys, as many as its values
+static bool rowdict(K x) {
+  return tp(x) == T_DICT && tp(pK(x)[0]) == T_SYM && _N64(pK(x)[0]) == _N64(pK(x)[1]);
+}
+
+static bool ownrow(K cols) {
+  uint32_t m = nn(cols);
+  if (!m) return false;
+  for (uint32_t c = 0; c < m; c++) {
+    K col = pK(cols)[c];
+    int t = tp(col);
+    if (t == T_TABLE) {
+      if (!row1(col)) return false;
+      continue;
+    }
+    if (isimm(col) || t > 17 || HD(col)->attr || _N64(col) != 1) return false;
+    if (t == T_LIST) {
+      K y = pK(col)[0];
+      int u = tp(y);
+      if (isdata_atom(u) || rowdict(y)) return false;
+      continue;
+    }
+    // the item of an int, long, float, char, symbol or temporal vector enlists back to the
+    // same type and bits; bool, byte and short items come back as int vectors
+    if (t < T_INT) return false;
+  }
+  return true;
+}
+
+static K noterow(K r) {
+  if (r && ownrow(pK(r)[1])) HD(r)->row1 = mR(pK(r)[1]);
+  return r;
+}
+
 // enlist of row i of table t: a one-row table, built column by column so that nested tables
 // are not first made into row dicts (whose building squeezes them) and then split again
 static K enlRow(K t, uint64_t i) {
+  if (!i && row1(t)) return mR(t);
   K cols = pK(t)[1];
   uint32_t m = nn(cols);
   K r = aL(m);
@@ -40,7 +89,7 @@ static K enlRow(K t, uint64_t i) {
     K col = pK(cols)[c];
     pK(r)[c] = tp(col) == T_TABLE && nn(pK(col)[1]) ? enlRow(col, i) : enl(io(col, i));
   }
-  return aM(mR(pK(t)[0]), r);
+  return noterow(aM(mR(pK(t)[0]), r));
 }
 
 K enl(K x) {
@@ -54,14 +103,15 @@ K enl(K x) {
     m0(x);
     return r;
   }
-  if (t == T_DICT && tp(pK(x)[0]) == T_SYM && _N64(pK(x)[0]) == _N64(pK(x)[1])) {
+  if (rowdict(x)) {
     K k, v = kv(&k, x);
     uint32_t n = nn(k);
     K cols = aL(n);
     bool rows = tp(v) == T_TABLE && nn(pK(v)[1]);
     for (uint32_t i = 0; i < n; i++) pK(cols)[i] = rows ? enlRow(v, i) : enl(vat(v, i));
     m0(v);
-    return aM(k, cols);
+    K r = aM(k, cols);
+    return rows ? noterow(r) : r;
   }
   return aA1(x);
 }
@@ -398,6 +448,7 @@ static K cat1(K x, K y);
 static K tcat(K x, K y) {
   K xc = pK(x)[1], yc = pK(y)[1];
   uint32_t c = nn(xc);
+  if (HD(x)->rc == 1) row1_drop(x);
   if (HD(x)->rc == 1 && HD(xc)->rc == 1) {
     HD(x)->attr = HD(xc)->attr = 0;
     for (uint32_t i = 0; i < c; i++) {

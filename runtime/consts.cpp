@@ -64,7 +64,11 @@ static inline void copy_meta(K to, K from) {
 K mut(K x) {
   if (isimm(x)) return x;
   BlockHeader* h = HD(x);
-  if (h->rc == 1) { h->attr = 0; return x; }
+  if (h->rc == 1) {
+    h->attr = 0;
+    row1_drop(x);
+    return x;
+  }
   int t = h->type;
   uint32_t n = h->n;
   K r = an(n, t);
@@ -103,6 +107,14 @@ K aa(uint32_t n, K x) {
   }
   m0(x);
   return r;
+}
+
+void row1_drop(K t) {
+  BlockHeader* h = HD(t);
+  if (!h->cls || !h->row1) return;
+  K c = h->row1;
+  h->row1 = 0;
+  m0(c);
 }
 
 K kv(K* first, K p) {

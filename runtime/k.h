@@ -39,7 +39,9 @@ static inline bool is_func(int t) { return t >= 25 && t <= 32; }
 
 // ---- the block header (64 bytes before a value's data; fields in the last 32) ----------
 struct BlockHeader {
-  uint8_t pad0[32];
+  K row1;             // a one-row table that is its own enlisted row: the column list it was
+                      // found with, held (so it cannot change in place); 0 when not known
+  uint8_t pad0[24];
   uint8_t cls;        // size class k (block = 64 << k bytes); 0 marks a mapped file block
   uint8_t colour;     // cache-colour shift in 64-byte lines
   uint16_t pad1;
@@ -146,6 +148,7 @@ K aE(int64_t start, int64_t end);  // lazy range
 K mut(K x);                     // x made writable (copy when shared)
 K aa(uint32_t n, K x);          // x resized to n items
 K kv(K* first, K pair);         // split a dict or table pair: first item out, second returned
+void row1_drop(K t);            // forget a table's own-row note (before it is written in place)
 extern "C" KAPI void kinit();
 void cns_add(K x);              // keep x alive for the life of the process
 

@@ -196,6 +196,7 @@ K mb(int k) {
 static inline K hdr(K p, int k, uint32_t n, int t) {
   BlockHeader* h = HD(p);
   h->cls = (uint8_t)k, h->type = (uint8_t)t, h->rc = 1, h->n = n, h->attr = 0;
+  h->row1 = 0;
   return p;
 }
 
@@ -274,6 +275,7 @@ void m0c(K x, int k) {
 
 static inline void free_block(K x) {
   int k = HD(x)->cls;
+  if (k && HD(x)->row1) row1_drop(x);  // a table block handed over under another type
   if (k == 0) unmap_later(x - pg);
   else if (k >= 9) m0c(x, k);
   else push_free(x, k);
@@ -299,13 +301,18 @@ void m0(K x) {
   st[sp++] = Frame{x, 0, nn(x) ? nn(x) : 1};
   while (sp) {
     Frame* f = &st[sp - 1];
+    K y;
     if (f->i == f->n) {
-      HD(f->x)->type = T_LONG;
-      free_block(f->x);
-      sp--;
-      continue;
-    }
-    K y = pK(f->x)[f->i++];
+      BlockHeader* h = HD(f->x);
+      y = h->cls ? h->row1 : 0;  // a table's held column list is released last, on this stack
+      if (!y) {
+        h->type = T_LONG;
+        free_block(f->x);
+        sp--;
+        continue;
+      }
+      h->row1 = 0;
+    } else y = pK(f->x)[f->i++];
     if (!y || isimm(y) || !dec(y)) continue;
     if (!listlike(HD(y)->type)) { free_block(y); continue; }
     if (sp == cap) {

@@ -107,6 +107,7 @@ static void adj(K y, int d) { if (heapv(y)) HD(y)->rc += (uint32_t)d; }
 static void items_adj(K x, void* d) {
   if (!live_list(x)) return;
   for (uint32_t i = 0; i < nitems(x); i++) adj(pK(x)[i], *(int*)d);
+  adj(HD(x)->row1, *(int*)d);  // the column list a one-row table holds in its header
 }
 
 // the roots: the constant list, globals and the library's saved values, the loader's texts, the memo cache, this thread's

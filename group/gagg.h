@@ -97,6 +97,8 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
 int gagg_code(K a);
 // The median path: (keys; medians; first rows) or the decline; consumes x.
 K gagg_med(K x);
+// set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
+extern uint8_t gagg_med_codes_off;
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
 // Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage.

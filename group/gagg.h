@@ -106,7 +106,8 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
           uint64_t n, AggGroups* g);
 // (keys; aggregates; rows) from the group arrays; borrows everything; 0 when indexing fails.
 K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
-// Minimum and maximum of the keys, serial over 128-bit lanes and on T jobs.
+// Minimum and maximum of the keys, serial over 128-bit lanes and on up to T jobs (each of 1M
+// keys at least).
 void gmm(const void* keys, int kw, uint64_t lo, uint64_t hi, int64_t* mn, int64_t* mx);
 void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx);
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).

@@ -209,6 +209,9 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
   Data s;  // a wider range: the dense path only
   fill(s, 70000, 12, 1000, 100000, true);
   sweep(s, T_LONG, gaggT, {1, 2, 8, 64});
+  Data p;  // rows enough per key for the per-thread dense tables at every thread count
+  fill(p, 263000, 13, -200, 400, true);
+  sweep(p, T_INT, gaggT, {2, 8, 64});
 }
 
 // Wide key spans through the partitioned tables: every aggregate equals the serial fold, float

@@ -3,7 +3,8 @@
 // long running sums and the 64-bit maximum and minimum of values that need all 64 bits: each at
 // one thread and at all threads in one run, beside a plain C/C++ loop doing the same work where
 // one applies. Medians of REPS runs (HC_REPS, default 5); sizes from HC_N (rows, 10,000,000),
-// HC_D (distinct values, 1,000,000), HC_M (min/max items, 100,000,000), HC_S (symbols, 1,000).
+// HC_D (distinct values, 1,000,000), HC_M (min/max items, 100,000,000), HC_S (symbols, 1,000);
+// HC_ONLY picks rows by a piece of their label.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,8 +25,11 @@ static uint64_t env(const char* k, uint64_t d) {
 static void run(const char* src) { abi_run(src, true); }
 template <class F> static double med(F f) { return med_of(f, REPS); }
 static int all_threads = 0;
-// one engine row: the statement at one thread and at all threads
+// one engine row: the statement at one thread and at all threads (only rows whose label holds
+// HC_ONLY when that is set)
 static void row(const char* what, const char* src, double base = -1) {
+  const char* only = getenv("HC_ONLY");
+  if (only && *only && !strstr(what, only)) return;
   setenv("KORVI_THREADS", "1", 1);
   run(src);
   double one = med([&] { run(src); });

@@ -97,11 +97,11 @@ K gaggT(K x) {
     m0(x);
     return r;
   }
-  // the per-thread tables together no larger than the rows: past that, clearing and merging
-  // them costs more than the rows and faults in fresh pages on every thread; fewer threads
-  // take such a key range, and with fewer than two the serial path does
-  if ((uint64_t)T * (d + 1) > n) {
-    T = (int32_t)(n / (d + 1));
+  // the per-thread tables together at most 1/32 of the rows: past that, clearing them and the
+  // serial merge over every thread's table cost more than the rows the threads share; fewer
+  // threads take such a key range, and with fewer than two the serial path does
+  if ((uint64_t)T * (d + 1) * 32 > n) {
+    T = (int32_t)(n / (32 * (d + 1)));
     if (T < 2) return gaggC(x);
   }
   if (ag_alloc(&G, d + 1 < n ? d + 1 : n)) return gaggC(x);

@@ -97,6 +97,8 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
 int gagg_code(K a);
 // The median path: (keys; medians; first rows) or the decline; consumes x.
 K gagg_med(K x);
+// set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
+extern uint8_t gagg_med_codes_off;
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
 // Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage.
@@ -104,7 +106,8 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
           uint64_t n, AggGroups* g);
 // (keys; aggregates; rows) from the group arrays; borrows everything; 0 when indexing fails.
 K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
-// Minimum and maximum of the keys, serial over 128-bit lanes and on T jobs.
+// Minimum and maximum of the keys, serial over 128-bit lanes and on up to T jobs (each of 1M
+// keys at least).
 void gmm(const void* keys, int kw, uint64_t lo, uint64_t hi, int64_t* mn, int64_t* mx);
 void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx);
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).

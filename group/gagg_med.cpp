@@ -1,47 +1,83 @@
 // gagg_med.cpp: the median by key of grouped aggregation ("med", for float and long values):
-// the groups (keys, first rows, order) are those of "count" over the same rows; each row's
-// group comes from finding its key among them; the selected non-null values are laid out group
-// after group by one counting pass, and each group's two middle values are selected in place
-// on the pool. The median is the library word's: 0.5 * ((0.0 + lower middle) + upper middle)
-// over the non-null values, NaN for a group without one.
+// the groups (keys, first rows, order) are those of "count" over the same rows. On the pool,
+// symbol, int and long keys are encoded once (a code per row, one per distinct key) and
+// "count" runs over the codes; otherwise each row's group comes from finding its key among
+// the groups. The selected non-null values are laid out code after code (or group after
+// group) as integer order keys by one counting pass, and each one's two middle values are
+// selected in place on the pool. The median is the library word's: 0.5 * ((0.0 + lower
+// middle) + upper middle) over the non-null values, NaN for a group without one.
 #include "group/gagg.h"
 #include "language/nyi.h"
 #include "arith/cast.h"
 #include "runtime/sym.h"
 #include "lists/find.h"
+#include "language/apply.h"
 #include "runtime/par.h"
 #include <algorithm>
 
 struct MedJob {
   uint64_t m;            // groups
   const uint64_t* off;   // m + 1 offsets into vals
-  void* vals;            // doubles or longs, group after group
+  int64_t* vals;         // order keys (longs as they are), group after group
   int ff;
   double* out;
-  uint32_t next;
+  uint64_t step;         // groups a job takes at a time
+  uint64_t next;
 };
 
-template <class T> static double mid(T* p, uint64_t c) {
-  if (!c) return nanf64();
-  uint64_t lo = (c - 1) / 2, hi = c / 2;
+// The items of ranks lo and hi (lo + 1 >= hi >= lo) of p[0..c) into *a and *b; p is scratch.
+// Large slices are cut by a histogram of 2,048 buckets over their range: the buckets holding
+// the two ranks are moved to the front and the search goes on there.
+static void sel2(int64_t* p, uint64_t c, uint64_t lo, uint64_t hi, int64_t* a, int64_t* b) {
+  while (c > 512) {
+    int64_t mn = p[0], mx = p[0];
+    for (uint64_t i = 1; i < c; i++) mn = p[i] < mn ? p[i] : mn, mx = p[i] > mx ? p[i] : mx;
+    if (mn == mx) { *a = *b = mn; return; }
+    uint64_t span = (uint64_t)mx - (uint64_t)mn;
+    int sh = 64 - __builtin_clzll(span) - 11;
+    sh = sh < 0 ? 0 : sh;
+    uint32_t h[2048] = {};
+    for (uint64_t i = 0; i < c; i++) h[((uint64_t)p[i] - (uint64_t)mn) >> sh]++;
+    uint64_t s = 0, base = 0, bl = 2048, bh = 0;
+    for (uint64_t k = 0;; k++) {
+      if (bl == 2048 && s + h[k] > lo) bl = k, base = s;
+      if (s + h[k] > hi) { bh = k; break; }
+      s += h[k];
+    }
+    uint64_t j = 0, w = bh - bl;
+    for (uint64_t i = 0; i < c; i++) {
+      int64_t v = p[i];
+      p[j] = v;
+      j += (((uint64_t)v - (uint64_t)mn) >> sh) - bl <= w;
+    }
+    bool cut = j <= c / 2;
+    c = j, lo -= base, hi -= base;
+    if (!cut) break;  // a heavy bucket: the selection below takes it
+  }
   std::nth_element(p, p + hi, p + c);
-  T b = p[hi], a = hi == lo ? b : *std::max_element(p, p + hi);
-  return 0.5 * ((0.0 + (double)a) + (double)b);
+  *b = p[hi], *a = hi == lo ? p[hi] : *std::max_element(p, p + hi);
+}
+
+static double mid(int64_t* p, uint64_t c, int ff) {
+  if (!c) return nanf64();
+  int64_t a, b;
+  sel2(p, c, (c - 1) / 2, c / 2, &a, &b);
+  double x = ff ? fkey_inv(a) : (double)a, y = ff ? fkey_inv(b) : (double)b;
+  return 0.5 * ((0.0 + x) + y);
 }
 
 static void med1(void* c, int32_t) {
   MedJob* j = (MedJob*)c;
   for (;;) {
-    uint64_t g = __atomic_fetch_add(&j->next, 64, __ATOMIC_RELAXED);
+    uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
     if (g >= j->m) break;
-    for (uint64_t e = g + 64 < j->m ? g + 64 : j->m; g < e; g++) {
-      uint64_t a = j->off[g], n = j->off[g + 1] - a;
-      j->out[g] = j->ff ? mid((double*)j->vals + a, n) : mid((int64_t*)j->vals + a, n);
-    }
+    for (uint64_t e = g + j->step < j->m ? g + j->step : j->m; g < e; g++)
+      j->out[g] = mid(j->vals + j->off[g], j->off[g + 1] - j->off[g], j->ff);
   }
 }
 
-// The selected non-null values laid out group after group (off: m + 1 offsets) by a counting
+// The selected non-null values laid out group after group (off: m + 1 offsets) as order keys
+// (floats through fkey: -0.0 as 0.0, which leaves every median as it is) by a counting
 // sort over T slices: each slice counts its rows per group, the slices' cursors follow group
 // by group, and each slice scatters its rows. Rows whose key is no group (unselected ones)
 // are skipped.
@@ -52,7 +88,7 @@ struct LayJob {
   const uint8_t* mask;
   uint64_t n, m;
   uint64_t* cnt;  // T x m: rows of slice t per group, then the slice's cursors
-  uint64_t* dst;
+  int64_t* dst;
 };
 static inline uint64_t lslo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
@@ -66,7 +102,7 @@ template <class C, bool F, bool M, bool PUT> static void lay1(LayJob* j, int t) 
     uint64_t g = (uint64_t)(int64_t)c[i];
     bool keep = (!M || mask[i]) && (F ? (vb[i] << 1) <= 0xFFE0000000000000ull : vb[i] != 0x8000000000000000ull);
     g = g < m && keep ? g : m;
-    if (PUT) j->dst[cn[g]++] = vb[i];  // the spare slot m takes the rows left out
+    if (PUT) j->dst[cn[g]++] = F ? fkey_bits(vb[i]) : (int64_t)vb[i];  // the spare slot m takes the rows left out
     else cn[g]++;
   }
 }
@@ -85,7 +121,7 @@ template <bool PUT> static void lay3(void* c, int32_t t) {
 }
 // 0 when memory ran out; d holds n + 1 items (the rows left out are put past the groups)
 static bool lay(const void* codes, int cw, const uint64_t* vb, int ff, const uint8_t* mask, uint64_t n, uint64_t m,
-                uint64_t* off, uint64_t* d) {
+                uint64_t* off, int64_t* d) {
   int32_t T = par_thread_count(n);
   while (T > 1 && (uint64_t)T * (m + 1) > 8388608) T--;
   LayJob j = {codes, cw, ff, T, vb, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
@@ -102,7 +138,59 @@ static bool lay(const void* codes, int cw, const uint64_t* vb, int ff, const uin
   return true;
 }
 
+uint8_t gagg_med_codes_off = 0;
+
 static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
+
+// Medians of the m codes (or groups) of the rows, out[0..m): 0 when memory ran out.
+static bool meds(const void* codes, int cw, K vals, const uint8_t* mask, uint64_t m, double* out) {
+  uint64_t n = nn(vals);
+  int ff = tp(vals) == T_FLOAT;
+  uint64_t* off = (uint64_t*)calloc(m + 2, 8);
+  K buf = anl(n + 1, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
+  if (!buf) err_clear();
+  bool ok = off && buf && lay(codes, cw, (const uint64_t*)pG(vals), ff, mask, n, m, off, pJ(buf));
+  if (ok) {
+    int32_t T = par_thread_count(n);
+    uint64_t step = m / (8 * (uint64_t)T);
+    MedJob j = {m, off, pJ(buf), ff, out, step < 1 ? 1 : step > 64 ? 64 : step, 0};
+    par_run(T, med1, &j);
+  }
+  free(off);
+  if (buf) m0(buf);
+  return ok;
+}
+
+// Symbol, int and long keys on the pool: one code per row from the encoder, the groups of
+// "count" over the codes, the medians by code. The decline (nothing consumed) when the
+// encoder declines.
+static K med_codes(K x, K keys, K vals, K mk, const uint8_t* mask) {
+  K d = 0, c = 0;
+  if (penc(keys, par_thread_count(nn(keys)), &d, &c)) return mR(ce[T_LIST]);
+  K q = an(nn(x), T_LIST);
+  pK(q)[0] = asym(us("count")), pK(q)[1] = mR(c), pK(q)[2] = mR(vals);
+  if (mk) pK(q)[3] = mR(mk);
+  K g = gaggT(q);
+  if (!g || tp(g) != T_LIST || nn(g) != 3 || tp(pK(g)[0]) != T_INT) {
+    m0(d), m0(c);
+    return g ? g : mR(ce[T_LIST]);
+  }
+  uint64_t m = nn(d), ng = nn(pK(g)[0]);
+  double* mc = (double*)malloc(m * 8 + 8);
+  K out = mc && meds(pI(c), 2, vals, mask, m, mc) ? an((uint32_t)ng, T_FLOAT) : 0;
+  K s = out ? i1(d, mR(pK(g)[0])) : 0;
+  if (out && s) {
+    const int32_t* gk = pI(pK(g)[0]);
+    for (uint64_t i = 0; i < ng; i++) pF(out)[i] = mc[gk[i]];
+  }
+  free(mc);
+  m0(d), m0(c);
+  if (!s) { if (out) m0(out); err_clear(); m0(g); return mR(ce[T_LIST]); }
+  K r = an(3, T_LIST);
+  pK(r)[0] = s, pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
+  m0(g);
+  return r;
+}
 
 K gagg_med(K x) {
   K* a = pK(x);
@@ -112,27 +200,27 @@ K gagg_med(K x) {
       (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return decline(x);
   uint64_t n = nn(keys);
+  K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
+  if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
+  const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
+  int kt = tp(keys);
+  if ((kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= 65536 && n < gagg_rowmax &&
+      par_thread_count(n) >= 2) {
+    K r = med_codes(x, keys, vals, cm ? cm : mk, mask);
+    if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
+    m0(r);
+  }
   // the groups of "count" over the same rows
   K q = an(nn(x), T_LIST);
   pK(q)[0] = asym(us("count"));
   for (uint32_t i = 1; i < nn(x); i++) pK(q)[i] = mR(a[i]);
   K g = gaggT(q);
-  if (!g || tp(g) != T_LIST || nn(g) != 3) { m0(x); return g; }
-  K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
+  if (!g || tp(g) != T_LIST || nn(g) != 3) { if (cm) m0(cm); m0(x); return g; }
   K codes = fnd(pK(g)[0], mR(keys));
-  if (!codes || (mk && tp(mk) == T_BOOL && !cm)) { if (codes) m0(codes); if (cm) m0(cm); m0(g), m0(x); return 0; }
-  const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
+  if (!codes) { if (cm) m0(cm); m0(g), m0(x); return 0; }
   uint64_t m = nn(pK(g)[0]);
-  int cw = Tw[tp(codes)] - 3, ff = tp(vals) == T_FLOAT;
-  uint64_t* off = (uint64_t*)calloc(m + 2, 8);
-  void* buf = malloc(n * 8 + 8);
-  K out = off && buf && lay(pG(codes), cw, (const uint64_t*)pG(vals), ff, mask, n, m, off, (uint64_t*)buf)
-          ? an((uint32_t)m, T_FLOAT) : 0;
-  if (out) {
-    MedJob j = {m, off, buf, ff, pF(out), 0};
-    par_run(par_thread_count(n), med1, &j);
-  }
-  free(off), free(buf);
+  K out = an((uint32_t)m, T_FLOAT);
+  if (!meds(pG(codes), Tw[tp(codes)] - 3, vals, mask, m, pF(out))) m0(out), out = 0;
   m0(codes);
   if (cm) m0(cm);
   m0(x);

@@ -24,6 +24,9 @@ static void gmm1(void* c, int32_t t) {
 }
 void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx) {
   KeyRangeJob j = {};
+  // a job per 1M keys at least: below that, waking the pool costs more than the scan
+  uint64_t most = (n >> 20) + 1;
+  T = (uint64_t)T > most ? (int32_t)most : T;
   j.keys = keys, j.width = kw, j.n = n, j.jobs = T < 1 ? 1 : T > 64 ? 64 : T;
   par_run(j.jobs, gmm1, &j);
   int64_t a = WJ, b = NJ;
@@ -103,6 +106,8 @@ template <class KT> static GqRows gq_pick(int agg, int vw, int ff, bool fd) {
   }
 }
 
+// Each thread clears and fills its own section of the tables (pages the heap already holds
+// mapped from earlier calls; no private copy).
 static void gq1(void* c, int32_t t) {
   const DenseAggJob* j = (const DenseAggJob*)c;
   uint64_t S = j->span, lo = slice_at(j->n, t, j->T), hi = slice_at(j->n, t + 1, j->T);
@@ -110,34 +115,23 @@ static void gq1(void* c, int32_t t) {
   int64_t* acc = j->acc + (uint64_t)t * S;
   int32_t* fr = j->fr + (uint64_t)t * S;
   int32_t* lr = j->lr + (uint64_t)t * S;
-  uint8_t* scr = (uint8_t*)ag_malloc(S * 24);
-  bool fd = scr && j->ff && (j->agg == AG_MIN || j->agg == AG_MAX);
+  bool fd = j->ff && (j->agg == AG_MIN || j->agg == AG_MAX);
   GqRows f = j->kw == 0 ? gq_pick<int8_t>(j->agg, j->vw, j->ff, fd) : j->kw == 1 ? gq_pick<int16_t>(j->agg, j->vw, j->ff, fd)
            : j->kw == 2 ? gq_pick<int32_t>(j->agg, j->vw, j->ff, fd) : gq_pick<int64_t>(j->agg, j->vw, j->ff, fd);
-  if (!scr) { f(j, lo, hi, cnt, acc, fr, lr); return; }  // no scratch: the shared section itself
-  uint64_t* pc = (uint64_t*)scr;
-  int64_t* pa = (int64_t*)(scr + S * 8);
-  int32_t* pf = (int32_t*)(scr + S * 16);
-  int32_t* pl = pf + S;
-  memcpy(pc, cnt, S * 8);
+  memset(cnt, 0, S * 8);
   if (fd) {
     double d0 = j->agg == AG_MIN ? __builtin_inf() : -__builtin_inf();
-    for (uint64_t s = 0; s < S; s++) ((double*)pa)[s] = d0;
-  } else memcpy(pa, acc, S * 8);
-  f(j, lo, hi, pc, pa, pf, pl);
+    for (uint64_t s = 0; s < S; s++) ((double*)acc)[s] = d0;
+  } else {
+    int64_t a0 = ag_i0(j->agg, j->ff);
+    for (uint64_t s = 0; s < S; s++) acc[s] = a0;
+  }
+  f(j, lo, hi, cnt, acc, fr, lr);
   if (fd)
-    for (uint64_t s = 0; s < S; s++) pa[s] = fkey(((double*)pa)[s]);
-  memcpy(cnt, pc, S * 8), memcpy(acc, pa, S * 8);
-  for (uint64_t s = 0; s < S; s++)
-    if (pc[s]) fr[s] = pf[s], lr[s] = pl[s];
-  free(scr);
+    for (uint64_t s = 0; s < S; s++) acc[s] = fkey(((double*)acc)[s]);
 }
 
 struct GroupPair { int32_t first, slot; };
-static int gq_cmp(const void* a, const void* b) {
-  int32_t x = ((const GroupPair*)a)->first, y = ((const GroupPair*)b)->first;
-  return x < y ? -1 : x > y;
-}
 
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g) {
@@ -148,28 +142,39 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
   j.keys = keys, j.vals = vals, j.mask = mask, j.kw = kw, j.vw = vw, j.T = T, j.n = n, j.agg = agg;
   j.ff = (uint8_t)ff, j.min = min, j.span = span;
   uint64_t E = (uint64_t)T * span;
-  j.cnt = (uint64_t*)ag_calloc(E, 8);
-  j.acc = (int64_t*)ag_malloc(E * 8);
-  j.fr = (int32_t*)ag_malloc(E * 4);
-  j.lr = (int32_t*)ag_malloc(E * 4);
+  // the tables in one block of the heap: a repeat of the query finds its pages mapped, where
+  // fresh memory faults them in on every thread at once (a C-heap allocation first, so the
+  // fault hook still reaches this path)
+  void* held = ag_malloc(1);
+  K tb = held ? anl(E * 3, T_LONG) : 0;
+  if (!tb) err_clear();
+  free(held);
+  if (tb) j.cnt = (uint64_t*)pJ(tb), j.acc = (int64_t*)j.cnt + E, j.fr = (int32_t*)(j.acc + E), j.lr = j.fr + E;
   GroupPair* pr = 0;
+  uint64_t* bm = 0;
   int rc = -1;
   int64_t a0 = ag_i0(agg, ff);
-  if (j.cnt && j.acc && j.fr && j.lr) {
-    for (uint64_t e = 0; e < E; e++) j.acc[e] = a0;
+  if (tb) {
     par_run(T, gq1, &j);
     pr = (GroupPair*)ag_malloc(span * sizeof(GroupPair));
+    bm = (uint64_t*)ag_calloc((n + 63) / 64, 8);
   }
-  if (pr) {
-    uint64_t G = 0;
+  if (pr && bm) {
+    // the groups in order of first row: a bit per row marks the first rows, and each marked
+    // row's key gives its slot (no sort)
     for (uint64_t s = 0; s < span; s++)
       for (int32_t t = 0; t < T; t++) {
         uint64_t e = (uint64_t)t * span + s;
         if (!j.cnt[e]) continue;
-        if (j.fr[e] >= 0) pr[G++] = {j.fr[e], (int32_t)s};
+        if (j.fr[e] >= 0) bm[(uint64_t)j.fr[e] >> 6] |= 1ull << (j.fr[e] & 63);
         break;
       }
-    qsort(pr, G, sizeof(GroupPair), gq_cmp);
+    uint64_t G = 0;
+    for (uint64_t w = 0; w < (n + 63) / 64; w++)
+      for (uint64_t b = bm[w]; b; b &= b - 1) {
+        uint64_t r = w * 64 + (uint64_t)__builtin_ctzll(b);
+        pr[G++] = {(int32_t)r, (int32_t)((uint64_t)kat(keys, kw, r) - (uint64_t)min)};
+      }
     if (G <= g->cap || !ag_grow(g, G)) {
       for (uint64_t q = 0; q < G; q++) {
         uint64_t s = (uint64_t)pr[q].slot;
@@ -193,6 +198,7 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
       rc = 0;
     }
   }
-  free(j.cnt), free(j.acc), free(j.fr), free(j.lr), free(pr);
+  if (tb) m0(tb);
+  free(pr), free(bm);
   return rc;
 }

@@ -17,7 +17,7 @@
 #include "language/nyi.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; grp_failat = -1; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; grp_failat = -1; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -209,6 +209,9 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
   Data s;  // a wider range: the dense path only
   fill(s, 70000, 12, 1000, 100000, true);
   sweep(s, T_LONG, gaggT, {1, 2, 8, 64});
+  Data p;  // rows enough per key for the per-thread dense tables at every thread count
+  fill(p, 263000, 13, -200, 400, true);
+  sweep(p, T_INT, gaggT, {2, 8, 64});
 }
 
 // Wide key spans through the partitioned tables: every aggregate equals the serial fold, float
@@ -401,11 +404,14 @@ TEST_F(Gagg, WeightedProducts) {
 
 // The median by key against sorting each group's non-null values (the library word's
 // formula), float and long values with NaN and 0N, with and without byte and bool masks, keys
-// of several types, at 1, 2, 3 and many threads; "med" has no number.
+// of several types (symbols too), small groups and groups of 100,000 rows with many repeated
+// values, the encoded keys on and off, at 1, 2, 3 and many threads; "med" has no number.
 TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
-  for (uint64_t n : {7ull, 5000ull, 300000ull}) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 700; i++) ids.push_back(us(("m" + std::to_string(i * 7919)).c_str()));
+  for (auto [n, span] : std::vector<std::pair<uint64_t, uint64_t>>{{7, 3}, {5000, 700}, {300000, 700}, {300000, 3}}) {
     Data d;
-    fill(d, n, (uint32_t)n + 5, -20, n > 1000 ? 700 : 3, true);
+    fill(d, n, (uint32_t)(n + span) + 5, -20, span, true);
     for (int v : {0, 1})
       for (int m = 0; m < 3; m++) {
         std::unordered_map<int64_t, size_t> at;
@@ -420,25 +426,33 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
           double x = v ? (double)pJ(d.vals[1])[i] : pF(d.vals[0])[i];
           if (v ? pJ(d.vals[1])[i] != NJ : x == x) vals[g].push_back(x);
         }
-        for (int t : {1, 2, 3, 64}) {
-          SCOPED_TRACE("n " + std::to_string(n) + " vals " + std::to_string(v) + " mask " + std::to_string(m) + " T " + std::to_string(t));
+        std::vector<double> want(keys.size());
+        for (size_t g = 0; g < keys.size(); g++) {
+          std::vector<double>& s = vals[g];
+          std::sort(s.begin(), s.end());
+          want[g] = s.empty() ? nan("") : 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
+        }
+        for (int t : {1, 2, 3, 64})
+          for (int off : {0, 1}) {
+          SCOPED_TRACE("n " + std::to_string(n) + " span " + std::to_string(span) + " vals " + std::to_string(v) +
+                       " mask " + std::to_string(m) + " T " + std::to_string(t) + " off " + std::to_string(off));
           threads(t);
-          for (int kt : {T_INT, T_LONG}) {
+          gagg_med_codes_off = (uint8_t)off;
+          for (int kt : {T_INT, T_LONG, T_SYM}) {
+            std::vector<int64_t> kv = d.keys;
+            if (kt == T_SYM) for (auto& k : kv) k = ids[(size_t)(k + 20)];
             K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
-            K x = mk ? lst({sy("med"), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({sy("med"), ivec(kt, d.keys), mR(d.vals[v])});
+            K x = mk ? lst({sy("med"), ivec(kt, kv), mR(d.vals[v]), mk}) : lst({sy("med"), ivec(kt, kv), mR(d.vals[v])});
             K r = gaggT(x);
             ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
             ASSERT_EQ(nn(pK(r)[0]), keys.size());
             ASSERT_EQ(tp(pK(r)[1]), T_FLOAT);
             for (size_t g = 0; g < keys.size(); g++) {
-              ASSERT_EQ(kat(pG(pK(r)[0]), wcode(kt), g), keys[g]);
+              ASSERT_EQ(kat(pG(pK(r)[0]), wcode(kt), g), kt == T_SYM ? ids[(size_t)(keys[g] + 20)] : keys[g]);
               ASSERT_EQ(pI(pK(r)[2])[g], rows[g]);
-              std::vector<double> s = vals[g];
-              std::sort(s.begin(), s.end());
-              double want = s.empty() ? nan("") : 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
               double got = pF(pK(r)[1])[g];
-              if (s.empty()) ASSERT_TRUE(std::isnan(got)) << g;
-              else ASSERT_EQ(fb(got), fb(want)) << g;
+              if (vals[g].empty()) ASSERT_TRUE(std::isnan(got)) << g;
+              else ASSERT_EQ(fb(got), fb(want[g])) << g;
             }
             m0(r);
           }

@@ -43,11 +43,7 @@ static void row(const char* what, const char* src, double base = -1) {
 }
 
 int main() {
-  std::string f = __FILE__;
-  std::string lib = f.substr(0, f.rfind('/')) + "/../lib";
-  if (getenv("KORVI_HOME") && *getenv("KORVI_HOME")) lib = getenv("KORVI_HOME");
-  korvi_set_diagnostics(0);
-  if (korvi_init(lib.c_str()) != 0) fprintf(stderr, "%s\n", korvi_last_error());
+  abi_boot();
   REPS = (int)env("HC_REPS", 5);
   uint64_t n = env("HC_N", 10000000), d = env("HC_D", 1000000), m = env("HC_M", 100000000), ns = env("HC_S", 1000);
   all_threads = (int)sysconf(_SC_NPROCESSORS_ONLN);

@@ -16,6 +16,7 @@
 #include "lists/grade.h"
 #include "lists/lists.h"
 #include "include/korvi.h"
+#include "bench/abi_run.h"
 
 static uint64_t env_n() {
   const char* e = getenv("KORVI_BENCH_N");
@@ -80,11 +81,7 @@ static std::vector<uint32_t> c_perm(const Data& d) {
 }
 
 int main() {
-  std::string f = __FILE__;
-  std::string lib = f.substr(0, f.rfind('/')) + "/../lib";
-  if (getenv("KORVI_HOME") && *getenv("KORVI_HOME")) lib = getenv("KORVI_HOME");
-  korvi_set_diagnostics(0);
-  if (korvi_init(lib.c_str()) != 0) { fprintf(stderr, "%s\n", korvi_last_error()); return 1; }
+  if (!abi_boot()) return 1;
   uint64_t n = env_n();
   Data d = make(n);
   setg("q", 0);

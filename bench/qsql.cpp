@@ -35,11 +35,7 @@ static void row(const char* what, double layer, double direct) {
 }
 
 int main() {
-  std::string f = __FILE__;
-  std::string lib = f.substr(0, f.rfind('/')) + "/../lib";
-  if (getenv("KORVI_HOME") && *getenv("KORVI_HOME")) lib = getenv("KORVI_HOME");
-  korvi_set_diagnostics(0);
-  if (korvi_init(lib.c_str()) != 0) fprintf(stderr, "%s\n", korvi_last_error());
+  abi_boot();
   // 10M rows, 1,000 int keys, float values
   run("n:10000000;t:([]k:n?1000;v:n?100.0)");
   run("r:select s:sum v by k from t");

@@ -39,10 +39,7 @@ static void pair(const char* what, const char* word, const char* direct, const c
 }
 
 int main() {
-  std::string f = __FILE__;
-  std::string lib = f.substr(0, f.rfind('/')) + "/../lib";
-  korvi_set_diagnostics(0);
-  if (korvi_init(lib.c_str()) != 0) fprintf(stderr, "%s\n", korvi_last_error());
+  abi_boot();
 
   run("n:10000000;fv:n?100.0");
   pair("sum of 10M floats", "a:sum fv", "b:+/fv", "a=b");

@@ -21,14 +21,9 @@ extern double csv_symbol_seconds;
 
 struct Stat { double med, min; };
 template <class F> static Stat runs(F f, int n = 5) {
-  std::vector<double> t;
-  for (int i = 0; i < n; i++) {
-    double a = now();
-    f();
-    t.push_back((now() - a) * 1e3);
-  }
-  std::sort(t.begin(), t.end());
-  return {t[t.size() / 2], t[0]};
+  Stat r;
+  r.med = med_of(f, n, &r.min);
+  return r;
 }
 
 static void make(const char* path, uint64_t rows) {

@@ -17,16 +17,7 @@
 static const uint64_t N = 10000000;
 static const int REPS = 7;
 
-template <class F> static void stats(F f, double* med, double* mn) {
-  std::vector<double> t;
-  for (int r = 0; r < REPS; r++) {
-    double a = now();
-    f();
-    t.push_back((now() - a) * 1e3);
-  }
-  std::sort(t.begin(), t.end());
-  *med = t[REPS / 2], *mn = t[0];
-}
+template <class F> static void stats(F f, double* med, double* mn) { *med = med_of(f, REPS, mn); }
 
 // The C loop: acc[key] for one aggregate; avg keeps a second count array.
 static void cloop(int agg, const int32_t* k, const void* v, bool fl, uint64_t K, std::vector<double>& out) {

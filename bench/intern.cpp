@@ -29,15 +29,7 @@ static double med3(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
-template <class F> static double runs(F f, int n = 3) {
-  std::vector<double> t;
-  for (int i = 0; i < n; i++) {
-    double a = now();
-    f();
-    t.push_back((now() - a) * 1e3);
-  }
-  return med3(t);
-}
+template <class F> static double runs(F f, int n = 3) { return med_of(f, n); }
 
 // id,px,sym[,ts]: ts a distinct nanosecond timestamp text per row
 static void make(const char* path, uint64_t rows, bool ts) {

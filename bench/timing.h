@@ -34,8 +34,8 @@ template <class A, class B> static void med_pair(A a, B b, int reps, double* ma,
   std::sort(tb.begin(), tb.end());
   *ma = ta[reps / 2], *mb = tb[reps / 2];
 }
-// median milliseconds of reps runs of f
-template <class F> static double med_of(F f, int reps) {
+// median milliseconds of reps runs of f; the fastest run in *mn when asked
+template <class F> static double med_of(F f, int reps, double* mn = nullptr) {
   std::vector<double> t;
   for (int i = 0; i < reps; i++) {
     double s = now();
@@ -43,5 +43,6 @@ template <class F> static double med_of(F f, int reps) {
     t.push_back((now() - s) * 1e3);
   }
   std::sort(t.begin(), t.end());
+  if (mn) *mn = t[0];
   return t[t.size() / 2];
 }

@@ -115,7 +115,7 @@ template <class T, class V, bool MAX> static int64_t mmT(const void* p, uint32_t
   T m = empty;
   if (n >= 4 * L) {
     V s;
-    for (uint32_t k = 0; k < L; k++) s[k] = sizeof(T) == 8 ? x[0] : empty;
+    for (uint32_t k = 0; k < L; k++) s[k] = empty;
     V a0 = s, a1 = s, a2 = s, a3 = s;
     for (; i + 4 * L <= n; i += 4 * L) {
       V b0 = vld<V>(x + i), b1 = vld<V>(x + i + L), b2 = vld<V>(x + i + 2 * L), b3 = vld<V>(x + i + 3 * L);
@@ -128,14 +128,86 @@ template <class T, class V, bool MAX> static int64_t mmT(const void* p, uint32_t
   for (; i < n; i++) m = MAX ? (x[i] > m ? x[i] : m) : (x[i] < m ? x[i] : m);
   return (int64_t)m;
 }
+// 64-bit items in blocks of 1024 (8 KB, still in the first-level cache for a second look). The
+// order of signed 64-bit values is the order of (signed high half, unsigned low half), so a
+// block's extreme has the extreme high half of the block, found with 32-bit lane compares over
+// the packed high halves of two vectors; only a block whose high half can change the running
+// result is looked at again. When blocks keep changing it (ascending data for the maximum, one
+// shared high half), the next block is taken in one pass comparing (high, low) pairs instead.
+// 32-bit lanes keep this vector code where the vector unit has no 64-bit lane compare (SSE2).
+static inline int64_t join32(int32_t h, int32_t lb) {
+  return (int64_t)(((uint64_t)(uint32_t)h << 32) | ((uint32_t)lb ^ 0x80000000u));
+}
+template <bool MAX> static inline v4i32 vbetter(v4i32 a, v4i32 b) { return MAX ? a > b : a < b; }
+template <bool MAX> static inline int32_t hbest(v4i32 a, v4i32 b) {
+  return MAX ? hmax(vmax(a, b)) : hmin(vmin(a, b));
+}
+template <bool MAX> static int64_t mm64(const void* p, uint32_t n, int64_t empty) {
+  const int64_t* x = (const int64_t*)p;
+  const uint32_t B = 1024;
+  const v4i32 bias = splat_i32(INT32_MIN);
+  int64_t m = empty;
+  bool pairs = false;  // the last block changed the result: compare (high, low) pairs
+  uint32_t i = 0;
+  for (; i + B <= n; i += B) {
+    const int64_t* b = x + i;
+    int32_t rh = (int32_t)(m >> 32), h;
+    int64_t bm;  // the block's extreme
+    if (pairs) {
+      // high halves and flipped low halves (signed lanes ordered as the unsigned halves)
+      v4i32 h0 = vhi32(ld_i64(b), ld_i64(b + 2)), h1 = vhi32(ld_i64(b + 4), ld_i64(b + 6));
+      v4i32 l0 = vlo32(ld_i64(b), ld_i64(b + 2)) ^ bias, l1 = vlo32(ld_i64(b + 4), ld_i64(b + 6)) ^ bias;
+      for (uint32_t j = 8; j < B; j += 8) {
+        v2i64 c0 = ld_i64(b + j), c1 = ld_i64(b + j + 2), c2 = ld_i64(b + j + 4), c3 = ld_i64(b + j + 6);
+        v4i32 g0 = vhi32(c0, c1), g1 = vhi32(c2, c3), k0 = vlo32(c0, c1) ^ bias, k1 = vlo32(c2, c3) ^ bias;
+        v4i32 t0 = vbetter<MAX>(g0, h0) | ((g0 == h0) & vbetter<MAX>(k0, l0));
+        v4i32 t1 = vbetter<MAX>(g1, h1) | ((g1 == h1) & vbetter<MAX>(k1, l1));
+        h0 = vsel<v4i32>(t0, g0, h0), l0 = vsel<v4i32>(t0, k0, l0);
+        h1 = vsel<v4i32>(t1, g1, h1), l1 = vsel<v4i32>(t1, k1, l1);
+      }
+      bm = join32(h0[0], l0[0]);
+      for (int k = 0; k < 4; k++) {
+        int64_t u = join32(h0[k], l0[k]), v = join32(h1[k], l1[k]);
+        bm = MAX ? (u > bm ? u : bm) : (u < bm ? u : bm);
+        bm = MAX ? (v > bm ? v : bm) : (v < bm ? v : bm);
+      }
+      h = (int32_t)(bm >> 32);
+    } else {
+      v4i32 a0 = vhi32(ld_i64(b), ld_i64(b + 2)), a1 = vhi32(ld_i64(b + 4), ld_i64(b + 6));
+      for (uint32_t j = 8; j < B; j += 8) {
+        v4i32 h0 = vhi32(ld_i64(b + j), ld_i64(b + j + 2)), h1 = vhi32(ld_i64(b + j + 4), ld_i64(b + j + 6));
+        if (MAX) a0 = vmax(a0, h0), a1 = vmax(a1, h1);
+        else a0 = vmin(a0, h0), a1 = vmin(a1, h1);
+      }
+      h = hbest<MAX>(a0, a1);
+      if (MAX ? h < rh : h > rh) continue;
+      // the extreme low half among the items with that high half: the others become the
+      // flipped value that never wins (0 for the maximum, all ones for the minimum)
+      const v4i32 hv = splat_i32(h);
+      v4i32 l0 = MAX ? bias : ~bias, l1 = l0;
+      for (uint32_t j = 0; j < B; j += 8) {
+        v2i64 c0 = ld_i64(b + j), c1 = ld_i64(b + j + 2), c2 = ld_i64(b + j + 4), c3 = ld_i64(b + j + 6);
+        v4i32 m0 = vhi32(c0, c1) == hv, m1 = vhi32(c2, c3) == hv;
+        if (MAX) l0 = vmax(l0, (vlo32(c0, c1) & m0) ^ bias), l1 = vmax(l1, (vlo32(c2, c3) & m1) ^ bias);
+        else l0 = vmin(l0, (vlo32(c0, c1) | ~m0) ^ bias), l1 = vmin(l1, (vlo32(c2, c3) | ~m1) ^ bias);
+      }
+      bm = join32(h, hbest<MAX>(l0, l1));
+    }
+    pairs = MAX ? h >= rh : h <= rh;
+    m = MAX ? (bm > m ? bm : m) : (bm < m ? bm : m);
+  }
+  for (; i < n; i++) m = MAX ? (x[i] > m ? x[i] : m) : (x[i] < m ? x[i] : m);
+  return m;
+}
+
 int64_t minfG(const void* p, uint32_t n) { return mmT<int8_t, v16i8, false>(p, n, INT8_MAX); }
 int64_t minfH(const void* p, uint32_t n) { return mmT<int16_t, v8i16, false>(p, n, INT16_MAX); }
 int64_t minfI(const void* p, uint32_t n) { return mmT<int32_t, v4i32, false>(p, n, INT32_MAX); }
-int64_t minfL(const void* p, uint32_t n) { return mmT<int64_t, v2i64, false>(p, n, INT64_MAX); }
+int64_t minfL(const void* p, uint32_t n) { return mm64<false>(p, n, INT64_MAX); }
 int64_t maxfG(const void* p, uint32_t n) { return mmT<int8_t, v16i8, true>(p, n, INT8_MIN); }
 int64_t maxfH(const void* p, uint32_t n) { return mmT<int16_t, v8i16, true>(p, n, INT16_MIN); }
 int64_t maxfI(const void* p, uint32_t n) { return mmT<int32_t, v4i32, true>(p, n, INT32_MIN); }
-int64_t maxfL(const void* p, uint32_t n) { return mmT<int64_t, v2i64, true>(p, n, INT64_MIN); }
+int64_t maxfL(const void* p, uint32_t n) { return mm64<true>(p, n, INT64_MIN); }
 
 
 // ---- long items with 0N left out: + counts 0N as 0, * as 1 --------------------------------------

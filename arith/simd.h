@@ -67,6 +67,17 @@ static inline v2i64 veq64(v2i64 a, v2i64 b) {
 static inline v2i64 vmin(v2i64 a, v2i64 b) { return vsel<v2i64>(vgt64(a, b), b, a); }
 static inline v2i64 vmax(v2i64 a, v2i64 b) { return vsel<v2i64>(vgt64(a, b), a, b); }
 
+// the odd (or even) 32-bit lanes of a then b; on a little-endian machine the odd lanes are the
+// high halves of the four 64-bit lanes
+static inline v4i32 vodd32(v2i64 a, v2i64 b) { return __builtin_shufflevector((v4i32)a, (v4i32)b, 1, 3, 5, 7); }
+static inline v4i32 veven32(v2i64 a, v2i64 b) { return __builtin_shufflevector((v4i32)a, (v4i32)b, 0, 2, 4, 6); }
+static inline v4i32 vhi32(v2i64 a, v2i64 b) {
+  return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? vodd32(a, b) : veven32(a, b);
+}
+static inline v4i32 vlo32(v2i64 a, v2i64 b) {
+  return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? veven32(a, b) : vodd32(a, b);
+}
+
 // ---- horizontal reductions -------------------------------------------------------------------
 static inline int64_t hsum_i64(v2i64 v) { return (int64_t)((uint64_t)v[0] + (uint64_t)v[1]); }
 static inline int64_t hsum_i32(v4i32 v) { return (int64_t)v[0] + v[1] + v[2] + v[3]; }

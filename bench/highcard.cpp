@@ -134,7 +134,16 @@ int main() {
   row("|/w (values above 2^32)", "x:|/w", bmx);
   row("&/w", "x:&/w", bmx);
   row("|/wn (values below 2^20)", "x:|/wn", bmx);
-  row("w||w (pairwise maximum)", "x:w||w");
+  run("ws:w@<w");  // ascending: every block can change the maximum
+  row("|/ws (w ascending)", "x:|/ws", bmx);
+  run("ws:0");
+  // the pairwise maximum of two different vectors (the reversed copy made once, outside)
+  run("v:|w");
+  std::vector<int64_t> wr(w.rbegin(), w.rend()), o(m);
+  double bpm = med([&] {
+    for (uint64_t i = 0; i < m; i++) o[i] = w[i] > wr[i] ? w[i] : wr[i];
+  });
+  row("w|v (pairwise maximum)", "x:w|v", bpm);
   korvi_shutdown();
   return 0;
 }

@@ -115,3 +115,38 @@ TEST_F(ReducePar, WideMinimumAndMaximumAgainstAScalarLoop) {
       EXPECT_EQ(maxfL(v.data() + lo, n), mx) << lo << " " << n;
     }
 }
+
+// Long vectors in the shapes that steer the blocked kernel: blocks skipped by their high halves,
+// blocks looked at again for the low half, and runs of blocks taken as (high, low) pairs. Each
+// shape also gets one planted extreme and its neighbour with the same high half.
+TEST_F(ReducePar, WideMinimumAndMaximumOverManyBlocks) {
+  const uint32_t N = 6 * 1024 + 37;
+  std::mt19937_64 g(5);
+  auto shape = [&](int s, uint32_t i) -> int64_t {
+    switch (s) {
+      case 0: return (int64_t)g();                                             // full range
+      case 1: return (int64_t)(i * 0x9E3779B97F4Aull) - ((int64_t)1 << 59);   // ascending
+      case 2: return -(int64_t)i * 0x100000001ll;                              // descending
+      case 3: return (int64_t)(5ull << 32 | (uint32_t)g());                    // one high half
+      case 4: return (int64_t)(-3ll * 4294967296ll) + (int64_t)(g() % 3) * 2147483648ll;  // low halves at 0, 2^31
+      default: return (int64_t)(g() % 7) - 3;                                  // narrow, all blocks tie
+    }
+  };
+  for (int s = 0; s < 6; s++)
+    for (int plant = 0; plant < 3; plant++) {
+      std::vector<int64_t> v(N);
+      for (uint32_t i = 0; i < N; i++) v[i] = shape(s, i);
+      if (plant) {
+        uint32_t at = (uint32_t)(g() % N);
+        int64_t e = plant == 1 ? INT64_MAX : INT64_MIN;
+        v[at] = e, v[(at + 1500) % N] = plant == 1 ? e - 1 : e + 1;
+      }
+      for (uint32_t lo : {0u, 1u, 1023u})
+        for (uint32_t n : {1024u, 2047u, N - lo}) {
+          int64_t mn = INT64_MAX, mx = INT64_MIN;
+          for (uint32_t i = lo; i < lo + n; i++) mn = v[i] < mn ? v[i] : mn, mx = v[i] > mx ? v[i] : mx;
+          EXPECT_EQ(minfL(v.data() + lo, n), mn) << s << " " << plant << " " << lo << " " << n;
+          EXPECT_EQ(maxfL(v.data() + lo, n), mx) << s << " " << plant << " " << lo << " " << n;
+        }
+    }
+}

@@ -107,7 +107,8 @@ int64_t mulfH(const void* p, uint32_t n) { return mulT<int16_t>(p, n); }
 int64_t mulfI(const void* p, uint32_t n) { return mulT<int32_t>(p, n); }
 int64_t mulfL(const void* p, uint32_t n) { return mulT<int64_t>(p, n); }
 
-// ---- minimum and maximum: lane compare-and-select in four accumulators ---------------------
+// ---- minimum and maximum -------------------------------------------------------------------
+// 8-, 16- and 32-bit items: lane compare-and-select in four accumulators
 template <class T, class V, bool MAX> static int64_t mmT(const void* p, uint32_t n, T empty) {
   const T* x = (const T*)p;
   const uint32_t L = 16 / sizeof(T);
@@ -128,6 +129,7 @@ template <class T, class V, bool MAX> static int64_t mmT(const void* p, uint32_t
   for (; i < n; i++) m = MAX ? (x[i] > m ? x[i] : m) : (x[i] < m ? x[i] : m);
   return (int64_t)m;
 }
+
 // 64-bit items in blocks of 1024 (8 KB, still in the first-level cache for a second look). The
 // order of signed 64-bit values is the order of (signed high half, unsigned low half), so a
 // block's extreme has the extreme high half of the block, found with 32-bit lane compares over

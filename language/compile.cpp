@@ -168,6 +168,17 @@ static void loopuses(int top) {
   for (int i = 0; i < C->nl; i++) if (C->lu[i] >= top) C->lu[i] = -1;
 }
 
+// the jump back to the loop's top and the exit branch at br patched to land after it
+static int loop_close(int top, int br) {
+  int dist = C->nb + 3 - top;
+  emit3(BC_LOOP, (uint8_t)dist, (uint8_t)(dist >> 8));
+  int d = C->nb - (br + 1);
+  if (d > BCMAX_JUMP) return R_LIMIT;
+  C->b[br] = (uint8_t)d;
+  loopuses(top);
+  return R_OK;
+}
+
 static int cdo_(K x, int keep) {
   uint32_t n = nn(x);
   int r = cr(item(x, 1), 1);
@@ -190,12 +201,7 @@ static int cdo_(K x, int keep) {
   emit((uint8_t)(BC_GETLOC + c));
   emit3(BC_CONSTDYAD, (uint8_t)cidx(ai(-1)), V_PLUS);
   emit((uint8_t)(BC_SETLOC + c));
-  int dist = C->nb + 3 - top;
-  emit3(BC_LOOP, (uint8_t)dist, (uint8_t)(dist >> 8));
-  int d = C->nb - (br + 1);
-  if (d > BCMAX_JUMP) return R_LIMIT;
-  C->b[br] = (uint8_t)d;
-  loopuses(top);
+  if ((r = loop_close(top, br)) != R_OK) return r;
   C->lu[c] = -1;
   if (keep) cc(NIL);
   return R_OK;
@@ -210,12 +216,7 @@ static int cwhile(K x, int keep) {
   int br = C->nb - 1;
   for (uint32_t i = 2; i < n; i++)
     if ((r = cr(item(x, i), 0)) != R_OK) return r;
-  int dist = C->nb + 3 - top;
-  emit3(BC_LOOP, (uint8_t)dist, (uint8_t)(dist >> 8));
-  int d = C->nb - (br + 1);
-  if (d > BCMAX_JUMP) return R_LIMIT;
-  C->b[br] = (uint8_t)d;
-  loopuses(top);
+  if ((r = loop_close(top, br)) != R_OK) return r;
   if (keep) cc(NIL);
   return R_OK;
 }

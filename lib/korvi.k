@@ -142,6 +142,8 @@ Q.jnul:{[c;n]a:c@#c;$[(*$@a)<"a";n#,a;n#a]}
 Q.jfind:{[k;t]c:!k;Q.chk[t;c];$[1=#c;(k c 0)?t c 0;k?c#t]}
 / names x with each repeat given the smallest numeric suffix no other name holds (v v1 v2)
 Q.un:{$[(#x)=#?x;x;[r:x;i:0;do[#x;if[(x i)in i#r;k:1;while[(c:`$($x i),$k)in r;k+:1];r[i]:c];i+:1];r]]}
+/ names x made unique as Q.un does, a name in t renamed too, and no suffix taking a name in s
+Q.unx:{[t;s;x]r:x;i:0;do[#x;if[(x i)in(i#r),t;k:1;while[(c:`$($x i),$k)in r,s;k+:1];r[i]:c];i+:1];r}
 / the columns of table y joined to table x, y's winning where both hold a name (through the
 / column dicts: one step per column, not per row)
 Q.jcat:{+(+x),+y}
@@ -226,7 +228,7 @@ aj0:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;1];t]}
 Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
  tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
- Q.jcat[t]@+(Q.un ag@\:1)!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
+ Q.jcat[t]@+(Q.unx[!+t;!+t;ag@\:1])!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
 / the aggregate columns, in the order of ag; b the wj argument with its columns and codes
 / left to fill. first and last of other vectors index them at the builtin's first and last
 / row numbers.

@@ -43,8 +43,9 @@ QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[ix~(::);d c;(d c)@\:ix]
 QS.at:{[d;n;ix;t]QS.ev[QS.en[d;n;ix;t];t]}
 / rows that the conditions c keep, each applied to the rows the ones before it left
 QS.w1:{[d;n;ix;w]r:QS.at[d;n;ix;w];k:$[ix~(::);!n;ix];k@QS.kp[#k;r]}
-/ positions a condition's value r keeps of m rows: a flag, or a list of m flags
-QS.kp:{[m;r]$[r~*r;$[r;!m;!0];~m=#r;'`length;r~0<r;&r;'`type]}
+/ positions a condition's value r keeps of m rows: a flag, or a list of m flags (0 or 1);
+/ any other value is a type error, as a flag list of another count is a length error
+QS.kp:{[m;r]$[~(@r)in`i`I;'`type;~r~0<r;'`type;r~*r;$[r;!m;!0];~m=#r;'`length;&r]}
 QS.wh:{[d;n;c]$[#c;QS.w1[d;n]/[(::);c];(::)]}
 / results of trees v at rows ix as columns: atoms spread over the rows of the others
 QS.cl:{[d;n;ix;a]v:QS.at[d;n;ix]'.a;at:{x~*x}'v;m:$[&/at;1;|/(#:'v)@&~at]
@@ -90,10 +91,19 @@ QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
 / the library's own frames stay out of its diagnostic
 qfsel:{[t;c;b;a]QS.sel[t;c;b;a]}
 qfupd:{[t;c;b;a]QS.upd[t;c;b;a]}
-/ result columns of one name are told apart by suffixes (v, v1, v2)
+/ result columns of one name are told apart by suffixes (v, v1, v2); a suffix skips every name
+/ of the result, the keys b included
 QS.ud:{$[`m~@x;$[(#!x)=#?!x;x;(Q.un@!x)!.x];x]}
-QS.sel:{[t;c;b;a]t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ud a
- $[`m~@b;QS.by[d;n;c;b;a];QS.sl[t;d;n;QS.wh[d;n;c];b;a]]}
+QS.ua:{[b;a]$[`m~@a;$[(#!a)=#?!a;a;(Q.unx[0#`;$[`m~@b;!b;0#`];!a])!.a];a]}
+QS.sel:{[t;c;b;a]kc:QS.kc t;t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ua[b;a]
+ $[`m~@b;QS.by[d;n;c;b;a];QS.sk[kc;t;d;n;QS.wh[d;n;c];b;a]]}
+/ the key columns of a keyed table (given or named), else none
+QS.kc:{x:$[`s~@x;. x;x];$[`m~@x;$[`M~@!x;!!x;0#`];0#`]}
+/ select of a keyed table without by keeps its key: the key columns at the rows kept, the
+/ other columns (all of them, or those the select names) as the value; columns that give
+/ other counts (aggregates) stay a plain table
+QS.sk:{[kc;t;d;n;ix;b;a]r:QS.sl[t;d;n;ix;b;a];$[(#kc)&b~0b;QS.kk[kc;d;ix;a;r];r]}
+QS.kk:{[kc;d;ix;a;r]$[()~a;xkey[kc;r];[k:+kc!$[ix~(::);d kc;(d kc)@\:ix];$[(#k)=#r;k!r;r]]]}
 QS.sl:{[t;d;n;ix;b;a]$[()~b;QS.ex[d;n;ix;a];[r:$[()~a;$[ix~(::);t;t ix];QS.cl[d;n;ix;a]];$[b~1;?r;r]]]}
 
 / update: column k of dict d set to v at rows ix (a new column holds typed nulls elsewhere)
@@ -237,17 +247,24 @@ QS.nx:{x:(),x;i:0;while[(i<#x)&QS.an x i;i+:1]
 / a query that is the table of this one, without parentheses, keeps the where after it
 QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
  W:{[T;p;e;d;w]x:QS.wd[T;w];x@&(x>p)&(x<e)&d=(T 2)x}[T;p;e;d]'("by";"from";"where"),QS.KW
- $[#W 1;QS.q2[T;p;e;L;kw;W];()]}
+ $[#W 1;QS.q2[T;p;e;L;kw;W];QS.bad p]}
 QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:QS.ow[W;f;e]
- P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;if["["=s c;QS.bad c];u:(kw~"select")&QS.dis[s;c];c+:u*9
- X:QS.pt[L]''(P[c;$[#by;*by;f]];$[#by;P[2+*by;f];()];$[#wh;P[5+*wh;e];()])
- QS.q3[L;$[u;"distinct";kw];QS.fr[s;4+f;$[#wh;*wh;e];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+ P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;if["["=s c;QS.bad c];u:$[|/kw~/:("select";"exec");QS.dis[s;c];0];c+:u*9
+ X:QS.px[L;P;c;f;e;by;wh;kw];if[u&kw~"exec";X[0]:{(x 0;(QS.DS;x 1))}'X 0]
+ QS.q3[L;$[u&kw~"select";"distinct";kw];QS.fr[s;4+f;$[#wh;*wh;e];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+/ the trees of the columns, by and where clauses (the words by and where at by and wh); a by or
+/ where word with no clause after it, and an update of no columns, are malformed
+QS.px:{[L;P;c;f;e;by;wh;kw]bp:$[#by;P[2+*by;f];()];if[(#by)&0=#bp;QS.bad@*by]
+ wp:$[#wh;P[5+*wh;e];()];if[(#wh)&0=#wp;QS.bad@*wh]
+ X:QS.pt[L]''(P[c;$[#by;*by;f]];bp;wp);if[(kw~"update")&0=#X 0;QS.bad f];X}
 / the table of a query: the text from a to b, rewritten
 QS.fr:{[s;a;b;L]t:QS.sub[s;a;b];QS.ft[QS.tr t;QS.lb[s;a]];QS.tr QS.rwo[t;L;a]}
 / the where words of the query whose first from is at f: those before a query that follows it
 QS.ow:{[W;f;e]w:(W 2)@&(W 2)>f;q:,/3_W;q:q@&q>f;w@&w<*q,e}
-/ select distinct: the word follows select after one blank
+/ select distinct, exec distinct: the word follows the query word after one blank; exec
+/ distinct gives the distinct values of each result
 QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
+QS.DS:*`p "?x"
 QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
 QS.pt:{[L;x]o:x 0;x:QS.pv[x 1;o];y:QS.nx x;(y 0;QS.df`p QS.rwo[y 1;L;o+(#x)-#y 1])}
 QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2]
@@ -287,7 +304,11 @@ QS.own:{[T;o;c;a]B:T 4;(a>o)&(a<c)&(B a)=B o}
 QS.asg:{[T;o;c]s:T 0;m:T 1;nc:T 3;a:&m&(s=":")&~(1_s,":")=":";a:a@&QS.own[T;o;c;a]&nc a-1
  ?,/QS.an1[T]'a}
 QS.an1:{[T;a]s:T 0;nc:T 3;j:a;while[(j>0)&nc j-1;j-:1];n:QS.sub[s;j;a];k:j-1;while[(k>0)&(s k)in" \t";k-:1]
- $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}
+ $[("."in n)|~(*n)>"9";0#`;","=s k;0#`;QS.intl[T;j];0#`;|/{[s;k;w](w~s(1+k-#w)+!#w)&~QS.an s k-#w}[s;k]'("select";"exec";"update";"by");0#`;,`$n]}
+/ whether position j lies in a table literal, ([k:..] c:..), at its own depth: its names are
+/ column names. The opener around j is the last one at j's depth before it.
+QS.intl:{[T;j]s:T 0;m:T 1;D:T 2;o:&m&(s in"([{")&D=D j;o:o@&o<j;$[#o;QS.tlo[s;*|o];0]}
+QS.tlo:{[s;o]$["("=s o;"["=s QS.lb[s;o+1];"["=s o;[k:o-1;while[(k>0)&(s k)in" \t\r\n";k-:1];(k>-1)&"("=s k];0]}
 
 / ---- dotted temporal fields ---------------------------------------------------------------
 / c.f in a query, f a field name (time.minute, ts.date, d.year...), reads that field of c: the

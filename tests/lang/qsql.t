@@ -199,13 +199,13 @@ aapl 201 70
 `t
 > count t
 5
--- keyed tables are queried by their rows; update and delete give them back keyed
+-- keyed tables are queried by their rows; select, update and delete give them back keyed
 > kt:([sym:`ibm`msft`aapl]px:100 50 200;sz:1 2 3)
 > select from kt where px>60
-sym  px  sz
------------
-ibm  100 1
-aapl 200 3
+sym | px  sz
+----| ------
+ibm | 100 1
+aapl| 200 3
 > update px:px+1 from kt where sym=`msft
 sym | px  sz
 ----| ------

@@ -161,10 +161,18 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
     if (!kt) return en0();
     return rcqv(fd, kt, at, cnt, COL_HEAD);
   }
-  if (h[0] == 0xFE) {  // vector file: the count follows from the size
+  if (h[0] == 0xFE) {  // vector file: the count recorded at 8, or the one the size gives
     unsigned kt = h[2];
-    uint64_t w = qnyi(kt) ? 1 : QW[kt];
-    return rcqv(fd, kt, h[3], size < 16 ? 0 : (size - 16) / w, 16);
+    if (qnyi(kt)) return en0();
+    uint64_t w = QW[kt], cnt = size < 16 ? 0 : (size - 16) / w;
+    if (size >= 16) {
+      uint8_t c[8];
+      if (drall(fd, c, 8, 8)) return eo0();
+      uint64_t hc = get64(c);
+      if (hc > cnt) return eformat();  // cut short: fewer items than were written
+      if (hc) cnt = hc;
+    }
+    return rcqv(fd, kt, h[3], cnt, 16);
   }
   // object file: a symbol list, or one value in the IPC body encoding
   if (h[2] == 11) {

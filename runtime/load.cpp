@@ -118,14 +118,39 @@ static K readall(const char* path, int fifo) {
   return x;
 }
 
+// A database directory: change into it and run the library's loader there. A failed load goes
+// back to the directory it started from, and its error keeps the loader's message (which names
+// the file) without the library frames under it, then names the directory.
+static K bsl_dir(const char* path) {
+  char back[4096];
+  int bfd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool bpath = bfd < 0 && getcwd(back, sizeof back);
+  if (chdir(path)) {
+    err0("io");
+    errline("  \\l %s: %s", path, strerror(errno));
+    if (bfd >= 0) close(bfd);
+    return 0;
+  }
+  static K f;
+  K r = k1(&f, "{loaddb x;}", aCn(".", 1));
+  if (!r) {
+    int rc = bfd >= 0 ? fchdir(bfd) : bpath ? chdir(back) : 0;
+    (void)rc;  // nowhere better to go when the old directory is gone
+    if (kerr.lo) {
+      kerr.r = kerr.text + kerr.lo - 1;
+      kerr.d -= kerr.dl;
+      kerr.dl = kerr.lo = 0;
+    }
+    errline("  \\l %s", path);
+  }
+  if (bfd >= 0) close(bfd);
+  return r;
+}
+
 static K bsl_(const char* path) {
   struct stat st;
   int isdir = !stat(path, &st) && S_ISDIR(st.st_mode);
-  if (isdir) {
-    if (chdir(path)) { err0("io"); errline("  \\l %s: %s", path, strerror(errno)); return 0; }
-    static K f;
-    return k1(&f, "{loaddb x;}", aCn(".", 1));
-  }
+  if (isdir) return bsl_dir(path);
   int fifo = !stat(path, &st) && S_ISFIFO(st.st_mode);
   K x = readall(path, fifo);
   if (!x) return 0;

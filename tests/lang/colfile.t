@@ -287,3 +287,28 @@
        ^
 > `rcol "good"
 1.5 2.5
+
+-- kdb+ vector files hold the count they were written with at offset 8: a file cut short
+-- fails, one with more bytes reads that count, and a count of 0 is taken from the size
+> `wcq ("kv/f";1000#1.5;-1;0)
+"kv/f"
+> v:1:"kv/f"
+> "kv/f" 1: 4016#v
+> `rcol "kv/f"
+'format
+ `rcol "kv/f"
+       ^
+> "kv/f" 1: v
+> (1000#1.5)~`rcol "kv/f"
+1
+> "kv/f" 1: v,8#v
+> count `rcol "kv/f"
+1000
+> "kv/f" 1: @[48#v;8 9;:;`c$0 0]
+> `rcol "kv/f"
+1.5 1.5 1.5 1.5
+> "kv/f" 1: @[48#v;8 9;:;`c$5 0]
+> `rcol "kv/f"
+'format
+ `rcol "kv/f"
+       ^

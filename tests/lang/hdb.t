@@ -248,3 +248,26 @@ int a
 a
 -
 4
+
+-- a failed \l prints the loader's error (naming the file) and the directory, and leaves the
+-- working directory where it was: a relative \l after it finds its file
+> \cd ..
+> `wcq (("cut/t/.d";,`f;-1;0);("cut/t/f";1000#1.5;-1;0))
+("cut/t/.d"
+ "cut/t/f")
+> "cut/t/f" 1: 4016#1:"cut/t/f"
+> "two.k" 1: "t2:2"
+> \l cut
+'format: t/f
+  \l cut
+> \l two.k
+> (t2;count t)
+2 3
+> \l cut/
+'format: t/f
+  \l cut/
+> `wcq ("cut/t/f";1000#1.5;-1;0)
+"cut/t/f"
+> \l cut
+> count t
+1000

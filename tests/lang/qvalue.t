@@ -20,6 +20,25 @@
 > e:{.[qvalue;,x;{x}]}
 > e "nosuch+1"
 "nosuch"
+-- a call of a name that is no global and no builtin fails with the name, whatever its
+-- length; builtins keep their own errors, and the empty name has none to give
+> (e (`zz;1);e ("zz";1);e (`abcd;1);e (`z;1 2);e (`zzzzz;1);e ("zzzzz";1))
+("zz"
+ "zz"
+ "abcd"
+ ,"z"
+ "zzzzz"
+ "zzzzz")
+> (e (`rcol;"nosuch");e (`hex;`a);e (`;1))
+("io"
+ "type"
+ "domain")
+> 0 (`upd;`t;1)
+'upd
+ 0 (`upd;`t;1)
+   ^
+> .[0;,(`upd;`t;1);{x}]
+"upd"
 -- handle 0 takes the same calls
 > (0 (`add;1;2);0 ("ns.sub";5;1))
 3 4

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "korvi.h"
+#include "korvi_hooks.h"
 #include "fd_capture.h"
 
 namespace {
@@ -89,6 +90,30 @@ TEST(AbiQsql, SelectAndUpdateThroughTheLibraryRewriter) {
   for (const char* q : {"select from trd where px>", "select ,, from trd", "select from trd trd"}) {
     EXPECT_EQ(korvi_eval_qsql(q), 0u) << q;
     EXPECT_EQ(std::string(korvi_last_error()).rfind(std::string("'parse\n ") + q + "\n", 0), 0u)
+        << korvi_last_error();
+  }
+}
+
+// A list sent to handle 0 calls the function its first item names: a global, a builtin, an
+// extension verb of the host; any other name fails with that name, short or long. (The verb
+// stays registered for the rest of the process.)
+static korvi_handle twice_verb(korvi_handle x) {
+  int ok = 0;
+  int64_t v = korvi_to_int(x, &ok);
+  korvi_release(x);
+  return korvi_int(2 * v);
+}
+TEST(AbiQsql, HandleZeroCallsByName) {
+  korvi_set_diagnostics(0);
+  ASSERT_EQ(korvi_init(KORVI_TEST_LIB), 0) << korvi_last_error();
+  ASSERT_EQ(ko_ext_verb("zdbl", twice_verb), 0);
+  korvi_handle r = korvi_eval_str("0 (`zdbl;21)");
+  ASSERT_NE(r, 0u) << korvi_last_error();
+  EXPECT_EQ(as_int(r), 42);
+  korvi_release(r);
+  for (const char* name : {"zz", "zdb", "zdblx"}) {
+    EXPECT_EQ(korvi_eval_str(("0 (`" + std::string(name) + ";1)").c_str()), 0u) << name;
+    EXPECT_EQ(std::string(korvi_last_error()).rfind("'" + std::string(name) + "\n", 0), 0u)
         << korvi_last_error();
   }
 }

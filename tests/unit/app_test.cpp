@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 #include "runtime/k.h"
@@ -238,6 +240,34 @@ TEST_F(App, NamedBuiltins) {
   K y = iv({1});
   EXPECT_EQ(v2[23](ai(1), y), y);
   m0(y);
+}
+
+// The library's list of builtin names (a peer's call of any other name fails with the name)
+// holds exactly the names of the table.
+TEST_F(App, LibraryKnowsTheBuiltinNames) {
+  std::string src = __FILE__;
+  src = src.substr(0, src.rfind("/tests/")) + "/lib/sys.k";
+  FILE* f = fopen(src.c_str(), "r");
+  ASSERT_TRUE(f) << src;
+  std::string line, list;
+  int c;
+  while ((c = fgetc(f)) != EOF) {
+    if (c != '\n') { line += (char)c; continue; }
+    if (line.rfind("Q.bn:", 0) == 0) list = line.substr(5);
+    line.clear();
+  }
+  fclose(f);
+  ASSERT_FALSE(list.empty());
+  std::set<std::string> lib, table;
+  for (size_t i = 0; i < list.size();) {
+    ASSERT_EQ(list[i], '`') << list;
+    size_t j = list.find('`', i + 1);
+    if (j == std::string::npos) j = list.size();
+    EXPECT_TRUE(lib.insert(list.substr(i + 1, j - i - 1)).second) << list.substr(i + 1, j - i - 1);
+    i = j;
+  }
+  for (int i = 0; i < SYM1_N; i++) table.insert(sym1.name[i]);
+  EXPECT_EQ(lib, table);
 }
 
 TEST_F(App, ExitRunsOnce) {

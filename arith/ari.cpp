@@ -250,7 +250,7 @@ K exc(K x, K y) {
     uint64_t n = _N64(x);
     if (ty >= 20) {
       if (!(y = rsz((int64_t)n, y))) return 0;
-    } else if (_N64(y) != n) {
+    } else if (_N64(y) != n && !(tx == T_TABLE && tbl0(y))) {  // every column a key: any count
       return el(y);
     }
     return mkDict(mR(x), y);

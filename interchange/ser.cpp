@@ -14,7 +14,11 @@ static inline bool ser_imm(int t) {
 
 // ---- shape checks shared with the IPC decoder -------------------------------------------------
 static inline bool counted(K x) { int t = tp(x); return t >= T_LIST && t <= T_TABLE; }
-bool dict_ok(K keys, K vals) { return counted(keys) && counted(vals) && _N64(keys) == _N64(vals); }
+// a key table over a value table of no columns (every column a key) pairs with any row count
+bool dict_ok(K keys, K vals) {
+  return counted(keys) && counted(vals) &&
+         (_N64(keys) == _N64(vals) || (tp(keys) == T_TABLE && tbl0(vals)));
+}
 bool table_ok(K names, K cols) {
   if (tp(names) != T_SYM || tp(cols) != T_LIST || nn(names) != nn(cols)) return false;
   uint32_t n = nn(cols);

@@ -189,6 +189,15 @@ static K kadd(K x, K P, K kl) {
   return P;
 }
 
+// y a list of m values that each hold no items
+static bool rows0(K y, uint32_t m) {
+  if (tp(y) >= T_IA || _N64(y) != m) return false;
+  if (tp(y) != T_LIST) return !m;
+  for (uint32_t j = 0; j < m; j++)
+    if (tp(pK(y)[j]) >= T_IA || _N64(pK(y)[j])) return false;
+  return true;
+}
+
 K kam(K x, K* a, int n) {
   K i = a[1];
   K Kt = pK(x)[0];
@@ -234,6 +243,15 @@ K kam(K x, K* a, int n) {
   memcpy(b, a, sizeof(K) * n);
   b[0] = V;
   b[1] = P;
+  if (tbl0(V) && n == 4 && dvn(f) == V_COLON) {
+    // every column a key: the missing keys are in, and a row of no values is all there is to
+    // assign (one key: an empty value; several: a list of empty values or a table of no columns)
+    bool fit = single ? tp(y) < T_IA && !_N64(y) : tbl0(y) || rows0(y, nn(P));
+    m0(P);
+    if (!fit) { m0(V); m0(x); return el0(); }
+    pK(x)[1] = V;
+    return x;
+  }
   if (n != 4 || dvn(f) != V_COLON || tp(y) == T_DICT || tp(y) == T_TABLE) {
     r = a8(b, n);
   } else {

@@ -15,6 +15,18 @@ K o1(K f, K x) {
 }
 
 K e1(K f, K x) {
+  if (kt0(x) && _N64(x)) {  // every column a key: f of each key's row, the empty dict
+    K k, v = kv(&k, x);
+    uint32_t n = _N(k);
+    K row = mkDict(mR(pK(v)[0]), mR(pK(v)[1]));
+    m0(v);
+    K rows = an(n, T_LIST);
+    for (uint32_t i = 0; i < n; i++) pK(rows)[i] = mR(row);
+    m0(row);
+    v = e1(f, rows);
+    if (!v) { m0(k); return 0; }
+    return mkDict(k, v);
+  }
   if (tp(f) == T_VERB1) return e1f(v1[vnum(f)], x);
   int t = tp(x);
   if (t >= T_IA) return _1(f, x);

@@ -25,7 +25,7 @@ unkey:{$[`m~@x;$[`M~@!x;+((!!x),!.x)!(.!x),..x;x];x]}
 / y keyed on the columns x (a name or a list of names)
 / table x with the rows y appended (a name updates the global and gives the new row indices)
 insert:{[t;r](`ins[::])[t;r]}
-xkey:{kc:$[`s~@x;,x;x];t:unkey y;c:!t;vc:c@&~{|/x=y}[kc]'c;(+kc!t kc)!+vc!t vc}
+xkey:{kc:$[`s~@x;,x;x];t:unkey y;c:!t;vc:c@&~{|/x=y}[kc]'c;(+kc!t kc)!+vc!$[#vc;t vc;()]}
 
 / the each registry: lambdas that ' applies through qewf instead
 qew:()
@@ -45,8 +45,9 @@ Q.tb:{[t;p]n:#t;m:$[n>Q.R;Q.R;n];c:!t
  r:$[m;{" "/x}'+{Q.pad[;y]'x}'[cs;pw];()]
  l:(" "/Q.pad'[h;pw];(,"-")@&(+/w)+(#w)-1),r
  $[n>m;l,,"..";l]}
-/ lines of a keyed table: key columns, "| ", value columns
-Q.kt:{(Q.tb[!x;1]),'"| ",/:Q.tb[.x;0]}
+/ lines of a keyed table: key columns, "| ", value columns; with every column a key, the key
+/ columns and "|"
+Q.kt:{$[$[`M~@.x;#!.x;1];(Q.tb[!x;1]),'"| ",/:Q.tb[.x;0];Q.tb[!x;1],\:"|"]}
 / lines of a dict: "key| value", keys padded to the widest (at most Q.R, then "..")
 Q.dl:{n:#x;m:$[n>Q.R;Q.R;n];i:!m
  kt:Q.ct'(!x)@i;w:|/#:'kt

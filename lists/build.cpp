@@ -31,7 +31,7 @@ uint64_t _N64(K x) {
     K c = pK(x)[1];
     return nn(c) ? _N64(pK(c)[0]) : 0;
   }
-  if (t == T_DICT) return _N64(pK(x)[1]);
+  if (t == T_DICT) return _N64(pK(x)[kt0(x) ? 0 : 1]);
   return 1;
 }
 uint32_t _N(K x) { return (uint32_t)_N64(x); }
@@ -696,7 +696,7 @@ K kct(K x, K y) {
   K v = kcl(pK(x)[1], pK(y)[1]);
   if (!v) { m0(k); m0(x); return 0; }
   uint64_t m = _N64(k);
-  if (_N64(v) != m) { m0(k); m0(v); m0(x); return el0(); }
+  if (_N64(v) != m && !tbl0(v)) { m0(k); m0(v); m0(x); return el0(); }
   ArenaMark mk = arena_mark();
   int64_t* pos = key_rows(pK(x)[0], k, m);
   if (!pos) { arena_release(mk); m0(k); m0(v); m0(x); return 0; }

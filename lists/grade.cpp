@@ -242,6 +242,7 @@ static K ascTbl(K x) {
 }
 
 static K gDict(K x, K (*g)(K)) {
+  if (kt0(x)) { K k = mR(pK(x)[0]); m0(x); return k; }  // every column a key: all rows tie
   K k = mR(pK(x)[0]), v = mR(pK(x)[1]);
   m0(x);
   K p = g(v);

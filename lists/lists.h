@@ -11,6 +11,11 @@
 uint32_t _N(K x);
 // the same as a 64-bit number (a range may span more than 2^32 items)
 uint64_t _N64(K x);
+// a table of no columns (borrows x)
+static inline bool tbl0(K x) { return tp(x) == T_TABLE && !isimm(pK(x)[0]) && !nn(pK(x)[0]); }
+// a keyed table whose value table has no columns (every column is a key): its rows are those of
+// its key table, which is what _N and the row-wise verbs count (borrows x)
+static inline bool kt0(K x) { return tp(x) == T_DICT && tp(pK(x)[0]) == T_TABLE && tbl0(pK(x)[1]); }
 
 // a general list of n items to be filled by the caller; for n = 0 the prototype slot holds the
 // empty char vector (the generic empty list)

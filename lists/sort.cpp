@@ -74,6 +74,7 @@ K srtdC(K x) {
 
 K qsrt(K x) {
   if (tp(x) != T_DICT) return srtC(x);
+  if (kt0(x)) return x;  // every column a key: all rows tie
   K k = pK(x)[0], v = pK(x)[1];
   K g = asc(mR(v));
   if (!g) { m0(x); return 0; }

@@ -5,6 +5,7 @@
 #include "runtime/capi.h"
 #include "arith/cast.h"
 #include "language/apply.h"
+#include "lists/lists.h"
 #include <math.h>
 
 static const char* const TYPE_NAMES[39] = {
@@ -25,7 +26,7 @@ static int64_t rows(K x) {
     K cols = pK(x)[1];
     return nn(cols) ? rows(pK(cols)[0]) : 0;
   }
-  if (t == T_DICT) return rows(pK(x)[1]);
+  if (t == T_DICT) return rows(pK(x)[kt0(x) ? 0 : 1]);  // every column a key: the key rows
   if (t < T_TABLE && !isimm(x)) return nn(x);
   return 1;
 }

@@ -142,6 +142,7 @@ TEST(AbiValues, TypesNamesAndCounts) {
       {"+`a`b!(1 2 3;4 5 6)", 11, "table", 3, 0},
       {"`a`b!1 2", 12, "dict", 2, 0},
       {"(+(,`k)!,1 2)!+(,`v)!,3 4", 12, "dict", 2, 0},
+      {"(+(,`k)!,1 2)!+(0#`)!()", 12, "dict", 2, 0},  // every column a key: its key rows
       {"1 2 3", 4, "byte vector", 3, 0},
       {"1 2 300", 5, "short vector", 3, 0},
       {"1 2 100000", 6, "int vector", 3, 0},

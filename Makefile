@@ -3,7 +3,7 @@
 # `make bench` runs the benchmarks; `make asan` runs every test under AddressSanitizer and
 # UBSan, `make tsan` the threaded suites under ThreadSanitizer.
 JOBS ?= $(shell nproc)
-PKGS := cmake ninja-build g++ libgtest-dev python3 python3-dev python3-pytest python3-numpy
+PKGS := cmake ninja-build g++ libgtest-dev python3 python3-dev python3-pytest python3-numpy python3-pandas
 
 .PHONY: all build run test bench asan tsan deps clean
 

@@ -8,6 +8,7 @@
 #include "arith/cast.h"
 #include "runtime/diag.h"
 #include "runtime/syscmd.h"
+#include "runtime/interrupt.h"
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -247,24 +248,29 @@ K u0c(K x) {
 }
 
 // ---- writing ----------------------------------------------------------------------------------------
-// stream write: descriptor 1 also feeds the status-bar capture; a write of nothing ends it
+// stream write: descriptor 1 also feeds the status-bar capture; a write of nothing ends it.
+// The console's text goes in small pieces, so that a stop request (Ctrl-C) ends a long write
+// with 'stop as it ends the printer's.
 static bool fws(int fd, const char* p, uint64_t n) {
-  if (fd == 1) ko_ln_sb_capture(p, n);
   // the console's writes hold its lock (the status-bar spinner never draws inside them)
+  bool console = fd == 1 || fd == 2;
   struct ConHold {
     bool on;
     explicit ConHold(bool c) : on(c) { if (on) con_write_begin(); }
     ~ConHold() { if (on) con_write_end(); }
-  } con(fd == 1 || fd == 2);
+  } con(console);
   PipeHold hold;
   bool sock = true;
+  const uint64_t piece = console ? (uint64_t)1 << 16 : IO_PIECE;
   while (n) {
-    size_t k = n < IO_PIECE ? (size_t)n : (size_t)IO_PIECE;
+    if (stop_pending()) return err0("stop"), false;
+    size_t k = n < piece ? (size_t)n : (size_t)piece;
     ssize_t w = sock ? send(fd, p, k, MSG_NOSIGNAL) : write(fd, p, k);
     if (w < 0 && sock && errno == ENOTSOCK) { sock = false; continue; }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return eo0(), false;
     if (!w) break;
+    if (fd == 1) ko_ln_sb_capture(p, (size_t)w);
     p += w, n -= (uint64_t)w;
   }
   return true;

@@ -163,10 +163,18 @@ K ext(K f, K* args, int n) {
 }
 
 // ---- handles ---------------------------------------------------------------------------------
-// console text: into the status-bar scroll-back, then written under the console lock
-static int wall(int fd, const char* p, uint64_t n) {
-  ko_ln_sb_capture(p, (size_t)n);
-  return kwrite_all(fd, p, n);
+// console text: into the status-bar scroll-back, then written under the console lock in
+// pieces, so that a stop request (Ctrl-C) ends a long write as it ends the printer's
+static bool wall(int fd, const char* p, uint64_t n) {
+  const uint64_t piece = (uint64_t)1 << 16;
+  do {
+    if (stop_pending()) return err0("stop"), false;
+    uint64_t m = n < piece ? n : piece;
+    ko_ln_sb_capture(p, (size_t)m);
+    if (!kwrite_all(fd, p, m)) return eo0(), false;
+    p += m, n -= m;
+  } while (n);
+  return true;
 }
 
 // text to descriptor |h| (1 or 2); a negative h ends each piece with a newline
@@ -194,7 +202,7 @@ static K hwrite(int32_t h, K x) {
     return et(x);
   }
   m0(x);
-  return ok ? ai(h) : eo0();
+  return ok ? ai(h) : 0;
 }
 
 static K qvl_slot;

@@ -4,12 +4,14 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include "runtime/k.h"
+#include "runtime/diag.h"
 
 K js0(K y);
 K js1(K x);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kinit();
+  kodiag = 0;  // a rejected input fails with 'parse, without a boxed diagnostic each time
   return 0;
 }
 

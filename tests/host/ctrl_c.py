@@ -13,10 +13,10 @@ def check(cond, what):
         print("FAIL:", what)
 
 class Pty:
-    def __init__(self):
+    def __init__(self, env=ENV):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            os.execve(HOST, [HOST], ENV)
+            os.execve(HOST, [HOST], env)
         self.buf = b""
 
     def read_until(self, want, timeout=10):
@@ -177,6 +177,26 @@ q.wait(10)
 check(sent and b"'stop" in seen, "Ctrl-C while printing a big result prints 'stop")
 check(len(seen) < 200 << 20, "the printing stopped early (%d of about 259 MB)" % (len(seen) >> 20))
 check(seen.endswith(b"\n7\n"), "the line after the stopped print runs")
+
+# 6. Ctrl-C while a long text is written to the terminal (lines by -1, one text by -1, lines by
+# the file verb) stops the write with the stop diagnostic, long before its last line; the
+# session goes on
+p = Pty(dict(ENV, KORVI_DIAG="1"))
+p.send(b's:$!3000000; x:"\\n" sv s; keep:7\n')
+for src in (b"-1 s", b"-1 x", b"` 0: s"):
+    p.buf = b""
+    p.send(b'-1"go"; ' + src + b"\n")
+    began = p.read_until(b"go\r\n") and p.read_until(b"\r\n1000\r\n", 30)
+    p.send(b"\x03")
+    stopped = p.read_until(b"'stop", 120) and prompt(p)
+    check(began and stopped and b"error[E0115]" in p.buf,
+          "Ctrl-C stops " + src.decode() + " with the stop diagnostic")
+    check(b"\n2999999\r" not in p.buf, src.decode() + " stops before its last line")
+    p.buf = b""
+    p.send(b"keep\n")
+    check(p.read_until(b"\n7\r\n"), "the session goes on after a stopped " + src.decode())
+p.send(b"\\\\\n")
+p.wait()
 
 print("ok" if not fails else f"{len(fails)} failed")
 sys.exit(1 if fails else 0)

@@ -10,6 +10,7 @@ Each fenced block is run by its info string, in a fresh temporary folder:
 - python: run by this interpreter with the build's package on PYTHONPATH.
 - c: compiled against include/ and the build's libkorvi.so, then run.
 Other blocks (sh, text) are not run. KORVI_HOME names the source tree's lib/ for all of them.
+Every chart builtin that the Charts section names must also run in one of its k blocks.
 """
 import os, re, shutil, socket, subprocess, sys, tempfile, time
 
@@ -30,6 +31,17 @@ def blocks(path):
         else:
             cur.append(line)
     return out
+
+
+def unshown_charts(path):
+    """The builtins that the Charts section names (`` `plt ``) but none of its k blocks runs."""
+    text = open(path, encoding="utf-8").read()
+    m = re.search(r"^## Charts\n(.*?)(?=^## |\Z)", text, re.S | re.M)
+    if not m:
+        return ["(no Charts section)"]
+    code = "".join(re.findall(r"^```k\n(.*?)^```", m.group(1), re.S | re.M))
+    prose = re.sub(r"^```.*?^```", "", m.group(1), flags=re.S | re.M)
+    return sorted(n for n in set(re.findall(r"`` `(\w+) ``", prose)) if not re.search(r"`" + n + r"\b", code))
 
 
 def free_port():
@@ -111,6 +123,9 @@ def main():
     if server is not None:
         server.kill()
         server.wait()
+    for name in unshown_charts(os.path.join(src, "README.md")):
+        bad += 1
+        print(f"README.md: the Charts section names `{name} but no example there runs it")
     if ran < 10:
         bad += 1
         print(f"only {ran} examples found in README.md")

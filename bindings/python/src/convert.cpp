@@ -6,6 +6,40 @@
 #include <string.h>
 #include <type_traits>
 
+// ---- what the converter does not take -------------------------------------------------------
+static const char TAKES[] =
+    "convert takes None, bool, int, float, str, bytes, a korvi.Value, a dict (its keys become "
+    "symbols), a 1-D buffer of integers, floats, bools or bytes (a NumPy array, say), a sequence "
+    "of these, and datetime values and NumPy datetime64/timedelta64 data";
+
+// the name of obj's type with its module (pandas.core.frame.DataFrame), builtins left out
+static PyObject* type_name(PyObject* obj) {
+  PyTypeObject* t = Py_TYPE(obj);
+  if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE)) return PyUnicode_FromString(t->tp_name);
+  PyObject* mod = PyObject_GetAttrString((PyObject*)t, "__module__");
+  PyObject* qn = PyObject_GetAttrString((PyObject*)t, "__qualname__");
+  PyObject* r = NULL;
+  if (qn && PyUnicode_Check(qn)) {
+    if (mod && PyUnicode_Check(mod) && PyUnicode_CompareWithASCIIString(mod, "builtins"))
+      r = PyUnicode_FromFormat("%U.%U", mod, qn);
+    else r = Py_NewRef(qn);
+  }
+  Py_XDECREF(mod);
+  Py_XDECREF(qn);
+  if (!r) PyErr_Clear(), r = PyUnicode_FromString(t->tp_name);
+  return r;
+}
+
+// TypeError: obj's type does not convert (why: NULL, or a clause that says why); returns 0
+static korvi_handle not_taken(PyObject* obj, const char* why) {
+  PyObject* name = type_name(obj);
+  if (!name) return 0;
+  if (why) PyErr_Format(PyExc_TypeError, "korvi: cannot convert %U to an Korvi value (%s); %s", name, why, TAKES);
+  else PyErr_Format(PyExc_TypeError, "korvi: cannot convert %U to an Korvi value; %s", name, TAKES);
+  Py_DECREF(name);
+  return 0;
+}
+
 // ---- names with values (dicts, tables) ------------------------------------------------------
 bool named_alloc(Named* t, Py_ssize_t n) {
   size_t cap = (size_t)(n > 0 ? n : 1);
@@ -63,7 +97,10 @@ static korvi_handle mapping_to_korvi(PyObject* obj) {
 
 static korvi_handle sequence_to_korvi(PyObject* obj) {
   Py_ssize_t n = PySequence_Size(obj);
-  if (n < 0) return 0;
+  if (n < 0) {  // an item access without a length
+    if (PyErr_ExceptionMatches(PyExc_TypeError)) PyErr_Clear(), not_taken(obj, "it has no length");
+    return 0;
+  }
   korvi_handle* hs = (korvi_handle*)PyMem_Malloc((size_t)(n ? n : 1) * sizeof(korvi_handle));
   if (!hs) {
     PyErr_NoMemory();
@@ -73,6 +110,14 @@ static korvi_handle sequence_to_korvi(PyObject* obj) {
   Py_ssize_t i = 0;
   for (; i < n; i++) {
     PyObject* item = PySequence_GetItem(obj, i);
+    // no item at a position below the length: the object is indexed by keys or labels (a
+    // DataFrame by its column names), not a sequence
+    if (!item && PyErr_ExceptionMatches(PyExc_LookupError)) {
+      PyErr_Clear();
+      char why[96];
+      snprintf(why, sizeof why, "it has a length of %zd but no item at position %zd", n, i);
+      not_taken(obj, why);
+    }
     hs[i] = item ? to_korvi(item) : 0;
     Py_XDECREF(item);
     if (!hs[i]) break;
@@ -163,8 +208,19 @@ static korvi_handle char_atom(char c) {
   return r;
 }
 
-static PyObject* format_error(const char* f) {
-  return PyErr_Format(PyExc_TypeError, "korvi: buffer format '%s' has no Korvi equivalent", f);
+// a buffer of items the engine has no type for: the format, the object's type, which buffers
+// convert, and for Python objects or text (a string column's array) the way through a list
+static PyObject* format_error(const Py_buffer* v, const char* f) {
+  PyObject* name = v->obj ? type_name(v->obj) : PyUnicode_FromString("the object");
+  if (!name) return NULL;
+  size_t k = strlen(f);
+  bool items = (k == 1 && f[0] == 'O') || (k && f[k - 1] == 'w');
+  PyErr_Format(PyExc_TypeError,
+               "korvi: buffer format '%s' has no Korvi equivalent, so %U does not convert: a buffer "
+               "converts when it holds integers, floats, bools or single bytes%s",
+               f, name, items ? "; its items (strings, say) convert as a list: pass x.tolist()" : "");
+  Py_DECREF(name);
+  return NULL;
 }
 
 // the items of a buffer view: a vector, or an atom for a 0-dimensional buffer
@@ -180,12 +236,12 @@ static korvi_handle buffer_items(const Py_buffer* v) {
   const char* fmt = v->format ? v->format : "B";
   BufClass cls;
   bool big;
-  if (!buffer_class(fmt, &cls, &big)) return format_error(fmt), 0;
+  if (!buffer_class(fmt, &cls, &big)) return format_error(v, fmt), 0;
   char ch = fmt[strlen(fmt) - 1];
   const bool host_big = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
   bool swap = big != host_big;
-  if (cls == B_FLOAT && isz != (ch == 'e' ? 2 : ch == 'f' ? 4 : 8)) return format_error(fmt), 0;
-  if ((cls == B_BYTES || cls == B_BOOL) && isz != 1) return format_error(fmt), 0;
+  if (cls == B_FLOAT && isz != (ch == 'e' ? 2 : ch == 'f' ? 4 : 8)) return format_error(v, fmt), 0;
+  if ((cls == B_BYTES || cls == B_BOOL) && isz != 1) return format_error(v, fmt), 0;
   if ((cls == B_SINT || cls == B_UINT) && isz != 1 && isz != 2 && isz != 4 && isz != 8) {
     PyErr_Format(PyExc_TypeError, "korvi: %zd-byte integers have no Korvi equivalent", isz);
     return 0;
@@ -308,6 +364,5 @@ korvi_handle to_korvi(PyObject* obj) {
     if (h || PyErr_Occurred()) return h;
   }
   if (PySequence_Check(obj)) return nested(sequence_to_korvi, obj);
-  PyErr_Format(PyExc_TypeError, "korvi: cannot convert %s to an Korvi value", t->tp_name);
-  return 0;
+  return not_taken(obj, NULL);
 }

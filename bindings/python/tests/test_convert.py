@@ -60,6 +60,34 @@ def test_unconvertible():
         korvi.convert([1, object()])
 
 
+class _ByLabel:
+    """A length and items by label, as a DataFrame has (by column name): no item at 0."""
+    def __len__(self): return 2
+    def __getitem__(self, k): return {"a": 1, "b": 2}[k]
+
+
+class _NoLen:
+    def __getitem__(self, i): return i
+
+
+TAKES = "; convert takes None, bool, int, float, str, bytes, a korvi.Value, a dict"
+
+
+@pytest.mark.parametrize("obj,name,why", [
+    (object(), "object", ""),
+    ({1, 2}, "set", ""),
+    (_ByLabel(), __name__ + "._ByLabel", " (it has a length of 2 but no item at position 0)"),
+    ([1, [2, _ByLabel()]], __name__ + "._ByLabel", " (it has a length of 2 but no item at position 0)"),
+    (_NoLen(), __name__ + "._NoLen", " (it has no length)"),
+])
+def test_not_taken(obj, name, why):
+    text = f"korvi: cannot convert {name} to an Korvi value{why}{TAKES}"
+    for f in (korvi.convert, lambda o: korvi.set_global("nt", o), lambda o: korvi.call("pykorvi.match", [o, 1])):
+        with pytest.raises(TypeError) as e:
+            f(obj)
+        assert str(e.value).startswith(text), str(e.value)
+
+
 def test_released_in_conversion():
     r = korvi.eval("1 2")
     r.release()
@@ -139,6 +167,43 @@ def test_numpy_refusals(np):
         korvi.convert(np.array([b"abc"]))
     with pytest.raises(TypeError, match=r"korvi: buffer format '>Zf' has no Korvi equivalent"):
         korvi.convert(np.zeros(1, dtype=">c8"))
+
+
+@needs_numpy
+def test_numpy_items_not_taken(np):
+    # arrays of Python objects or of text (a string column's array) name their type and point
+    # to the list form, which converts
+    for arr in (np.array(["ab", "c"], dtype=object), np.array(["ab", "c"])):
+        with pytest.raises(TypeError, match=r"has no Korvi equivalent, so numpy\.ndarray does not convert: "
+                                            r"a buffer converts when it holds integers, floats, bools or "
+                                            r"single bytes; its items \(strings, say\) convert as a list: "
+                                            r"pass x\.tolist\(\)$"):
+            korvi.convert(arr)
+        assert korvi.convert(arr.tolist()).format() == '("ab";,"c")'
+    with pytest.raises(TypeError, match=r"so numpy\.ndarray does not convert: [^;]*$"):
+        korvi.convert(np.zeros(2, dtype=np.complex128))
+
+
+def test_pandas_not_taken():
+    pd = pytest.importorskip("pandas")
+    df = pd.DataFrame({"s": ["a", "b", "c"], "v": [1, 2, 3]})
+    kept = df[df.v > 1]  # rows 1 and 2: its columns have no label 0
+    name = lambda o: f"{type(o).__module__}.{type(o).__qualname__}"
+    for obj, why in [(df, "it has a length of 3 but no item at position 0"),
+                     (kept["v"], "it has a length of 2 but no item at position 0"),
+                     (kept["s"], "it has a length of 2 but no item at position 0")]:
+        with pytest.raises(TypeError) as e:
+            korvi.convert(obj)
+        assert str(e.value).startswith(f"korvi: cannot convert {name(obj)} to an Korvi value ({why}){TAKES}")
+    with pytest.raises(TypeError, match=r"so numpy\.ndarray does not convert: .*pass x\.tolist\(\)$"):
+        korvi.convert(df["s"].to_numpy())
+    # what converted before still converts
+    assert korvi.convert(df["v"]).format() == "1 2 3"
+    assert korvi.convert(df["s"]).format() == '(,"a";,"b";,"c")'
+    assert korvi.convert(kept["v"].to_numpy()).format() == "2 3"
+    assert korvi.convert(kept["s"].tolist()).format() == '(,"b";,"c")'
+    d = korvi.convert(df.to_dict("list"))
+    assert d.keys().to_symbols() == ["s", "v"] and d.values().items()[1].format() == "1 2 3"
 
 
 @needs_numpy

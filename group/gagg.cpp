@@ -1,7 +1,8 @@
 // gagg.cpp: the builtin `gagg`, one aggregate of a value column per distinct key: the choice
-// among the serial path, the chunked float path, the dense parallel path and the encoding of
-// symbol keys to int codes. Every input outside these paths goes to the serial path, which
-// checks it and declines with the empty general list.
+// among the serial path, the dense parallel path, the partitioned hash tables and the encoding
+// of symbol keys to int codes. The float sums and the medians, which need each group's values
+// together, and every input outside these paths go to the serial entry, which checks it and
+// declines with the empty general list.
 #include "group/gagg.h"
 #include "group/hpart.h"
 #include "arith/cast.h"
@@ -28,28 +29,11 @@ K gagg_sym(K x, K dist, K codes) {
   return r;
 }
 
-// The float sum/avg path: its result, or 0 to go on. ck is a bool mask converted to bytes.
-static K try_chunked(int agg, K keys, int kw, K vals, const uint8_t* mask, uint64_t n, int32_t T) {
-  const void* kp = pG(keys);
-  uint64_t s = n >> 12;
-  int64_t smn = kat(kp, kw, 0), smx = smn;
-  for (uint64_t i = s; i < n; i += s) {
-    int64_t k = kat(kp, kw, i);
-    smn = k < smn ? k : smn, smx = k > smx ? k : smx;
-  }
-  if ((uint64_t)smx - (uint64_t)smn > 32767) return 0;
-  int64_t mn, mx;
-  gmmP(kp, kw, n, T, &mn, &mx);
-  uint64_t d = (uint64_t)mx - (uint64_t)mn;
-  if (d > 32767) return 0;
-  return gaggF(agg, kp, tp(keys), kw, pF(vals), mask, n, mn, d + 1, T);
-}
-
 K gaggT(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  if (isimm(keys) || gagg_code(a[0]) == AG_MED) return gaggC(x);
+  if (isimm(keys) || gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
@@ -60,24 +44,10 @@ K gaggT(K x) {
   }
   int agg = gagg_code(a[0]);
   if (agg < 0 || kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return gaggC(x);
-  int kw = wcode(kt);
-  bool fv = !isimm(vals) && tp(vals) == T_FLOAT && nn(vals) == n;
-  if (T >= 2 && (agg == AG_SUM || agg == AG_AVG) && fv && n >= 262144) {
-    K cm = 0;
-    bool ok = !mk;
-    if (mk && !isimm(mk) && nn(mk) == n && (tp(mk) == T_BYTE || tp(mk) == T_BOOL)) {
-      ok = true;
-      if (tp(mk) == T_BOOL && !(cm = ct(T_BYTE, mR(mk)))) { m0(x); return 0; }
-    }
-    K r = ok ? try_chunked(agg, keys, kw, vals, mk ? pG(cm ? cm : mk) : nullptr, n, T) : 0;
-    if (cm) m0(cm);
-    if (r) { m0(x); return r; }
-  }
   if (T < 2) return gaggC(x);
-  bool dense_ok = !(agg == AG_AVG || (agg == AG_SUM && fv));
-  if (!dense_ok && (grp_hpart_off || n < 262144)) return gaggC(x);
+  int kw = wcode(kt);
   int vw = 0, ff = 0;
-  if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX || agg == AG_AVG) {
+  if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX) {
     if (isimm(vals) || tp(vals) < T_BYTE || tp(vals) > T_FLOAT || nn(vals) != n) return gaggC(x);
     vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
   } else if (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)) return gaggC(x);
@@ -85,9 +55,9 @@ K gaggT(K x) {
   int64_t mn, mx;
   gmmP(pG(keys), kw, n, T, &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
-  const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX || agg == AG_AVG ? (const void*)pG(vals) : nullptr;
+  const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX ? (const void*)pG(vals) : nullptr;
   AggGroups G;
-  if (!dense_ok || !(d < 4194304 && d + 1 <= 8 * n + 1024 && (uint64_t)T * (d + 1) <= 4194304)) {
+  if (!(d < 4194304 && d + 1 <= 8 * n + 1024 && (uint64_t)T * (d + 1) <= 4194304)) {
     // wide spans: partitioned hash tables, each group's rows folded in row order as serially
     if (grp_hpart_off || n < 262144 || kw < 1 ||
         gagg_hash(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, T, &G))

@@ -1,6 +1,7 @@
 // gagg.h: what the paths of grouped aggregation share: aggregate codes, the group arrays and
 // their initial accumulators, key and value readers, the C-heap allocators (with a fault hook
-// for tests), and the entries of the serial, block, dense-parallel and chunked float paths.
+// for tests), and the entries of the serial, block, dense-parallel and laid-out (medians and
+// float sums) paths.
 #pragma once
 #include "group/group.h"
 #include <stdlib.h>
@@ -93,10 +94,16 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
 }
 
 // The aggregate named by a symbol atom or numbered by an int/long atom, -1 when unrecognised.
-// "med" is named only (no number): the median by key of float or long values (gagg_med.cpp).
+// "med" is named only (no number): the median by key of float or long values.
 int gagg_code(K a);
-// The median path: (keys; medians; first rows) or the decline; consumes x.
-K gagg_med(K x);
+// The aggregates that need each group's values together (gagg_med.cpp): "med", and the float
+// sums ("sum" of float values, "avg" of any), which add each group's non-null values in the
+// order of pbs, as the library's words do.
+static inline bool gagg_laid(int agg, K vals) {
+  return agg == AG_MED || agg == AG_AVG || (agg == AG_SUM && !isimm(vals) && tp(vals) == T_FLOAT);
+}
+// Their path: (keys; aggregates as floats; first rows) or the decline; consumes x.
+K gagg_lay(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
 // Serial path and the whole argument check of the builtin; consumes x.
@@ -113,10 +120,6 @@ void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g);
-// Chunked float sum/avg: the result, or 0 when memory was not obtained (no error text).
-K gaggF(int agg, const void* keys, int kt, int kw, const double* vals, const uint8_t* mask,
-        uint64_t n, int64_t min, uint64_t span, int32_t T);
-
 // Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist:
 // (symbols; aggregates; rows), the decline, or 0. Consumes x, dist and codes.
 K gagg_sym(K x, K dist, K codes);

@@ -1,11 +1,17 @@
-// gagg_med.cpp: the median by key of grouped aggregation ("med", for float and long values):
-// the groups (keys, first rows, order) are those of "count" over the same rows. On the pool,
-// symbol, int and long keys are encoded once (a code per row, one per distinct key) and
-// "count" runs over the codes; otherwise each row's group comes from finding its key among
-// the groups. The selected non-null values are laid out code after code (or group after
-// group) as integer order keys by one counting pass, and each one's two middle values are
-// selected in place on the pool. The median is the library word's: 0.5 * ((0.0 + lower
-// middle) + upper middle) over the non-null values, NaN for a group without one.
+// gagg_med.cpp: the aggregates of grouped aggregation that need each group's values together:
+// the median ("med", float and long values) and the float sums ("sum" of float values, "avg"
+// of any numeric values). The groups (keys, first rows, order) are those of "count" over the
+// same rows. On the pool, symbol, int and long keys are encoded once (a code per row, one per
+// distinct key) and "count" runs over the codes; otherwise each row's group comes from finding
+// its key among the groups. The selected non-null values are laid out code after code (or
+// group after group) by one counting pass, and each group is then reduced on the pool; on one
+// thread, sums of groups of fewer than 2^20 rows are made in one pass over the rows instead.
+// The median is the library word's: 0.5 * ((0.0 + lower middle) + upper middle) over the
+// non-null values, NaN for a group without one; its values are laid out as integer order keys
+// and its two middle values selected in place. A sum is the library's float sum of the group's
+// non-null values (integers converted to float) in row order, added in the blocked order of
+// pbs, so that it equals the sum the word computes over the group's values; the average is that
+// sum over the number of those values (NaN for none).
 #include "group/gagg.h"
 #include "language/nyi.h"
 #include "arith/cast.h"
@@ -14,12 +20,18 @@
 #include "language/apply.h"
 #include "runtime/par.h"
 #include <algorithm>
+#include <string.h>
+#include <type_traits>
 
-struct MedJob {
+// What a group's laid-out values reduce to, and how they are laid out: median of floats (order
+// keys), median of longs, float sum or average (float bits; integers converted).
+enum : int { LK_MEDF, LK_MEDJ, LK_SUM, LK_AVG };
+
+struct LayAggJob {
   uint64_t m;            // groups
   const uint64_t* off;   // m + 1 offsets into vals
-  int64_t* vals;         // order keys (longs as they are), group after group
-  int ff;
+  int64_t* vals;         // the laid-out values, group after group
+  int kind;
   double* out;
   uint64_t step;         // groups a job takes at a time
   uint64_t next;
@@ -66,95 +78,214 @@ static double mid(int64_t* p, uint64_t c, int ff) {
   return 0.5 * ((0.0 + x) + y);
 }
 
-static void med1(void* c, int32_t) {
-  MedJob* j = (MedJob*)c;
+// The float sum of the c values at p, as pbs adds them (pbs may run on the pool itself: nested
+// calls do not block).
+static double bsum(const int64_t* p, uint64_t c) { return pbs((const double*)(const void*)p, nullptr, c); }
+
+static void lagg1(void* c, int32_t) {
+  LayAggJob* j = (LayAggJob*)c;
   for (;;) {
     uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
     if (g >= j->m) break;
-    for (uint64_t e = g + j->step < j->m ? g + j->step : j->m; g < e; g++)
-      j->out[g] = mid(j->vals + j->off[g], j->off[g + 1] - j->off[g], j->ff);
+    for (uint64_t e = g + j->step < j->m ? g + j->step : j->m; g < e; g++) {
+      int64_t* p = j->vals + j->off[g];
+      uint64_t len = j->off[g + 1] - j->off[g];
+      double r;
+      if (j->kind == LK_SUM) r = bsum(p, len);
+      else if (j->kind == LK_AVG) r = len ? bsum(p, len) / (double)len : nanf64();
+      else r = mid(p, len, j->kind == LK_MEDF);
+      j->out[g] = r;
+    }
   }
 }
 
-// The selected non-null values laid out group after group (off: m + 1 offsets) as order keys
-// (floats through fkey: -0.0 as 0.0, which leaves every median as it is) by a counting
+// The selected non-null values laid out group after group (off: m + 1 offsets) by a counting
 // sort over T slices: each slice counts its rows per group, the slices' cursors follow group
 // by group, and each slice scatters its rows. Rows whose key is no group (unselected ones)
-// are skipped.
+// are skipped. Medians of floats take order keys (fkey: -0.0 as 0.0, which leaves every
+// median as it is); sums take float bits, integers converted to float.
 struct LayJob {
-  const void* codes;
-  int32_t cw, ff, T;
-  const uint64_t* vals;
+  const void* codes;  // a code per row: the code less base is the row's group
+  int64_t base;
+  const void* vals;
+  int32_t cw, vw, kind, T;
   const uint8_t* mask;
   uint64_t n, m;
-  uint64_t* cnt;  // T x m: rows of slice t per group, then the slice's cursors
+  uint64_t* cnt;  // T x (m + 1): rows of slice t per group, then the slice's cursors
   int64_t* dst;
 };
 static inline uint64_t lslo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
-template <class C, bool F, bool M, bool PUT> static void lay1(LayJob* j, int t) {
+// the value of row i as laid out, or false when it is null (NaN, 0N) and left out
+template <class V, int K> static inline bool lval(const V* v, uint64_t i, int64_t* o) {
+  V x = v[i];
+  if constexpr (std::is_floating_point_v<V>) {
+    if (x != x) return false;
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    *o = K == LK_MEDF ? fkey_bits(b) : (int64_t)b;
+  } else {
+    if (sizeof(V) == 8 && (int64_t)x == NJ) return false;
+    if constexpr (K == LK_MEDJ) *o = (int64_t)x;
+    else { double d = (double)x; memcpy(o, &d, 8); }
+  }
+  return true;
+}
+template <class C, class V, int K, bool M, bool PUT> static void lay1(LayJob* j, int t) {
   const C* c = (const C*)j->codes;
-  const uint64_t* vb = j->vals;
+  const V* v = (const V*)j->vals;
   const uint8_t* mask = j->mask;
   uint64_t m = j->m, lo = lslo(j->n, t, j->T), hi = lslo(j->n, t + 1, j->T);
   uint64_t* cn = j->cnt + (uint64_t)t * (m + 1);
   for (uint64_t i = lo; i < hi; i++) {
-    uint64_t g = (uint64_t)(int64_t)c[i];
-    bool keep = (!M || mask[i]) && (F ? (vb[i] << 1) <= 0xFFE0000000000000ull : vb[i] != 0x8000000000000000ull);
+    uint64_t g = (uint64_t)(int64_t)c[i] - (uint64_t)j->base;
+    int64_t o = 0;
+    bool keep = (!M || mask[i]) && lval<V, K>(v, i, &o);
     g = g < m && keep ? g : m;
-    if (PUT) j->dst[cn[g]++] = F ? fkey_bits(vb[i]) : (int64_t)vb[i];  // the spare slot m takes the rows left out
+    if (PUT) j->dst[cn[g]++] = o;  // the spare slot m takes the rows left out
     else cn[g]++;
   }
 }
-template <class C, bool PUT> static void lay2(LayJob* j, int t) {
-  if (j->ff) j->mask ? lay1<C, true, true, PUT>(j, t) : lay1<C, true, false, PUT>(j, t);
-  else j->mask ? lay1<C, false, true, PUT>(j, t) : lay1<C, false, false, PUT>(j, t);
+template <class C, class V, int K, bool PUT> static void lay2(LayJob* j, int t) {
+  j->mask ? lay1<C, V, K, true, PUT>(j, t) : lay1<C, V, K, false, PUT>(j, t);
 }
-template <bool PUT> static void lay3(void* c, int32_t t) {
+template <class C, bool PUT> static void lay3(LayJob* j, int t) {
+  switch (j->kind) {
+    case LK_MEDF: lay2<C, double, LK_MEDF, PUT>(j, t); break;
+    case LK_MEDJ: lay2<C, int64_t, LK_MEDJ, PUT>(j, t); break;
+    default:  // sums: the value width, 4 for floats
+      switch (j->vw) {
+        case 0: lay2<C, int8_t, LK_SUM, PUT>(j, t); break;
+        case 1: lay2<C, int16_t, LK_SUM, PUT>(j, t); break;
+        case 2: lay2<C, int32_t, LK_SUM, PUT>(j, t); break;
+        case 3: lay2<C, int64_t, LK_SUM, PUT>(j, t); break;
+        default: lay2<C, double, LK_SUM, PUT>(j, t);
+      }
+  }
+}
+template <bool PUT> static void lay4(void* c, int32_t t) {
   LayJob* j = (LayJob*)c;
   switch (j->cw) {
-    case 0: lay2<int8_t, PUT>(j, t); break;
-    case 1: lay2<int16_t, PUT>(j, t); break;
-    case 2: lay2<int32_t, PUT>(j, t); break;
-    default: lay2<int64_t, PUT>(j, t);
+    case 0: lay3<int8_t, PUT>(j, t); break;
+    case 1: lay3<int16_t, PUT>(j, t); break;
+    case 2: lay3<int32_t, PUT>(j, t); break;
+    default: lay3<int64_t, PUT>(j, t);
   }
 }
 // 0 when memory ran out; d holds n + 1 items (the rows left out are put past the groups)
-static bool lay(const void* codes, int cw, const uint64_t* vb, int ff, const uint8_t* mask, uint64_t n, uint64_t m,
-                uint64_t* off, int64_t* d) {
+static bool lay(const void* codes, int cw, int64_t base, const void* vals, int vw, int kind, const uint8_t* mask,
+                uint64_t n, uint64_t m, uint64_t* off, int64_t* d) {
   int32_t T = par_thread_count(n);
   while (T > 1 && (uint64_t)T * (m + 1) > 8388608) T--;
-  LayJob j = {codes, cw, ff, T, vb, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
+  LayJob j = {codes, base, vals, cw, vw, kind, T, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
   if (!j.cnt) return false;
-  par_run(T, lay3<false>, &j);
+  par_run(T, lay4<false>, &j);
   uint64_t o = 0;
   for (uint64_t g = 0; g <= m; g++) {
     off[g] = o;
     for (int t = 0; t < T; t++) { uint64_t* q = j.cnt + (uint64_t)t * (m + 1) + g; uint64_t k = *q; *q = o; o += k; }
   }
   off[m + 1] = o;
-  par_run(T, lay3<true>, &j);
+  par_run(T, lay4<true>, &j);
   free(j.cnt);
+  return true;
+}
+
+// One thread's float sums in a single pass over the rows, for groups of fewer than 2^20 rows
+// (where pbs adds in one blocked order, without chunks): each group keeps the eight running
+// sums of that order, and the values of its current block of eight wait until the block is
+// whole, so that every running sum takes its values in the same order. The rest of the order
+// (pairs of the last block, the sums combined, an odd last value) is applied at the end.
+struct alignas(64) Lanes {
+  double s[8], w[8];  // running sums; the values of the current block (the eighth completes it)
+};
+template <class C, class V, bool M>
+static void lanes1(const void* codes, int64_t base, const int32_t* c2g, uint64_t m, const void* vals,
+                   const uint8_t* mask, uint64_t n, Lanes* G, uint32_t* cnt) {
+  const C* c = (const C*)codes;
+  const V* v = (const V*)vals;
+  for (uint64_t i = 0; i < n; i++) {
+    int64_t o;
+    if ((M && !mask[i]) || !lval<V, LK_SUM>(v, i, &o)) continue;
+    uint64_t q = (uint64_t)(int64_t)c[i] - (uint64_t)base;
+    int64_t g = q >= m ? -1 : c2g ? c2g[q] : (int64_t)q;
+    if (g < 0) continue;
+    double x;
+    memcpy(&x, &o, 8);
+    Lanes& L = G[g];
+    uint32_t k = cnt[g]++ & 7;
+    L.w[k] = x;
+    if (k == 7)
+      for (int j = 0; j < 8; j++) L.s[j] += L.w[j];
+  }
+}
+template <class C, class V> static void lanes2(const void* codes, int64_t base, const int32_t* c2g, uint64_t m,
+                                                const void* vals, const uint8_t* mask, uint64_t n, Lanes* G, uint32_t* cnt) {
+  mask ? lanes1<C, V, true>(codes, base, c2g, m, vals, mask, n, G, cnt)
+       : lanes1<C, V, false>(codes, base, c2g, m, vals, mask, n, G, cnt);
+}
+template <class C> static void lanes3(const void* codes, int64_t base, const int32_t* c2g, uint64_t m, const void* vals,
+                                      int vw, const uint8_t* mask, uint64_t n, Lanes* G, uint32_t* cnt) {
+  switch (vw) {
+    case 0: lanes2<C, int8_t>(codes, base, c2g, m, vals, mask, n, G, cnt); break;
+    case 1: lanes2<C, int16_t>(codes, base, c2g, m, vals, mask, n, G, cnt); break;
+    case 2: lanes2<C, int32_t>(codes, base, c2g, m, vals, mask, n, G, cnt); break;
+    case 3: lanes2<C, int64_t>(codes, base, c2g, m, vals, mask, n, G, cnt); break;
+    default: lanes2<C, double>(codes, base, c2g, m, vals, mask, n, G, cnt);
+  }
+}
+// The sums of the ng groups into out (sum, or sum over the values' count for "avg"): 0 when
+// memory ran out. A row's code less base below m is its group, through c2g when given.
+static bool lanes(const void* codes, int cw, int64_t base, const int32_t* c2g, uint64_t m, K vals, int vw, int kind,
+                  const uint8_t* mask, uint64_t ng, double* out) {
+  Lanes* G = (Lanes*)aligned_alloc(64, (ng ? ng : 1) * sizeof(Lanes));
+  uint32_t* cnt = (uint32_t*)calloc(ng ? ng : 1, 4);
+  if (!G || !cnt) { free(G), free(cnt); return false; }
+  memset(G, 0, (ng ? ng : 1) * sizeof(Lanes));
+  uint64_t n = nn(vals);
+  switch (cw) {
+    case 0: lanes3<int8_t>(codes, base, c2g, m, pG(vals), vw, mask, n, G, cnt); break;
+    case 1: lanes3<int16_t>(codes, base, c2g, m, pG(vals), vw, mask, n, G, cnt); break;
+    case 2: lanes3<int32_t>(codes, base, c2g, m, pG(vals), vw, mask, n, G, cnt); break;
+    default: lanes3<int64_t>(codes, base, c2g, m, pG(vals), vw, mask, n, G, cnt);
+  }
+  for (uint64_t g = 0; g < ng; g++) {
+    Lanes& L = G[g];
+    uint32_t c = cnt[g], r = c & 7;
+    for (uint32_t i = 0; i + 2 <= r; i += 2) L.s[0] += L.w[i], L.s[1] += L.w[i + 1];
+    double t0 = (L.s[6] + L.s[4]) + (L.s[2] + L.s[0]), t1 = (L.s[7] + L.s[5]) + (L.s[3] + L.s[1]);
+    double x = t0 + t1;
+    if (c & 1) x = x + L.w[r - 1];
+    out[g] = kind == LK_SUM ? x : c ? x / (double)c : nanf64();
+  }
+  free(G), free(cnt);
   return true;
 }
 
 uint8_t gagg_med_codes_off = 0;
 
 static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
+static int64_t maxcount(K c) {
+  int64_t r = 0;
+  for (uint64_t i = 0; i < nn(c); i++) r = pJ(c)[i] > r ? pJ(c)[i] : r;
+  return r;
+}
 
-// Medians of the m codes (or groups) of the rows, out[0..m): 0 when memory ran out.
-static bool meds(const void* codes, int cw, K vals, const uint8_t* mask, uint64_t m, double* out) {
+// The aggregate of each of the m codes (or groups) of the rows, out[0..m): 0 when memory ran
+// out. Codes less base below m are groups. vw: the value width code, 4 for floats.
+static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int kind, const uint8_t* mask, uint64_t m,
+                   double* out) {
   uint64_t n = nn(vals);
-  int ff = tp(vals) == T_FLOAT;
   uint64_t* off = (uint64_t*)calloc(m + 2, 8);
   K buf = anl(n + 1, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!buf) err_clear();
-  bool ok = off && buf && lay(codes, cw, (const uint64_t*)pG(vals), ff, mask, n, m, off, pJ(buf));
+  int lk = kind == LK_AVG ? LK_SUM : kind;
+  bool ok = off && buf && lay(codes, cw, base, pG(vals), vw, lk, mask, n, m, off, pJ(buf));
   if (ok) {
     int32_t T = par_thread_count(n);
     uint64_t step = m / (8 * (uint64_t)T);
-    MedJob j = {m, off, pJ(buf), ff, out, step < 1 ? 1 : step > 64 ? 64 : step, 0};
-    par_run(T, med1, &j);
+    LayAggJob j = {m, off, pJ(buf), kind, out, step < 1 ? 1 : step > 64 ? 64 : step, 0};
+    par_run(T, lagg1, &j);
   }
   free(off);
   if (buf) m0(buf);
@@ -162,9 +293,9 @@ static bool meds(const void* codes, int cw, K vals, const uint8_t* mask, uint64_
 }
 
 // Symbol, int and long keys on the pool: one code per row from the encoder, the groups of
-// "count" over the codes, the medians by code. The decline (nothing consumed) when the
+// "count" over the codes, the aggregates by code. The decline (nothing consumed) when the
 // encoder declines.
-static K med_codes(K x, K keys, K vals, K mk, const uint8_t* mask) {
+static K lay_codes(K x, K keys, K vals, int vw, int kind, K mk, const uint8_t* mask) {
   K d = 0, c = 0;
   if (penc(keys, par_thread_count(nn(keys)), &d, &c)) return mR(ce[T_LIST]);
   K q = an(nn(x), T_LIST);
@@ -177,7 +308,7 @@ static K med_codes(K x, K keys, K vals, K mk, const uint8_t* mask) {
   }
   uint64_t m = nn(d), ng = nn(pK(g)[0]);
   double* mc = (double*)malloc(m * 8 + 8);
-  K out = mc && meds(pI(c), 2, vals, mask, m, mc) ? an((uint32_t)ng, T_FLOAT) : 0;
+  K out = mc && layagg(pI(c), 2, 0, vals, vw, kind, mask, m, mc) ? an((uint32_t)ng, T_FLOAT) : 0;
   K s = out ? i1(d, mR(pK(g)[0])) : 0;
   if (out && s) {
     const int32_t* gk = pI(pK(g)[0]);
@@ -192,21 +323,30 @@ static K med_codes(K x, K keys, K vals, K mk, const uint8_t* mask) {
   return r;
 }
 
-K gagg_med(K x) {
+K gagg_lay(K x, int agg) {
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  if (isimm(keys) || isimm(vals) || (tp(vals) != T_FLOAT && tp(vals) != T_LONG) || nn(vals) != nn(keys) ||
-      tp(keys) < T_BYTE || tp(keys) > T_SYM || tp(keys) == T_FLOAT || tp(keys) == T_CHAR ||
-      (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
+  int vt = isimm(vals) ? 0 : tp(vals);
+  bool vok = agg == AG_MED ? vt == T_FLOAT || vt == T_LONG : agg == AG_SUM ? vt == T_FLOAT : vt >= T_BYTE && vt <= T_FLOAT;
+  if (isimm(keys) || !vok || nn(vals) != nn(keys) || tp(keys) < T_BYTE || tp(keys) > T_SYM || tp(keys) == T_FLOAT ||
+      tp(keys) == T_CHAR || (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return decline(x);
+  int kind = agg == AG_MED ? (vt == T_FLOAT ? LK_MEDF : LK_MEDJ) : agg == AG_SUM ? LK_SUM : LK_AVG;
+  int vw = vt == T_FLOAT ? 4 : wcode(vt);
   uint64_t n = nn(keys);
   K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
-  int kt = tp(keys);
-  if ((kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= 65536 && n < gagg_rowmax &&
-      par_thread_count(n) >= 2) {
-    K r = med_codes(x, keys, vals, cm ? cm : mk, mask);
+  int kt = tp(keys), kw = wcode(kt);
+  // integer keys over a narrow range: each row's key less the smallest is its slot, so rows
+  // need no codes
+  int64_t mn = 0, mx = -1;
+  if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
+  uint64_t d = (uint64_t)mx - (uint64_t)mn;
+  bool direct = kt != T_SYM && n && d < 4194304 && d + 1 <= 8 * n + 1024;
+  if (!direct && (kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= 65536 &&
+      n < gagg_rowmax && par_thread_count(n) >= 2) {
+    K r = lay_codes(x, keys, vals, vw, kind, cm ? cm : mk, mask);
     if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
     m0(r);
   }
@@ -216,17 +356,37 @@ K gagg_med(K x) {
   for (uint32_t i = 1; i < nn(x); i++) pK(q)[i] = mR(a[i]);
   K g = gaggT(q);
   if (!g || tp(g) != T_LIST || nn(g) != 3) { if (cm) m0(cm); m0(x); return g; }
-  K codes = fnd(pK(g)[0], mR(keys));
+  K gk = pK(g)[0];
+  uint64_t ng = nn(gk), m = direct ? d + 1 : ng;
+  K codes = direct ? mR(keys) : fnd(gk, mR(keys));
   if (!codes) { if (cm) m0(cm); m0(g), m0(x); return 0; }
-  uint64_t m = nn(pK(g)[0]);
-  K out = an((uint32_t)m, T_FLOAT);
-  if (!meds(pG(codes), Tw[tp(codes)] - 3, vals, mask, m, pF(out))) m0(out), out = 0;
+  K out = an((uint32_t)ng, T_FLOAT);
+  int cw = Tw[tp(codes)] - 3;
+  bool ok;
+  if (kind != LK_MEDF && kind != LK_MEDJ && par_thread_count(n) < 2 && ng * sizeof(Lanes) <= 16 * n + 65536 &&
+      maxcount(pK(g)[1]) < (1u << 20)) {
+    // one thread: one pass, the groups of the slots through a table
+    int32_t* s2g = direct ? (int32_t*)malloc(m * 4) : nullptr;
+    if (s2g) {
+      memset(s2g, 0xff, m * 4);
+      for (uint64_t j = 0; j < ng; j++) s2g[(uint64_t)kat(pG(gk), kw, j) - (uint64_t)mn] = (int32_t)j;
+    }
+    ok = (!direct || s2g) && lanes(pG(codes), cw, direct ? mn : 0, s2g, m, vals, vw, kind, mask, ng, pF(out));
+    free(s2g);
+  } else {
+    double* ms = direct ? (double*)malloc(m * 8) : pF(out);  // by slot, or by group
+    ok = ms && layagg(pG(codes), cw, direct ? mn : 0, vals, vw, kind, mask, m, ms);
+    if (ok && direct)
+      for (uint64_t j = 0; j < ng; j++) pF(out)[j] = ms[(uint64_t)kat(pG(gk), kw, j) - (uint64_t)mn];
+    if (direct) free(ms);
+  }
+  if (!ok) m0(out), out = 0;
   m0(codes);
   if (cm) m0(cm);
   m0(x);
   if (!out) { err_clear(); m0(g); return mR(ce[T_LIST]); }  // no memory: the general way answers
   K r = an(3, T_LIST);
-  pK(r)[0] = mR(pK(g)[0]), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
+  pK(r)[0] = mR(gk), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
   m0(g);
   return r;
 }

@@ -190,8 +190,8 @@ K gaggC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return et(x);
   K* a = pK(x);
   int agg = gagg_code(a[0]);
-  if (agg == AG_MED) return gagg_med(x);
   K keys = a[1], vals = a[2];
+  if (gagg_laid(agg, vals)) return gagg_lay(x, agg);
   if (agg < 0 || isimm(keys)) return decline(x, 0);
   int kt = tp(keys);
   if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return decline(x, 0);
@@ -219,10 +219,12 @@ K gaggC(K x) {
     mask = pG(m);
   }
   if (n >= gagg_rowmax) return decline(x, cm);
-  if (n == 0) {
+  if (n == 0) {  // "first" and "last": the values at no rows, of the values' own type
+    K a1 = agg == AG_FIRST || agg == AG_LAST ? i1(vals, an(0, T_INT)) : an(0, agg == AG_AVG || (ff && agg != AG_COUNT) ? T_FLOAT : T_LONG);
+    if (!a1) { if (cm) m0(cm); m0(x); return 0; }
     K r = an(3, T_LIST);
     pK(r)[0] = an(0, kt);
-    pK(r)[1] = an(0, agg == AG_AVG || (ff && agg != AG_COUNT) ? T_FLOAT : T_LONG);
+    pK(r)[1] = a1;
     pK(r)[2] = an(0, T_INT);
     if (cm) m0(cm);
     m0(x);

@@ -4,7 +4,9 @@
 #include "arith/cast.h"
 #include "language/parse.h"
 #include "lists/lists.h"
+#include "runtime/globals.h"
 #include "runtime/numtext.h"
+#include "runtime/srcmap.h"
 #include "runtime/text.h"
 #include <math.h>
 
@@ -293,21 +295,38 @@ static K qdecv(rd_cur* c, int q, int depth) {
   return r;
 }
 
+// whether text may hold a query: one of the words the q-sql rewriter looks for
+static bool qwords(const char* s) {
+  return strstr(s, "select") || strstr(s, "exec") || strstr(s, "update") || strstr(s, "delete");
+}
+
 // a lambda's text is accepted only when it parses as exactly one lambda literal; nothing of it
-// runs while decoding
+// runs while decoding. A lambda holding a query is sent as its user wrote it, so its text goes
+// through the library's rewriter first (and keeps that text), as a statement's does.
 static K qlam(K text) {
   uint64_t n = nn(text);
   text = str0(text);
-  const char* s = pC(text);
+  if (strlen(pC(text)) != n) { m0(text); return 0; }  // a NUL inside the text
   uint8_t q = kerr.kodiagq;
   kerr.kodiagq = 1;
+  char buf[512];
+  SrcMap* sm = 0;
+  const char* src = pC(text);
+  if (qwords(src)) {
+    src = try_rewrite_map(src, buf, &sm);
+    err_clear();  // a malformed query stays as written and fails to parse below
+  }
+  const char* s = src;
   K tree;
+  srcmap_push(sm);
   {
     SyncLock l(&g_parse_mx);
     tree = pk_(&s, 0);
   }
+  srcmap_pop(sm);
+  srcmap_free(sm);
   kerr.kodiagq = q;
-  bool whole = s == pC(text) + n;  // a NUL inside the text ends the parse early
+  bool whole = s == src + strlen(src);
   m0(text);
   if (tree && whole && tp(tree) == T_LAMBDA) return tree;
   if (tree) m0(tree);

@@ -7,12 +7,24 @@
 #include "runtime/diag.h"
 #include "runtime/globals.h"
 #include "runtime/srcloc.h"
+#include "runtime/srcmap.h"
 
 static int32_t spine;  // expression levels open (the right-hand recursion included)
 static uint32_t errpos;
 static uint8_t cfail;  // the failure came from the compiler, which reported it itself
 
-static inline uint32_t off(const char* p) { return (uint32_t)(p - sc.s0); }
+// While a q-sql rewrite is parsed, positions are offsets in the text the user wrote: smap is
+// the rewrite's map and s0m the offset of s0 in the user's text (a place inside a query's form
+// stands for its clause or its keyword). Inside a lambda written in a clause smap is 0.
+static const SrcMap* smap;
+static uint32_t s0m;
+static uint32_t moff(const char* p) {
+  uint32_t o;
+  bool ex;
+  if (!srcmap_at(smap, p, &o, &ex) || o < s0m) return (uint32_t)(p - sc.s0);
+  return o - s0m;
+}
+static inline uint32_t off(const char* p) { return smap ? moff(p) : (uint32_t)(p - sc.s0); }
 
 static K L1(K a, uint32_t pos) { K r = an(1, T_LIST); pK(r)[0] = a; setnpos(r, pos); return r; }
 static K L2(K a, K b, uint32_t pos) {
@@ -153,13 +165,28 @@ static bool dyadglobal(const char* s, size_t n) {
 // ---- lambdas ----------------------------------------------------------------------------------
 K (*pk_cpl)(K text, K body, K params) = cpl;
 
+static K lambda1(const char* lb);
 static K lambda() {
   const char* lb = sc.s;
+  const SrcMap* pm0 = smap;
+  uint32_t s0m0 = s0m, lbo = 0;
+  bool ex = false;
+  // a lambda written where the user's text stands has its positions in that text; one written
+  // in a clause of a query is read as it stands in the rewrite (its own bytes)
+  if (smap && srcmap_at(smap, lb, &lbo, &ex) && ex) s0m = lbo;
+  else smap = 0;
+  K f = lambda1(lb);
+  smap = pm0, s0m = s0m0;
+  return f;
+}
+
+static K lambda1(const char* lb) {
   uint32_t k0 = sc.k;
   const char* s00 = sc.s0;
   const char* ppe0 = sc.ppe;
   K pf0 = sc.pfrm;
   const char* lam0 = sc.lam;
+  uint32_t lbo = s0m;
   sc.k = 1;
   sc.s0 = lb;
   sc.lam = lb;
@@ -186,8 +213,21 @@ static K lambda() {
     parms = an(k, T_SYM);
     for (uint32_t i = 0; i < k; i++) pI(parms)[i] = us(i == 0 ? "x" : i == 1 ? "y" : "z");
   }
-  K text = aCn(lb, (size_t)(sc.s - lb));
-  src_note(text, lb);  // a lambda of a script being loaded: its diagnostics point into the script
+  K text;
+  const char* at = lb;  // where its text stands in the text the user wrote
+  uint32_t eo;
+  bool ex;
+  const SrcMap* am = srcmap_active();
+  if (smap && srcmap_at(smap, sc.s, &eo, &ex) && eo >= lbo) {
+    at = smap->in + lbo;
+    text = aCn(at, eo - lbo);
+    srcmap_note(text, lbo);
+  } else {
+    text = aCn(lb, (size_t)(sc.s - lb));
+    const char* f = am ? srcmap_find(am, lb, nn(text)) : 0;
+    if (f) at = f;
+  }
+  src_note(text, at);  // a lambda of a script being loaded: its diagnostics point into the script
   K f = pk_cpl(text, body, parms);
   if (!f) { cfail = 1; return 0; }  // s0 stays at the lambda's "{"
   sc.s0 = s00, sc.k = k0;
@@ -530,16 +570,27 @@ uint32_t pk_errpos() { return errpos; }
 K pk_(const char** cur, int term) {
   Scan saved = sc;  // a nested parse (a built-in function compiled on first use) keeps ours
   int32_t sp0 = spine;
+  const SrcMap* pm0 = smap;
+  uint32_t s0m0 = s0m;
   const char* t = *cur;
   sc = Scan{};
   sc.s = sc.s0 = sc.t0 = t;
   spine = 0;
   cfail = 0;
+  // a text of the active rewrite: positions in the user's text
+  bool ex;
+  smap = srcmap_active();
+  if (smap && !srcmap_at(smap, t, &s0m, &ex)) smap = 0;
   K r = pb(PT_SEQ, term ? '\n' : 0);
   *cur = sc.s;
   if (!r) {
     errpos = (uint32_t)(sc.s - sc.t0);
-    if (!cfail) {
+    uint32_t a, b;
+    if (cfail) {
+    } else if (smap && srcmap_at(smap, sc.s0, &a, &ex) && srcmap_at(smap, sc.s, &b, &ex) && b >= a) {
+      eD(smap->in + a, smap->inl - a, b - a);
+      eQ(smap->in + a, smap->inl - a, b - a);
+    } else {
       size_t len = strlen(sc.s0), pos = (size_t)(sc.s - sc.s0);
       eD(sc.s0, len, pos);
       eQ(sc.s0, len, pos);
@@ -551,6 +602,7 @@ K pk_(const char** cur, int term) {
   }
   sc = saved;
   spine = sp0;
+  smap = pm0, s0m = s0m0;
   return r;
 }
 

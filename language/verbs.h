@@ -25,11 +25,11 @@ struct VerbRow { const char* glyph; const char* title1; const char* title2; };
 extern const VerbRow vrow[32];
 
 // named builtins: 104 searched names, then trv hdel exit, then the slot of unknown names
-enum : int { SYM1_N = 107, SYM1_SEARCH = 104, SYM1_UNKNOWN = 107 };
+enum : int { SYM1_N = 108, SYM1_SEARCH = 104, SYM1_UNKNOWN = 108 };
 struct Sym1 {
-  int32_t s[108];          // packed ids (names of up to 4 bytes); s[107] unused (0)
-  V1 arr[108];             // slot i serves name s[i]; slot 107 every unknown name ('domain)
-  const char* name[108];   // the names as text (for listings and completion)
+  int32_t s[SYM1_N + 1];         // packed ids (names of up to 4 bytes); the last unused (0)
+  V1 arr[SYM1_N + 1];            // slot i serves name s[i]; the last every unknown name ('domain)
+  const char* name[SYM1_N + 1];  // the names as text (for listings and completion)
   K operator()(int32_t id, K x) const;  // call the builtin named by id with x (consumed)
 };
 extern const Sym1 sym1;

@@ -55,6 +55,7 @@ static inline VmThread* vm_thread() {
 }
 static inline bool below(const VmThread* t) { return (uintptr_t)__builtin_frame_address(0) < t->lim; }
 bool cstack_low() { return below(vm_thread()); }
+uint32_t vm_depth() { return vmt.depth; }
 bool cstack_check() {
   if (!cstack_low()) return false;
   es0();

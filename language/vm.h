@@ -12,3 +12,5 @@ K run(K f, K* args, int n);
 bool cstack_low();
 // cstack_low() raising 'stack: returns true (error set) when the caller must stop
 bool cstack_check();
+// frames of the VM open on this thread (the frame failing or running now included)
+uint32_t vm_depth();

@@ -39,8 +39,10 @@ QS.tb:{$[`s~@x;QS.tb@. x;`M~@x;x;`m~@x;$[`M~@!x;unkey x;'`type];'`type]}
 / the columns of dict d that tree t names, at rows ix (:: all n rows), with i the row numbers
 QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[ix~(::);d c;(d c)@\:ix]
  $[(`i in c)|~`i in u;e;e,(,`i)!,$[ix~(::);!n;ix]]}
-/ tree t over rows ix
-QS.at:{[d;n;ix;t]QS.ev[QS.en[d;n;ix;t];t]}
+/ tree t over rows ix; the query marks t as its clause being evaluated, so an error points at
+/ it (QS.ae does not mark: once per group)
+QS.at:{[d;n;ix;t]`qcm(1;,t);QS.ev[QS.en[d;n;ix;t];t]}
+QS.ae:{[d;n;ix;t]QS.ev[QS.en[d;n;ix;t];t]}
 / rows that the conditions c keep, each applied to the rows the ones before it left
 QS.w1:{[d;n;ix;w]r:QS.at[d;n;ix;w];k:$[ix~(::);!n;ix];k@QS.kp[#k;r]}
 / positions a condition's value r keeps of m rows: a flag, or a list of m flags (0 or 1);
@@ -77,7 +79,7 @@ QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
   `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a
   $[1=#b;*.+u;u]!QS.pg[d;n;gi;a]]}
 / tree w per group; no group: none of the type it gives on no rows
-QS.pg:{[d;n;gi;w]$[0=#gi;0#,QS.at[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;n;gi;w];QS.at[d;n;;w]'gi]}
+QS.pg:{[d;n;gi;w]`qcm(1;,w);$[0=#gi;0#,QS.ae[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;n;gi;w];QS.ae[d;n;;w]'gi]}
 / a function of columns, i and constants, applied each over the groups' slices of them
 QS.vg:{[d;w]$[~(`A~@w)&1<#w;0;|/(*w)~/:(QS.CD;QS.G;QS.EA);0;|/(QS.nms@*w)in(!d),`i;0;&/QS.va[d]'1_w]}
 QS.va:{[d;x]$[QS.isc[d;x]|(,`i)~x;1;x~QS.G;0;~|/(QS.nms x)in(!d),`i]}
@@ -88,9 +90,10 @@ QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
 QS.bn:{$[|/`s`S=@x;[x:(),x;x!,'x];x]}
 / a failure inside them points at the user's query (and a function of the user's it called):
-/ the library's own frames stay out of its diagnostic
-qfsel:{[t;c;b;a]QS.sel[t;c;b;a]}
-qfupd:{[t;c;b;a]QS.upd[t;c;b;a]}
+/ the library's own frames stay out of its diagnostic; the query's clauses are marked while
+/ it runs (qcm), so the diagnostic points at the one that failed
+qfsel:{[t;c;b;a]`qcm(0;c;b;a;());r:QS.sel[t;c;b;a];`qcm(2;());r}
+qfupd:{[t;c;b;a]`qcm(0;c;b;a;());r:QS.upd[t;c;b;a];`qcm(2;());r}
 / result columns of one name are told apart by suffixes (v, v1, v2); a suffix skips every name
 / of the result, the keys b included
 QS.ud:{$[`m~@x;$[(#!x)=#?!x;x;(Q.un@!x)!.x];x]}
@@ -154,16 +157,24 @@ QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix
 QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;(u p)!+(!a)!{x[1]y}[;p]'r}
 / weighted sums and averages, variances, deviations and medians by key through gagg over the
 / whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
-/ over sums of w; the mean square about each group's average; gagg's own median
+/ over sums of w; the mean square about each group's average; gagg's own median. Any gagg call
+/ that declines gives () for the whole aggregate, which sends the query the general way
 QS.AW:`wavg`wsum`var`dev`med
 QS.AWF:QS.gv'QS.AW
 QS.fa2:{[d;w]f:QS.fa[d;w];$[()~f;QS.fw[d;w];f]}
 QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in !d;();~QS.AWF[QS.AW?f]~QS.gv f;()
  ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in`wavg`wsum;(f;*:'1_w);()]}
 QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
- ~(@v)in`F`J;();f~`med;g[`med;v];QS.gvr[f;k;g;v]]}
-QS.gwp:{[f;g;v]p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[f~`wsum;a;[b:g[`sum;v 0];(a 0;(a 1)%b 1;a 2)]]]]}
-QS.gvr:{[f;k;g;v]a:g[`avg;v];d:v-(a 1)(a 0)?k;s:g[`avg;d*d];(s 0;$[f~`dev;%s 1;s 1];s 2)}
+ f~`med;g[`med;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
+QS.gwp:{[f;g;v]p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
+QS.gwa:{[g;v;a]b:g[`sum;v 0];$[()~b;();(a 0;(a 1)%b 1;a 2)]}
+/ d: each selected row's deviation from its group's average; a square that is NaN where the
+/ value is not (about an infinite average) makes the word's sum NaN, which gagg's average
+/ would skip: declined
+QS.gvr:{[f;k;m;g;v]a:g[`avg;v];$[()~a;();QS.gv1[f;m;g;v;v-(a 1)(a 0)?k]]}
+QS.gv1:{[f;m;g;v;d]p:d*d;$[(+/QS.sm[m;^p])>+/QS.sm[m;^v];();QS.gv2[f;g[`avg;p]]]}
+QS.gv2:{[f;s]$[()~s;();(s 0;$[f~`dev;%s 1;s 1];s 2)]}
+QS.sm:{[m;x]$[m~(::);x;m&x]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
@@ -180,9 +191,19 @@ qrw:{r:`qmc(QS.MC;x);$[#r;QS.mh[x;*r];QS.mk x]}
 / they still are what they were
 QS.MC:9
 QS.NT:()
-QS.mh:{[x;r]$[(QS.fn'r 1)~r 2;r 0;QS.mk x]}
-QS.mk:{.[`QS.NT;();:;()];.[`QS.PE;();:;0N];w:.[QS.rw;,x;{[x;e]x}[x]];n:QS.NT;.[`QS.NT;();:;()]
- $[0N~QS.PE;[`qmc(QS.MC;x;(w;{x 0}'n;{x 1}'n));w];`err("parse";x;QS.PE)]}
+QS.mh:{[x;r]$[(QS.fn'r 1)~r 2;[`qcm(3;r 3);r 0];QS.mk x]}
+QS.mk:{.[`QS.NT;();:;()];.[`QS.PE;();:;0N];.[`QS.SM;();:;()];w:.[QS.rw;,x;{[x;e].[`QS.SM;();:;()];x}[x]]
+ n:QS.NT;.[`QS.NT;();:;()];m:QS.SM;.[`QS.SM;();:;()]
+ $[0N~QS.PE;[`qcm(3;m);`qmc(QS.MC;x;(w;{x 0}'n;{x 1}'n;m));w];`err("parse";x;QS.PE)]}
+/ the map of a rewrite, handed to the engine (qcm) with the text: for each query rewritten, in
+/ the order they were, (kinds; indexes; places in the text; places in the rewrite) of it and its
+/ clauses: the kinds 3 the table, 2 where, 1 by, 0 columns with their indexes; the places of the
+/ query (start, end, end of its word) and of each clause (start, end) in the text rewritten,
+/ and of the form and each clause in the rewrite (-1 when a clause has none there; none when
+/ the form stands only in the tree of another query's clause)
+QS.SM:()
+/ the map records from n on: their forms moved by d in the rewrite, or dropped when d is null
+QS.sf:{[n;d]m:QS.SM;.[`QS.SM;();:;$[0N~d;n#m;(n#m),{[d;r]$[#r 3;(r 0;r 1;r 2;d+r 3);r]}[d]'n_m]]}
 / a malformed clause: the first one's place in the text qrw was given (QS.O0: where the text
 / being rewritten starts in it), reported by qrw as a parse failure there
 QS.PE:0N
@@ -190,7 +211,7 @@ QS.O0:0
 QS.bad:{if[0N~QS.PE;.[`QS.PE;();:;QS.O0+x]];'`parse}
 / the rewrite of text s that starts at o in the text being rewritten
 QS.rwo:{[s;L;o]b:QS.O0;.[`QS.O0;();:;b+o];r:.[QS.rwl;(s;L);{[b;e].[`QS.O0;();:;b];'e}[b]];.[`QS.O0;();:;b];r}
-qrwf:{.[QS.rw;,x;{[x;e]x}[x]]}
+qrwf:{.[`QS.SM;();:;()];r:.[QS.rw;,x;{[x;e].[`QS.SM;();:;()];x}[x]];`qcm(3;QS.SM);.[`QS.SM;();:;()];r}
 QS.KW:("select";"exec";"update";"delete")
 QS.rw:{$[|/{#QS.ss[x;y]}[(),x]'QS.KW;QS.rwl[x;0#`];x]}
 / positions of word w in text s
@@ -217,7 +238,8 @@ QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
  T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",";&(~m)&(s="/")&(s@-1+!#s)in" \t")
  o:,/QS.wd[T]'QS.KW;o:o@<o;r:"";c:0
  while[#o;p:*o;o:1_o
-  if[~p<c;e:QS.qe[T;p];q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];if[~()~q;r,:(QS.sub[s;c;p]),q;c:e]]]
+  if[~p<c;e:QS.qe[T;p];k:#QS.SM;q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];QS.sf[k;$[()~q;0N;(#r)+p-c]]
+   if[~()~q;r,:(QS.sub[s;c;p]),q;c:e]]]
  r,QS.sub[s;c;#s]}
 / end of the query at p: a ; at its depth, a bracket it did not open, or the end of its line
 / unless the next line is indented and goes on with by, from, where or a comma
@@ -251,14 +273,20 @@ QS.q1:{[T;p;e;L]s:T 0;d:(T 2)p;kw:*QS.KW@&{[s;p;w]w~s p+!#w}[s;p]'QS.KW
 QS.q2:{[T;p;e;L;kw;W]s:T 0;f:*W 1;by:(W 0)@&(W 0)<f;wh:QS.ow[W;f;e]
  P:QS.pc[s;QS.cmd[T;p]];c:p+#kw;if["["=s c;QS.bad c];u:$[|/kw~/:("select";"exec");QS.dis[s;c];0];c+:u*9
  X:QS.px[L;P;c;f;e;by;wh;kw];if[u&kw~"exec";X[0]:{(x 0;(QS.DS;x 1))}'X 0]
- QS.q3[L;$[u&kw~"select";"distinct";kw];QS.fr[s;4+f;$[#wh;*wh;e];L];X;(+/"\n"=QS.sub[s;p;e])#"\n"]}
+ QS.q3[L;$[u&kw~"select";"distinct";kw];X;(+/"\n"=QS.sub[s;p;e])#"\n";QS.tf[s;f;$[#wh;*wh;e];L;X 4;QS.O0+p,e,p+#kw]]}
+/ the table's text (from after the from at f to b) and I: the map records before the clauses'
+/ and the table's queries, and the places of the query and its table
+QS.tf:{[s;f;b;L;n;I]k:#QS.SM;ft:QS.fr[s;4+f;b;L];a:QS.lb[s;4+f];(ft;(n;k;I,QS.O0+a,a+#QS.tr QS.sub[s;4+f;b]))}
 / the trees of the columns, by and where clauses (the words by and where at by and wh); a by or
-/ where word with no clause after it, and an update of no columns, are malformed
-QS.px:{[L;P;c;f;e;by;wh;kw]bp:$[#by;P[2+*by;f];()];if[(#by)&0=#bp;QS.bad@*by]
+/ where word with no clause after it, and an update of no columns, are malformed; then their
+/ places in the text, and the count of map records before their queries
+QS.px:{[L;P;c;f;e;by;wh;kw]n:#QS.SM;bp:$[#by;P[2+*by;f];()];if[(#by)&0=#bp;QS.bad@*by]
  wp:$[#wh;P[5+*wh;e];()];if[(#wh)&0=#wp;QS.bad@*wh]
- X:QS.pt[L]''(P[c;$[#by;*by;f]];bp;wp);if[(kw~"update")&0=#X 0;QS.bad f];X}
+ Y:(P[c;$[#by;*by;f]];bp;wp);X:QS.pt[L]''Y;if[(kw~"update")&0=#X 0;QS.bad f];X,({(x 0;(x 0)+#x 1)}''Y;n)}
 / the table of a query: the text from a to b, rewritten
-QS.fr:{[s;a;b;L]t:QS.sub[s;a;b];QS.ft[QS.tr t;QS.lb[s;a]];QS.tr QS.rwo[t;L;a]}
+QS.fr:{[s;a;b;L]t:QS.sub[s;a;b];QS.ft[QS.tr t;QS.lb[s;a]];n:#QS.SM;r:QS.rwo[t;L;a];QS.sf[n;0-QS.lw r];QS.tr r}
+/ blanks that lead text x
+QS.lw:{w:&~x in" \t\r\n";$[#w;*w;0]}
 / the where words of the query whose first from is at f: those before a query that follows it
 QS.ow:{[W;f;e]w:(W 2)@&(W 2)>f;q:,/3_W;q:q@&q>f;w@&w<*q,e}
 / select distinct, exec distinct: the word follows the query word after one blank; exec
@@ -267,15 +295,30 @@ QS.dis:{[s;c]("distinct"~s c+1+!8)&(" "=s c)&~QS.an s c+9}
 QS.DS:*`p "?x"
 QS.cmd:{[T;p]cm:T 6;cm@&((T 2)p)=(T 2)cm}
 QS.pt:{[L;x]o:x 0;x:QS.pv[x 1;o];y:QS.nx x;(y 0;QS.df`p QS.rwo[y 1;L;o+(#x)-#y 1])}
-QS.q3:{[L;kw;ft;X;nl]bs:X 1;C:QS.cs[L;{x 1}'X 2]
- B:$[#bs;QS.dict[L;bs];kw~"exec";"()";kw~"distinct";"1b";"0b"];A:QS.qa[L;kw;X 0;bs]
- $[0=#ft;();($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";",C,";",B,";",A,nl,"]"]}
-QS.qa:{[L;kw;cs;bs]$[kw~"delete";QS.del cs;0=#cs;$[kw~"update";'`nyi;"()"]
-  (kw~"exec")&(1=#cs)&(#bs)|`~*cs 0;QS.sr[L;(*cs)1];QS.dict[L;cs]]}
-/ where trees; names to trees (unnamed ones after their first column); delete's columns
-QS.cs:{[L;ts]$[0=#ts;"()";1=#ts;",",QS.sr[L;*ts];"(",(";"/QS.sr[L]'ts),")"]}
-QS.dict:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
- $[1=#n;"(,`",($*n),")!,",QS.sr[L;*t];"(",(,/"`",'$n),")!(",(";"/QS.sr[L]'t),")"]}
+/ the where, by and column texts (each with its clauses' starts and ends in it) make the form;
+/ F: the table's text and the query's places (QS.tf)
+QS.q3:{[L;kw;X;nl;F]ft:F 0;bs:X 1;C:QS.jw[L;{x 1}'X 2]
+ B:$[#bs;QS.jd[L;bs];kw~"exec";("()";!0;!0);kw~"distinct";("1b";!0;!0);("0b";!0;!0)];A:QS.qa[L;kw;X 0;bs]
+ $[0=#ft;();QS.qr[($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";";C;B;A;nl;X 3;F 1]]}
+QS.qa:{[L;kw;cs;bs]$[kw~"delete";(QS.del cs;!0;!0);0=#cs;$[kw~"update";'`nyi;("()";!0;!0)]
+  (kw~"exec")&(1=#cs)&(#bs)|`~*cs 0;QS.jn["";,QS.sr[L;(*cs)1];"";""];QS.jd[L;cs]]}
+/ the form from its head h (through the table's text) and its parts, with its map record; the
+/ forms of the queries in the clauses stand only in their trees, those in the table move with it
+QS.qr:{[h;C;B;A;nl;S;I]q:h,(C 0),";",(B 0),";",(A 0),nl,"]";QS.qm[S;I;QS.qo[#h;C;B;A;#q;#:'S]];q}
+/ places in the form (of m bytes, its where text after w bytes) of it, its table and clauses
+QS.qo:{[w;C;B;A;m;n]b:w+1+#C 0;a:b+1+#B 0;ca:$[(n 0)=#A 1;(a+A 1;a+A 2);2#,(n 0)#-1]
+ o:(w+C 1;w+C 2;b+B 1;b+B 2),ca;0,m,2,(w-1),,/{,/x,'y}'[o 0 2 4;o 1 3 5]}
+/ the map record of a query with its clauses' places S in the text and o in the form
+QS.qm:{[S;I;o]n:#:'S;m:QS.SM;m:@[m;(I 0)+!(I 1)-I 0;{(x 0;x 1;x 2;!0)}];.[`QS.SM;();:;m];QS.sf[I 1;2]
+ k:(3,(n 2)#2),((n 1)#1),(n 0)#0;j:0,(!n 2),(!n 1),!n 0;i:(I 2),QS.O0+,/,/'S 2 1 0
+ .[`QS.SM;();,;,(k;j;i;o)]}
+/ texts s joined by j between a and b, with the starts and ends of them in it
+QS.jn:{[a;s;j;b]o:(#a)+0,-1_+\(#j)+#:'s;(a,(j/s),b;o;o+#:'s)}
+/ where trees, names to trees (as text), with their clauses' places in it
+QS.jw:{[L;ts]$[0=#ts;("()";!0;!0);1=#ts;QS.jn[",";,QS.sr[L;*ts];"";""];QS.jn["(";QS.sr[L]'ts;";";")"]]}
+QS.jd:{[L;nt]n:{[L;x]$[`~x 0;QS.cn[L;x 1];x 0]}[L]'nt;t:{x 1}'nt
+ $[1=#n;QS.jn["(,`",($*n),")!,";,QS.sr[L;*t];"";""];QS.jn["(",(,/"`",'$n),")!(";QS.sr[L]'t;";";")"]]}
+/ delete's columns; names of unnamed columns (after their first column)
 QS.del:{$[0=#x;"0#`";~&/{(`~x 0)&(`S~@x 1)&1=#x 1}'x;'`type;1=#x;",`",$**x[0]1;,/"`",'${**x 1}'x]}
 QS.cn:{[L;t]$[(`S~@t)&(1=#t)&~t~,`i;*t;[n:QS.nms t;n:n@&~n in L,`i;n:n@&~QS.isf'n;$[#n;QS.dfn[t;*n];`x]]]}
 QS.isf:{r:QS.fn x;.[`QS.NT;();,;,(x;r)];r}

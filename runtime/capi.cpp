@@ -2,6 +2,7 @@
 // per-thread error text, the diagnostics switch and plug-ins.
 #include "include/korvi.h"
 #include "runtime/srcloc.h"
+#include "runtime/srcmap.h"
 #include "runtime/engine_lock.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
@@ -190,9 +191,12 @@ korvi_handle korvi_eval_qsql(const char* src) {
   if (len >= 0xfffffff0u) { capi_set("'limit: allocation failed"); return 0; }
   K txt = aCn(src, len);
   err_clear();
+  if (K o = srcmap_take()) m0(o);
   K rw = _1(f, txt);
-  if (!rw && qrw_parse_failed()) { capi_err_grab(); return 0; }
+  K recs = srcmap_take();
   if (!rw || isimm(rw) || tp(rw) != T_CHAR) {
+    if (recs) m0(recs);
+    if (!rw && qrw_parse_failed()) { capi_err_grab(); return 0; }
     if (rw) m0(rw);
     err_clear();
     return korvi_eval_str(src);
@@ -202,7 +206,12 @@ korvi_handle korvi_eval_qsql(const char* src) {
   memcpy(pC(z), pC(rw), n);
   pC(z)[n] = 0;
   m0(rw);
+  // errors, carets and lambdas show the text given, not its rewrite
+  SrcMap* sm = srcmap_new(src, len, pC(z), n, recs);
+  srcmap_push(sm);
   K r = evn(pC(z), pC(z) + n, 0);
+  srcmap_pop(sm);
+  srcmap_free(sm);
   m0(z);
   if (!r) capi_err_grab();
   return r;
@@ -279,12 +288,14 @@ KAPI int ko_eval_qsql_print(const char* text, size_t n) {
   err_clear();
   int32_t s = gfindk(gkeyn("qrw", 3, 0));
   K f = s >= 0 ? gval(s) : 0;
-  K rw = 0;
+  K rw = 0, recs = 0;
   if (f) {
     mR(f);  // the hook may reassign qrw while it runs
+    if (K o = srcmap_take()) m0(o);
     rw = _1(f, aCn(text, n));
+    recs = srcmap_take();
     m0(f);
-    if (!rw && qrw_parse_failed()) { evn_report(); return 0; }
+    if (!rw && qrw_parse_failed()) { if (recs) m0(recs); evn_report(); return 0; }
     err_clear();
   }
   K r;
@@ -293,11 +304,17 @@ KAPI int ko_eval_qsql_print(const char* text, size_t n) {
     K z = an(m + 1, T_CHAR);
     memcpy(pC(z), pC(rw), m);
     pC(z)[m] = 0;
+    SrcMap* sm = srcmap_new(text, n, pC(z), m, recs);
+    recs = 0;
+    srcmap_push(sm);
     r = evn(pC(z), pC(z) + m, 1);
+    srcmap_pop(sm);
+    srcmap_free(sm);
     m0(z);
   } else {
     r = evn(text, text + n, 1);
   }
+  if (recs) m0(recs);
   if (rw) m0(rw);
   if (r) m0(r);
   return r != 0;

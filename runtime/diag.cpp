@@ -202,6 +202,12 @@ static inline bool identb(uint8_t c) {
 }
 
 size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos, int colour) {
+  return eD_render_span(out, size, src, len, pos, 0, colour);
+}
+
+// end > pos: the span is [pos, end) as given; else it is found from the byte at pos
+size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_t pos, size_t end,
+                      int colour) {
   // the whole source, so lines and columns stay right far into a long text
   char sb[1024];
   char* b = sb;
@@ -225,7 +231,9 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
     if (!row && !strcmp(name, e.name)) row = &e;
 
   size_t s = c, g = c + 1;
-  if (c < n) {
+  if (end > pos && c < n) {
+    g = end < n ? end : n;
+  } else if (c < n) {
     if (identb((uint8_t)b[c])) {
       while (s > 0 && identb((uint8_t)b[s - 1])) s--;
       g = c;
@@ -289,11 +297,13 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
   return size ? strlen(out) : 0;
 }
 
-void eD(const char* src, size_t len, size_t pos) {
+void eD(const char* src, size_t len, size_t pos) { eD_span(src, len, pos, 0); }
+
+void eD_span(const char* src, size_t len, size_t pos, size_t end) {
   if (!diag_decide() || kerr.kodiagq) return;
   char buf[4096];
   // 24-bit colour only for a terminal: redirected output stays plain text
-  size_t n = eD_render(buf, sizeof buf, src, len, pos, isatty(2));
+  size_t n = eD_render_span(buf, sizeof buf, src, len, pos, end, isatty(2));
   kwrite_all(2, buf, n);
   ko_ln_sb_capture(buf, n);
   kerr.kodiagshown = 1;

@@ -27,6 +27,10 @@ void eD(const char* src, size_t len, size_t pos);
 // the text eD prints, rendered into buf with colour as given, whatever the switches say;
 // returns the bytes rendered (eD is the switch check, this, the write and the capture)
 size_t eD_render(char* buf, size_t size, const char* src, size_t len, size_t pos, int colour);
+// the same for the span [pos, end) of the source (a clause of a query)
+void eD_span(const char* src, size_t len, size_t pos, size_t end);
+size_t eD_render_span(char* buf, size_t size, const char* src, size_t len, size_t pos, size_t end,
+                      int colour);
 
 // the switch: -1 undecided, 0 off, 1 on (process-wide)
 extern int32_t kodiag;

@@ -3,6 +3,8 @@
 #include "runtime/diag.h"
 #include "runtime/tbuf.h"
 #include "runtime/srcloc.h"
+#include "runtime/srcmap.h"
+#include "language/vm.h"
 
 ErrState* kerr_at() { return &tbuf()->err; }
 uint32_t kotrv;
@@ -120,6 +122,13 @@ void eF(K src, size_t off) {
     kerr.r = kerr.text + kerr.lo - 1;
     kerr.d -= kerr.dl;
     kerr.dl = kerr.lo = 0;
+  }
+  // at a query's keyword: the clause of it that failed
+  size_t cs, ce;
+  if (srcmap_span(s, n, off, vm_depth(), &cs, &ce)) {
+    if (kerr.d < 4) eD_span(s, n, cs, ce);
+    eQ(s, n, cs);
+    return;
   }
   if (kerr.d < 4) eD(s, n, off);
   eQ(s, n, off);

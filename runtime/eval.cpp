@@ -6,6 +6,7 @@
 #include "runtime/text.h"
 #include "runtime/diag.h"
 #include "runtime/srcloc.h"
+#include "runtime/srcmap.h"
 #include "language/parse.h"
 #include "language/compile.h"
 #include "language/vm.h"
@@ -44,6 +45,21 @@ static void report_failure() {
   err_clear();
 }
 
+// the text of the statement of n bytes at st: while a q-sql rewrite is evaluated, the text the
+// user wrote (*at: where it stands there), with the queries in it noted for the diagnostics
+static K stmt_text(const char* st, size_t n, const char** at) {
+  const SrcMap* m = srcmap_active();
+  uint32_t a, b;
+  bool ex;
+  *at = st;
+  if (!m || !srcmap_at(m, st, &a, &ex) || !srcmap_at(m, st + n, &b, &ex) || b < a)
+    return aCn(st, n);
+  *at = m->in + a;
+  K t = aCn(*at, b - a);
+  srcmap_note(t, a);
+  return t;
+}
+
 // the statements of the text; stops at the first failure
 K evn(const char* text, const char* end, int print) {
   arrow_drain();  // columns Arrow consumers released meanwhile
@@ -67,11 +83,14 @@ K evn(const char* text, const char* end, int print) {
       if (!*s && end && s < end) { m0(tree); v = ed0(); goto fail; }  // a NUL inside the text
       size_t n = (size_t)(s - st);
       while (n && (st[n - 1] == '\n')) n--;
-      K lam, stx = aCn(st, n);
-      src_stmt(stx, st);
+      const char* at;
+      if (!vm_depth()) srcmap_marks_clear();  // a failure that nothing reported left them
+      K lam, stx = stmt_text(st, n, &at);
+      src_stmt(stx, at);
       { SyncLock lk(&g_parse_mx); lam = cpl_(stx, tree, 0); }
       if (lam) v = run(lam, 0, 0);
       src_stmt(stx, 0);
+      srcmap_unnote(stx);
       if (!lam) goto fail;
       m0(lam);
     }
@@ -139,9 +158,19 @@ static void trace_border() {
 }
 
 // \trace expr: parse, compile and run one statement, then report the time of each phase
+static K trace1(const char* t);
 K bs_trace(const char* expr) {
   char buf[512];
-  const char* t = try_rewrite(expr, buf);
+  SrcMap* sm = 0;
+  const char* t = try_rewrite_map(expr, buf, &sm);
+  srcmap_push(sm);
+  K r = trace1(t);
+  srcmap_pop(sm);
+  srcmap_free(sm);
+  return r;
+}
+
+static K trace1(const char* t) {
   int64_t t0 = now_ns();
   const char* s = t;
   K tree;
@@ -160,8 +189,11 @@ K bs_trace(const char* expr) {
   size_t n = (size_t)(s - t);
   while (n && t[n - 1] == '\n') n--;
   K lam;
-  { SyncLock lk(&g_parse_mx); lam = cpl_(aCn(t, n), tree, 0); }
+  const char* at;
+  K stx = stmt_text(t, n, &at);
+  { SyncLock lk(&g_parse_mx); lam = cpl_(stx, tree, 0); }
   if (!lam) {
+    srcmap_unnote(stx);
     printf("\\trace: compile error\n");
     err_clear();
     arena_release(mk);
@@ -169,6 +201,7 @@ K bs_trace(const char* expr) {
   }
   K r = run(lam, 0, 0);
   int64_t t3 = now_ns();
+  srcmap_unnote(stx);
   m0(lam);
   uint64_t peak = arena_peak();
   peak = peak > base ? peak - base : 0;

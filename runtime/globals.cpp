@@ -2,6 +2,7 @@
 // namespace, slot creation (locked while rc_sync is set), lock-free reads, the infix test
 // of the parser and the q-sql rewrite hook.
 #include "runtime/globals.h"
+#include "runtime/srcmap.h"
 #include "language/apply.h"
 #include <stdlib.h>
 
@@ -203,16 +204,24 @@ int ko_name_nonfn(const char* s, size_t n) {
 // statement is used whole, never cut (a cut where clause would change every row)
 static __thread K rw_long;
 
-const char* try_rewrite(const char* text, char* buf) {
+const char* try_rewrite(const char* text, char* buf) { return try_rewrite_map(text, buf, 0); }
+
+const char* try_rewrite_map(const char* text, char* buf, SrcMap** map) {
+  if (map) *map = 0;
   if (rw_long) m0(rw_long), rw_long = 0;
   int32_t slot = gfindk((uint32_t)us("qrw"));
   if (slot < 0) return text;
   K f = gval(slot);
   if (!f) return text;
   mR(f);  // the hook may reassign qrw while it runs
+  if (K o = srcmap_take()) m0(o);
   K r = _1(f, aCz(text));
   m0(f);
-  if (!r) return text;
+  K recs = srcmap_take();
+  if (!r) {
+    if (recs) m0(recs);
+    return text;
+  }
   const char* out = text;
   if (!isimm(r) && tp(r) == T_CHAR) {
     uint32_t n = nn(r);
@@ -229,6 +238,8 @@ const char* try_rewrite(const char* text, char* buf) {
     }
   }
   m0(r);
+  if (recs && map && out != text) *map = srcmap_new(text, strlen(text), out, strlen(out), recs);
+  else if (recs) m0(recs);
   return out;
 }
 

@@ -42,6 +42,10 @@ int ko_name_nonfn(const char* s, size_t n);  // 1 when the name's value cannot b
 // qrw's whole rewrite (in buf[512] when it fits, else held for the thread until its next call),
 // or text
 const char* try_rewrite(const char* text, char* buf);
+// the same, and *map: the map of the rewrite (0 when the text is its own rewrite), for the
+// caller to make active while the rewrite is parsed and compiled, and then to free
+struct SrcMap;
+const char* try_rewrite_map(const char* text, char* buf, SrcMap** map);
 // The values the standard library left in each slot when it loaded: \v and \f leave out a slot
 // that still holds its library value, so a session lists only what its user defined.
 void glib_mark();               // remember every slot's current value (a reference is kept)

@@ -5,6 +5,7 @@
 #include "runtime/tbuf.h"
 #include "language/apply.h"
 #include "runtime/srcloc.h"
+#include "runtime/srcmap.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -174,13 +175,16 @@ static K bsl_(const char* path) {
   ld = &rec;
   const char* text = p + start;
   const char* end = p + n - 1;
+  SrcMap* sm = 0;  // the map of the rewrite: diagnostics and lambdas show the script as written
   // the library's q-sql rewrite of the script, when it defines qrwf
   int32_t hs = gfindk(gkeyn("qrwf", 4, 0));
   if (hs >= 0 && gval(hs)) {
     uint8_t q = kerr.kodiagq;
     kerr.kodiagq = 1;
     static K rw;
+    if (K o = srcmap_take()) m0(o);
     K r = k1(&rw, "{.[{qrwf x};,x;{`ERR}]}", aCn(text, (size_t)(end - text)));
+    K recs = srcmap_take();
     kerr.kodiagq = q;
     if (r && !isimm(r) && tp(r) == T_CHAR) {
       uint32_t m = nn(r);
@@ -189,17 +193,23 @@ static K bsl_(const char* path) {
       pC(t)[m] = 0;
       HD(t)->n = m;
       rec.rewritten = t;
+      sm = srcmap_new(text, (size_t)(end - text), pC(t), m, recs);
+      recs = 0;
       text = pC(t);
       end = pC(t) + m;
       // a NUL the rewrite produced ends the text where it stands
     } else if (!r)
       err_clear();
     if (r) m0(r);
+    if (recs) m0(recs);
   }
   SrcScript loc;  // diagnostics name this script and count its lines
-  if (rec.rewritten) src_push(&loc, path, text, end, start ? 1 : 0);
-  else src_push(&loc, path, p, end, 0);
+  if (rec.rewritten && !sm) src_push(&loc, path, text, end, start ? 1 : 0);
+  else src_push(&loc, path, p, p + n - 1, 0);
+  srcmap_push(sm);
   K v = evn(text, end, 1);
+  srcmap_pop(sm);
+  srcmap_free(sm);
   src_pop(&loc);
   ld = rec.next;
   if (rec.rewritten) m0(rec.rewritten);

@@ -5,6 +5,7 @@
 // reference so that no other text can take its address; an entry whose text nothing else
 // holds any more (the lambda is gone) is dropped.
 #include "runtime/srcloc.h"
+#include "runtime/srcmap.h"
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -111,6 +112,7 @@ void src_roots(void (*fn)(K, int), int d) {
   for (uint32_t i = 0; i < norg; i++) fn(org[i].text, d);
   for (uint32_t i = 0; i < nbtext; i++) fn(btext[i], d);
   pthread_mutex_unlock(&org_mx);
+  srcmap_roots(fn, d);
 }
 
 void src_stmt(K text, const char* at) {

@@ -129,3 +129,11 @@ v
 3
 > exec v from k where v>1
 2 3
+-- a lambda holding a query is sent as written, and the receiver rewrites it again
+> g:-9!-8!{select v from t where v>x}
+> g
+{select v from t where v>x}
+> g 3
+v
+-
+4

@@ -214,8 +214,8 @@ c 3 3.0
 -- library's frames stay out of sight
 > select from t where c>1
 'c
- ?[t;,(>;,`c;1);0b;()]
-  ^
+ select from t where c>1
+                     ^
 > '`foo
 'foo
  '`foo
@@ -229,8 +229,8 @@ c 3 3.0
 'type
  {x+`a}
    ^
- ?[t;,(>;(,`f;,`v);1);0b;()]
-  ^
+ select from t where f[v]>1
+                     ^
 -- a key already in a keyed table is reported as that
 > k:([s:`a`b]v:1 2)
 > `k insert (`a;3)
@@ -258,13 +258,13 @@ error[E0105]: Syntax or parse error
   = help: Check for unbalanced brackets (), [], {}, unterminated strings, or invalid syntax.
   = note: 'parse
 > select from t where c>1
-error[E0100]: Evaluation error
- --> <korvi>:1:2
+error[E0101]: Undefined variable `c`
+ --> <korvi>:1:21
   |
-1 | ?[t;,(>;,`c;1);0b;()]
-  |  ^ here
+1 | select from t where c>1
+  |                     ^ not found in this scope
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: Verify that the variable is defined in the current scope or check for typos.
   = note: 'c
 > `diag 0
 1

@@ -117,3 +117,44 @@ TEST(AbiQsql, HandleZeroCallsByName) {
         << korvi_last_error();
   }
 }
+
+// A failing query reports its error on the text given to korvi_eval_qsql, with the caret at
+// the clause that failed (not on the functional form it was rewritten into); the coded
+// diagnostic quotes that text too; a lambda holding a query keeps the text as written.
+TEST(AbiQsql, ErrorsPointAtTheQueryAsWritten) {
+  korvi_set_diagnostics(0);
+  ASSERT_EQ(korvi_init(KORVI_TEST_LIB), 0) << korvi_last_error();
+  korvi_release(korvi_eval_str("tq:([]s:`a`b`a;v:1 2 3)"));
+  struct Case { const char* q; const char* err; size_t col; };
+  const Case cases[] = {
+      {"select from tq where zz>1", "'zz", 21},          // a column of no table in a where
+      {"select sum v by zz from tq", "'zz", 16},         // ... in a by
+      {"select a:v, b:sum zz from tq", "'zz", 18},       // ... in a result column
+      {"select from tq where s>1", "'type", 21},         // a type error in a clause
+      {"select nofn[v] from tq", "'nofn", 7},            // an unknown function
+      {"1+1; exec v from tq where v>`a", "'type", 26},   // a query after another statement
+      {"select from tq where v in exec v from tq where zz", "'zz", 47},  // a nested query
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(korvi_eval_qsql(c.q), 0u) << c.q;
+    std::string want = std::string(c.err) + "\n " + c.q + "\n" + std::string(c.col + 1, ' ') + "^";
+    EXPECT_EQ(std::string(korvi_last_error()).rfind(want, 0), 0u) << c.q << "\n" << korvi_last_error();
+  }
+  korvi_release(korvi_eval_qsql("fq:{select from x where zz>1}"));
+  korvi_handle f = korvi_eval_str("fq");
+  char* shown = korvi_format(f);
+  EXPECT_STREQ(shown, "{select from x where zz>1}");
+  korvi_free(shown);
+  korvi_release(f);
+  EXPECT_EQ(korvi_eval_qsql("fq tq"), 0u);
+  EXPECT_EQ(std::string(korvi_last_error()).rfind("'zz\n {select from x where zz>1}\n" +
+                                                  std::string(22, ' ') + "^", 0), 0u)
+      << korvi_last_error();
+
+  korvi_set_diagnostics(1);
+  std::string diag = capture_fd(2, [] { EXPECT_EQ(korvi_eval_qsql("select max v by s from tq where v>`a"), 0u); });
+  korvi_set_diagnostics(0);
+  EXPECT_NE(diag.find("1 | select max v by s from tq where v>`a\n"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("^^^^ wrong type"), std::string::npos) << diag;
+  EXPECT_EQ(diag.find("?["), std::string::npos) << diag;
+}

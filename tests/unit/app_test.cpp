@@ -212,8 +212,8 @@ TEST_F(App, NamedBuiltins) {
   EXPECT_EQ(sym1_slot(us("exit")), 72);
   EXPECT_EQ(sym1_slot(us("trv")), 104);
   EXPECT_EQ(sym1_slot(us("hdel")), 105);
-  EXPECT_EQ(sym1_slot(us("nope")), 107);
-  EXPECT_EQ(sym1_slot(us("toolong")), 107);
+  EXPECT_EQ(sym1_slot(us("nope")), SYM1_UNKNOWN);
+  EXPECT_EQ(sym1_slot(us("toolong")), SYM1_UNKNOWN);
   for (int i = 0; i < SYM1_N; i++) EXPECT_EQ(sym1.s[i], us(sym1.name[i])) << sym1.name[i];
   // only one behaviour answers "exit"
   EXPECT_EQ(sym1.arr[72], sym1.arr[106]);

@@ -1,6 +1,7 @@
 // Grouped aggregation against a naive reference (groups in order of first selected row, values
-// folded in row order) on random data, for every path: the row loop, the block engine over
-// direct and hash tables, the dense parallel path, the chunked float path and symbol keys, with
+// folded in row order, float sums of each group's non-null values added as pbs adds them) on
+// random data, for every path: the row loop, the block engine over
+// direct and hash tables, the dense parallel path, float sums over wide and narrow key ranges and symbol keys, with
 // and without byte and bool masks, at several thread counts; forced allocation failures; the
 // row limit; and weighted products against a scalar loop.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "group/gagg.h"
 #include "group/hpart.h"
 #include "language/nyi.h"
+#include "runtime/par.h"
 
 struct Gagg : ValTest {
   void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; grp_failat = -1; }
@@ -50,6 +52,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
   r.fl = (vt == T_FLOAT && agg != AG_COUNT) || agg == AG_AVG;
   std::unordered_map<int64_t, size_t> at;
   std::vector<double> fs;
+  std::vector<std::vector<double>> sv;  // "sum" of floats, "avg": the values summed
   std::vector<int64_t> is, cn;
   for (size_t i = 0; i < k.size(); i++) {
     if (mask && !(*mask)[i]) continue;
@@ -59,7 +62,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
       g = r.keys.size(), at[k[i]] = g;
       r.keys.push_back(k[i]), r.rows.push_back((int32_t)i);
       fs.push_back(agg == AG_MIN ? INFINITY : agg == AG_MAX ? -INFINITY : 0.0);
-      is.push_back(agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn.push_back(0);
+      is.push_back(agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn.push_back(0), sv.emplace_back();
     } else g = it->second;
     cn[g]++;
     if (agg == AG_LAST) r.rows[g] = (int32_t)i;
@@ -67,17 +70,18 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
     if (vt == T_FLOAT) {
       double d = pF(vals)[i];
       if (d != d) continue;
-      if (agg == AG_SUM || agg == AG_AVG) fs[g] += d, is[g]++;
+      if (agg == AG_SUM || agg == AG_AVG) sv[g].push_back(d), is[g]++;
       else if (agg == AG_MIN ? d < fs[g] : d > fs[g]) fs[g] = d;
     } else {
       int64_t v = jat(vals, i);
       if (vt == T_LONG && v == NJ) continue;
       if (agg == AG_SUM) is[g] = (int64_t)((uint64_t)is[g] + (uint64_t)v);
-      else if (agg == AG_AVG) fs[g] += (double)v, is[g]++;
+      else if (agg == AG_AVG) sv[g].push_back((double)v), is[g]++;
       else if (agg == AG_MIN ? v < is[g] : v > is[g]) is[g] = v;
     }
   }
   for (size_t g = 0; g < r.keys.size(); g++) {
+    if (agg == AG_SUM || agg == AG_AVG) fs[g] = pbs(sv[g].data(), nullptr, sv[g].size());
     if (agg == AG_COUNT) r.agg.push_back((uint64_t)cn[g]);
     else if (agg == AG_AVG) r.agg.push_back(fb(is[g] ? fs[g] / (double)is[g] : nan("")));
     else if (ff) r.agg.push_back(fb(fs[g] == 0 ? 0.0 : fs[g]));
@@ -87,8 +91,8 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
   return r;
 }
 
-// Check a result against the reference; close: float aggregates within a relative 1e-9.
-static void expect_ref(K res, const Ref& r, int kt, bool close = false) {
+// Check a result against the reference, bit for bit.
+static void expect_ref(K res, const Ref& r, int kt) {
   ASSERT_TRUE(res);
   ASSERT_EQ(tp(res), T_LIST);
   ASSERT_EQ(nn(res), 3u);
@@ -104,10 +108,7 @@ static void expect_ref(K res, const Ref& r, int kt, bool close = false) {
     ASSERT_EQ(pI(w)[g], r.rows[g]) << g;
     uint64_t got = tp(a) == T_FLOAT ? fb(pF(a)[g]) : (uint64_t)jat(a, g);
     if (r.fl && std::isnan(pF(a)[g])) { ASSERT_TRUE(std::isnan(*(double*)&r.agg[g])) << g; continue; }
-    if (close && r.fl) {
-      double x = pF(a)[g], y = *(const double*)&r.agg[g];
-      ASSERT_NEAR(x, y, 1e-9 * (fabs(y) + 1)) << g;
-    } else ASSERT_EQ(got, r.agg[g]) << g;
+    ASSERT_EQ(got, r.agg[g]) << g;
   }
 }
 
@@ -141,9 +142,9 @@ static void fill(Data& d, uint64_t n, uint32_t seed, int64_t lo, uint64_t span, 
 }
 
 // Every aggregate over every value type, with no mask, a byte mask and a bool mask, at each of
-// the thread counts (0: the environment as it is); float sums and averages of several threads
-// are compared loosely.
-static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}, bool exact = false) {
+// the thread counts (0: the environment as it is); float sums and averages exactly at every
+// thread count.
+static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths = {0}) {
   for (int agg = 0; agg <= 6; agg++)
     for (int v = 0; v < 5; v++)
       for (int m = 0; m < 3; m++) {
@@ -156,7 +157,7 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
           K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
           K x = mk ? lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v])});
           K res = entry(x);
-          expect_ref(res, r, kt, !exact && t > 1 && (agg == AG_SUM || agg == AG_AVG));
+          expect_ref(res, r, kt);
           if (res) m0(res);
           if (::testing::Test::HasFatalFailure()) return;
         }
@@ -220,14 +221,14 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
 TEST_F(Gagg, WideSpansThroughPartitionsAreSerialExactly) {
   Data d;
   fill(d, 300000, 41, -(1ll << 40), 1ull << 41, true);
-  sweep(d, T_LONG, gaggT, {2, 64}, true);
+  sweep(d, T_LONG, gaggT, {2, 64});
   Data p;
   fill(p, 300000, 43, 0, 1ull << 40, true);
   for (uint64_t i = 0; i < p.keys.size(); i++) p.keys[i] = (int32_t)p.keys[i % 50000];
   grp_hpart_off = 1;
-  sweep(p, T_INT, gaggT, {8}, true);
+  sweep(p, T_INT, gaggT, {8});
   grp_hpart_off = 0;
-  sweep(p, T_INT, gaggT, {3}, true);
+  sweep(p, T_INT, gaggT, {3});
   threads(3);
   for (int f = 1; f <= 12; f++) {
     SCOPED_TRACE("failing allocation " + std::to_string(f));
@@ -250,15 +251,15 @@ TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {
     for (int agg : {AG_SUM, AG_AVG})
       for (int m = 0; m < 3; m++) {
         K first = 0;
-        for (int t : {2, 8, 64}) {
+        for (int t : {1, 2, 8, 64}) {
           threads(t);
           K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
           K x = mk ? lst({ai(agg), ivec(T_SHORT, d.keys), mR(d.vals[0]), mk}) : lst({ai(agg), ivec(T_SHORT, d.keys), mR(d.vals[0])});
           K r = gaggT(x);
-          expect_ref(r, reference(agg, d.keys, d.vals[0], m ? &d.mask : nullptr), T_SHORT, true);
+          expect_ref(r, reference(agg, d.keys, d.vals[0], m ? &d.mask : nullptr), T_SHORT);
           if (::testing::Test::HasFatalFailure()) return;
           if (!first) first = r;
-          else {  // bit-identical for every T >= 2
+          else {  // bit-identical for every T
             ASSERT_EQ(memcmp(pF(pK(r)[1]), pF(pK(first)[1]), 8 * nn(pK(r)[1])), 0);
             m0(r);
           }
@@ -270,7 +271,7 @@ TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {
   }
 }
 
-// Below 262,144 rows float sums stay serial: every thread count gives the row-order sums.
+// Below 262,144 rows too every thread count gives the reference sums.
 TEST_F(Gagg, FloatSumsBelowTheChunkedThresholdAreSerial) {
   Data d;
   fill(d, 262143, 21, 0, 1000, true);
@@ -279,6 +280,55 @@ TEST_F(Gagg, FloatSumsBelowTheChunkedThresholdAreSerial) {
     threads(t);
     expect_ref_free(gaggT(lst({ai(AG_SUM), ivec(T_INT, d.keys), mR(d.vals[0])})), r, T_INT);
   }
+}
+
+// Float sums whose bits depend on the order of the additions: each group's non-null values are
+// added as pbs adds them, for groups of every length modulo 8, for a group of more than 2^20
+// values (pbs's chunked order), through direct slots, hash codes and symbol codes, at every
+// thread count, with and without a mask.
+TEST_F(Gagg, FloatSumsInTheOrderOfPbs) {
+  const uint64_t n = (1u << 21) + 77;
+  std::mt19937_64 r(99);
+  std::vector<int64_t> dense(n), wide(n), sym(n), ids;
+  for (int i = 0; i < 41; i++) ids.push_back(us(("pbs" + std::to_string(i)).c_str()));
+  std::vector<double> f(n);
+  std::vector<uint8_t> mask(n);
+  for (uint64_t i = 0; i < n; i++) {
+    uint64_t u = r();
+    dense[i] = i % 3 ? 0 : 1 + (int64_t)(u % 40);  // key 0: two thirds of the rows
+    wide[i] = dense[i] * 1000000007, sym[i] = ids[(size_t)dense[i]];
+    f[i] = u % 23 == 0 ? nan("") : std::ldexp((double)(int64_t)(r() >> 11) - (double)(1ll << 52), (int)(u % 40) - 20);
+    mask[i] = (uint8_t)(u % 5 != 0);
+  }
+  for (uint64_t len : {1ull, 7ull, 8ull, 9ull, 16ull, 17ull, 100ull, 70000ull}) {  // small tables: the one-pass lanes
+    std::vector<int64_t> k(dense.begin(), dense.begin() + len), kw(wide.begin(), wide.begin() + len);
+    K v = fvec(std::vector<double>(f.begin(), f.begin() + len));
+    for (int agg : {AG_SUM, AG_AVG})
+      for (int t : {1, 8}) {
+        threads(t);
+        SCOPED_TRACE("len " + std::to_string(len) + " agg " + std::to_string(agg) + " threads " + std::to_string(t));
+        expect_ref_free(gaggT(lst({ai(agg), ivec(T_SHORT, k), mR(v)})), reference(agg, k, v, nullptr), T_SHORT);
+        expect_ref_free(gaggT(lst({ai(agg), ivec(T_LONG, kw), mR(v)})), reference(agg, kw, v, nullptr), T_LONG);
+      }
+    m0(v);
+  }
+  K v = fvec(f);
+  for (int agg : {AG_SUM, AG_AVG})
+    for (int m = 0; m < 2; m++) {
+      Ref rd = reference(agg, dense, v, m ? &mask : nullptr), rw = reference(agg, wide, v, m ? &mask : nullptr);
+      Ref rs = reference(agg, sym, v, m ? &mask : nullptr);
+      for (int t : {1, 2, 8}) {
+        threads(t);
+        SCOPED_TRACE("agg " + std::to_string(agg) + " mask " + std::to_string(m) + " threads " + std::to_string(t));
+        K mk = m ? ivec(T_BYTE, std::vector<int64_t>(mask.begin(), mask.end())) : 0;
+        expect_ref_free(gaggT(mk ? lst({ai(agg), ivec(T_INT, dense), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_INT, dense), mR(v)})), rd, T_INT);
+        expect_ref_free(gaggT(mk ? lst({ai(agg), ivec(T_LONG, wide), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_LONG, wide), mR(v)})), rw, T_LONG);
+        expect_ref_free(gaggT(mk ? lst({ai(agg), ivec(T_SYM, sym), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_SYM, sym), mR(v)})), rs, T_SYM);
+        if (mk) m0(mk);
+        if (::testing::Test::HasFatalFailure()) { m0(v); return; }
+      }
+    }
+  m0(v);
 }
 
 TEST_F(Gagg, SymbolKeys) {
@@ -332,7 +382,7 @@ TEST_F(Gagg, ForcedAllocationFailuresFallBack) {
           K x = lst({ai(agg), ivec(T_LONG, d.keys), mR(d.vals[v]), ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end()))});
           K res = gaggT(x);
           gagg_fault = 0;
-          expect_ref(res, r, T_LONG, c.t > 1 && v == 0 && agg == AG_SUM);
+          expect_ref(res, r, T_LONG);
           m0(res);
           if (::testing::Test::HasFatalFailure()) return;
         }

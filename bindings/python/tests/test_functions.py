@@ -56,6 +56,26 @@ def test_eval_errors():
     assert korvi.eval("1+1").scalar() == 2  # the interpreter lives on
 
 
+@pytest.mark.parametrize("query, name, at", [
+    ("select from pq where zz>1", "zz", "zz>1"),     # a column of no table in a where
+    ("select sum v by zz from pq", "zz", "zz"),      # ... in a by
+    ("select a:v, b:sum zz from pq", "zz", "zz"),    # ... in a result column
+    ("select from pq where s>1", "type", "s>1"),     # a type error in a clause
+    ("select nofn[v] from pq", "nofn", "nofn[v]"),   # an unknown function
+])
+def test_eval_qsql_errors_point_at_the_query(query, name, at):
+    # the error quotes the query as written, with the caret at the clause that failed
+    korvi.eval("pq:([]s:`a`b`a;v:1 2 3)")
+    with pytest.raises(korvi.KorviError) as e:
+        korvi.eval_qsql(query)
+    lines = str(e.value).split("\n")
+    assert lines[0] == "'" + name and lines[1] == " " + query, str(e.value)
+    assert lines[2] == " " * (query.index(at) + 1) + "^", str(e.value)
+    # a lambda holding a query shows it as written
+    korvi.eval_qsql("pf:{select from x where zz>1}")
+    assert str(korvi.eval("pf")).endswith("\n{select from x where zz>1}")
+
+
 def test_call():
     korvi.eval("add3:{x+y+z}; nul:{x}; sum8:{[a;b;c;d;e;f;g;h]a+b+c+d+e+f+g+h}")
     assert korvi.call("add3", [1, 2, 3]).scalar() == 6

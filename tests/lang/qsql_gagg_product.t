@@ -1,0 +1,85 @@
+-- grouped aggregates on their fast paths against the same aggregate through a lambda (the
+-- general path), as the product of aggregates, key types (with and without nulls), one key
+-- and two, value types, query forms (select, exec, update), where clauses (none, one mask,
+-- two conditions) and sizes; each line shows the cases whose results differ (none: ())
+-- the aggregates that once lost their rows or failed by a char, float or real key
+> x:([]c:"abab";f:0.5 1.5 0.5 1.5;r:`real$0.5 1.5 0.5 1.5;v:1.0 2 4 8;w:1 1 2 2.0)
+> select dev v by c from x
+c| v
+-| ---
+a| 1.5
+b| 3.0
+> select var v by c from x
+c| v
+-| ----
+a| 2.25
+b| 9.0
+> select w wavg v by f from x
+f  | w
+---| ---
+0.5| 3.0
+1.5| 6.0
+> select dev v by f from x
+f  | v
+---| ---
+0.5| 1.5
+1.5| 3.0
+> select var v by r from x
+r  | v
+---| ----
+0.5| 2.25
+1.5| 9.0
+> exec dev v by c from x
+a| 1.5
+b| 3.0
+-- a float sum by key adds each group's values in the order the word sum adds them
+> y:([]k:10#1;v:1e16,9#1.0)
+> (select sum v, avg v by k from y)~select {sum x} v, {avg x} v by k from y
+1
+-- an infinite value makes a group's variance NaN
+> z:([]k:1 1 2 2 3;v:1.0 0w 2 3 -0w)
+> select var v, dev v by k from z
+k| v    v1
+-| --------
+1| 0n   0n
+2| 0.25 0.5
+3| 0n   0n
+> (select var v by k from z where v>1)~select {var x} v by k from z where v>1
+1
+-- key columns of every type from group ids g (z: the rows of id 0 hold the type's null)
+> P.KT:`bool`short`int`long`real`float`char`sym`date`time`timestamp`minute`second`month`timespan
+> P.SY:`$'"s",/:$'!4096
+> P.KF:({x<2};{`short$x-3};{`int$7*x-2};{x*1000000007};{`real$0.25*x};{-1+0.5*x};{(`c$32+!95)x-95*`fdv(x;95)};{P.SY x};{`date$x};{`time$1000*x};{`timestamp$86400000000007*x};{`minute$x};{`second$x};{`month$x};{`timespan$1000000007*x})
+> P.NT:`long`real`float`char`sym`date`time`timestamp`minute`second`month`timespan
+> P.key:{[g;y;z]k:(P.KF P.KT?y)g;$[z&y in P.NT;@[k;&0=g;:;*0#k];k]}
+-- values of every type: random, with nulls (long, real, float) in group 1 and at random rows
+> P.VT:`short`int`long`real`float
+> P.nul:{[v;g]@[v;&(g=1)|0=(#g)?8;:;*0#v]}
+> P.val:{[y;g]n:#g;$[y=`short;`short$(n?2000)-1000;y=`int;`int$(n?2000000)-1000000;y=`long;P.nul[(n?2000000000000000)-1000000000000000;g];y=`real;P.nul[`real$(n?100.0)-50;g];P.nul[(n?100.0)-50;g]]}
+> P.WT:`short`int`long`real`float!`float`long`float`int`float
+-- a table of n rows over G0 groups: keys k and k2 of type kt, values v, weights w, u for where
+> P.tb:{[n;G0;kt;z;vt]g:n?G0;+`k`k2`v`w`u!(P.key[g;kt;z];P.key[n?3;kt;z];P.val[vt;g];P.val[P.WT vt;g];n?100)}
+-- the aggregates (cnti: count i), as trees
+> P.AG:`sum`count`avg`min`max`first`last`med`dev`var`wavg`wsum`cnti
+> P.GL:P.AG!({sum x};{count x};{avg x};{min x};{max x};{first x};{last x};{med x};{dev x};{var x};{x wavg y};{x wsum y};{count x})
+> P.tr:{[f;gen]h:$[gen;P.GL f;f=`cnti;,`count;,f];$[f in`wavg`wsum;(h;,`w;,`v);f=`cnti;(h;,`i);(h;,`v)]}
+> P.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80)))
+-- one query: aggregate f by nk keys (3: an expression of k) in form fm under where wh (multi:
+-- select f and med v together); gen: through the lambda
+> P.B:((,`k)!,,`k;`k`k2!(,`k;,`k2);(,`k)!,({x};,`k))
+> P.q:{[t;f;nk;fm;wh;gen]b:P.B nk-1;a:P.tr[f;gen];c:P.WH wh;$[fm=`select;?[t;c;b;(,`r)!,a];fm=`multi;?[t;c;b;`r`r2!(a;P.tr[`med;gen])];fm=`exec;?[t;c;b;a];![t;c;b;(,`r)!,a]]}
+> P.tq:{[t;f;nk;fm;wh].[P.q;(t;f;nk;fm;wh;0);{(`err;x)}]~.[P.q;(t;f;nk;fm;wh;1);{(`err;x)}]}
+-- the labels of the cases C (f;nk;fm;wh) that differ over table t labelled l
+> P.t1:{[t;l;C],/{[t;l;c]$[P.tq[t] . c;();," "/$l,c]}[t;l]'C}
+> P.run:{[n;T;C],/{[n;C;x]P.t1[P.tb[n] . x;n,x;C]}[n;C]'T}
+-- 12 rows: the whole product
+> P.run[12;((4,'P.KT cross 01b) cross P.VT);((P.AG cross 1 2 3) cross `select`exec`update`multi) cross 0 1 2]
+()
+-- 300,000 rows: every key type with and without nulls, value types and group counts (1000, 7)
+-- in turn; every aggregate selected by one key, and one more set of cases in turn
+> P.AQ:`sum`count`avg`min`max`first`last`cnti
+> P.E:(((P.AG cross ,1) cross ,`select) cross 1 2;((P.AG cross ,1) cross ,`exec) cross 0 1;((P.AQ cross ,1) cross ,`update) cross ,0;((P.AG cross ,2) cross ,`select) cross ,0;((P.AQ cross ,1) cross ,`update) cross ,1;((P.AG cross ,2) cross ,`exec) cross ,2;((P.AG cross ,3) cross ,`select) cross ,1;((P.AQ cross ,1) cross ,`multi) cross ,0)
+> P.C0:((P.AG cross ,1) cross ,`select) cross ,0
+> P.TB:{k:(P.KT cross 0b),(P.KT@&P.KT in P.NT) cross 1b;i:!#k;(1000 7@i-2*`fdv(i;2)),'k,'P.VT@i-5*`fdv(i;5)}[]
+> ,/{[i;x]P.t1[P.tb[300000] . x;300000,x;P.C0,P.E i-8*`fdv(i;8)]}'[!#P.TB;P.TB]
+()

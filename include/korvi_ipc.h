@@ -22,8 +22,9 @@ int korvi_set_ipc_silence(int ms);
    values below 1 restore the default); each returns the previous setting. The read deadline
    bounds a whole handshake or message from its first byte (a connection whose handshake has
    not begun by then is closed too); the write deadline bounds the wait for a peer to take any
-   more of a response. A peer that passes either is dropped (.z.pc runs) and the others are
-   served again. */
+   more of its queued answers. A peer that passes either is dropped (.z.pc runs); the others
+   are served meanwhile, as the server never waits on one peer. The deadlines count the time
+   the event loop spends waiting for its peers, not the time callbacks run. */
 int korvi_set_ipc_read_deadline(int ms);
 int korvi_set_ipc_write_deadline(int ms);
 

@@ -49,23 +49,66 @@ K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
 K qhclose(K x);                       // builtin qhc
 int qsnd(int fd, K x, int32_t type);  // 1 sent, 0 write failed, -1 not serialisable (x borrowed)
-K qrcv(int fd, int* type, int wait);  // one message; type 255 when the connection is gone
+K qrcv(int fd, int* type);            // wait for one message; type 255 when the connection is gone
 void qdrop(int fd);                   // forget a handle; .z.pc for a served one
-bool qsnde(int fd, const char* text); // error response; false when the write failed
+bool qsnde(int fd, const char* text); // error response; false when the connection failed
 void qerrp();                         // print the pending error with a time stamp and clear it
 void errline(char* out, size_t cap);   // first line of the pending error, without its quote
 void cbq(K* slot, const char* src, K x);  // a callback of the loop whose failure is dropped
 void qserve_msg(int fd, int type, K v);  // .z.ps / .z.pg for a message that arrived on fd
-// a peer at this IPv4 address (host order) may be served: one of this machine's, or any when a
-// connection check is installed or KORVI_IPC_OPEN=1
-bool ipc_outside_ok(uint32_t addr);
+
+// ---- connections: what arrived of a handshake or message, and what waits to be sent ----------
+// The loop's clock (ms) runs only while the event loop itself waits for and moves bytes; it
+// stands still while callbacks run and outside the loop, so the deadlines of the peers, which it
+// measures, never count time spent serving others. qclock_run starts or stops it and says
+// whether it ran; QClockHold stops it for a scope.
+int64_t qclock();
+bool qclock_run(bool on);
+struct QClockHold {
+  bool was;
+  QClockHold() { was = qclock_run(false); }
+  ~QClockHold() { qclock_run(was); }
+};
 // a connection accepted from addr (IPv4, host order), or handed over, waits in the loop for its
 // handshake; qwaiting tells whether fd still does
 void qtake(int fd, uint32_t addr);
 bool qwaiting(int fd);
-// One step: wait for the first of the timer, a connection, a message or (when watched)
-// standard input, at most max_ms (negative: no limit), and serve what came. 1 when standard
-// input is readable or poll failed.
+void qconn_free(int fd);               // forget fd's input and queue (the descriptor stays open)
+uint32_t qconn_gen(int fd);            // changes whenever fd's connection is forgotten or made
+// Reads what fd's peer has sent, without waiting, up to the end of the handshake or message
+// being read: QR_MORE (more must come), QR_HELLO (a whole handshake: qhello gives it), QR_MSG (a
+// whole message: qmsg gives it), QR_GONE (end of file, a read error, a handshake without its
+// NUL in 1024 bytes, or a bad header, which raises 'domain).
+enum { QR_GONE = -1, QR_MORE = 0, QR_HELLO = 1, QR_MSG = 2 };
+int qread(int fd);
+// the credentials and capability byte of the handshake read, and the peer's address; from now
+// on the connection reads messages
+const char* qhello(int fd, uint32_t* addr);
+K qmsg(int fd, int* type);             // the whole message read; the next one may begin
+// queue the message m (consumed) for fd and send what the socket takes now; with `wait`, send
+// it all, waiting for the peer (a served peer that takes nothing for the write deadline, or a
+// stop request, ends the wait). False when the connection failed.
+bool qput(int fd, K m, bool wait);
+int qflush(int fd);                    // send without waiting: 1 all sent, 0 some left, -1 failed
+bool qpending(int fd);                 // output waits in fd's queue
+// every queue sent, waiting for each peer as a synchronous send does (one that fails is
+// dropped): what the loop owes its peers when it stops serving
+void qdrain();
+// the loop-clock time by which fd's connection must make progress, else it is dropped: its
+// handshake or message under way (or a handshake not begun) against the read deadline and the
+// silence limit, its queue against the write deadline; -1 when nothing is due
+int64_t qdue(int fd);
+// the events the loop waits for on fd: POLLIN, or POLLOUT while its queue holds output (no
+// more is read from a peer until it has taken its answers); 0 for no connection. A connection
+// record left behind by a descriptor closed elsewhere is forgotten here.
+short qwatch(int fd);
+
+// a peer at this IPv4 address (host order) may be served: one of this machine's, or any when a
+// connection check is installed or KORVI_IPC_OPEN=1
+bool ipc_outside_ok(uint32_t addr);
+// One step: wait for the first of the timer, a connection, a message, room for queued output or
+// (when watched) standard input, at most max_ms (negative: no limit), and serve what came. 1
+// when standard input is readable or poll failed.
 int qstep(bool watch_stdin, int64_t max_ms);
 void qidle();                         // one event-loop step (returns when stdin is readable)
 // serve the listener, the connections and the timer, without watching standard input, for at

@@ -1,10 +1,14 @@
 // ipc_handles.cpp: the handle table and the client side of the kdb+ protocol: opening and
-// closing handles (qho, qhc), applying a handle (sync, async, receive, log append), sending
-// and receiving whole messages over a socket.
+// closing handles (qho, qhc), applying a handle (sync, async, receive, log append); and the
+// connections under both sides: each one's handshake and messages read as their bytes come,
+// its output queue, its deadlines on the event loop's clock.
 #include "interchange/ipc.h"
 #include "language/apply.h"
+#include "lists/grade.h"
+#include "runtime/interrupt.h"
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -63,76 +67,357 @@ bool wall(int fd, const void* p, uint64_t n, int progress_ms) {
   return true;
 }
 
-// a wait without a limit ended by a stop request (Ctrl-C)
-static bool rd_stopped;
+// ---- connections ----------------------------------------------------------------------------------
+// The loop's clock: the time it has run, from qclock_run(true) to qclock_run(false).
+static int64_t qck_base, qck_mark = -1;
+int64_t qclock() { return qck_mark < 0 ? qck_base : qck_base + steady_ms() - qck_mark; }
+bool qclock_run(bool on) {
+  bool was = qck_mark >= 0;
+  if (on && !was) qck_mark = steady_ms();
+  else if (!on && was) qck_base += steady_ms() - qck_mark, qck_mark = -1;
+  return was;
+}
 
-// exactly n bytes: the first may take first_ms to come (-1: as long as no stop is requested),
-// each later piece at most the silence limit. With `end` (a served peer), the first byte that
-// comes sets *end, when it is 0, to the deadline of the whole message, and no byte is waited
-// for past it. False at end of file, a read error, a silent or late peer or a stop request.
-static bool rdn(int fd, uint8_t* p, uint64_t n, int first_ms, int64_t* end) {
-  uint64_t got = 0;
-  rd_stopped = false;
-  while (got < n) {
-    struct pollfd q = {fd, POLLIN, 0};
-    bool open_ended = !got && first_ms < 0;
-    int ms = open_ended ? 100 : got ? ipc_silence_ms : first_ms;
-    if (end && *end) {
-      int left = ms_until(*end);
-      if (left < 0) return false;
-      if (open_ended || left < ms) ms = left, open_ended = false;
+// Each IPC connection reads into a record of its own, as its bytes come, only as far as the
+// handshake or message under way reaches (what follows stays in the socket), and sends from a
+// queue of whole messages.
+enum : uint8_t { QC_HELLO, QC_HEAD, QC_BODY };
+enum : uint32_t { QC_HS = 1024, QC_FIRST = 1u << 16 };
+static const uint64_t QR_BUDGET = 4u << 20;    // bytes read from one peer before others' turn
+static const uint64_t QOUT_SOFT = 64u << 20;   // queued bytes an asynchronous send leaves
+struct QConn {
+  uint8_t st;              // what is being read: the handshake, a header or a body
+  uint8_t hd[8];           // the header
+  uint32_t n;              // bytes of the handshake, the header or the body so far
+  uint32_t cap, len;       // the body's buffer size and the message's length
+  K msg;                   // the message so far: a char vector of cap bytes
+  int64_t first, last;     // loop clock at its first and latest byte (first: accepted, for a
+                           // handshake not begun)
+  uint64_t rd, wr;         // bytes read and sent in all: progress, for waits
+  K* oq;                   // the queue: messages oq[oh..on), ooff bytes of oq[oh] sent
+  uint32_t oh, on, ocap;
+  uint64_t ooff, obytes;   // obytes: bytes still to send
+  int64_t wlast;           // loop clock when the queue last moved (or filled)
+  uint32_t addr;           // the peer's IPv4 address (host order), for the connection check
+  char hs[QC_HS];          // the handshake so far
+};
+static QConn* qcs[QH_MAX];
+static uint32_t qgen[QH_MAX];
+static int qouts;  // connections whose queue holds output
+
+static QConn* qnew(int fd, uint8_t st) {
+  qconn_free(fd);
+  QConn* c = (QConn*)calloc(1, sizeof(QConn));
+  if (!c) return 0;
+  c->st = st;
+  c->first = qclock();
+  return qcs[fd] = c;
+}
+
+// the record of an IPC connection (made on first need), 0 for another descriptor
+static QConn* qconn(int fd) {
+  if (fd < 1 || fd >= QH_MAX) return 0;
+  if (qcs[fd]) return qcs[fd];
+  return qhk[fd] == 1 || qhk[fd] == 2 ? qnew(fd, QC_HEAD) : 0;
+}
+
+void qconn_free(int fd) {
+  if (fd < 1 || fd >= QH_MAX) return;
+  qgen[fd]++;
+  QConn* c = qcs[fd];
+  if (!c) return;
+  qcs[fd] = 0;
+  if (c->msg) m0(c->msg);
+  if (c->obytes) qouts--;
+  for (uint32_t i = c->oh; i < c->on; i++) m0(c->oq[i]);
+  free(c->oq);
+  if (c->st == QC_HELLO) kfd_hold(fd, 0);
+  free(c);
+}
+
+uint32_t qconn_gen(int fd) { return fd > 0 && fd < QH_MAX ? qgen[fd] : 0; }
+
+void qtake(int fd, uint32_t addr) {
+  if (fd < 0) return;
+  QConn* c = fd < QH_MAX ? qnew(fd, QC_HELLO) : 0;
+  if (!c) { close(fd); return; }
+  c->addr = addr;
+  kfd_hold(fd, 1);  // a waiting connection is the loop's own: the close verb leaves it alone
+}
+
+bool qwaiting(int fd) { return fd > 0 && fd < QH_MAX && qcs[fd] && qcs[fd]->st == QC_HELLO; }
+
+// the bytes read: the start of what is under way, or more of it
+static void qgot(QConn* c, ssize_t r, bool begun) {
+  int64_t t = qclock();
+  if (!begun) c->first = t;
+  c->last = t;
+  c->rd += (uint64_t)r;
+}
+
+int qread(int fd) {
+  QConn* c = fd > 0 && fd < QH_MAX ? qcs[fd] : 0;
+  if (!c && !(c = qconn(fd))) return QR_GONE;
+  uint64_t budget = QR_BUDGET;
+  for (;;) {
+    ssize_t r;
+    if (c->st == QC_HELLO) {
+      // what came, looked at first, so that no byte after the NUL leaves the socket
+      r = recv(fd, c->hs + c->n, QC_HS - c->n, MSG_PEEK | MSG_DONTWAIT);
+      if (r > 0) {
+        const char* z = (const char*)memchr(c->hs + c->n, 0, (size_t)r);
+        size_t k = z ? (size_t)(z - (c->hs + c->n)) + 1 : (size_t)r;
+        r = recv(fd, c->hs + c->n, k, MSG_DONTWAIT);
+        if (r > 0) {
+          qgot(c, r, c->n > 0);
+          c->n += (uint32_t)r;
+          if (c->hs[c->n - 1] == 0) {
+            c->n--;
+            return QR_HELLO;
+          }
+          if (c->n == QC_HS) return QR_GONE;
+          continue;
+        }
+      }
+    } else if (c->st == QC_HEAD) {
+      r = recv(fd, c->hd + c->n, 8 - c->n, MSG_DONTWAIT);
+      if (r > 0) {
+        qgot(c, r, c->n > 0);
+        c->n += (uint32_t)r;
+        if (c->n < 8) continue;
+        int32_t L;
+        memcpy(&L, c->hd + 4, 4);
+        if (L < 9 || c->hd[0] != 1) {
+          ed0();
+          return QR_GONE;
+        }
+        // the buffer grows as bytes come, so a header's claim alone reserves little
+        c->len = (uint32_t)L;
+        c->cap = c->len < QC_FIRST ? c->len : QC_FIRST;
+        c->msg = an(c->cap, T_CHAR);
+        memcpy(pG(c->msg), c->hd, 8);
+        c->st = QC_BODY;
+        continue;
+      }
+    } else {
+      if (c->n == c->cap) {
+        c->cap = (uint64_t)c->cap * 2 < c->len ? c->cap * 2 : c->len;
+        c->msg = aa(c->cap, c->msg);
+      }
+      uint64_t k = c->cap - c->n;
+      if (k > budget) k = budget;
+      r = recv(fd, pG(c->msg) + c->n, (size_t)k, MSG_DONTWAIT);
+      if (r > 0) {
+        qgot(c, r, true);
+        c->n += (uint32_t)r;
+        budget -= (uint64_t)r;
+        if (c->n == c->len) return QR_MSG;
+        if (!budget) return QR_MORE;
+        continue;
+      }
     }
-    int r = poll(&q, 1, ms);
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0 && open_ended) {
-      if (!__atomic_load_n(&k_stop, __ATOMIC_RELAXED)) continue;
-      rd_stopped = true;
-      return false;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return QR_MORE;
+    return QR_GONE;
+  }
+}
+
+const char* qhello(int fd, uint32_t* addr) {
+  QConn* c = qcs[fd];
+  *addr = c->addr;
+  c->hs[c->n] = 0;
+  c->st = QC_HEAD, c->n = 0;
+  kfd_hold(fd, 0);
+  return c->hs;
+}
+
+K qmsg(int fd, int* type) {
+  QConn* c = qcs[fd];
+  K m = c->msg;
+  *type = c->hd[1];
+  c->msg = 0, c->st = QC_HEAD, c->n = 0;
+  return m;
+}
+
+int qflush(int fd) {
+  QConn* c = fd > 0 && fd < QH_MAX ? qcs[fd] : 0;
+  if (!c) return 1;
+  bool had = c->obytes;
+  while (c->oh < c->on) {
+    K m = c->oq[c->oh];
+    uint64_t left = nn(m) - c->ooff;
+    size_t k = left < ((uint64_t)1 << 30) ? (size_t)left : (size_t)1 << 30;
+    ssize_t r = send(fd, pG(m) + c->ooff, k, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (r <= 0) return -1;
+    c->ooff += (uint64_t)r, c->obytes -= (uint64_t)r, c->wr += (uint64_t)r;
+    c->wlast = qclock();
+    if (c->ooff == nn(m)) m0(m), c->oh++, c->ooff = 0;
+  }
+  c->oh = c->on = 0;
+  if (had) qouts--;
+  return 1;
+}
+
+bool qpending(int fd) { return fd > 0 && fd < QH_MAX && qcs[fd] && qcs[fd]->obytes; }
+
+// a wait without a limit, or a write, ended by a stop request (Ctrl-C)
+static bool io_stopped;
+
+// a served peer's writes end when it reads nothing for the write deadline
+static int wr_ms(int fd) { return fd > 0 && fd < QH_MAX && qhk[fd] == 2 ? ipc_write_ms : 0; }
+
+// the whole queue sent, waiting for room as long as the peer takes some within the write
+// deadline (a served peer) and no stop is requested
+static bool qflush_wait(int fd) {
+  QConn* c = qcs[fd];
+  int ms = wr_ms(fd);
+  int64_t end = ms > 0 ? steady_ms() + ms : 0;
+  for (;;) {
+    uint64_t was = c->wr;
+    int r = qflush(fd);
+    if (r) return r > 0;
+    if (ms > 0 && c->wr != was) end = steady_ms() + ms;
+    int w = 100;
+    if (end) {
+      int left = ms_until(end);
+      if (left < 0) return false;
+      if (left < w) w = left;
     }
+    struct pollfd q = {fd, POLLOUT, 0};
+    if (poll(&q, 1, w) < 0 && errno != EINTR) return false;
+    if (stop_pending()) { io_stopped = true; return false; }
+  }
+}
+
+bool qput(int fd, K m, bool wait) {
+  QConn* c = qconn(fd);
+  if (!c) { m0(m); return false; }
+  if (c->on == c->ocap) {
+    if (c->oh) {  // the sent ones leave room at the front
+      memmove(c->oq, c->oq + c->oh, (c->on - c->oh) * sizeof(K));
+      c->on -= c->oh, c->oh = 0;
+    } else {
+      uint32_t cap = c->ocap ? c->ocap * 2 : 4;
+      K* q = (K*)realloc(c->oq, cap * sizeof(K));
+      if (!q) { m0(m); return false; }
+      c->oq = q, c->ocap = cap;
+    }
+  }
+  if (!c->obytes) c->wlast = qclock(), qouts++;
+  c->oq[c->on++] = m;
+  c->obytes += nn(m);
+  return wait ? qflush_wait(fd) : qflush(fd) >= 0;
+}
+
+int64_t qdue(int fd) {
+  QConn* c = fd > 0 && fd < QH_MAX ? qcs[fd] : 0;
+  if (!c) return -1;
+  int64_t due = -1;
+  bool served = c->st == QC_HELLO || qhk[fd] == 2;
+  if (c->st == QC_HELLO && !c->n) due = c->first + ipc_read_ms;  // a handshake not begun
+  else if (c->st == QC_BODY || c->n) {
+    due = c->last + ipc_silence_ms;
+    if (served && c->first + ipc_read_ms < due) due = c->first + ipc_read_ms;
+  }
+  if (c->obytes && qhk[fd] == 2 && (due < 0 || c->wlast + ipc_write_ms < due))
+    due = c->wlast + ipc_write_ms;
+  return due;
+}
+
+short qwatch(int fd) {
+  QConn* c = qcs[fd];
+  if (c && c->st == QC_HELLO) return POLLIN;
+  if (qhk[fd] != 1 && qhk[fd] != 2) {
+    if (c) qconn_free(fd);  // closed elsewhere
+    return 0;
+  }
+  return c && c->obytes ? POLLOUT : POLLIN;
+}
+
+void qdrain() {
+  for (int fd = 1; fd < QH_MAX && qouts; fd++) {
+    QConn* c = qcs[fd];
+    if (!c || !c->obytes) continue;
+    if (qhk[fd] != 1 && qhk[fd] != 2) qconn_free(fd);  // closed elsewhere
+    else if (!qflush_wait(fd)) io_stopped = false, qdrop(fd);
+  }
+}
+
+// exactly n bytes of a blocking read within the silence limit (the answer to our handshake)
+static bool rdn(int fd, uint8_t* p, uint64_t n) {
+  for (uint64_t got = 0; got < n;) {
+    struct pollfd q = {fd, POLLIN, 0};
+    int r = poll(&q, 1, ipc_silence_ms);
+    if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
-    uint64_t k = n - got < ((uint64_t)1 << 30) ? n - got : (uint64_t)1 << 30;
-    ssize_t m = read(fd, p + got, (size_t)k);
+    ssize_t m = read(fd, p + got, (size_t)(n - got));
     if (m < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (m <= 0) return false;
-    if (end && !*end) *end = steady_ms() + ipc_read_ms;
     got += (uint64_t)m;
   }
   return true;
 }
 
-// a served peer's writes end when it reads nothing for the write deadline
-static int wr_ms(int fd) { return fd > 0 && fd < QH_MAX && qhk[fd] == 2 ? ipc_write_ms : 0; }
-
 int qsnd(int fd, K x, int32_t type) {
   K m = qser(x, type);
   if (!m) return -1;
-  bool ok = wall(fd, pC(m), nn(m), wr_ms(fd));
-  m0(m);
+  // an asynchronous message to a served peer waits in its queue for the loop, which runs while
+  // there is a listener or a timer, to send it; everything else goes out before we go on
+  bool later = type == 0 && qhk[fd] == 2 && (qls >= 0 || qtp > 0);
+  bool ok = qput(fd, m, !later);
+  if (ok && later && qcs[fd]->obytes > QOUT_SOFT) ok = qflush_wait(fd);
   return ok;
 }
 
-K qrcv(int fd, int* type, int wait) {
-  uint8_t h[8];
-  // a served peer's message must be whole by the read deadline from its first byte
-  int64_t end = 0, *dl = qhk[fd] == 2 ? &end : 0;
-  if (!rdn(fd, h, 8, wait ? -1 : ipc_silence_ms, dl)) { *type = 255; return 0; }
-  *type = h[1];
-  int32_t L;
-  memcpy(&L, h + 4, 4);
-  if (L < 9 || h[0] != 1) { *type = 255; return ed0(); }
-  // the buffer grows as bytes arrive, so a header's claim alone reserves little
-  uint32_t cap = L < (1 << 16) ? (uint32_t)L : 1u << 16;
-  K v = an(cap, T_CHAR);
-  memcpy(pC(v), h, 8);
-  uint32_t got = 8;
-  for (;;) {
-    if (!rdn(fd, pG(v) + got, cap - got, ipc_silence_ms, dl)) { m0(v); *type = 255; return 0; }
-    got = cap;
-    if (got == (uint32_t)L) break;
-    cap = (uint64_t)cap * 2 < (uint64_t)L ? cap * 2 : (uint32_t)L;
-    v = aa(cap, v);
+// Wait for one whole message on fd, sending its queue meanwhile. The first byte may take as
+// long as no stop is requested; then the rest must keep coming within the silence limit and,
+// from a served peer, be whole within the read deadline; queued output must keep moving within
+// the write deadline (a served peer).
+K qrcv(int fd, int* type) {
+  io_stopped = false;
+  *type = 255;
+  QConn* c = qconn(fd);
+  if (!c) return 0;
+  bool served = qhk[fd] == 2;
+  int64_t end = 0, quiet = 0, wend = 0;
+  uint64_t rd = c->rd, wr = c->wr;
+  if (c->st == QC_BODY || c->n) {  // begun before we waited
+    quiet = steady_ms() + ipc_silence_ms;
+    if (served) end = steady_ms() + ipc_read_ms;
   }
-  return qdes(v);
+  for (;;) {
+    int r = qread(fd);
+    if (r == QR_MSG) {
+      K m = qmsg(fd, type);
+      return qdes(m);
+    }
+    if (r != QR_MORE) return 0;
+    if (c->obytes && qflush(fd) < 0) return 0;
+    int64_t now = steady_ms();
+    if (c->rd != rd) {
+      rd = c->rd;
+      quiet = now + ipc_silence_ms;
+      if (served && !end) end = now + ipc_read_ms;
+    }
+    if (c->wr != wr || !c->obytes) wr = c->wr, wend = 0;
+    if (c->obytes && served && !wend) wend = now + ipc_write_ms;
+    int64_t due = quiet;
+    if (end && end < due) due = end;
+    if (wend && (!due || wend < due)) due = wend;
+    int w = 100;
+    if (due) {
+      if (due <= now) return 0;
+      if (due - now < w) w = (int)(due - now);
+    }
+    struct pollfd q = {fd, (short)(POLLIN | (c->obytes ? POLLOUT : 0)), 0};
+    if (poll(&q, 1, w) < 0 && errno != EINTR) return 0;
+    if (stop_pending()) {
+      io_stopped = true;
+      return 0;
+    }
+  }
 }
 
 // ---- callbacks ------------------------------------------------------------------------------------------
@@ -140,6 +425,7 @@ static K zpc, zpg, zps, zw;
 
 // a callback whose failure is dropped silently, diagnostics included
 void cbq(K* slot, const char* src, K x) {
+  QClockHold hold;
   uint8_t q = kerr.kodiagq;
   kerr.kodiagq = 1;
   K r = k1(slot, src, x);
@@ -152,6 +438,7 @@ void qdrop(int fd) {
   if (fd < 1 || fd >= QH_MAX || !qhk[fd]) return;
   int k = qhk[fd];
   qhk[fd] = 0;
+  qconn_free(fd);
   close(fd);
   if (k == 2) cbq(&zpc, "{z.pc x}", ai(fd));
 }
@@ -183,55 +470,62 @@ void qerrp() {
   }
 }
 
-static bool qsnde_ok(int fd, const char* text) {
+// the error response of a text (its first line, without a leading quote)
+static K qerrmsg(const char* text) {
   const char* s = text[0] == '\'' ? text + 1 : text;
   size_t n = 0;
   while (s[n] && s[n] != '\n') n++;
+  K m = an((uint32_t)(n + 10), T_CHAR);
   uint8_t h[9] = {1, 2, 0, 0, 0, 0, 0, 0, 128};
   uint32_t L = (uint32_t)(n + 10);
   memcpy(h + 4, &L, 4);
-  int w = wr_ms(fd);
-  return wall(fd, h, 9, w) && wall(fd, s, n, w) && wall(fd, "", 1, w);
+  memcpy(pG(m), h, 9);
+  memcpy(pG(m) + 9, s, n);
+  pG(m)[n + 9] = 0;
+  return m;
 }
-bool qsnde(int fd, const char* text) { return qsnde_ok(fd, text); }
+bool qsnde(int fd, const char* text) { return qput(fd, qerrmsg(text), false); }
 
 // Serve one message that arrived on fd: .z.ps for an asynchronous one, .z.pg for a synchronous
-// request (answered; a failed answer drops the connection). Peer text never reaches the shell.
+// request, whose answer joins the connection's queue (a connection that fails is dropped). Peer
+// text never reaches the shell. The loop's clock stands still meanwhile.
 void qserve_msg(int fd, int type, K v) {
   if (type == 2) { m0(v); return; }
+  QClockHold hold;
+  uint32_t gen = qconn_gen(fd);
   cbq(&zw, "{z.w::x}", ai(fd));
   uint8_t q = kerr.kodiagq, sh = sys_shell_on;
   kerr.kodiagq = 1, sys_shell_on = 0;
-  bool ok = true;
+  K m = 0;
   if (type == 0) {
     K r = k1(&zps, "{z.ps x}", v);
     if (r) m0(r);
     else qerrp();
   } else {
     K r = k1(&zpg, "{z.pg x}", v);
-    K m = r ? qser(r, 2) : 0;
+    m = r ? qser(r, 2) : 0;
     if (r) m0(r);
-    if (m) {
-      ok = wall(fd, pC(m), nn(m), wr_ms(fd));
-      m0(m);
-    } else {
+    if (!m) {
       char e[64];
       errline(e, sizeof e);
       err_clear();
-      ok = qsnde_ok(fd, *e ? e : r ? "type" : "error");
+      m = qerrmsg(*e ? e : r ? "type" : "error");
     }
   }
   kerr.kodiagq = q, sys_shell_on = sh;
   cbq(&zw, "{z.w::x}", ai(0));
-  if (!ok) qdrop(fd);
+  if (!m) return;
+  // the callback may have closed the connection, and its descriptor may serve another since
+  if (qconn_gen(fd) != gen || (qhk[fd] != 1 && qhk[fd] != 2)) { m0(m); return; }
+  if (!qput(fd, m, false)) qdrop(fd);
 }
 
 // ---- handle application --------------------------------------------------------------------------------
 // the connection ended while we waited on it; after a stop request it is dropped too, so
 // that the answer to the abandoned call can never pass for the answer to a later one
 static K qgone(int fd) {
-  bool stopped = rd_stopped;
-  rd_stopped = false;
+  bool stopped = io_stopped;
+  io_stopped = false;
   qdrop(fd);
   return stopped ? err0("stop") : eo0();
 }
@@ -243,7 +537,7 @@ static K qcall(int fd, K x) {
   if (!r) return qgone(fd);
   for (;;) {
     int type;
-    K v = qrcv(fd, &type, 1);
+    K v = qrcv(fd, &type);
     if (type == 255) return qgone(fd);
     if (!v) return 0;
     if (type == 2) return v;
@@ -265,7 +559,7 @@ K qhap(int32_t h, K x) {
   }
   if (x == NIL) {
     int type;
-    K v = qrcv(fd, &type, 1);
+    K v = qrcv(fd, &type);
     if (type == 255) { if (v) m0(v); return qgone(fd); }
     return v;
   }
@@ -288,12 +582,13 @@ static int qcon(const char* host, const char* port, const char* cred) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     uint8_t b;
-    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2) && rdn(fd, &b, 1, ipc_silence_ms, 0);
+    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2) && rdn(fd, &b, 1);
   }
   if (!ok) {
     if (fd >= 0) close(fd);
     return -1;
   }
+  qconn_free(fd);  // a record left by an earlier connection on this descriptor
   qhk[fd] = 1;
   return fd;
 }
@@ -359,6 +654,7 @@ K qhclose(K x) {
   m0(x);
   if (h < 1 || h >= QH_MAX || !qhk[h]) return ed0();
   qhk[h] = 0;
+  qconn_free((int)h);
   close((int)h);
   return NIL;
 }

@@ -4,9 +4,9 @@
 #include "interchange/ipc.h"
 #include "language/apply.h"
 #include "include/korvi_ipc.h"
-#include "lists/grade.h"
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -29,43 +29,9 @@ extern "C" KAPI int korvi_set_ipc_read_deadline(int ms) { return set_ms(&ipc_rea
 extern "C" KAPI int korvi_set_ipc_write_deadline(int ms) { return set_ms(&ipc_write_ms, ms); }
 
 // ---- accepting --------------------------------------------------------------------------------
-// An accepted connection waits in the poll set for its handshake, so that a peer that connects
-// and sends nothing holds up nobody; it is closed when no byte came within the read deadline.
-struct Pend { int fd; uint32_t addr; int64_t until; };
-static Pend pend[QH_MAX];
-static int npend;
-
-// a waiting connection is the loop's own: the close verb leaves it alone
-static void unpend(int i, bool shut) {
-  kfd_hold(pend[i].fd, 0);
-  if (shut) close(pend[i].fd);
-  pend[i] = pend[--npend];
-}
-
-// the handshake, from its first byte: credentials, a capability byte and a NUL within 1024
-// bytes and the read deadline, read one byte at a time so that a message sent with it stays in
-// the socket
-static bool handshake(int fd, char* cred) {
-  int64_t end = steady_ms() + ipc_read_ms;
-  size_t n = 0;
-  for (;;) {
-    int left = ms_until(end);
-    struct pollfd q = {fd, POLLIN, 0};
-    int r = left < 0 ? 0 : poll(&q, 1, left < ipc_silence_ms ? left : ipc_silence_ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    char c;
-    ssize_t m = read(fd, &c, 1);
-    if (m < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (m != 1) return false;
-    if (!c) break;
-    if (n == 1023) return false;
-    cred[n++] = c;
-  }
-  if (n && (uint8_t)cred[n - 1] < 0x10) n--;  // the capability byte
-  cred[n] = 0;
-  return true;
-}
+// An accepted connection waits in the poll set for its handshake, read as its bytes come, so
+// that a peer that connects and sends nothing, or part of a handshake, holds up nobody; it is
+// closed when its handshake has not begun, or not ended, within the read deadline.
 
 // Peers from addresses other than loopback (which reach a listener on every interface) are
 // served only when the embedding installed a connection check or KORVI_IPC_OPEN=1 is set: a
@@ -89,62 +55,53 @@ static void refused_note(const char* peer) {
   (void)w;
 }
 
-void qtake(int fd, uint32_t addr) {
-  if (fd < 0) return;
-  if (fd >= QH_MAX || npend >= QH_MAX) { close(fd); return; }
-  kfd_hold(fd, 1);
-  pend[npend++] = {fd, addr, steady_ms() + ipc_read_ms};
-}
-
-bool qwaiting(int fd) {
-  for (int i = 0; i < npend; i++)
-    if (pend[i].fd == fd) return true;
-  return false;
-}
-
+// the waiting connections the listener has, without waiting for more; the listener is made
+// non-blocking, so that a peer that is gone before its turn cannot hold the loop in accept
 static void qaccept() {
-  struct sockaddr_in a;
-  socklen_t al = sizeof a;
-  int fd = accept4(qls, (struct sockaddr*)&a, &al, SOCK_CLOEXEC);
-  if (fd >= 0 && a.sin_family != AF_INET) { close(fd); return; }
-  qtake(fd, ntohl(a.sin_addr.s_addr));
+  int fl = fcntl(qls, F_GETFL);
+  if (fl >= 0 && !(fl & O_NONBLOCK)) fcntl(qls, F_SETFL, fl | O_NONBLOCK);
+  for (int i = 0; i < 64; i++) {
+    struct sockaddr_in a;
+    socklen_t al = sizeof a;
+    int fd = accept4(qls, (struct sockaddr*)&a, &al, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0) return;
+    if (a.sin_family != AF_INET) { close(fd); continue; }
+    qtake(fd, ntohl(a.sin_addr.s_addr));
+  }
 }
 
-// the first bytes of a waiting connection's handshake came: read it whole, check the peer
-static void qgreet(int i) {
-  Pend p = pend[i];
-  unpend(i, false);
-  int fd = p.fd;
+static void qrefuse(int fd) {
+  qconn_free(fd);
+  close(fd);
+}
+
+// more of a waiting connection's handshake came: when it is whole, check the peer and answer
+static void qgreet(int fd) {
+  int r = qread(fd);
+  if (r == QR_MORE) return;
+  if (r != QR_HELLO) { err_clear(); qrefuse(fd); return; }
+  QClockHold hold;  // the check and .z.po are not the peers' time
+  uint32_t addr;
+  const char* hs = qhello(fd, &addr);
   char cred[1024], peer[INET_ADDRSTRLEN] = "";
+  size_t n = strlen(hs);
+  memcpy(cred, hs, n + 1);
+  if (n && (uint8_t)cred[n - 1] < 0x10) cred[--n] = 0;  // the capability byte
   struct in_addr ia;
-  ia.s_addr = htonl(p.addr);
+  ia.s_addr = htonl(addr);
   inet_ntop(AF_INET, &ia, peer, sizeof peer);
-  if (!handshake(fd, cred)) { close(fd); return; }
-  if (!ipc_outside_ok(p.addr)) { refused_note(peer); close(fd); return; }
-  if ((ipc_check && !ipc_check(cred, peer)) || !wall(fd, "\x03", 1, ipc_write_ms)) {
-    close(fd);
-    return;
-  }
+  if (!ipc_outside_ok(addr)) { refused_note(peer); qrefuse(fd); return; }
+  if (ipc_check && !ipc_check(cred, peer)) { qrefuse(fd); return; }
+  if (!qput(fd, aCn("\x03", 1), false)) { qrefuse(fd); return; }
+  qhk[fd] = 2;
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  qhk[fd] = 2;
   cbq(&zpo, "{z.po x}", ai(fd));
 }
 
-// connections whose handshake did not start within the read deadline are closed; the time
-// until the next one is due (-1: none waits)
-static int64_t qexpire(int64_t now) {
-  int64_t next = -1;
-  for (int i = 0; i < npend;) {
-    if (pend[i].until <= now) { unpend(i, true); continue; }
-    int64_t d = pend[i].until - now;
-    if (next < 0 || d < next) next = d;
-    i++;
-  }
-  return next;
-}
-
 static void qtick(int64_t now) {
+  QClockHold hold;
   qtn = now + qtp;
   K ts = abox(T_TSTAMPA, now * 1000000 - 946684800000000000ll);
   uint8_t q = kerr.kodiagq;
@@ -155,42 +112,73 @@ static void qtick(int64_t now) {
   else qerrp();
 }
 
+// bytes came from a connection, or room for its queue: its queue is sent first, then at most
+// one whole message is read and served
 static void qconn(int fd) {
-  int type;
-  K v = qrcv(fd, &type, 0);
-  if (type == 255) {
-    if (v) m0(v);
+  if (qpending(fd)) {
+    int r = qflush(fd);
+    if (r < 0) { qdrop(fd); return; }
+    if (!r) return;
+  }
+  int r = qread(fd);
+  if (r == QR_MORE) return;
+  if (r != QR_MSG) {  // end of file, a read error or a bad header
     err_clear();
     qdrop(fd);
-  } else if (!v) {
-    bool ok = true;
-    if (type == 1) {
-      char e[64];
-      errline(e, sizeof e);
-      ok = qsnde(fd, *e ? e : "type");
-    }
-    err_clear();
-    if (!ok) qdrop(fd);  // the reply stopped part way: nothing more can follow on it
-  } else {
-    qserve_msg(fd, type, v);
+    return;
+  }
+  QClockHold hold;
+  int type;
+  K v = qdes(qmsg(fd, &type));
+  if (v) { qserve_msg(fd, type, v); return; }
+  bool ok = true;
+  if (type == 1) {
+    char e[64];
+    errline(e, sizeof e);
+    ok = qsnde(fd, *e ? e : "type");
+  }
+  err_clear();
+  if (!ok) qdrop(fd);  // the reply cannot go: nothing more can follow on it
+}
+
+// connections past their deadline are dropped: a waiting one closed, a served one with .z.pc
+static void qexpire() {
+  int64_t now = qclock();
+  for (int fd = 1; fd < QH_MAX; fd++) {
+    int64_t due = qdue(fd);
+    if (due < 0 || due > now) continue;
+    if (qwaiting(fd)) qrefuse(fd);
+    else qdrop(fd);
   }
 }
 
 int qstep(bool watch_stdin, int64_t max_ms) {
   static struct pollfd ps[QH_MAX + 2];
+  static uint32_t gen[QH_MAX + 2];
   static int busy;  // the poll set is one per process: a step inside a callback serves nothing
   if (busy) return 1;
-  struct Busy { Busy() { busy = 1; } ~Busy() { busy = 0; } } hold;
+  struct Busy {
+    bool was;
+    Busy() { busy = 1, was = qclock_run(true); }
+    ~Busy() { busy = 0, qclock_run(was); }
+  } hold;
   for (;;) {
-    int n = 0;
+    int n = 0, lsn = -1;
     if (watch_stdin) ps[n++] = {0, POLLIN, 0};
-    if (qls >= 0) ps[n++] = {qls, POLLIN, 0};
-    for (int fd = 1; fd < QH_MAX; fd++)
-      if (qhk[fd] == 1 || qhk[fd] == 2) ps[n++] = {fd, POLLIN, 0};
-    int64_t wait = max_ms, due = qexpire(steady_ms());
-    int waiting = n;  // from here: connections waiting for their handshake
-    for (int i = 0; i < npend; i++) ps[n++] = {pend[i].fd, POLLIN, 0};
-    if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+    if (qls >= 0) lsn = n, ps[n++] = {qls, POLLIN, 0};
+    int64_t wait = max_ms, now = qclock(), due = -1;
+    for (int fd = 1; fd < QH_MAX; fd++) {
+      short ev = qwatch(fd);
+      if (!ev) continue;
+      int64_t d = qdue(fd);
+      if (d >= 0 && (due < 0 || d < due)) due = d;
+      gen[n] = qconn_gen(fd);
+      ps[n++] = {fd, ev, 0};
+    }
+    if (due >= 0) {
+      due = due > now ? due - now : 0;
+      if (wait < 0 || due < wait) wait = due;
+    }
     if (qtp > 0) {
       int64_t d = qtn - now_ms();
       if (d < 0) d = 0;
@@ -201,33 +189,34 @@ int qstep(bool watch_stdin, int64_t max_ms) {
       if (errno == EINTR) continue;
       return 1;
     }
-    int64_t now = now_ms();
-    if (qtp > 0 && now >= qtn) qtick(now);
+    int64_t t = now_ms();
+    if (qtp > 0 && t >= qtn) qtick(t);
     bool in = false;
     for (int i = 0; i < n; i++) {
       if (!ps[i].revents) continue;
       int fd = ps[i].fd;
       if (watch_stdin && i == 0) in = true;
-      else if (i >= waiting) {
-        for (int j = 0; j < npend; j++)
-          if (pend[j].fd == fd) { qgreet(j); break; }
-      } else if (fd == qls) qaccept();
+      else if (i == lsn) { if (qls >= 0) qaccept(); }
+      else if (qconn_gen(fd) != gen[i]) continue;  // closed or replaced during this step
+      else if (qwaiting(fd)) qgreet(fd);
       else if (qhk[fd] == 1 || qhk[fd] == 2) qconn(fd);
     }
+    qexpire();
     return in;
   }
 }
 
+// with neither a listener nor a timer nothing more is served, but queued answers still go
 void qidle() {
-  if (qls < 0 && qtp <= 0) return;
+  if (qls < 0 && qtp <= 0) { qdrain(); return; }
   while (!qstep(true, -1))
-    if (qls < 0 && qtp <= 0) return;
+    if (qls < 0 && qtp <= 0) { qdrain(); return; }
 }
 
 void qserve(int64_t ms) {
   int64_t end = now_ms() + ms;
   for (;;) {
-    if (qls < 0 && qtp <= 0 && ms < 0) return;
+    if (qls < 0 && qtp <= 0 && ms < 0) { qdrain(); return; }
     int64_t left = ms < 0 ? -1 : end - now_ms();
     if (ms >= 0 && left <= 0) return;
     if (qstep(false, left)) return;

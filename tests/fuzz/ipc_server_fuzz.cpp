@@ -1,6 +1,7 @@
 // ipc_server_fuzz.cpp: libFuzzer target for the IPC server's framing: the bytes a peer sends
 // on one connection of a socket pair, handshake and messages, written in pieces by a thread of
-// their own so that the server's reads stop part way, while the event loop serves them. Any
+// their own, while the event loop reads them as they come through the connection's states
+// (handshake, header, body), stopping part way wherever a piece ends, and serves them. Any
 // bytes end with the connection closed and nothing else: no crash, no hang (the deadlines are
 // short), no leak. No callback is defined, so nothing in the input runs.
 // The first byte chooses the pieces' sizes, pauses between them and the peer's address (one of

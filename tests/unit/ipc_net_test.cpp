@@ -21,6 +21,7 @@
 #include "language/apply.h"
 #include "tests/unit/ipc_wire.h"
 #include "lists/lists.h"
+#include "runtime/engine_lock.h"
 
 
 static K ev(const char* s) { return evn(s, 0, 0); }
@@ -38,8 +39,16 @@ static Bytes handshake(const std::string& cred) {
   b.push_back(3), b.push_back(0);
   return b;
 }
-// the value of a message received here
-static K val_of(const Bytes& m) { return qdes(aCn((const char*)m.data(), m.size())); }
+// the value of a message received here, decoded under the engine lock as an embedding's
+// thread must while another serves
+static K val_of(const Bytes& m) {
+  EngineLock lk;
+  return qdes(aCn((const char*)m.data(), m.size()));
+}
+static void release(K x) {
+  EngineLock lk;
+  m0(x);
+}
 
 // ---- fixture: a listener on an ephemeral loopback port and an engine serving it ------------------
 struct Net : ::testing::Test {
@@ -60,11 +69,15 @@ struct Net : ::testing::Test {
     korvi_set_ipc_silence(0);
     err_clear();
   }
-  // serve while the client body runs on a thread of its own
+  // serve while the client body runs on a thread of its own; the engine lock is held for each
+  // slice of serving, so that the client may use the engine between them
   template <class F> void serve(F body) {
     std::atomic<bool> done{false};
     std::thread t([&] { body(); done = true; });
-    while (!done) qserve(10);
+    while (!done) {
+      EngineLock lk;
+      qserve(10);
+    }
     t.join();
   }
 };
@@ -91,7 +104,7 @@ TEST_F(Net, SyncAsyncAndErrorReplies) {
     K f = val_of(recvmsg_(c));
     ASSERT_TRUE(f);
     EXPECT_EQ(tp(f), T_LAMBDA);
-    m0(f);
+    release(f);
     close(c);
   });
   qserve(50);
@@ -212,6 +225,64 @@ TEST_F(Net, MalformedRequestGetsAnErrorReply) {
     EXPECT_EQ(val_of(recvmsg_(c)), ai(1));
     close(c);
   });
+}
+
+// a greeted connection to the fixture's port
+static int greeted(int port) {
+  int c = dial("127.0.0.1", port);
+  sendb(c, handshake(""));
+  return recvn(c, 1) == Bytes{3} ? c : -1;
+}
+
+// A million longs each way, the answer read late: only after another client has been answered
+// and the server has stopped serving (no listener left), which returns once it is sent. The
+// server waits for no peer to take its answer, and drops no answer it owes.
+TEST_F(Net, LargeMessagesBothWaysReadLate) {
+  run(".z.pg:{$[`C~@x;. x;2*x]}");
+  const uint32_t N = 1000000;
+  std::atomic<bool> asked{false};
+  std::thread t([&] {
+    int a = greeted(port), b = greeted(port);
+    Bytes req = {1, 1, 0, 0};
+    put32(req, 14 + 8 * N);
+    req.insert(req.end(), {7, 0});
+    put32(req, N);
+    for (uint32_t i = 0; i < N; i++)
+      for (int k = 0; k < 8; k++) req.push_back((uint8_t)((uint64_t)i >> 8 * k));
+    EXPECT_TRUE(a >= 0 && b >= 0 && sendb(a, req));
+    usleep(100000);  // the answer is made and waits for a to read it
+    sendb(b, textmsg(1, "1+1"));
+    Bytes two = {1, 2, 0, 0, 17, 0, 0, 0, 0xf9, 2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(recvmsg_(b), two);
+    asked = true;
+    usleep(300000);  // while the server stops serving
+    Bytes r = recvmsg_(a);
+    close(a), close(b);
+    ASSERT_EQ(r.size(), 14 + 8 * (size_t)N);
+    EXPECT_EQ(r[1], 2);
+    EXPECT_EQ(r[8], 7);
+    uint32_t n;
+    memcpy(&n, &r[10], 4);
+    EXPECT_EQ(n, N);
+    size_t bad = 0;
+    for (uint32_t i = 0; i < N; i++) {
+      int64_t v;
+      memcpy(&v, &r[14 + 8 * (size_t)i], 8);
+      bad += v != 2 * (int64_t)i;
+    }
+    EXPECT_EQ(bad, 0u);
+  });
+  while (!asked) {
+    EngineLock lk;
+    qserve(10);
+  }
+  {
+    EngineLock lk;
+    close(qls);
+    qls = -1;
+    qserve(-1);  // nothing left to serve but the queued answer
+  }
+  t.join();
 }
 
 // ---- the engine as a client --------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 // A live server in a child process against peers that stall or come from outside: a peer
 // that connects and says nothing, one that dribbles its message, one that never reads its
-// answer (each dropped at its deadline while another client is answered), and the protected
+// answer (each dropped at its deadline while another client is answered), twenty hostile
+// peers of every kind at once while a client queries throughout, and the protected
 // mode of a listener on every interface (outside peers refused unless a connection check or
 // KORVI_IPC_OPEN=1 lets them in), seen from a network namespace of the test's own.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include "runtime/k.h"
 #include "runtime/eval.h"
 #include "interchange/ipc.h"
@@ -61,12 +64,12 @@ static bool closed_within(int fd, int ms) {
 
 static int allow_all(const char*, const char*) { return 1; }
 
-// The engine serving `\p addr:port` in a child process with short deadlines; its standard
-// error goes to `err_fd` when given.
+// The engine serving `\p addr:port` in a child process with short deadlines (read and write,
+// 1 s unless given); its standard error goes to `err_fd` when given.
 struct Server {
   pid_t pid = -1;
   int port = 0;
-  Server(const char* bind, bool check, bool open_env, int err_fd = -1) {
+  Server(const char* bind, bool check, bool open_env, int err_fd = -1, int deadline_ms = 1000) {
     port = free_port();
     pid = fork();
     if (pid) return;
@@ -76,8 +79,8 @@ struct Server {
     setenv("KORVI_DIAG", "0", 1);
     kinit();
     if (check) korvi_set_ipc_check(allow_all);
-    korvi_set_ipc_read_deadline(1000);
-    korvi_set_ipc_write_deadline(1000);
+    korvi_set_ipc_read_deadline(deadline_ms);
+    korvi_set_ipc_write_deadline(deadline_ms);
     std::string src = "\\p " + std::string(bind) + std::to_string(port);
     const char* lines[] = {src.c_str(), ".z.pg:{. x}", "pc:();.z.pc:{pc,:x}"};
     for (const char* l : lines) {
@@ -144,6 +147,7 @@ TEST_P(Stalling, OthersAreAnsweredAndTheStallerIsDropped) {
   EXPECT_EQ(ask(good, "2+3"), 5);
   // at most a deadline of one second and the time to notice it; unbounded without deadlines
   EXPECT_LT(ms_now() - t0, 8000) << c.name;
+  if (c.kind == NO_READ) usleep(1500000);  // it reads nothing until its write deadline is past
   EXPECT_TRUE(closed_within(bad, 8000)) << c.name;
   if (staller.joinable()) staller.join();
   close(bad);
@@ -158,6 +162,149 @@ INSTANTIATE_TEST_SUITE_P(Peers, Stalling,
                                            StallCase{"dribble", DRIBBLE, 1},
                                            StallCase{"noread", NO_READ, 1}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---- twenty hostile peers at once ---------------------------------------------------------------
+// Against a server with read and write deadlines of D, while a client queries throughout: each
+// answer comes within D/10, every hostile peer is dropped within its deadline (not before it),
+// .z.pc runs for those that had been greeted, and a client that connects meanwhile is served.
+enum Hostile { HS_PART, HEAD_PART, BODY_PART, HUGE_CLAIM, DRIP, DRIP_HS, SILENT_PEER, BIG };
+struct HostileCase {
+  Hostile kind;
+  int count;
+  bool greeted;  // its handshake was answered: .z.pc runs when it is dropped
+};
+
+TEST(Peers, TwentyHostilePeersAtOnce) {
+  const int D = 2000;
+  const HostileCase cases[] = {
+      {BIG, 1, true},         // asks for a 50 MB answer and never reads it
+      {HS_PART, 3, false},    // "anon" without the NUL
+      {HEAD_PART, 3, true},   // 5 bytes of a header
+      {BODY_PART, 3, true},   // a header of 255 bytes and 20 of them
+      {HUGE_CLAIM, 2, true},  // a header claiming 2^31-1 bytes and 10 of them
+      {DRIP, 3, true},        // a message, one byte a second
+      {DRIP_HS, 2, false},    // a handshake, one byte a second
+      {SILENT_PEER, 3, false},  // connected, nothing sent
+  };
+  Server s("", false, false, -1, D);
+  int good = s.client();
+  ASSERT_GE(good, 0);
+  ASSERT_EQ(ask(good, "1+1"), 2);
+
+  struct Peer { int fd; Hostile kind; int64_t start, dropped = -1; Bytes drip; };
+  std::vector<Peer> peers;
+  int greeted_n = 0;
+  for (const HostileCase& c : cases)
+    for (int i = 0; i < c.count; i++) {
+      int fd = c.greeted ? greeted("127.0.0.1", s.port) : dial("127.0.0.1", s.port);
+      ASSERT_GE(fd, 0);
+      greeted_n += c.greeted;
+      Peer p{fd, c.kind, ms_now()};
+      Bytes m = textmsg(1, "2+2");
+      if (c.kind == HS_PART) sendb(fd, {'a', 'n', 'o', 'n'});
+      if (c.kind == HEAD_PART) sendb(fd, Bytes(m.begin(), m.begin() + 5));
+      if (c.kind == BODY_PART) sendb(fd, {1, 1, 0, 0, 255, 0, 0, 0, 10, 0, 245, 0, 0, 0, 'x', 'y', 'z', 'w', 'v', 'u'});
+      if (c.kind == HUGE_CLAIM) sendb(fd, {1, 1, 0, 0, 0xff, 0xff, 0xff, 0x7f, 10, 0});
+      if (c.kind == DRIP) p.drip = m;
+      if (c.kind == DRIP_HS) p.drip = {'u', 's', 'e', 'r', ':', 'p', 'w', 3, 0};
+      if (c.kind == BIG) {
+        // first, so that the server has made the answer (its time, not a stall) before the
+        // queries are timed; the write deadline runs from its first bytes
+        sendb(fd, textmsg(1, "50000000#\"x\""));
+        pollfd q{fd, POLLIN, 0};
+        ASSERT_EQ(poll(&q, 1, 20000), 1);
+        p.start = ms_now();
+      }
+      peers.push_back(p);
+    }
+  ASSERT_EQ(peers.size(), 20u);
+
+  // the well-behaved client, querying throughout
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> worst{0};
+  std::atomic<int> answered{0}, wrong{0};
+  std::thread querier([&] {
+    for (int64_t i = 0; !stop; i++) {
+      int64_t t = ms_now();
+      if (ask(good, std::to_string(i) + "+1") != i + 1) wrong++;
+      int64_t took = ms_now() - t;
+      if (took > worst) worst = took;
+      answered++;
+      usleep(10000);
+    }
+  });
+  // the drippers send their next byte every second (the first at once), until a send fails
+  std::thread dripper([&] {
+    std::vector<bool> gone(peers.size());
+    for (size_t k = 0; !stop; k++) {
+      for (size_t i = 0; i < peers.size(); i++) {
+        Peer& p = peers[i];
+        if (p.drip.empty() || gone[i] || k >= p.drip.size()) continue;
+        if (!k) p.start = ms_now();
+        gone[i] = !sendb(p.fd, {p.drip[k]});
+      }
+      for (int w = 0; w < 10 && !stop; w++) usleep(100000);
+    }
+  });
+
+  // a client that connects while they are all at it
+  usleep(D / 2 * 1000);
+  int64_t t = ms_now();
+  int late = greeted("127.0.0.1", s.port);
+  ASSERT_GE(late, 0);
+  EXPECT_EQ(ask(late, "6*7"), 42);
+  EXPECT_LT(ms_now() - t, D / 10) << "a client connecting meanwhile";
+
+  // every hostile peer is dropped by its deadline: an end of file (the big one's comes after the
+  // part of its answer that was sent before it was dropped, read once its deadline is past)
+  int64_t until = ms_now() + 2 * D + 3000;
+  for (;;) {
+    std::vector<pollfd> ps;
+    for (Peer& p : peers)
+      if (p.dropped < 0 && p.kind != BIG) ps.push_back({p.fd, POLLIN, 0});
+    if (ps.empty() || ms_now() > until) break;
+    if (poll(ps.data(), ps.size(), 100) <= 0) continue;
+    for (pollfd& q : ps)
+      if (q.revents) {
+        uint8_t b[256];
+        if (read(q.fd, b, sizeof b) <= 0)
+          for (Peer& p : peers)
+            if (p.fd == q.fd) p.dropped = ms_now();
+      }
+  }
+  Peer& big = peers.front();
+  usleep(std::max<int64_t>(0, big.start + D + 300 - ms_now()) * 1000);
+  size_t got = 0;
+  int64_t t_big = ms_now();
+  for (;;) {
+    pollfd q{big.fd, POLLIN, 0};
+    if (poll(&q, 1, 3000) <= 0) break;
+    uint8_t b[65536];
+    ssize_t r = read(big.fd, b, sizeof b);
+    if (r <= 0) { big.dropped = t_big; break; }
+    got += (size_t)r;
+  }
+  EXPECT_LT(got, 50000000u) << "the big answer went on after the write deadline";
+
+  stop = true;
+  querier.join();
+  dripper.join();
+  const char* names[] = {"hs_part", "head_part", "body_part", "huge_claim", "drip", "drip_hs", "silent", "big"};
+  for (Peer& p : peers) {
+    ASSERT_GE(p.dropped, 0) << names[p.kind] << " was never dropped";
+    if (p.kind == BIG) continue;
+    EXPECT_GE(p.dropped - p.start, D - 100) << names[p.kind] << " dropped before its deadline";
+    EXPECT_LE(p.dropped - p.start, D + 1000) << names[p.kind] << " dropped late";
+  }
+  EXPECT_GT(answered, 20);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(worst, D / 10) << "the good client waited on a hostile peer";
+  EXPECT_EQ(ask(good, "#pc"), greeted_n);
+  EXPECT_EQ(ask(late, "#pc"), greeted_n);
+  for (Peer& p : peers) close(p.fd);
+  close(late);
+  close(good);
+}
 
 // ---- peers from outside ------------------------------------------------------------------------
 TEST(Outside, WhoMayBeServed) {

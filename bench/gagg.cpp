@@ -1,10 +1,12 @@
 // Grouped aggregation of 10 million rows (float and long values) by 1,000 int keys, by 1 million
 // int keys and by 1,000 symbols: sum, count, min, max and avg through the builtin's entry, at one
 // thread and at all threads, against a plain C loop over a direct-indexed accumulator array.
-// Median and minimum of 7 runs; every result is checked against the C loop's.
+// Median and minimum of 7 runs; every result is checked against the C loop's. GAGG_BENCH_ONLY
+// (say "sum,avg") runs only the aggregates it names.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <algorithm>
 #include <random>
 #include <string>
@@ -49,6 +51,7 @@ int main() {
   for (uint64_t i = 0; i < N; i++) pF(fv)[i] = (double)(int64_t)(r() % 100000) / 16, pJ(jv)[i] = (int64_t)(r() % 1000000) - 500000;
   struct Shape { const char* name; uint64_t K; bool sym; } shapes[3] = {{"1,000 int keys", 1000, false}, {"1M int keys", 1000000, false}, {"1,000 symbols", 1000, true}};
   int cores = par_cpu_count();
+  const char* only = getenv("GAGG_BENCH_ONLY");  // e.g. "sum,avg": those aggregates only
   printf("grouped aggregation of %llu rows; times in ms, median / minimum of %d runs; all threads = %d\n",
          (unsigned long long)N, REPS, cores);
   bool ok = true;
@@ -65,6 +68,7 @@ int main() {
     printf("\n%s\n  %-6s %-6s %17s %17s %17s\n", sh.name, "agg", "values", "C loop", "1 thread", "all threads");
     for (int a = 0; a < 5; a++)
       for (int fl = 1; fl >= 0; fl--) {
+        if (only && !strstr(only, aggs[a])) continue;
         K vals = fl ? fv : jv;
         std::vector<double> ref;
         double cm, cn;

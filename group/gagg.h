@@ -108,9 +108,17 @@ K gagg_lay(K x, int agg);
 extern uint8_t gagg_med_codes_off;
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
-// Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage.
+// Float sums in the blocked order of pbs, kept by the block engine for at most maxg groups:
+// for each group and each of its eight running sums, the sum, the sum before its latest value,
+// and that value; iacc counts the group's non-null values.
+struct AggLanes {
+  double (*s)[24];
+  uint64_t maxg;
+};
+// Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage
+// (or, with lanes, on more groups than they hold; agg is then AG_SUM).
 int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
-          uint64_t n, AggGroups* g);
+          uint64_t n, AggGroups* g, AggLanes* lanes = nullptr);
 // (keys; aggregates; rows) from the group arrays; borrows everything; 0 when indexing fails.
 K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
 // Minimum and maximum of the keys, serial over 128-bit lanes and on up to T jobs (each of 1M

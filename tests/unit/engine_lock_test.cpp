@@ -78,9 +78,12 @@ TEST(EngineLock, ParallelWorkerCallsInWhileTheLockIsHeld) {
 TEST(EngineLock, StopFromAnotherThread) {
   boot();
   EXPECT_EQ(ev("kept:7"), "::");
+  // f is defined apart: a request that lands before a statement starts stops it at once, and
+  // the later statements must not depend on what it would have set
+  EXPECT_EQ(ev("f:{f x}"), "::");
   // tail call, loop statement, while over a monadic lambda, a trap, the workers of a
   // parallel each
-  const char* endless[] = {"f:{f x}; f 1", "i:0; while[1; i+:1]", "{x+1}/[{1};0]",
+  const char* endless[] = {"f 1", "i:0; while[1; i+:1]", "{x+1}/[{1};0]",
                            "@[{f x};1;`caught]", "`pe (f;!8)"};
   for (const char* src : endless) {
     std::string got;

@@ -53,10 +53,12 @@ def main():
             nocolour = True
         elif raw.strip() == "-- nostderr":
             nostderr = True
+    # the host's time: 280 s, or what a sanitizer build gives its tests
+    limit = int(os.environ.get("KORVI_T_TIMEOUT", "300")) - 20
     try:
         p = subprocess.run([os.path.abspath(host), "-t"], input=src.encode(), stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL if nostderr else subprocess.STDOUT,
-                           timeout=280, env=env, cwd=cwd)
+                           timeout=limit, env=env, cwd=cwd)
     finally:
         if tmp:
             shutil.rmtree(tmp, ignore_errors=True)

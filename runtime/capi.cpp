@@ -191,9 +191,8 @@ korvi_handle korvi_eval_qsql(const char* src) {
   if (len >= 0xfffffff0u) { capi_set("'limit: allocation failed"); return 0; }
   K txt = aCn(src, len);
   err_clear();
-  if (K o = srcmap_take()) m0(o);
-  K rw = _1(f, txt);
-  K recs = srcmap_take();
+  K recs;
+  K rw = srcmap_rewrite(f, txt, &recs);
   if (!rw || isimm(rw) || tp(rw) != T_CHAR) {
     if (recs) m0(recs);
     if (!rw && qrw_parse_failed()) { capi_err_grab(); return 0; }
@@ -291,9 +290,7 @@ KAPI int ko_eval_qsql_print(const char* text, size_t n) {
   K rw = 0, recs = 0;
   if (f) {
     mR(f);  // the hook may reassign qrw while it runs
-    if (K o = srcmap_take()) m0(o);
-    rw = _1(f, aCn(text, n));
-    recs = srcmap_take();
+    rw = srcmap_rewrite(f, aCn(text, n), &recs);
     m0(f);
     if (!rw && qrw_parse_failed()) { if (recs) m0(recs); evn_report(); return 0; }
     err_clear();

@@ -107,6 +107,13 @@ void eS(K src, size_t off) {
   eQ(s, n, off);
 }
 
+void eF_droplib() {
+  if (!kerr.lo) return;
+  kerr.r = kerr.text + kerr.lo - 1;
+  kerr.d -= kerr.dl;
+  kerr.dl = kerr.lo = 0;
+}
+
 void eF(K src, size_t off) {
   const char* s = 0;
   size_t n = 0;
@@ -118,11 +125,7 @@ void eF(K src, size_t off) {
     kerr.dl++;
     return;
   }
-  if (kerr.lo) {  // the library's blocks give way to this one
-    kerr.r = kerr.text + kerr.lo - 1;
-    kerr.d -= kerr.dl;
-    kerr.dl = kerr.lo = 0;
-  }
+  eF_droplib();  // the library's blocks give way to this one
   // at a query's keyword: the clause of it that failed
   size_t cs, ce;
   if (srcmap_span(s, n, off, vm_depth(), &cs, &ce)) {

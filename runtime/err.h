@@ -48,6 +48,8 @@ void eS(K src, size_t off);  // coded diagnostic (eD) then caret block for a cha
 // frames come first; a frame of the standard library shows only while no other block does,
 // and without a coded diagnostic, so a failure inside the library points at the user's call
 void eF(K src, size_t off);
+// drop the caret blocks of the library's frames that stand for the user's (none: no change)
+void eF_droplib();
 size_t err_len();                                    // bytes of the current error text
 const char* err_ptr();                               // start of the error text
 void err_clear();                                    // empty the error state

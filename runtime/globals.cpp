@@ -214,10 +214,9 @@ const char* try_rewrite_map(const char* text, char* buf, SrcMap** map) {
   K f = gval(slot);
   if (!f) return text;
   mR(f);  // the hook may reassign qrw while it runs
-  if (K o = srcmap_take()) m0(o);
-  K r = _1(f, aCz(text));
+  K recs;
+  K r = srcmap_rewrite(f, aCz(text), &recs);
   m0(f);
-  K recs = srcmap_take();
   if (!r) {
     if (recs) m0(recs);
     return text;

@@ -137,11 +137,7 @@ static K bsl_dir(const char* path) {
   if (!r) {
     int rc = bfd >= 0 ? fchdir(bfd) : bpath ? chdir(back) : 0;
     (void)rc;  // nowhere better to go when the old directory is gone
-    if (kerr.lo) {
-      kerr.r = kerr.text + kerr.lo - 1;
-      kerr.d -= kerr.dl;
-      kerr.dl = kerr.lo = 0;
-    }
+    eF_droplib();
     errline("  \\l %s", path);
   }
   if (bfd >= 0) close(bfd);

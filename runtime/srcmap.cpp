@@ -5,6 +5,7 @@
 #include "runtime/err.h"
 #include "runtime/diag.h"
 #include "language/vm.h"
+#include "language/apply.h"
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,13 @@ static thread_local K pending;
 K srcmap_take() {
   K r = pending;
   pending = 0;
+  return r;
+}
+
+K srcmap_rewrite(K f, K x, K* recs) {
+  if (K o = srcmap_take()) m0(o);
+  K r = _1(f, x);
+  *recs = srcmap_take();
   return r;
 }
 

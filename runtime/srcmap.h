@@ -37,6 +37,9 @@ struct SrcMap {
 // the map the rewriter handed over by its last rewrite on this thread (a list of records), or
 // 0; taken: the next take gives 0 until another rewrite hands one over
 K srcmap_take();
+// f (the rewriter) applied to x (consumed): its result, with the records this call handed over
+// in *recs (0 when none); records an earlier call left are dropped
+K srcmap_rewrite(K f, K x, K* recs);
 // a map of the rewrite of in (inl bytes) into out from the records (consumed); 0 when there
 // are none or they do not fit the texts
 SrcMap* srcmap_new(const char* in, size_t inl, const char* out, size_t outl, K recs);

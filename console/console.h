@@ -74,7 +74,7 @@ extern "C" KAPI int ko_ln_interactive(void);
 void refresh(ln_state* l);
 int shown_w(const char* s, size_t n, size_t i);         // columns, a control byte as ^X (2)
 void put_shown(Sb& o, const char* s, size_t n, size_t i);  // the character, or ^X
-void cont_prompt_of(const char* pr, char* out);  // blanks, ending "...> " from 5 bytes (out: 64)
+void cont_prompt_of(const char* pr, char* out);  // blanks ending "...> " from 5 bytes, dots below (out: 64)
 extern double g_mono_start_ms;
 extern int32_t g_input_plen;
 extern volatile uint8_t g_winch;            // a window-size change is pending

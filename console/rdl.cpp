@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "include/korvi_hooks.h"
 #include "interchange/ipc.h"
+#include "runtime/diag.h"
 #include "runtime/hooks.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -66,6 +67,7 @@ int rb(uint8_t* c, bool wake) {
   for (;;) {
     if (wake && g_winch) return -2;
     qidle();
+    con_live_redraw();  // what callbacks printed stays above the line being typed
     struct pollfd p[2] = {{0, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
     int np = g_winch_pipe[0] >= 0 ? 2 : 1;
     int r = poll(p, (nfds_t)np, -1);
@@ -461,6 +463,7 @@ void cont_prompt_of(const char* pr, char* out) {
   memset(out, ' ', n);
   out[n] = 0;
   if (n >= 5) memcpy(out + n - 5, "...> ", 5);
+  else if (n) memset(out, '.', n > 1 ? n - 1 : 1);  // "  " gives ". ": never the prompt itself
 }
 
 [[noreturn]] static void end_session(char* pr) {

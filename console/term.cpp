@@ -18,10 +18,12 @@ static pthread_mutex_t g_con_mx = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 void con_lock() { pthread_mutex_lock(&g_con_mx); }
 void con_unlock() { pthread_mutex_unlock(&g_con_mx); }
 
-// output of the engine while the editor waits for a key (IPC and timer callbacks): written
-// in cooked output mode on a line of its own, then the editor line is drawn again
+// output of the engine while the editor waits for a key (IPC and timer callbacks): the editor
+// line is cleared before the first write and the output goes in cooked mode; the line is drawn
+// again below it only when the editor waits once more (con_live_redraw), so output written in
+// several pieces ("tick", then its newline) stays on lines of its own
 ln_state* g_live;
-static uint8_t g_out_open;
+static uint8_t g_out_open, g_out_shown, g_out_nl;
 
 static void opost(bool on) {
   struct termios t;
@@ -35,6 +37,8 @@ void con_write_begin() {
   con_lock();
   if (!g_raw || !g_live || g_out_open) return;
   g_out_open = 1;
+  if (g_out_shown) return;
+  g_out_shown = 1, g_out_nl = 1;
   if (g_sb_on) {
     int R, C;
     win_size(&R, &C);
@@ -45,10 +49,21 @@ void con_write_begin() {
   opost(true);
 }
 
+void con_wrote(const char* p, size_t n) {
+  if (g_out_open && n) g_out_nl = p[n - 1] == '\n';
+}
+
 void con_write_end() {
-  if (g_out_open) {
+  g_out_open = 0;
+  con_unlock();
+}
+
+void con_live_redraw() {
+  con_lock();
+  if (g_out_shown && g_live) {
+    g_out_shown = 0;
+    if (!g_out_nl) tws("\n");  // output that did not end its line: the prompt starts a new one
     opost(false);
-    g_out_open = 0;
     ln_state* l = g_live;
     g_live = 0;  // the redraw writes through tw, never back here
     refresh(l);

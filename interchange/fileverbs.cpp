@@ -271,6 +271,7 @@ static bool fws(int fd, const char* p, uint64_t n) {
     if (w < 0) return eo0(), false;
     if (!w) break;
     if (fd == 1) ko_ln_sb_capture(p, (size_t)w);
+    if (console) con_wrote(p, (size_t)w);
     p += w, n -= (uint64_t)w;
   }
   return true;

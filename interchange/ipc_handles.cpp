@@ -5,7 +5,9 @@
 #include "interchange/ipc.h"
 #include "language/apply.h"
 #include "lists/grade.h"
+#include "runtime/diag.h"
 #include "runtime/interrupt.h"
+#include "runtime/text.h"
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -461,13 +463,16 @@ void qerrp() {
   struct tm tm;
   time_t t = tv.tv_sec;
   localtime_r(&t, &tm);
-  char b[96];
+  char b[4200];
   int n = snprintf(b, sizeof b, "'%04d.%02d.%02dT%02d:%02d:%02d.%03d ", tm.tm_year + 1900,
                    tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000));
-  if (write(1, b, (size_t)n) == n && write(1, e, strlen(e)) == (ssize_t)strlen(e)) {
-    ssize_t r = write(1, "\n", 1);
-    (void)r;
-  }
+  // one console write: at the editor's prompt it goes above the line being typed
+  size_t m = strlen(e);
+  if ((size_t)n + m + 1 > sizeof b) m = sizeof b - (size_t)n - 1;
+  memcpy(b + n, e, m);
+  b[n + m] = '\n';
+  ko_ln_sb_capture(b, (size_t)n + m + 1);
+  kwrite_all(1, b, (uint64_t)n + m + 1);
 }
 
 // the error response of a text (its first line, without a leading quote)

@@ -3,6 +3,7 @@
 // C ABI entries and settings around it.
 #include "interchange/ipc.h"
 #include "language/apply.h"
+#include "runtime/diag.h"
 #include "include/korvi_ipc.h"
 #include <arpa/inet.h>
 #include <errno.h>
@@ -209,8 +210,11 @@ int qstep(bool watch_stdin, int64_t max_ms) {
 // with neither a listener nor a timer nothing more is served, but queued answers still go
 void qidle() {
   if (qls < 0 && qtp <= 0) { qdrain(); return; }
-  while (!qstep(true, -1))
+  // what callbacks print while the editor waits goes above its line, drawn again after each step
+  while (!qstep(true, -1)) {
+    con_live_redraw();
     if (qls < 0 && qtp <= 0) { qdrain(); return; }
+  }
 }
 
 void qserve(int64_t ms) {

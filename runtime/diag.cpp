@@ -47,7 +47,7 @@ const EdRow edtab[17] = {
    "The value asked for is larger than the memory the process can still map (see ulimit -v and the machine's memory). Nothing was changed; work in smaller pieces or release large globals."},
 };
 const EdRow ed_default = {"", "E0100", "Evaluation error", "here",
-                          "Run \\ast <expr> to inspect how this expression parses."};
+                          "The code marked here raised the error named in the note."};
 
 // 'stop: the host asked the running evaluation to stop (Ctrl-C in the REPL)
 static const EdRow ed_stop = {"stop", "E0115", "Evaluation stopped", "stopped here",
@@ -60,6 +60,20 @@ static const EdRow ed_named[] = {
    "insert adds rows of new keys only; change the row of a key the table holds by amending it or with an update."},
   {"mismatch", "E0100", "Columns do not match the table", "these rows have other columns",
    "Rows to insert name the table's columns; a row given as a list holds one value per column, in order."},
+};
+
+// help for an error raised by a word of the library where the error's own help misleads: the
+// error's name ("" for a name with no row, such as a missing column's) and the word marked
+struct EdWord { const char* name; const char* word; const char* help; };
+static const EdWord ed_words[] = {
+  {"type", "lj", "The right table of lj must be keyed: key it by the join columns first (`k xkey u, or 1!u)."},
+  {"type", "ij", "The right table of ij must be keyed: key it by the join columns first (`k xkey u, or 1!u)."},
+  {"type", "pj", "The right table of pj must be keyed: key it by the join columns first (`k xkey u, or 1!u)."},
+  {"", "aj", "A table of the join has no column `%s`: aj's first argument names columns both tables hold."},
+  {"", "aj0", "A table of the join has no column `%s`: aj0's first argument names columns both tables hold."},
+  {"", "ej", "A table of the join has no column `%s`: ej's first argument names columns both tables hold."},
+  {"", "wj", "A table of the join has no column `%s`: wj's second argument names columns both tables hold."},
+  {"", "wj1", "A table of the join has no column `%s`: wj1's second argument names columns both tables hold."},
 };
 
 const EdRow* edlook(const char* name) {
@@ -201,6 +215,32 @@ static inline bool identb(uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
 }
 
+// the innermost bracket still open at the end of a source text (strings and comments skipped),
+// or -1: a 'parse at the end of a script names the bracket that was never closed
+static long open_bracket(const char* s, size_t n) {
+  long st[256];
+  int d = 0;
+  bool bol = true;  // at the start of a line
+  for (size_t i = 0; i < n; i++) {
+    char c = s[i];
+    if (c == '\n') { bol = true; continue; }
+    bool first = bol;
+    bol = false;
+    if (c == '"') {
+      for (i++; i < n && s[i] != '"'; i++)
+        if (s[i] == '\\') i++;
+    } else if (c == '/' && (first || s[i - 1] == ' ' || s[i - 1] == '\t')) {
+      while (i + 1 < n && s[i + 1] != '\n') i++;
+    } else if (c == '(' || c == '[' || c == '{') {
+      if (d < 256) st[d] = (long)i;
+      d++;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (d) d--;
+    }
+  }
+  return d > 0 && d <= 256 ? st[d - 1] : -1;
+}
+
 size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos, int colour) {
   return eD_render_span(out, size, src, len, pos, 0, colour);
 }
@@ -291,7 +331,50 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
       if (b[i] == '\n') line++, o = i + 1;
     sp = DiagSpan{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - o + 1)};
   }
-  report_diagnostic_ex(out, size, r->code, title, file, &sp, r->label, 0, 0, r->help, note, colour);
+  const char* help = r->help;
+  char hb[224];
+  // the word marked: the span, or the name applied by the bracket marked (aj[...])
+  size_t ws = s, we = g;
+  if (s < n && b[s] == '[') {
+    we = s;
+    while (ws > 0 && identb((uint8_t)b[ws - 1])) ws--;
+  }
+  for (const EdWord& w : ed_words)
+    if (!strcmp(w.name, row ? row->name : "") && strlen(w.word) == we - ws && !memcmp(b + ws, w.word, we - ws)) {
+      snprintf(hb, sizeof hb, w.help, name);
+      help = hb;
+    }
+  // my_var reads as my _ var: names hold no underscore
+  if (undef && g - s < 60 && memchr(b + s, '_', g - s)) {
+    char sp_[200];
+    size_t k = 0;
+    for (size_t i = s; i < g; i++) {
+      if (b[i] == '_') memcpy(sp_ + k, " _ ", 3), k += 3;
+      else sp_[k++] = b[i];
+    }
+    snprintf(hb, sizeof hb, "`_` is the drop verb, not part of a name: %.*s reads as %.*s. Names hold letters, digits and dots.",
+             (int)(g - s), b + s, (int)k, sp_);
+    help = hb;
+  }
+  // a statement that ends with a bracket open: the help names where it was opened
+  long ob = !strcmp(name, "parse") ? open_bracket(b, n) : -1;
+  if (ob >= 0) {
+    DiagSpan os;
+    const char* of;
+    char* oo;
+    if (!src_place(src, b, (size_t)ob, (size_t)ob + 1, &os, &of, &oo)) {
+      uint32_t line = 1;
+      size_t o = 0;
+      for (size_t i = 0; i < (size_t)ob; i++)
+        if (b[i] == '\n') line++, o = i + 1;
+      os.line = line, os.column = (uint32_t)((size_t)ob - o + 1);
+    }
+    free(oo);
+    snprintf(hb, sizeof hb, "The `%c` opened at line %u, column %u is never closed.", b[ob],
+             os.line, os.column);
+    help = hb;
+  }
+  report_diagnostic_ex(out, size, r->code, title, file, &sp, r->label, 0, 0, help, note, colour);
   free(owned);
   if (b != sb) free(b);
   return size ? strlen(out) : 0;

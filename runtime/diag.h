@@ -43,6 +43,10 @@ K qdiag(K x);             // builtin diag: int or long atom sets; returns the pr
 extern "C" KAPI void ko_ln_sb_capture(const char* p, size_t n);
 // around a console write (console/term.cpp): the console lock, which the spinner's frames
 // also take, and room made for output that arrives while the line editor waits (a timer
-// callback): the line is cleared before and redrawn after
+// callback): the line is cleared before the first such write and drawn again below the output
+// when the editor waits once more (con_live_redraw); con_wrote notes whether the output ended
+// its line
 void con_write_begin();
+void con_wrote(const char* p, size_t n);
 void con_write_end();
+void con_live_redraw();

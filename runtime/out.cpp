@@ -31,6 +31,7 @@ int kwrite_all(int fd, const char* p, uint64_t n) {
   if (fd != 1 && fd != 2) return write_all(fd, p, n);
   con_write_begin();
   int r = write_all(fd, p, n);
+  con_wrote(p, (size_t)n);
   con_write_end();
   return r;
 }

@@ -143,14 +143,15 @@ def history(home):
 def continuation(home):
     s = session(home)
     s.type(b"f:{[x] / the argument\r")
-    check("continuation prompt", s.wait(lambda t: s.screen.line(s.screen.y) == "", 3), s.screen.text())
+    # the open statement's prompt is not the main prompt, so the next line cannot pass for a new one
+    check("continuation prompt", s.wait(lambda t: s.screen.line(s.screen.y) == ".", 3), s.screen.text())
     s.type(b" x*2 }\r")
     s.type(b"f 21\r")
     check("lambda over two lines", s.wait("42", 5), s.screen.text())
     s.type(b"\"([{\" / open in a string\r")
     check("brackets in a string count nothing", s.wait('"([{"', 5), s.screen.text())
     s.type(b"(8/2\r)\r")
-    check("/ after a digit is no comment", s.wait(lambda t: "(8/2" in t and "  )" in t, 5), s.screen.text())
+    check("/ after a digit is no comment", s.wait(lambda t: "(8/2" in t and ". )" in t, 5), s.screen.text())
     s.type(b"1+2)\r")
     check("more closing brackets: accepted at once", s.wait("1+2)", 3))
     s.type(b"(1\r" + CTRL["C"])
@@ -166,6 +167,18 @@ def continuation(home):
           s.screen.text())
     s.type(CTRL["U"] + b"\\t 0\r")
     settle(s, 0.3)
+    # output written in pieces (-1 writes the text, then its newline) and a failing timer's
+    # errors: each on a line of its own at the left edge, the line being typed below them
+    timer_lines = lambda t: [l for l in t.split("\n") if l.startswith("'") and l.endswith(" type")]
+    for name, src, typed, seen in [
+            ("output in pieces while the editor waits", b'.z.ts:{-1 "tock"}', b"cd", lambda t: "\ntock\ntock" in t),
+            ("timer errors while the editor waits", b".z.ts:{1+`a}", b"ef", lambda t: len(timer_lines(t)) >= 2)]:
+        s.type(src + b"\r\\t 100\r")
+        settle(s, 0.4)
+        s.type(typed)
+        check(name, s.wait(lambda t: seen(t) and edit_line(s) == (typed.decode(), 2), 5), s.screen.text())
+        s.type(CTRL["U"] + b"\\t 0\r")
+        settle(s, 0.3)
     h = hist(home)
     check("continued lines joined", "f:{[x] / the argument\x1f x*2 }" in h and '"([{" / open in a string' in h, h)
     # the lines of a lambda typed one by one mean what they mean in a script: newlines kept

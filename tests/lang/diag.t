@@ -9,7 +9,7 @@ error[E0100]: Evaluation error
 1 | `err"boom"
   |     ^^^^^^ here
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: The code marked here raised the error named in the note.
   = note: 'boom
 > Q.sig:{`err x}
 > '"boom"
@@ -19,7 +19,7 @@ error[E0100]: Evaluation error
 1 | {`err x}
   |       ^ here
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: The code marked here raised the error named in the note.
   = note: 'boom
 error[E0100]: Evaluation error
  --> <korvi>:1:1
@@ -27,7 +27,7 @@ error[E0100]: Evaluation error
 1 | '"boom"
   | ^ here
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: The code marked here raised the error named in the note.
   = note: 'boom
 -- the signal words raise through a lookup by value: that is an error of the looked-up name,
 -- not an undefined variable of the code
@@ -38,7 +38,7 @@ error[E0100]: Evaluation error
 1 | .`Q`E`boom
   | ^ here
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: The code marked here raised the error named in the note.
   = note: 'boom
 -- an unset name that is also an error's name
 > type

@@ -151,7 +151,7 @@ error[E0100]: Evaluation error
 9 | f tr
   |   ^^ here
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: The code marked here raised the error named in the note.
   = note: 'zz
 > f:{select from x where zz>1}
 > f t
@@ -169,5 +169,5 @@ error[E0100]: Evaluation error
 1 | f t
   |   ^ here
   |
-  = help: Run \ast <expr> to inspect how this expression parses.
+  = help: The code marked here raised the error named in the note.
   = note: 'zz

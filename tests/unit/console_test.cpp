@@ -46,7 +46,8 @@ TEST(Console, Scanner) {
 }
 
 TEST(Console, ContinuationPrompts) {
-  const char* want[] = {"", " ", "  ", "   ", "    ", "...> ", " ...> ", "  ...> ", "   ...> "};
+  // a short prompt gets dots in its width, so an open statement never looks like a new one
+  const char* want[] = {"", ".", ". ", ".. ", "... ", "...> ", " ...> ", "  ...> ", "   ...> "};
   const char* pr = "12345678";
   for (int n = 0; n <= 8; n++) {
     char in[16], out[64];
@@ -61,6 +62,8 @@ TEST(Console, ContinuationPrompts) {
   cont_prompt_of(big, out);
   EXPECT_EQ(strlen(out), 63u);
   EXPECT_STREQ(out + 58, "...> ");
+  cont_prompt_of("  ", out);  // the host's own prompt
+  EXPECT_STRNE(out, "  ");
 }
 
 TEST(Console, HistoryAddAndCap) {

@@ -146,7 +146,7 @@ TEST_F(Diag, CodesAndSpans) {
     EXPECT_NE(d.find(k.marks), std::string::npos) << d;
   }
   err0("boom");
-  EXPECT_NE(diag_of("f 1", 0).find("  = help: Run \\ast <expr> to inspect how this expression parses.\n"),
+  EXPECT_NE(diag_of("f 1", 0).find("  = help: The code marked here raised the error named in the note.\n"),
             std::string::npos);
 }
 

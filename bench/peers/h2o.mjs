@@ -165,22 +165,27 @@ function polarsChild() {
   process.stdout.write(JSON.stringify(r));
 }
 
-function polars(threads) {
-  const p = spawnSync(process.execPath, [fileURLToPath(import.meta.url), "--polars-child"], {
+// each peer runs in a process of its own, so that one's memory is gone before the next starts
+function child(kind, threads) {
+  const p = spawnSync(process.execPath, [fileURLToPath(import.meta.url), kind, String(threads)], {
     encoding: "utf8", maxBuffer: 1 << 24, env: { ...process.env, POLARS_MAX_THREADS: String(threads) },
   });
-  try { return JSON.parse(p.stdout); } catch { console.error("polars:", p.stderr.slice(0, 400)); return names.map(() => null); }
+  try { return JSON.parse(p.stdout); } catch {
+    console.error(kind, threads, p.status, p.signal, (p.stderr || "").slice(0, 400));
+    return names.map(() => null);
+  }
 }
 
 async function main() {
-  if (process.argv.includes("--polars-child")) return polarsChild();
+  if (process.argv[2] === "--polars-child") return polarsChild();
   const duck = require("@duckdb/node-api");
+  if (process.argv[2] === "--duckdb-child") return process.stdout.write(JSON.stringify(await duckdb(duck, Number(process.argv[3]))));
   await makeData(duck);
   const cols = [];
   for (const th of [cores, 1]) {
     if (only.includes("korvi")) cols.push([`korvi/${th}`, korvi(th)]);
-    if (only.includes("duckdb")) cols.push([`duckdb/${th}`, await duckdb(duck, th)]);
-    if (only.includes("polars")) cols.push([`polars/${th}`, polars(th)]);
+    if (only.includes("duckdb")) cols.push([`duckdb/${th}`, child("--duckdb-child", th)]);
+    if (only.includes("polars")) cols.push([`polars/${th}`, child("--polars-child", th)]);
   }
   console.log(`x of ${N} rows; ms, medians of ${REPS} runs; engine/threads`);
   console.log(["question".padEnd(30), ...cols.map((c) => c[0].padStart(11))].join(""));

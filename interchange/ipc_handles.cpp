@@ -602,7 +602,7 @@ static K qhtext(const char* s, size_t n) {
     char* p = (char*)malloc(n + 1);
     memcpy(p, s, n);
     p[n] = 0;
-    int fd = open(p, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(p, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= QH_MAX) close(fd), fd = -1;
     if (fd >= 0 && !qlog_mend(p, fd)) close(fd), fd = -1;
     free(p);

@@ -379,6 +379,9 @@ TEST_F(Log, PastFourGiB) {
   EXPECT_EQ(replay(-1), 67);
   EXPECT_EQ(nval(), 11 + 1000 * big);
   EXPECT_EQ(replay(-2), 67);
+  run("n:0");
+  EXPECT_EQ(replay(66), 66);  // the first n: all but the last record
+  EXPECT_EQ(nval(), 1 + 1000 * big);
   testing::internal::CaptureStderr();
   K h = qhopen(sp());
   testing::internal::GetCapturedStderr();

@@ -129,7 +129,10 @@ K qrpl_mem(const uint8_t* p, uint64_t len, int64_t n);
 K qlog_append(int fd, K x);           // a kind-3 handle applied to x (x consumed)
 // bytes of a log that end with its last whole record (all of them when none is torn)
 uint64_t qlog_whole(const uint8_t* d, uint64_t len);
-int qlog_mend(const char* path, int fd);  // cut a torn last record of a log opened for appending
+// the writer's lock of a log opened for appending, taken; a torn last record cut (and said on
+// stderr) when no other handle has the log open for writing; 0 when the log cannot be read
+int qlog_mend(const char* path, int fd);
+extern uint64_t qlog_window;          // bytes of a log read at a time (tests make it small)
 K qlog0(K x);
 K qhdel(K x);
 K qtzo(K x);

@@ -603,11 +603,12 @@ static K qhtext(const char* s, size_t n) {
   if (n && s[0] == ':') s++, n--;
   size_t c = 0;
   while (c < n && !(s[c] == ':' && c + 1 < n && s[c + 1] >= '0' && s[c + 1] <= '9')) c++;
-  if (c == n) {  // a file path: a kind-3 handle for appending log records
+  if (c == n) {  // a file path: a kind-3 handle for appending log records (opened for reading
+                 // too: the writer's lock on it is a shared lock, which needs a readable file)
     char* p = (char*)malloc(n + 1);
     memcpy(p, s, n);
     p[n] = 0;
-    int fd = open(p, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(p, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= QH_MAX) close(fd), fd = -1;
     if (fd >= 0 && !qlog_mend(p, fd)) close(fd), fd = -1;
     free(p);

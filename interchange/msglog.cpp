@@ -1,5 +1,6 @@
 // msglog.cpp: message logs (a header ff 01 and IPC message bodies back to back): qlog creates
-// one, a kind-3 handle appends records, -11! replays or counts them through qvalue; and the
+// one, a kind-3 handle appends records (its writers' locks decide who may cut a torn tail),
+// -11! replays or counts them through qvalue, read in pieces whatever the log's size; and the
 // path argument, hdel and tzo.
 #include "interchange/ipc.h"
 #include "language/apply.h"
@@ -7,13 +8,12 @@
 #include "lists/lists.h"
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 static const uint8_t LOG_HEAD[8] = {0xff, 0x01, 0, 0, 0, 0, 0, 0};
-static const uint64_t LOG_MAX = (uint64_t)1 << 31;  // a replayed log is read whole
 
 K qpath(K x) {
   int t = tp(x);
@@ -61,6 +61,26 @@ K qtzo(K x) {
   return aint(tm.tm_gmtoff);
 }
 
+// ---- writers' locks ---------------------------------------------------------------------------
+// Open-file-description locks on two bytes of the log (advisory, apart from the data): every
+// handle holds a shared lock on byte 1 while it is open, so a handle that gets it exclusively
+// knows that no other handle, in any process, is writing, and only then cuts a torn tail; an
+// append holds byte 0 exclusively, so that cutting back a failed write never cuts another
+// writer's record. A file system without these locks leaves every writer alone, as before.
+enum { LK_APPEND = 0, LK_WRITER = 1 };
+
+// 1 taken, 0 held by another handle (only when not waiting), -1 locks unsupported
+static int qlk(int fd, int byte, short type, bool wait) {
+  struct flock l;
+  memset(&l, 0, sizeof l);
+  l.l_type = type, l.l_whence = SEEK_SET, l.l_start = byte, l.l_len = 1;
+  for (;;) {
+    if (!fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l)) return 1;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+  }
+}
+
 // ---- appending -----------------------------------------------------------------------------------
 // every record of the call goes out in one write; a failed write is cut back off the file, so
 // a record never follows a torn one
@@ -83,16 +103,102 @@ K qlog_append(int fd, K x) {
     free(b.data);
     return b.error == EB_TYPE ? et0() : b.error == EB_LIMIT ? ez0() : eo0();
   }
+  int lk = qlk(fd, LK_APPEND, F_WRLCK, true);
   off_t end = lseek(fd, 0, SEEK_END);
   bool ok = end >= 0 && wall(fd, b.data, b.used);
   free(b.data);
-  if (ok) return NIL;
-  if (end >= 0) {
+  if (!ok && end >= 0) {
     int r = ftruncate(fd, end);
     (void)r;
   }
-  return eo0();
+  if (lk == 1) qlk(fd, LK_APPEND, F_UNLCK, false);
+  return ok ? NIL : eo0();
 }
+
+// ---- reading a log in pieces -------------------------------------------------------------------------
+// The bytes of a log pass through a window, so that a replay or a walk takes the memory of its
+// largest record, not of the log: a record that runs past the window moves to its front and is
+// read again, and the window doubles when one record fills it, up to the largest record an
+// append writes (a record larger than that is damage).
+uint64_t qlog_window = (uint64_t)16 << 20;
+static const uint64_t LOG_REC_MAX = (uint64_t)QMSG_MAX + 1;
+
+struct log_rd {
+  int fd;          // -1: the whole log is in memory at buf
+  uint8_t* buf;    // bytes [base, base + have) of the log
+  uint64_t cap, have, base, size;
+  uint64_t pos;    // the next record, as an offset into buf
+  bool failed;     // a read failed
+};
+
+static void lr_mem(log_rd* r, const uint8_t* p, uint64_t len) {
+  r->fd = -1, r->buf = (uint8_t*)p, r->cap = r->have = r->size = len, r->base = r->pos = 0;
+  r->failed = false;
+}
+
+// more of the log into the window: 1 read, 0 at the end of the log, -1 the window cannot grow
+// or a read failed (failed set)
+static int lr_fill(log_rd* r) {
+  if (r->fd < 0 || r->base + r->have >= r->size) return 0;
+  if (r->pos) {
+    memmove(r->buf, r->buf + r->pos, r->have - r->pos);
+    r->base += r->pos, r->have -= r->pos, r->pos = 0;
+  }
+  if (r->have == r->cap) {
+    if (r->cap >= LOG_REC_MAX) return -1;
+    uint64_t c = r->cap * 2 < LOG_REC_MAX ? r->cap * 2 : LOG_REC_MAX;
+    uint8_t* b = (uint8_t*)realloc(r->buf, c);
+    if (!b) return -1;
+    r->buf = b, r->cap = c;
+  }
+  uint64_t want = r->cap - r->have, left = r->size - r->base - r->have;
+  if (want > left) want = left;
+  while (want) {
+    size_t k = want < ((uint64_t)1 << 30) ? (size_t)want : (size_t)1 << 30;
+    ssize_t g = pread(r->fd, r->buf + r->have, k, (off_t)(r->base + r->have));
+    if (g < 0 && errno == EINTR) continue;
+    if (g < 0) { r->failed = true; return -1; }
+    if (g == 0) { r->size = r->base + r->have; break; }  // the log got shorter meanwhile
+    r->have += (uint64_t)g, want -= (uint64_t)g;
+  }
+  return 1;
+}
+
+// a log file opened for reading; false (errno kept) when it cannot be opened, sized or read
+static bool lr_file(log_rd* r, const char* path) {
+  memset(r, 0, sizeof *r);
+  r->fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (r->fd < 0) return false;
+  struct stat st;
+  if (fstat(r->fd, &st)) { close(r->fd); return false; }
+  r->size = (uint64_t)st.st_size;
+  uint64_t w = qlog_window < 8 ? 8 : qlog_window;
+  r->cap = r->size < w ? (r->size ? r->size : 1) : w;
+  if (!(r->buf = (uint8_t*)malloc(r->cap))) { close(r->fd); errno = ENOMEM; return false; }
+  if (lr_fill(r) < 0) { free(r->buf); close(r->fd); return false; }
+  return true;
+}
+
+static void lr_close(log_rd* r) {
+  if (r->fd < 0) return;
+  free(r->buf);
+  close(r->fd);
+}
+
+// step(cursor) on the record at pos, read again with more of the log while it runs short; the
+// cursor's error is EB_SHORT only when the log itself ends inside the record
+template <class F> static void lr_rec(log_rd* r, rd_cur* c, F step) {
+  for (;;) {
+    rd_init(c, r->buf, r->have, r->pos);
+    step(c);
+    if (c->error != EB_SHORT) return;
+    int f = lr_fill(r);
+    if (f == 0) return;
+    if (f < 0) { c->error = EB_MEM; return; }
+  }
+}
+
+static bool lr_head(const log_rd* r) { return r->have >= 8 && r->buf[0] == 0xff && r->buf[1] == 0x01; }
 
 // ---- sizing records without building them ------------------------------------------------------------
 // advances the cursor past one item; EB_SHORT when it runs past the end, EB_NYI for a type
@@ -149,35 +255,48 @@ static bool qskip(rd_cur* c, int depth) {
   return false;
 }
 
-uint64_t qlog_whole(const uint8_t* d, uint64_t len) {
-  if (len < 8 || d[0] != 0xff || d[1] != 0x01) return len;  // not a log: left alone
-  rd_cur c;
-  rd_init(&c, d, len, 8);
-  while (c.pos < len) {
-    uint64_t start = c.pos;
-    if (qskip(&c, 0)) continue;
-    return c.error == EB_SHORT ? start : len;  // a type it cannot size ends the walk
+// the bytes of a log that end with its last whole record: a record that runs past the end is
+// torn; a type the walk cannot size ends it with everything kept
+static uint64_t lr_whole(log_rd* r) {
+  if (!lr_head(r)) return r->size;  // not a log: left alone
+  r->pos = 8;
+  while (r->base + r->pos < r->size) {
+    uint64_t start = r->base + r->pos;
+    bool ok = false;
+    rd_cur c;
+    lr_rec(r, &c, [&](rd_cur* k) { ok = qskip(k, 0); });
+    if (!ok) return c.error == EB_SHORT ? start : r->size;
+    r->pos = c.pos;
   }
-  return len;
+  return r->size;
+}
+
+uint64_t qlog_whole(const uint8_t* d, uint64_t len) {
+  log_rd r;
+  lr_mem(&r, d, len);
+  return lr_whole(&r);
 }
 
 int qlog_mend(const char* path, int fd) {
-  int rf = open(path, O_RDONLY | O_CLOEXEC);
-  if (rf < 0) return 0;
-  struct stat st;
-  int ok = !fstat(rf, &st);
-  uint64_t len = ok ? (uint64_t)st.st_size : 0;
-  if (ok && len >= 8) {
-    void* m = mmap(0, len, PROT_READ, MAP_PRIVATE, rf, 0);
-    if (m == MAP_FAILED) {
+  int own = qlk(fd, LK_WRITER, F_WRLCK, false);
+  if (own == 0) return qlk(fd, LK_WRITER, F_RDLCK, true) >= 0;  // another writer: nothing is cut
+  log_rd r;
+  int ok = 1;
+  if (lr_file(&r, path)) {
+    uint64_t keep = lr_whole(&r);
+    if (r.failed) {
       ok = 0;
-    } else {
-      uint64_t keep = qlog_whole((const uint8_t*)m, len);
-      munmap(m, len);
-      if (keep < len) ok = !ftruncate(fd, (off_t)keep);
+    } else if (keep < r.size) {
+      ok = !ftruncate(fd, (off_t)keep);
+      if (ok)
+        fprintf(stderr, "log %s: cut a torn last record of %llu bytes at byte %llu\n", path,
+                (unsigned long long)(r.size - keep), (unsigned long long)keep);
     }
+    lr_close(&r);
+  } else {
+    ok = 0;
   }
-  close(rf);
+  if (own == 1 && qlk(fd, LK_WRITER, F_RDLCK, true) < 0) ok = 0;
   return ok;
 }
 
@@ -185,40 +304,52 @@ int qlog_mend(const char* path, int fd) {
 static K qvl;
 
 // A record that runs past the end of the log is a torn tail; one that decodes to no value of
-// any shape is damage. Either ends the replay quietly with the records before it; the count
-// form answers a damaged log with the records and the bytes (header included) that were valid,
-// so that the log can be cut there. A record of a type the engine cannot read fails with 'nyi,
-// and an error record with its text.
-K qrpl_mem(const uint8_t* p, uint64_t len, int64_t n) {
-  if (len < 8 || p[0] != 0xff || p[1] != 0x01) return err0("badtail");
+// any shape is damage. Either ends the replay quietly with the records before it, and the count
+// form answers their number. A record of a type the engine cannot read fails with 'nyi, and an
+// error record with its text ("error record" when it has none).
+static K lr_replay(log_rd* r, int64_t n) {
+  if (!lr_head(r)) return r->failed ? eo0() : err0("badtail");
   uint64_t done = 0;
-  rd_cur c;
-  rd_init(&c, p, len, 8);
-  while (c.pos < len && (n < 0 || done < (uint64_t)n)) {
-    uint64_t start = c.pos;
-    c.held = 0;
-    K v = qdec(&c, 0);
-    if (!v || c.error) {
-      if (v) m0(v);
+  r->pos = 8;
+  while (r->base + r->pos < r->size && (n < 0 || done < (uint64_t)n)) {
+    K v = 0;
+    rd_cur c;
+    lr_rec(r, &c, [&](rd_cur* k) {
+      k->held = 0;
+      v = qdec(k, 0);
+      if (v && k->error) m0(v), v = 0;
+    });
+    if (r->failed) return eo0();
+    if (!v) {
       int32_t e = c.error ? c.error : EB_MEM;
-      if (e == EB_PEER || e == EB_LIMIT) return 0;
+      if (e == EB_PEER) {
+        K t = err_name();
+        bool named = t && nn(t);
+        if (t) m0(t);
+        return named ? 0 : err0("error record");
+      }
+      if (e == EB_LIMIT) return 0;
       if (e == EB_NYI && n != -2) return qderr(e);
       err_clear();
-      if (e != EB_MEM || n != -2) break;
-      K r = an(2, T_LONG);
-      pJ(r)[0] = (int64_t)done, pJ(r)[1] = (int64_t)start;
-      return r;
+      break;
     }
+    r->pos = c.pos;
     if (n == -2) {
       m0(v);
     } else {
-      K r = k1(&qvl, "{qvalue x}", v);
-      if (!r) return 0;
-      m0(r);
+      K x = k1(&qvl, "{qvalue x}", v);
+      if (!x) return 0;
+      m0(x);
     }
     done++;
   }
   return aint((int64_t)done);
+}
+
+K qrpl_mem(const uint8_t* p, uint64_t len, int64_t n) {
+  log_rd r;
+  lr_mem(&r, p, len);
+  return lr_replay(&r, n);
 }
 
 K qreplay(K x) {
@@ -231,26 +362,11 @@ K qreplay(K x) {
     m0(x);
   }
   if (!(p = qpath(p))) return 0;
-  int fd = open(pC(p), O_RDONLY | O_CLOEXEC);
+  log_rd r;
+  bool ok = lr_file(&r, pC(p));
   m0(p);
-  if (fd < 0) return eo0();
-  off_t size = lseek(fd, 0, SEEK_END);
-  if (size < 0 || (uint64_t)size > LOG_MAX || lseek(fd, 0, SEEK_SET) != 0) {
-    close(fd);
-    return eo0();
-  }
-  K d = anl((uint64_t)size, T_CHAR);
-  if (!d) { close(fd); return 0; }
-  uint64_t got = 0;
-  while (got < (uint64_t)size) {
-    uint64_t k = (uint64_t)size - got < ((uint64_t)1 << 30) ? (uint64_t)size - got : (uint64_t)1 << 30;
-    ssize_t r = read(fd, pG(d) + got, (size_t)k);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) { close(fd); m0(d); return eo0(); }
-    got += (uint64_t)r;
-  }
-  close(fd);
-  K r = qrpl_mem(pG(d), got, n);
-  m0(d);
-  return r;
+  if (!ok) return eo0();
+  K v = lr_replay(&r, n);
+  lr_close(&r);
+  return v;
 }

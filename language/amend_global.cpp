@@ -63,6 +63,12 @@ K agn(K name, K* a, int n) {
     return 0;
   }
   bool named = ixsm;  // the path goes on below a name: only the general amend follows it
+  // .[`v;();,;y] joins the whole value: in place when the global holds it alone, as v,:y does
+  if (n == 4 && !reent && isprim(f) && ((uint32_t)f & 31) == V_COMMA && tp(i) == T_LIST && !nn(i)) {
+    int c = cat_in_place(slot, y);
+    if (c > 0) return mR(*slot);
+    if (c < 0) return 0;
+  }
   // a primitive that applies no function values, along a path resolved into positions: the
   // typed store changes a value held once in place and hands it back when the verb fails
   int vn = isprim(f) ? (int)((uint32_t)f & 31) : -1;

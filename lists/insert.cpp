@@ -5,6 +5,8 @@
 #include "lists/find.h"
 #include "arith/cast.h"
 #include "language/apply.h"
+#include "language/amend.h"
+#include "runtime/globals.h"
 
 static inline bool is_atom(K x) { return isimm(x) || HD(x)->type >= 20; }
 
@@ -60,17 +62,19 @@ static bool row_fits(K tc, K v) {
   return true;
 }
 
-static K insx(K t, K r) {
+// the general insert of r (consumed) into t (borrowed): the new table, or with rows set (a plain
+// t only) the rows conformed to t, a table of t's columns in t's order, for the caller to append
+static K insx(K t, K r, bool rows = false) {
   static K slot;
-  K a[2] = {mR(t), r};
+  K a[3] = {mR(t), r, ai(rows)};
   K z = k8(&slot,
-           "{[t;r]x:{$[#y;x@&(#y)=y?x;x]};q:`m=@t;k:$[q;!!t;0#`];u:$[q;+(+!t),+.t;t];c:!u;"
+           "{[t;r;w]x:{$[#y;x@&(#y)=y?x;x]};q:`m=@t;k:$[q;!!t;0#`];u:$[q;+(+!t),+.t;t];c:!u;"
            "r:$[|/`m`M=@r;r;&/{(\"a\"<*$@x)&~`m=@x}'r;c!r;+c!r];e:(`m=@r)&~`M=@!r;"
            "s:$[`M=@r;r;e;,r;+(+!r),+.r];d:!s;m:x[c;d];$[#x[d;c];`mismatch;#j:x[m;x[m;k]];*j;"
            "(#s)&~&/{$[`A=@x;$[#x;$[(|/`d`t`n=@*x)&&/(@*x)=@'x;&/(@*x)=@'y;1];1];(@x)~@y]}'[(+u)d;(+s)d];"
            "`type;[s:c#$[#m;+(+s),m!{x@y#0N}[;#s]'(+u)m;s];$[q;$[|/(#!t)>(!t)?j:k#s;`insert;"
-           "((!t),j)!(.t),x[c;k]#s];u,s]]]}",
-           a, 2);
+           "((!t),j)!(.t),x[c;k]#s];w;s;u,s]]]}",
+           a, 3);
   if (z && tp(z) == T_SA) {
     const char* name = su(ip(z));
     return err0(name);
@@ -79,6 +83,15 @@ static K insx(K t, K r) {
 }
 
 static bool keyed(K x) { return tp(x) == T_DICT && tp(pK(x)[0]) == T_TABLE && tp(pK(x)[1]) == T_TABLE; }
+
+// whether insS(t, r) of a plain table t hands r to the general insert (after its own checks)
+static bool ins_general(K t, K r) {
+  if (isimm(r)) return false;
+  int tr = tp(r);
+  if (tr == T_DICT) return !keyed(r);
+  if (tr == T_TABLE) return true;
+  return (tr <= T_SYM || is_temporal_vec(tr)) && _N64(r) && _N64(r) == nn(pK(t)[0]);
+}
 
 static K insS(K t, K r) {
   if (isimm(t) || isimm(r) || (tp(t) != T_TABLE && !keyed(t))) return cat(t, r);
@@ -116,21 +129,68 @@ static K insS(K t, K r) {
   return cat(t, r);
 }
 
+// r appends to table t as it is (a table or a row dict of t's columns that passes the checks)
+static bool ins_fits(K t, K r) {
+  if (isimm(r)) return false;
+  K names = pK(t)[0], cols = pK(t)[1];
+  if (tp(r) == T_TABLE && same_names(names, pK(r)[0])) return !_N64(r) || insc(cols, pK(r)[1]);
+  return tp(r) == T_DICT && same_names(names, pK(r)[0]) && nn(pK(r)[1]) == nn(names) &&
+         row_fits(cols, pK(r)[1]);
+}
+
+// `t insert r of a plain table held only by its global: the rows pass the checks of insert and
+// are appended in place, as t,:r appends them, so an insert costs the rows it adds; the answer
+// is the new rows' indices. Borrows r; 0 with *done clear when it declines (the general insg
+// answers).
+static K insg_place(K name, K r, bool* done) {
+  *done = false;
+  if (rc_sync || tp(name) != T_SA) return 0;
+  int32_t id = ip(name);
+  uint64_t key = gkeyn(su(id), sulen(id), 1);
+  if (key != gkeyn(su(id), sulen(id), 0)) return 0;  // read and stored under one name only
+  int32_t s = gfindk(key);
+  if (s < 0) return 0;
+  K* slot = &gv[s];
+  K V = gval(s);
+  if (!V || isimm(V) || tp(V) != T_TABLE || HD(V)->rc != 1 || !nn(pK(V)[0])) return 0;
+  for (AmendGuard* g = ixgs; g; g = g->next)
+    if (g->slot == slot) return 0;
+  K rows;
+  if (ins_fits(V, r)) rows = mR(r);
+  else if (ins_general(V, r)) rows = insx(V, mR(r), true);
+  else return 0;
+  *done = true;
+  if (!rows) return 0;
+  if (gval(s) != V || HD(V)->rc != 1) {  // the checks left the table shared: joined as a copy
+    m0(rows);
+    *done = false;
+    return 0;
+  }
+  uint64_t n = _N64(V);
+  int c = cat_in_place(slot, rows);
+  if (c < 0) { m0(rows); return 0; }
+  if (!c) {
+    K z = cat(V, rows);
+    if (!z) return 0;
+    gset(s, z);
+  } else {
+    m0(rows);
+  }
+  static K ix;
+  K a[2] = {n < 0x80000000ull ? ai((int32_t)n) : aj((int64_t)n), len(mR(*slot))};
+  return k8(&ix, "{[n;m]n+!m-n}", a, 2);
+}
+
 static K insg(K name, K r) {
+  bool done;
+  K z = insg_place(name, r, &done);
+  if (done) { m0(r); return z; }
   static K slot;
   return k2(&slot, "{[t;r]n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}", name, r);
 }
 
 K ins2(K t, K r) {
-  if (!isimm(t) && !isimm(r) && tp(t) == T_TABLE) {
-    K names = pK(t)[0], cols = pK(t)[1];
-    if (tp(r) == T_TABLE && same_names(names, pK(r)[0]) &&
-        (!_N64(r) || insc(cols, pK(r)[1])))
-      return cat(t, r);
-    if (tp(r) == T_DICT && same_names(names, pK(r)[0]) && nn(pK(r)[1]) == nn(names) &&
-        row_fits(cols, pK(r)[1]))
-      return cat(t, r);
-  }
+  if (!isimm(t) && tp(t) == T_TABLE && ins_fits(t, r)) return cat(t, r);
   if (tp(t) == T_SA) return insg(t, r);
   return insS(t, r);
 }

@@ -189,5 +189,98 @@ a b
 > d
 1 2 3
 
+-- every form that appends rows to a global table, with the answers of insert; a copy held
+-- elsewhere keeps its rows; failed inserts leave the table whole; .[`v;();,;y] joins any value
+> h:([]a:1 2;b:3 4.0)
+> `h insert ([]a:,5;b:,6.0)
+,2
+> `h insert `a`b!(7;8.0)
+,3
+> `h insert (9;10.0)
+,4
+> `h insert (11 12;13 14.0)
+5 6
+> `h insert ([]b:,15.0;a:,16)
+,7
+> insert[`h;(17;18.0)]
+,8
+> {`h insert x}(19;20.0)
+,9
+> #.[`h;();,;([]a:,21;b:,22.0)]
+11
+> h
+a  b
+-------
+1  3.0
+2  4.0
+5  6.0
+7  8.0
+9  10.0
+11 13.0
+12 14.0
+16 15.0
+17 18.0
+19 20.0
+21 22.0
+> y:h
+> `h insert (23;24.0)
+,11
+> (#y;#h;-1#y)
+(11
+ 12
+ +`a`b!(,21;,22.0))
+> `h insert (1.5;2)
+'type
+ `h insert (1.5;2)
+    ^
+> `h insert `a`c!(1;2.0)
+'mismatch
+ `h insert `a`c!(1;2.0)
+    ^
+> `h insert (1;2;3)
+'length
+ `h insert (1;2;3)
+    ^
+> `h insert ([]a:,"x";b:,1.0)
+'type
+ `h insert ([]a:,"x";b:,1.0)
+    ^
+> #h
+12
+> e:0#h
+> `e insert (1;2.0)
+,0
+> e
+a b
+-----
+1 2.0
+> v:1 2 3
+> .[`v;();,;4 5]
+1 2 3 4 5
+> v
+1 2 3 4 5
+> w:v
+> .[`v;();,;6]
+1 2 3 4 5 6
+> (w;v)
+(1 2 3 4 5
+ 1 2 3 4 5 6)
+> .[`v;();,;`a`b!1 2]
+(1
+ 2
+ 3
+ 4
+ 5
+ 6
+ `a`b!1 2)
+> v
+(1
+ 2
+ 3
+ 4
+ 5
+ 6
+ `a`b!1 2)
+
 -- the heap check finds no block left referenced
 > \m

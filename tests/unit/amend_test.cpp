@@ -481,3 +481,56 @@ TEST_F(Amend, AttributedColumnTakesTheGeneralRouteToTheSameValues) {
     m0(i);
   }
 }
+
+// every form that appends rows to a global table held only by its name appends in place (the
+// table's block stays, as for t,:r) with the answers and checks of insert; a table held also
+// elsewhere is copied and the other holder keeps its rows
+TEST_F(Amend, RowsAppendToAGlobalTableInPlace) {
+  struct Case { const char* form; const char* answer; int64_t added; } cases[] = {
+      {"`t insert ([]a:1 2;b:3 4.0)", "1000 1001", 2},
+      {"`t insert `a`b!(5;6.0)", ",1000", 1},
+      {"`t insert (7;8.0)", ",1000", 1},
+      {"`t insert (1 2 3;4 5 6.0)", "1000 1001 1002", 3},
+      {"`t insert ([]b:,1.0;a:,9)", ",1000", 1},
+      {"insert[`t;(1;2.0)]", ",1000", 1},
+      {"{`t insert x}(1;2.0)", ",1000", 1},
+      {".[`t;();,;([]a:1 2;b:3 4.0)]", 0, 2},
+      {".[`t;();,;`a`b!(5;6.0)]", 0, 1},
+  };
+  m0(ev("insert:{[t;r](`ins[::])[t;r]}"));  // the library's word
+  for (auto& c : cases) {
+    for (int shared = 0; shared < 2; shared++) {
+      m0(ev("t:([]a:1000#1;b:1000#2.0)"));
+      m0(ev(shared ? "x:t" : "x:0"));
+      int32_t s = gfind(asym(us("t")));
+      ASSERT_GE(s, 0);
+      K before = gval(s);
+      K r = ev(c.form);
+      ASSERT_TRUE(r) << c.form;
+      if (c.answer) {
+        K want = ev(c.answer);
+        EXPECT_TRUE(mtc_(r, want)) << c.form;
+        m0(want);
+      }
+      m0(r);
+      K n = ev("#t");
+      EXPECT_EQ(ip(n), 1000 + c.added) << c.form;
+      if (shared) {
+        EXPECT_NE(gval(s), before) << c.form;
+        K m = ev("#x");
+        EXPECT_EQ(ip(m), 1000) << c.form;
+      } else {
+        EXPECT_EQ(gval(s), before) << c.form << ": copied";
+      }
+    }
+  }
+  // the checks of insert stay, and a failed insert leaves the table whole
+  m0(ev("t:([]a:1000#1;b:1000#2.0);x:0"));
+  for (const char* bad : {"`t insert (1.5;2)", "`t insert `a`c!(1;2.0)", "`t insert (1;2;3)",
+                          "`t insert ([]a:,\"x\";b:,1.0)"}) {
+    EXPECT_FALSE(ev(bad)) << bad;
+    err_clear();
+    K n = ev("#t");
+    EXPECT_EQ(ip(n), 1000) << bad;
+  }
+}

@@ -1,6 +1,7 @@
 // Message logs: creating, appending through a log handle, replaying and counting with each n
-// form, torn, damaged and unreadable records, a failing append that must leave the log whole,
-// a torn log reopened for appending.
+// form, torn, damaged, unreadable and error records, a failing append that must leave the log
+// whole, a torn log reopened for appending (and left alone while another writer has it open,
+// in this process or another), a log read in small pieces and a log past 2^32 bytes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include "runtime/k.h"
@@ -18,6 +20,14 @@ typedef std::vector<uint8_t> Bytes;
 
 static K ev(const char* s) { return evn(s, 0, 0); }
 static void run(const char* s) { K r = ev(s); ASSERT_TRUE(r) << s; m0(r); }
+// the record of a value: its IPC message without the 8-byte header
+static Bytes body(const char* src) {
+  K a = evn(src, 0, 0);
+  K m = qser(a, 0);
+  Bytes b(pG(m) + 8, pG(m) + nn(m));
+  m0(m), m0(a);
+  return b;
+}
 static std::string ename() { K e = err_name(); std::string s(pC(e), nn(e)); m0(e); return s; }
 
 struct Log : ::testing::Test {
@@ -142,16 +152,9 @@ TEST_F(Log, UndecodableRecordInTheMiddle) {
 }
 
 // a record of `add x` between a good first and a good last record: damage stops the replay
-// after the first, like a torn tail, and the count form tells how much of the log was whole;
+// after the first, like a torn tail, and the count form answers the one record before it;
 // a type the engine cannot read answers 'nyi
 TEST_F(Log, DamageInsideTheLog) {
-  auto body = [](const char* src) {
-    K a = evn(src, 0, 0);
-    K m = qser(a, 0);
-    Bytes b(pG(m) + 8, pG(m) + nn(m));
-    m0(m), m0(a);
-    return b;
-  };
   Bytes first = body("(`add;1)"), last = body("(`add;10)");
   Bytes l2 = {7, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
   Bytes l1 = {7, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
@@ -184,15 +187,7 @@ TEST_F(Log, DamageInsideTheLog) {
     pK(a)[0] = ai(-2), pK(a)[1] = sp();
     K r = qreplay(a);
     ASSERT_TRUE(r) << c.name << " " << ename();
-    if (c.nyi) {
-      EXPECT_EQ(r, ai(1)) << c.name;
-    } else {  // records and bytes that were whole
-      ASSERT_EQ(tp(r), T_LONG) << c.name;
-      ASSERT_EQ(nn(r), 2u);
-      EXPECT_EQ(pJ(r)[0], 1);
-      EXPECT_EQ(pJ(r)[1], (int64_t)(8 + first.size())) << c.name;
-      m0(r);
-    }
+    EXPECT_EQ(r, ai(1)) << c.name;  // the count of the records before the damage, an atom
   }
 }
 
@@ -237,4 +232,162 @@ TEST_F(Log, FailingAppendLeavesTheLogWhole) {
   EXPECT_EQ(file(), before);
   run("n:0");
   EXPECT_EQ(replay(-1), 3);
+}
+
+// an error record fails the replay and the count with its text, and names itself when the
+// text is empty
+TEST_F(Log, ErrorRecords) {
+  Bytes first = body("(`add;1)");
+  struct { Bytes rec; const char* err; } cases[] = {
+      {{0x80, 'b', 'o', 'o', 'm', 0}, "boom"},
+      {{0x80, 0}, "error record"},
+      {{0x80, '\n', 'x', 0}, "error record"},
+  };
+  for (auto& c : cases) {
+    Bytes b = {0xff, 1, 0, 0, 0, 0, 0, 0};
+    b.insert(b.end(), first.begin(), first.end());
+    b.insert(b.end(), c.rec.begin(), c.rec.end());
+    write_file(b);
+    run("n:0");
+    EXPECT_EQ(replay(-1), -999) << c.err;
+    EXPECT_EQ(ename(), c.err);
+    EXPECT_EQ(nval(), 1);
+    EXPECT_EQ(replay(-2), -999) << c.err;
+    EXPECT_EQ(ename(), c.err);
+  }
+}
+
+// the log read through windows of every small size (records crossing each window's end, and
+// records larger than the window) answers as when it is read at once: the replay, the count,
+// the first n, and the cut of a torn tail when it is reopened
+TEST_F(Log, ReadInPieces) {
+  ASSERT_EQ(qlog0(sp()), NIL);
+  K h = qhopen(sp());
+  ASSERT_TRUE(h);
+  EXPECT_EQ(qhap(ip(h), ev("{(`add;x)}'1 2 3 4 5 6 7 8 9 10")), NIL);
+  run("cnt:{n::n+#x}");
+  EXPECT_EQ(qhap(ip(h), ev(",(`cnt;300#\"x\")")), NIL);  // one record of more than 300 bytes
+  EXPECT_EQ(qhap(ip(h), ev("{(`add;x)}'1000 2000")), NIL);
+  qhclose(h);
+  Bytes whole = file();
+  uint64_t keep = qlog_window;
+  for (uint64_t w : {8, 9, 13, 31, 64, 333, 100000}) {
+    qlog_window = w;
+    write_file(whole);
+    run("n:0");
+    EXPECT_EQ(replay(-1), 13) << w;
+    EXPECT_EQ(nval(), 3355) << w;
+    EXPECT_EQ(replay(-2), 13) << w;
+    run("n:0");
+    EXPECT_EQ(replay(11), 11) << w;
+    EXPECT_EQ(nval(), 355) << w;
+    Bytes torn = whole;
+    torn.resize(whole.size() - 3);
+    write_file(torn);
+    EXPECT_EQ(replay(-2), 12) << w;
+    testing::internal::CaptureStderr();
+    K g = qhopen(sp());
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(g);
+    qhclose(g);
+    size_t last = whole.size() - 20;  // the record (`add;2000): 6 + 5 + 9 bytes
+    EXPECT_EQ(file(), Bytes(whole.begin(), whole.begin() + last)) << w;
+    EXPECT_NE(said.find("cut a torn last record of " + std::to_string(torn.size() - last) +
+                        " bytes at byte " + std::to_string(last)), std::string::npos) << said;
+  }
+  qlog_window = keep;
+}
+
+// while one handle has the log open for writing, opening another cuts nothing, even what looks
+// like a torn tail (it may be a record in flight); once the first is closed, the next open cuts
+// it and says so
+TEST_F(Log, NoCutWhileAnotherWriterHasTheLog) {
+  three();
+  Bytes whole = file();
+  K h = qhopen(sp());
+  ASSERT_TRUE(h);
+  Bytes torn = whole;
+  torn.insert(torn.end(), {0, 0, 2, 0, 0, 0, 0xf5});  // the start of a record in flight
+  write_file(torn);
+  testing::internal::CaptureStderr();
+  K g = qhopen(sp());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(file(), torn);
+  qhclose(g);
+  qhclose(h);
+  testing::internal::CaptureStderr();
+  g = qhopen(sp());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cut a torn last record of 7 bytes"),
+            std::string::npos);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(file(), whole);
+  qhclose(g);
+}
+
+// a writer in another process appends records of many pages while this one opens and closes
+// handles on the same log: no record is lost
+TEST_F(Log, ConcurrentWriterLosesNothing) {
+  ASSERT_EQ(qlog0(sp()), NIL);
+  const int recs = 400;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    K w = qhopen(sp());
+    if (!w) _exit(2);
+    for (int i = 0; i < recs; i++)
+      if (qhap(ip(w), ev(",(`add;200000#\"x\")")) != NIL) _exit(3);
+    qhclose(w);
+    _exit(0);
+  }
+  int opens = 0, status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    K g = qhopen(sp());
+    ASSERT_TRUE(g) << ename();
+    qhclose(g);
+    opens++;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(opens, 0);
+  EXPECT_EQ(replay(-2), recs) << opens << " opens";
+  EXPECT_EQ(file().size(), 8 + (size_t)recs * 200017);
+}
+
+// a log past 2^32 bytes (sparse: records of 64 MiB char vectors whose bytes are holes) replays
+// and counts to its last record, and reopening it cuts a torn tail past 2^32
+TEST_F(Log, PastFourGiB) {
+  Bytes first = body("(`add;1)"), last = body("(`add;10)");
+  const uint32_t len = 1u << 26;
+  const int big = 65;  // 65 * 64 MiB: past 2^32
+  Bytes head = {0, 0, 2, 0, 0, 0, 0xf5, 'b', 'i', 'g', 0, 10, 0};  // (`big;len#"\0") up to its count
+  head.insert(head.end(), (const uint8_t*)&len, (const uint8_t*)&len + 4);
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  Bytes b = {0xff, 1, 0, 0, 0, 0, 0, 0};
+  b.insert(b.end(), first.begin(), first.end());
+  ASSERT_EQ(pwrite(fd, b.data(), b.size(), 0), (ssize_t)b.size());
+  uint64_t at = b.size();
+  for (int i = 0; i < big; i++, at += head.size() + len)
+    ASSERT_EQ(pwrite(fd, head.data(), head.size(), (off_t)at), (ssize_t)head.size());
+  ASSERT_GT(at, (uint64_t)1 << 32);
+  Bytes tail = last;
+  tail.insert(tail.end(), last.begin(), last.begin() + 5);  // and a torn copy of it
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), (off_t)at), (ssize_t)tail.size());
+  close(fd);
+  run("n:0;big:{n::n+$[67108864=#x;1000;0]}");
+  EXPECT_EQ(replay(-1), 67);
+  EXPECT_EQ(nval(), 11 + 1000 * big);
+  EXPECT_EQ(replay(-2), 67);
+  run("n:0");
+  EXPECT_EQ(replay(66), 66);  // the first n: all but the last record
+  EXPECT_EQ(nval(), 1 + 1000 * big);
+  testing::internal::CaptureStderr();
+  K h = qhopen(sp());
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(h);
+  qhclose(h);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ((uint64_t)st.st_size, at + last.size());
 }

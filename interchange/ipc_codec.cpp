@@ -450,7 +450,7 @@ K qdec(rd_cur* c, int depth) {
       e[m] = 0;
       err0(e);
       if (m < k) {
-        uint64_t r = m == (uint64_t)(colon - s) && colon ? m + 2 : 0;
+        uint64_t r = colon && m == (uint64_t)(colon - s) ? m + 2 : 0;
         err_why("%.*s", (int)(k - r), s + r);
       }
       return qfail(c, EB_PEER);

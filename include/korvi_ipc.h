@@ -28,6 +28,14 @@ int korvi_set_ipc_silence(int ms);
 int korvi_set_ipc_read_deadline(int ms);
 int korvi_set_ipc_write_deadline(int ms);
 
+/* Bytes of output the IPC server keeps queued for one peer it serves (1 GiB by default; values
+   below 1 restore the default); returns the previous setting. The server never waits for a
+   peer to read: what it sends to a slow reader (a subscriber that falls behind its updates)
+   waits in that peer's queue, and a peer whose queue would pass the limit is dropped (.z.pc
+   runs) with one line on standard error. A single message larger than the limit is still
+   queued when nothing else waits. */
+long long korvi_set_ipc_queue_limit(long long bytes);
+
 /* One step of the event loop: serves the listener, the connections and the timer until
    standard input is readable. Returns at once when there is neither a listener nor a timer. */
 void korvi_idle(void);

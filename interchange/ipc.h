@@ -44,6 +44,7 @@ extern uint8_t sys_shell_on;          // the shell fallback of unknown system co
 extern int32_t ipc_silence_ms;        // silence that drops a peer mid-handshake or mid-message
 extern int32_t ipc_read_ms;           // deadline of a served peer's whole handshake or message
 extern int32_t ipc_write_ms;          // a write to a served peer that makes no progress
+extern int64_t ipc_queue_max;         // bytes a served peer's output queue may hold
 extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
@@ -53,6 +54,8 @@ K qrcv(int fd, int* type);            // wait for one message; type 255 when the
 void qdrop(int fd);                   // forget a handle; .z.pc for a served one
 bool qsnde(int fd, const char* text); // error response; false when the connection failed
 void qerrp();                         // print the pending error with a time stamp and clear it
+// the server's one line (standard error, time-stamped) for a connection it drops, and why
+void qnote(int fd, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void errline(char* out, size_t cap);   // first line of the pending error, without its quote
 void cbq(K* slot, const char* src, K x);  // a callback of the loop whose failure is dropped
 void qserve_msg(int fd, int type, K v);  // .z.ps / .z.pg for a message that arrived on fd
@@ -96,8 +99,9 @@ bool qpending(int fd);                 // output waits in fd's queue
 void qdrain();
 // the loop-clock time by which fd's connection must make progress, else it is dropped: its
 // handshake or message under way (or a handshake not begun) against the read deadline and the
-// silence limit, its queue against the write deadline; -1 when nothing is due
-int64_t qdue(int fd);
+// silence limit, its queue against the write deadline; -1 when nothing is due. With `why`, the
+// limit that falls due then, and its length in ms.
+int64_t qdue(int fd, const char** why = 0, int* ms = 0);
 // the events the loop waits for on fd: POLLIN, or POLLOUT while its queue holds output (no
 // more is read from a peer until it has taken its answers); 0 for no connection. A connection
 // record left behind by a descriptor closed elsewhere is forgotten here.

@@ -163,12 +163,39 @@ static uint64_t qsz(K x, int depth, int32_t* err) {
   return *err = EB_TYPE, 0;
 }
 
+// what in x has no wire form: the kind of the first such value, or the nesting
+static const char* qnoform(K x, int depth) {
+  if (depth > Q_DEPTH) return "a value nested more than 256 deep";
+  if (x == NIL) return 0;
+  switch (tp(x)) {
+    case T_LIST:
+      for (uint64_t i = 0, n = nn(x); i < n; i++)
+        if (const char* w = qnoform(pK(x)[i], depth + 1)) return w;
+      return 0;
+    case T_TABLE: case T_DICT: {
+      const char* w = qnoform(pK(x)[0], depth + 1);
+      return w ? w : qnoform(pK(x)[1], depth + 1);
+    }
+    case T_PROJ: return "a projection";
+    case T_COMP: return "a composition";
+    case T_DERIVED: return "a derived function (a verb with an adverb)";
+    case T_VERB1: case T_VERB2: return "a primitive verb";
+    case T_ADVERB: return "an adverb";
+    case T_EXTERN: return "a builtin function";
+  }
+  return 0;
+}
+
 // sized first, written straight into the message's char vector
 K qser_cap(K x, int32_t type, uint64_t limit) {
   int32_t err = EB_OK;
   uint64_t size = 8 + qsz(x, 0, &err);
   if (!err && size > limit) err = EB_LIMIT;
-  if (err) return err == EB_TYPE ? et0() : err == EB_LIMIT ? ez0() : eo0();
+  if (err == EB_TYPE) {
+    const char* w = qnoform(x, 0);
+    return et0(), w ? err_why("%s has no IPC wire form", w) : 0;
+  }
+  if (err) return err == EB_LIMIT ? ez0() : eo0();
   K r = an((uint32_t)size, T_CHAR);
   enc_buf b;
   eb_fixed(&b, pG(r), size);
@@ -410,12 +437,22 @@ K qdec(rd_cur* c, int depth) {
       const char* s;
       uint64_t n;
       if (!qname(c, &s, &n)) return 0;
-      // the peer's text stays text: it becomes the error name without entering the symbol pool
+      // the peer's text stays text: it becomes the error without entering the symbol pool,
+      // its name the text before ": " (what follows is the reason) or its first bytes
+      uint64_t k = 0;
+      while (k < n && s[k] != '\n') k++;
+      const char* colon = (const char*)memmem(s, k, ": ", 2);
+      uint64_t m = colon && colon - s <= (ptrdiff_t)ENAME_MAX ? (uint64_t)(colon - s)
+                   : k < ENAME_MAX                             ? k
+                                                               : ENAME_MAX;
       char e[ENAME_MAX + 1];
-      uint64_t m = 0;
-      while (m < n && m < ENAME_MAX && s[m] != '\n') e[m] = s[m], m++;
+      memcpy(e, s, m);
       e[m] = 0;
       err0(e);
+      if (m < k) {
+        uint64_t r = colon && m == (uint64_t)(colon - s) ? m + 2 : 0;
+        err_why("%.*s", (int)(k - r), s + r);
+      }
       return qfail(c, EB_PEER);
     }
   }

@@ -9,6 +9,7 @@
 #include "runtime/interrupt.h"
 #include "runtime/text.h"
 #include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
@@ -25,6 +26,7 @@ uint8_t qhk[QH_MAX];
 int32_t ipc_silence_ms = 10000;
 int32_t ipc_read_ms = 10000;
 int32_t ipc_write_ms = 10000;
+int64_t ipc_queue_max = (int64_t)1 << 30;
 
 int64_t now_ms() {
   struct timespec ts;
@@ -69,6 +71,18 @@ bool wall(int fd, const void* p, uint64_t n, int progress_ms) {
   return true;
 }
 
+// "yyyy.mm.ddThh:mm:ss.mmm " of the local time into b (at least 32 bytes): its length
+static int qstamp(char* b, size_t cap) {
+  struct timeval tv;
+  gettimeofday(&tv, 0);
+  struct tm tm;
+  time_t t = tv.tv_sec;
+  localtime_r(&t, &tm);
+  int n = snprintf(b, cap, "%04d.%02d.%02dT%02d:%02d:%02d.%03d ", tm.tm_year + 1900, tm.tm_mon + 1,
+                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000));
+  return n < (int)cap ? n : (int)cap - 1;
+}
+
 // ---- connections ----------------------------------------------------------------------------------
 // The loop's clock: the time it has run, from qclock_run(true) to qclock_run(false).
 static int64_t qck_base, qck_mark = -1;
@@ -86,7 +100,6 @@ bool qclock_run(bool on) {
 enum : uint8_t { QC_HELLO, QC_HEAD, QC_BODY };
 enum : uint32_t { QC_HS = 1024, QC_FIRST = 1u << 16 };
 static const uint64_t QR_BUDGET = 4u << 20;    // bytes read from one peer before others' turn
-static const uint64_t QOUT_SOFT = 64u << 20;   // queued bytes an asynchronous send leaves
 struct QConn {
   uint8_t st;              // what is being read: the handshake, a header or a body
   uint8_t hd[8];           // the header
@@ -266,6 +279,25 @@ bool qpending(int fd) { return fd > 0 && fd < QH_MAX && qcs[fd] && qcs[fd]->obyt
 
 // a wait without a limit, or a write, ended by a stop request (Ctrl-C)
 static bool io_stopped;
+// why the connection a call used failed, for its 'io ("" when it simply ended)
+static char qwhy[200];
+static void qwhy_set(int fd, const char* what, int ms) {
+  snprintf(qwhy, sizeof qwhy, "handle %d: %s (%d ms)", fd, what, ms);
+}
+
+// the server's line for a peer it drops by a deadline or a limit: the time, the handle, why
+void qnote(int fd, const char* fmt, ...) {
+  char b[400];
+  int n = qstamp(b, sizeof b);
+  n += snprintf(b + n, sizeof b - n, "IPC handle %d dropped: ", fd);
+  va_list ap;
+  va_start(ap, fmt);
+  if (n < (int)sizeof b) n += vsnprintf(b + n, sizeof b - n, fmt, ap);
+  va_end(ap);
+  if (n > (int)sizeof b - 2) n = (int)sizeof b - 2;
+  b[n++] = '\n';
+  kwrite_all(2, b, (uint64_t)n);  // at the editor's prompt it goes above the line being typed
+}
 
 // a served peer's writes end when it reads nothing for the write deadline
 static int wr_ms(int fd) { return fd > 0 && fd < QH_MAX && qhk[fd] == 2 ? ipc_write_ms : 0; }
@@ -284,7 +316,7 @@ static bool qflush_wait(int fd) {
     int w = 100;
     if (end) {
       int left = ms_until(end);
-      if (left < 0) return false;
+      if (left < 0) return qwhy_set(fd, "took none of its output for the write deadline", ms), false;
       if (left < w) w = left;
     }
     struct pollfd q = {fd, POLLOUT, 0};
@@ -296,6 +328,16 @@ static bool qflush_wait(int fd) {
 bool qput(int fd, K m, bool wait) {
   QConn* c = qconn(fd);
   if (!c) { m0(m); return false; }
+  // a served peer that does not keep up is dropped once its queue would pass the limit; a
+  // message alone in the queue is always taken, so that any answer can go
+  if (qhk[fd] == 2 && c->obytes && c->obytes + nn(m) > (uint64_t)ipc_queue_max) {
+    qnote(fd, "its output queue would pass the limit of %lld bytes (%llu queued)",
+          (long long)ipc_queue_max, (unsigned long long)c->obytes);
+    snprintf(qwhy, sizeof qwhy, "handle %d: dropped, its output queue would pass the limit of %lld bytes",
+             fd, (long long)ipc_queue_max);
+    m0(m);
+    return false;
+  }
   if (c->on == c->ocap) {
     if (c->oh) {  // the sent ones leave room at the front
       memmove(c->oq, c->oq + c->oh, (c->on - c->oh) * sizeof(K));
@@ -313,18 +355,31 @@ bool qput(int fd, K m, bool wait) {
   return wait ? qflush_wait(fd) : qflush(fd) >= 0;
 }
 
-int64_t qdue(int fd) {
+int64_t qdue(int fd, const char** why, int* ms) {
   QConn* c = fd > 0 && fd < QH_MAX ? qcs[fd] : 0;
   if (!c) return -1;
   int64_t due = -1;
+  const char* w = 0;
+  int lim = 0;
   bool served = c->st == QC_HELLO || qhk[fd] == 2;
-  if (c->st == QC_HELLO && !c->n) due = c->first + ipc_read_ms;  // a handshake not begun
-  else if (c->st == QC_BODY || c->n) {
-    due = c->last + ipc_silence_ms;
-    if (served && c->first + ipc_read_ms < due) due = c->first + ipc_read_ms;
+  if (c->st == QC_HELLO && !c->n) {  // a handshake not begun
+    due = c->first + ipc_read_ms, w = "it sent no handshake within the read deadline", lim = ipc_read_ms;
+  } else if (c->st == QC_BODY || c->n) {
+    due = c->last + ipc_silence_ms, lim = ipc_silence_ms;
+    w = c->st == QC_HELLO ? "it went silent in the middle of its handshake for the silence limit"
+                          : "it went silent in the middle of a message for the silence limit";
+    if (served && c->first + ipc_read_ms < due) {
+      due = c->first + ipc_read_ms, lim = ipc_read_ms;
+      w = c->st == QC_HELLO ? "its handshake was not whole within the read deadline"
+                            : "its message was not whole within the read deadline";
+    }
   }
-  if (c->obytes && qhk[fd] == 2 && (due < 0 || c->wlast + ipc_write_ms < due))
-    due = c->wlast + ipc_write_ms;
+  if (c->obytes && qhk[fd] == 2 && (due < 0 || c->wlast + ipc_write_ms < due)) {
+    due = c->wlast + ipc_write_ms, lim = ipc_write_ms;
+    w = "it took none of its output for the write deadline";
+  }
+  if (why) *why = w;
+  if (ms) *ms = lim;
   return due;
 }
 
@@ -343,34 +398,113 @@ void qdrain() {
     QConn* c = qcs[fd];
     if (!c || !c->obytes) continue;
     if (qhk[fd] != 1 && qhk[fd] != 2) qconn_free(fd);  // closed elsewhere
-    else if (!qflush_wait(fd)) io_stopped = false, qdrop(fd);
+    else if (!qflush_wait(fd)) {
+      if (!io_stopped) qnote(fd, "it took none of its output for the write deadline (%d ms)", ipc_write_ms);
+      io_stopped = false, qdrop(fd);
+    }
   }
 }
 
-// exactly n bytes of a blocking read within the silence limit (the answer to our handshake)
-static bool rdn(int fd, uint8_t* p, uint64_t n) {
-  for (uint64_t got = 0; got < n;) {
-    struct pollfd q = {fd, POLLIN, 0};
-    int r = poll(&q, 1, ipc_silence_ms);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    ssize_t m = read(fd, p + got, (size_t)(n - got));
-    if (m < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (m <= 0) return false;
-    got += (uint64_t)m;
+// Waits for fd to become ready for ev, in slices, so that a stop request (Ctrl-C) ends the
+// wait: 1 ready, 0 not within ms (negative: no limit), -1 a stop request or a poll failure.
+static int qready(int fd, short ev, int ms) {
+  int64_t end = ms >= 0 ? steady_ms() + ms : 0;
+  for (;;) {
+    int w = 100;
+    if (ms >= 0) {
+      int left = ms_until(end);
+      if (left < 0) return 0;
+      if (left < w) w = left;
+    }
+    struct pollfd q = {fd, ev, 0};
+    int r = poll(&q, 1, w);
+    if (r < 0 && errno != EINTR) return -1;
+    if (r > 0) return 1;
+    if (stop_pending()) return -1;
   }
-  return true;
+}
+
+// the answer to our handshake: one byte within the silence limit
+static bool qhs_answer(int fd, const char* at) {
+  int r = qready(fd, POLLIN, ipc_silence_ms);
+  if (r < 0 && stop_pending()) return err0("stop"), false;
+  uint8_t b;
+  ssize_t m = r > 0 ? read(fd, &b, 1) : -1;
+  if (m == 1) return true;
+  char e[128];
+  eo0();
+  if (!r) err_why("%s: no answer to the handshake within %d ms", at, ipc_silence_ms);
+  else if (!m) err_why("%s: the peer closed the connection at the handshake (credentials refused?)", at);
+  else err_why("%s: %s", at, err_sys(errno, e, sizeof e));
+  return false;
+}
+
+// a connection to host:port, its handshake answered, as a kind-1 handle; -1 with 'io and
+// the reason (the address asked for and the system's answer), or 'stop when a stop request
+// ends the wait for the connection or the handshake's answer
+static int qcon(const char* host, const char* port, const char* cred) {
+  char at[300], e[128];
+  snprintf(at, sizeof at, "%s:%s", *host ? host : "127.0.0.1", port);
+  struct addrinfo hints, *ai = 0;
+  memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  int g = getaddrinfo(*host ? host : "127.0.0.1", port, &hints, &ai);
+  if (g || !ai) {
+    err_lower(g == EAI_SYSTEM ? strerror(errno) : g ? gai_strerror(g) : "no address", e, sizeof e);
+    eo0();
+    err_why("%s: the host %s did not resolve (%s)", at, *host ? host : "127.0.0.1", e);
+    return -1;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool ok = fd >= 0 && fd < QH_MAX;
+  if (!ok) {
+    if (fd >= 0) eo0(), err_why("%s: too many handles open (descriptor %d)", at, fd);
+    else eo0(), err_why("%s: %s", at, err_sys(errno, e, sizeof e));
+  }
+  // the connection is made without blocking, so that a stop request ends the wait for it
+  if (ok && connect(fd, ai->ai_addr, ai->ai_addrlen) < 0) {
+    int err = errno;
+    if (err == EINPROGRESS || err == EINTR) {
+      socklen_t l = sizeof err;
+      int r = qready(fd, POLLOUT, -1);
+      if (r < 0) err = stop_pending() ? -1 : errno;
+      else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &l)) err = errno;
+    }
+    if (err) {
+      ok = false;
+      if (err < 0) err0("stop");
+      else eo0(), err_why("%s: %s", at, err_sys(err, e, sizeof e));
+    }
+  }
+  freeaddrinfo(ai);
+  if (ok) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2);
+    if (!ok) eo0(), err_why("%s: the handshake could not be sent (%s)", at, err_sys(errno, e, sizeof e));
+    ok = ok && qhs_answer(fd, at);
+  }
+  if (!ok) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  qconn_free(fd);  // a record left by an earlier connection on this descriptor
+  qhk[fd] = 1;
+  return fd;
 }
 
 int qsnd(int fd, K x, int32_t type) {
+  qwhy[0] = 0;
   K m = qser(x, type);
   if (!m) return -1;
   // an asynchronous message to a served peer waits in its queue for the loop, which runs while
-  // there is a listener or a timer, to send it; everything else goes out before we go on
+  // there is a listener or a timer, to send it, however slowly the peer reads (up to the
+  // queue's limit); everything else goes out before we go on
   bool later = type == 0 && qhk[fd] == 2 && (qls >= 0 || qtp > 0);
-  bool ok = qput(fd, m, !later);
-  if (ok && later && qcs[fd]->obytes > QOUT_SOFT) ok = qflush_wait(fd);
-  return ok;
+  return qput(fd, m, !later);
 }
 
 // Wait for one whole message on fd, sending its queue meanwhile. The first byte may take as
@@ -379,6 +513,7 @@ int qsnd(int fd, K x, int32_t type) {
 // the write deadline (a served peer).
 K qrcv(int fd, int* type) {
   io_stopped = false;
+  qwhy[0] = 0;
   *type = 255;
   QConn* c = qconn(fd);
   if (!c) return 0;
@@ -406,11 +541,14 @@ K qrcv(int fd, int* type) {
     if (c->wr != wr || !c->obytes) wr = c->wr, wend = 0;
     if (c->obytes && served && !wend) wend = now + ipc_write_ms;
     int64_t due = quiet;
-    if (end && end < due) due = end;
-    if (wend && (!due || wend < due)) due = wend;
+    const char* why = "went silent in the middle of a message for the silence limit";
+    int ms = ipc_silence_ms;
+    if (end && end < due) due = end, why = "sent no whole message within the read deadline", ms = ipc_read_ms;
+    if (wend && (!due || wend < due))
+      due = wend, why = "took none of its output for the write deadline", ms = ipc_write_ms;
     int w = 100;
     if (due) {
-      if (due <= now) return 0;
+      if (due <= now) return qwhy_set(fd, why, ms), (K)0;
       if (due - now < w) w = (int)(due - now);
     }
     struct pollfd q = {fd, (short)(POLLIN | (c->obytes ? POLLOUT : 0)), 0};
@@ -445,27 +583,24 @@ void qdrop(int fd) {
   if (k == 2) cbq(&zpc, "{z.pc x}", ai(fd));
 }
 
-// the first line of the pending error without its quote ("" when there is none)
+// the first line of the pending error without its quote, and ": " and its reason when it
+// gives one ("" when there is none)
 void errline(char* out, size_t cap) {
   size_t n = err_len(), m = 0;
   const char* s = err_ptr();
   size_t i = n && s[0] == '\'' ? 1 : 0;
   while (i < n && s[i] != '\n' && s[i] && m + 1 < cap) out[m++] = s[i++];
   out[m] = 0;
+  char why[512];
+  if (*err_reason(why, sizeof why) && m + 3 < cap) snprintf(out + m, cap - m, ": %s", why);
 }
 
 void qerrp() {
   char e[4096];
   errline(e, sizeof e);
   err_clear();
-  struct timeval tv;
-  gettimeofday(&tv, 0);
-  struct tm tm;
-  time_t t = tv.tv_sec;
-  localtime_r(&t, &tm);
-  char b[4200];
-  int n = snprintf(b, sizeof b, "'%04d.%02d.%02dT%02d:%02d:%02d.%03d ", tm.tm_year + 1900,
-                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)(tv.tv_usec / 1000));
+  char b[4200] = "'";
+  int n = 1 + qstamp(b + 1, sizeof b - 1);
   // one console write: at the editor's prompt it goes above the line being typed
   size_t m = strlen(e);
   if ((size_t)n + m + 1 > sizeof b) m = sizeof b - (size_t)n - 1;
@@ -511,7 +646,7 @@ void qserve_msg(int fd, int type, K v) {
     m = r ? qser(r, 2) : 0;
     if (r) m0(r);
     if (!m) {
-      char e[64];
+      char e[600];
       errline(e, sizeof e);
       err_clear();
       m = qerrmsg(*e ? e : r ? "type" : "error");
@@ -531,8 +666,13 @@ void qserve_msg(int fd, int type, K v) {
 static K qgone(int fd) {
   bool stopped = io_stopped;
   io_stopped = false;
+  char why[sizeof qwhy];
+  snprintf(why, sizeof why, "%s", *qwhy ? qwhy : "");
+  qwhy[0] = 0;
   qdrop(fd);
-  return stopped ? err0("stop") : eo0();
+  if (stopped) return err0("stop");
+  eo0();
+  return *why ? err_why("%s", why) : err_why("handle %d: the connection ended", fd);
 }
 
 static K qcall(int fd, K x) {
@@ -572,32 +712,6 @@ K qhap(int32_t h, K x) {
 }
 
 // ---- opening and closing ---------------------------------------------------------------------------------
-static int qcon(const char* host, const char* port, const char* cred) {
-  struct addrinfo hints, *ai = 0;
-  memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  if (getaddrinfo(*host ? host : "127.0.0.1", port, &hints, &ai) || !ai) return -1;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int ok = fd >= 0 && fd < QH_MAX;
-  while (ok && connect(fd, ai->ai_addr, ai->ai_addrlen) < 0)
-    if (errno != EINTR) ok = 0;
-  freeaddrinfo(ai);
-  if (ok) {
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    uint8_t b;
-    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2) && rdn(fd, &b, 1);
-  }
-  if (!ok) {
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  qconn_free(fd);  // a record left by an earlier connection on this descriptor
-  qhk[fd] = 1;
-  return fd;
-}
-
 // a handle's text: "host:port[:credentials]" when a ':' is followed by a digit, else a log path
 static K qhtext(const char* s, size_t n) {
   if (n && s[0] == ':') s++, n--;
@@ -617,21 +731,22 @@ static K qhtext(const char* s, size_t n) {
     return ai(fd);
   }
   char host[256], port[32], cred[512];
-  if (c > 255) return eo0();
+  if (c > 255) return eo0(), err_why("a host name of %zu bytes (at most 255)", c);
   memcpy(host, s, c), host[c] = 0;
   size_t d = c + 1, m = 0;
   while (d < n && s[d] >= '0' && s[d] <= '9') {
-    if (m == 31) return eo0();
+    if (m == 31) return eo0(), err_why("a port of more than 31 digits");
     port[m++] = s[d++];
   }
   port[m] = 0;
   cred[0] = 0;
   if (d < n) {
-    if (s[d] != ':' || n - d - 1 > 511) return eo0();
+    if (s[d] != ':') return eo0(), err_why("the port is followed by '%c', not ':'", s[d]);
+    if (n - d - 1 > 511) return eo0(), err_why("credentials of %zu bytes (at most 511)", n - d - 1);
     memcpy(cred, s + d + 1, n - d - 1), cred[n - d - 1] = 0;
   }
   int fd = qcon(host, port, cred);
-  return fd < 0 ? eo0() : ai(fd);
+  return fd < 0 ? 0 : ai(fd);
 }
 
 K qhopen(K x) {
@@ -639,11 +754,11 @@ K qhopen(K x) {
   if (t == T_IA || t == T_JA) {
     int64_t p = t == T_IA ? ip(x) : bxj(x);
     m0(x);
-    if (p < 0 || p > 65535) return eo0();
+    if (p < 0 || p > 65535) return eo0(), err_why("port %lld is outside 0-65535", (long long)p);
     char port[24];
     snprintf(port, sizeof port, "%lld", (long long)p);
     int fd = qcon("", port, "");
-    return fd < 0 ? eo0() : ai(fd);
+    return fd < 0 ? 0 : ai(fd);
   }
   if (t == T_SA) return qhtext(su(ip(x)), sulen(ip(x)));
   if (t != T_CHAR) return et(x);

@@ -28,6 +28,11 @@ static int set_ms(int32_t* v, int ms) {
 extern "C" KAPI int korvi_set_ipc_silence(int ms) { return set_ms(&ipc_silence_ms, ms); }
 extern "C" KAPI int korvi_set_ipc_read_deadline(int ms) { return set_ms(&ipc_read_ms, ms); }
 extern "C" KAPI int korvi_set_ipc_write_deadline(int ms) { return set_ms(&ipc_write_ms, ms); }
+extern "C" KAPI long long korvi_set_ipc_queue_limit(long long bytes) {
+  long long p = ipc_queue_max;
+  ipc_queue_max = bytes > 0 ? bytes : (int64_t)1 << 30;
+  return p;
+}
 
 // ---- accepting --------------------------------------------------------------------------------
 // An accepted connection waits in the poll set for its handshake, read as its bytes come, so
@@ -134,7 +139,7 @@ static void qconn(int fd) {
   if (v) { qserve_msg(fd, type, v); return; }
   bool ok = true;
   if (type == 1) {
-    char e[64];
+    char e[600];
     errline(e, sizeof e);
     ok = qsnde(fd, *e ? e : "type");
   }
@@ -146,8 +151,11 @@ static void qconn(int fd) {
 static void qexpire() {
   int64_t now = qclock();
   for (int fd = 1; fd < QH_MAX; fd++) {
-    int64_t due = qdue(fd);
+    const char* why;
+    int ms;
+    int64_t due = qdue(fd, &why, &ms);
     if (due < 0 || due > now) continue;
+    qnote(fd, "%s (%d ms)", why, ms);
     if (qwaiting(fd)) qrefuse(fd);
     else qdrop(fd);
   }

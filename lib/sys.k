@@ -4,8 +4,9 @@
 / first item applied to the rest, where a symbol or text first names the function: the global
 / of that name (a dotted name in its namespace), else the named builtin of that name
 qvalue:{$[`C~@x;. Q.rwt x;`c~@x;. ,x;`s~@x;. x;(`A~@x)|(`S~@x)&1<#x;Q.call[*x;1_x];(*x) . Q.dr[1;x]]}
-/ text through the library's rewriter qrw; as it stands when qrw fails or is not defined
-Q.rwt:{r:.[{qrw x};,x;{[x;e]x}[x]];$[`C~@r;r;x]}
+/ text through the library's rewriter qrw: a malformed query fails with its 'parse; the text as
+/ it stands when qrw declines otherwise or is not defined
+Q.rwt:{r:.[{qrw x};,x;{[x;e]$[e~"parse";'e;x]}[x]];$[`C~@r;r;x]}
 Q.call:{[f;a]$[`s~@f;Q.named[f;a];|/`c`C=@f;Q.named[`$(),f;a];f . a]}
 / the engine's named builtins
 Q.bn:`k`j`p`t`x`hex`err`argv`env`dlt`js`pri`prng`sin`cos`exp`ln`fb`sa`ua`pa`ga`at`pe`ema`wj`mkd`mkt`mkp`plt`cdl`aex`aim`bi`aj`arn`dgn`simd`vmd`para`csvr`csv0`csvx`astt`diag`ajs`wjb`mw`xs`srt`rdl`sbb`sbt`wsm`memb`gagg`sumn`ejx`cvm`prn`hnl`abs`wcol`rcol`fsz`ldir`wtn`senc`hh`mm`sec`tjn`exit`lk`ins`wmul`qmc`nsd`ewt`ech`tan`asin`acos`atan`qst`md5`qes`qeg`rnd`minv`mku`mkv`mkm`mkn`dmo`mod`fdv`qho`qhc`qlog`ser`des`tzo`wcq`trv`hdel`qcm

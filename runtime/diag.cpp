@@ -313,9 +313,10 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
   } else {
     snprintf(title, sizeof title, "%s", r->title);
   }
-  // the note: the error text's first line, as the plain form prints it
+  // the note: why it happened when the error says so, else the error text's first line, as
+  // the plain form prints it
   char note[256];
-  {
+  if (!*err_reason(note, sizeof note)) {
     size_t k = 0;
     while (k < el && k < sizeof note - 1 && et_[k] != '\n') note[k] = et_[k], k++;
     note[k] = 0;

@@ -1,5 +1,8 @@
 // err.cpp: the per-thread error text and the family of raisers.
 #include "runtime/k.h"
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
 #include "runtime/diag.h"
 #include "runtime/tbuf.h"
 #include "runtime/srcloc.h"
@@ -21,6 +24,7 @@ K err0(const char* name) {
   kerr.d = 0;
   kerr.kodiagshown = 0;
   kerr.unset = 0;
+  kerr.why = 0;
   kerr.dl = kerr.lo = 0;
   return 0;
 }
@@ -54,7 +58,51 @@ RAISER0(ez0, "limit") RAISER1(ez, "limit") RAISER8(ez8, "limit")
 
 size_t err_len() { return kerr.r ? (size_t)(kerr.r - kerr.text) : 0; }
 const char* err_ptr() { return kerr.text; }
-void err_clear() { kerr.r = kerr.text; kerr.d = 0; kerr.kodiagshown = 0; kerr.unset = 0; kerr.dl = kerr.lo = 0; }
+void err_clear() {
+  kerr.r = kerr.text;
+  kerr.d = 0;
+  kerr.kodiagshown = kerr.unset = kerr.why = 0;
+  kerr.dl = kerr.lo = 0;
+}
+
+K err_why(const char* fmt, ...) {
+  // only straight after the name: caret blocks and other reasons come later
+  size_t n = err_len();
+  if (!n || kerr.why || kerr.d || memchr(kerr.text, '\n', n) != kerr.text + n - 1) return 0;
+  char line[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int m = vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (m <= 0) return 0;
+  size_t k = (size_t)m < sizeof line ? (size_t)m : sizeof line - 1;
+  for (size_t i = 0; i < k; i++)
+    if (line[i] == '\n') line[i] = ' ';
+  memcpy(kerr.r, "  ", 2);
+  memcpy(kerr.r + 2, line, k);
+  kerr.r[k + 2] = '\n';
+  kerr.r += k + 3;
+  kerr.why = 1;
+  return 0;
+}
+
+const char* err_lower(const char* text, char* buf, size_t cap) {
+  snprintf(buf, cap, "%s", text);
+  if (buf[0] >= 'A' && buf[0] <= 'Z' && buf[1] >= 'a' && buf[1] <= 'z') buf[0] += 'a' - 'A';
+  return buf;
+}
+const char* err_sys(int e, char* buf, size_t cap) { return err_lower(strerror(e), buf, cap); }
+
+const char* err_reason(char* out, size_t cap) {
+  size_t m = 0;
+  if (kerr.why && cap) {
+    const char* s = (const char*)memchr(kerr.text, '\n', err_len());
+    const char* e = kerr.text + err_len();
+    for (s = s ? s + 3 : e; s < e && *s != '\n' && m + 1 < cap;) out[m++] = *s++;
+  }
+  if (cap) out[m] = 0;
+  return out;
+}
 
 K err_name() {
   size_t n = err_len();

@@ -11,6 +11,7 @@ struct ErrState {
   uint32_t kotd;       // trap depth
   uint8_t kodiagq;     // diagnostics quiet
   uint8_t unset;       // the error is an unset name (its text is the name, whatever it is)
+  uint8_t why;         // the line after the name says why it happened (err_why)
   uint32_t dl;         // of the blocks, those of library frames (they come first, if at all)
   uint32_t lo;         // offset of the first library block in text, plus 1 (0: none)
 };
@@ -25,6 +26,15 @@ K err0(const char* name);
 K err1(K x, const char* name);
 K err8(K* xs, int n, const char* name);
 K eunset(const char* name);  // the error of an unset variable: named by the variable
+// the reason of the error just raised (what was asked and the system's answer, printf-style),
+// as the line after its name; the coded diagnostic shows it as its note. Returns 0.
+K err_why(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// a system's message as a reason reads it ("Connection refused" becomes "connection
+// refused"), and the same for an errno value
+const char* err_lower(const char* text, char* buf, size_t cap);
+const char* err_sys(int e, char* buf, size_t cap);
+// the reason of the current error without its indent ("" when it has none)
+const char* err_reason(char* out, size_t cap);
 // raisers: e + kind letter; suffix 0 frees nothing, none frees its operand, 8 frees n words
 K ec0();
 K ed0(); K ed(K x); K ed8(K* xs, int n);

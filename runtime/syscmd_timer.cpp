@@ -6,6 +6,7 @@
 #include "language/compile.h"
 #include "language/vm.h"
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -59,9 +60,18 @@ static void pclose_() {
   qls = -1, qlp = 0;
 }
 
+// 'io with the command and the system's reason ("address already in use")
+static K pfail(const char* arg, int e) {
+  char b[128];
+  eo0();
+  size_t n = strcspn(arg, " \r");
+  return err_why("\\p %.*s: %s", (int)n, arg, err_sys(e, b, sizeof b));
+}
+
 K bsp(const char* a) {
   while (*a == ' ') a++;
   if (!*a) return ai(qlp);
+  const char* arg = a;
   in_addr_t addr = htonl(INADDR_LOOPBACK);
   const char* colon = strchr(a, ':');
   if (colon) {
@@ -91,7 +101,7 @@ K bsp(const char* a) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   if (s >= 0) fcntl(s, F_SETFD, FD_CLOEXEC);
 #endif
-  if (s < 0) return eo0();
+  if (s < 0) return pfail(arg, errno);
   int one = 1;
   sockaddr_in sa;
   memset(&sa, 0, sizeof sa);
@@ -100,8 +110,9 @@ K bsp(const char* a) {
   sa.sin_addr.s_addr = addr;
   if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) ||
       bind(s, (sockaddr*)&sa, sizeof sa) || listen(s, 64)) {
+    int e = errno;
     close(s);
-    return eo0();
+    return pfail(arg, e);
   }
   qls = s, qlp = (int32_t)port;
   return NIL;

@@ -78,6 +78,15 @@ check(p.read_until(b"43"), "a global set before the stopped statement is still t
 # an endless loop statement, an endless while over a monadic lambda, each over one
 for src in (b"i:0; while[1; i+:1]", b"{x+1}/[{1};0]", b"{x}'[{y}/[{1};0;1]]"):
     check(stop(p, src), "Ctrl-C stops " + src.decode())
+# opening a handle on a peer that accepts the connection but never answers the handshake
+import socket
+mute = socket.socket()
+mute.bind(("127.0.0.1", 0))
+mute.listen(4)  # the system accepts; nobody answers
+t0 = time.time()
+check(stop(p, b"`qho " + str(mute.getsockname()[1]).encode()), "Ctrl-C stops `qho of a peer that never answers")
+check(time.time() - t0 < 5, "Ctrl-C stops `qho at once, not after the silence limit")
+mute.close()
 # a trap does not catch the stop
 check(stop(p, b"@[{f x};1;`caught]"), "Ctrl-C passes through a trap")
 check(b"\n`caught" not in p.buf, "the trap handler does not run on a stop")

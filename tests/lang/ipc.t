@@ -278,10 +278,12 @@
    ^
 > -8!(+)
 'type
+  a primitive verb has no IPC wire form
  -8!(+)
    ^
 > -8!(1;+[1])
 'type
+  a projection has no IPC wire form
  -8!(1;+[1])
    ^
 > -9!0x0100000011000000f90500000000000001

@@ -22,11 +22,14 @@
 #include "tests/unit/ipc_wire.h"
 #include "lists/lists.h"
 #include "runtime/engine_lock.h"
+#include "runtime/diag.h"
+#include "runtime/interrupt.h"
 
 
 static K ev(const char* s) { return evn(s, 0, 0); }
 static void run(const char* s) { K r = ev(s); ASSERT_TRUE(r) << s; m0(r); }
 static std::string ename() { K e = err_name(); std::string s(pC(e), nn(e)); m0(e); return s; }
+static std::string reason() { char b[512]; return err_reason(b, sizeof b); }
 
 static bool closed_by_peer(int fd, int ms = 3000) {
   pollfd p{fd, POLLIN, 0};
@@ -384,6 +387,112 @@ TEST_F(Net, ClientCalls) {
   EXPECT_EQ(qhk[fd], 0);
   EXPECT_FALSE(qhap(-fd, ai(1)));
   EXPECT_EQ(ename(), "type");
+}
+
+// Each failure to listen or to connect says why: what was asked and the system's reason, on
+// the line after the error's name and as the coded diagnostic's note.
+TEST_F(Net, OpenAndListenFailuresSayWhy) {
+  int held_port, held = listen_any(&held_port);  // another program's port
+  std::string busy = "\\p " + std::to_string(held_port), refused = std::to_string(free_port());
+  const struct { std::string src, name; std::vector<std::string> words; } cases[] = {
+      {busy, "io", {busy.substr(1) + ": address already in use"}},
+      {"`qho " + refused, "io", {"127.0.0.1:" + refused + ": connection refused"}},
+      {"`qho \":127.0.0.1:" + refused + "\"", "io", {"connection refused", refused}},
+      {"`qho \"nosuchhost.invalid:" + refused + "\"", "io",
+       {"nosuchhost.invalid:" + refused + ": the host nosuchhost.invalid did not resolve"}},
+      {"`qho 70000", "io", {"port 70000 is outside 0-65535"}},
+      {"`qho \"h:12x\"", "io", {"the port is followed by 'x'"}},
+  };
+  for (auto& c : cases) {
+    K r = ev(c.src.c_str());
+    ASSERT_FALSE(r) << c.src;
+    EXPECT_EQ(ename(), c.name) << c.src;
+    std::string why = reason();
+    char note[4096];
+    eD_render(note, sizeof note, c.src.c_str(), c.src.size(), 0, 0);
+    for (auto& w : c.words) {
+      EXPECT_NE(why.find(w), std::string::npos) << c.src << ": " << why;
+      EXPECT_NE(std::string(note).find("= note: " + why), std::string::npos) << note;
+    }
+    // the plain form: the name, then the reason
+    EXPECT_EQ(std::string(err_ptr(), err_len()).rfind("'" + c.name + "\n  " + why + "\n", 0), 0u) << c.src;
+    err_clear();
+  }
+  close(held);
+}
+
+// A peer that accepts the connection but never answers the handshake: a stop request (Ctrl-C)
+// ends the wait as it ends a synchronous call's; without one the silence limit does, with 'io
+// saying so.
+TEST_F(Net, StopEndsAnUnansweredHandshake) {
+  int p, mute = listen_any(&p);  // the system accepts; nobody answers
+  std::thread s([&] { usleep(200000); __atomic_store_n(&k_stop, 1, __ATOMIC_RELAXED); });
+  int64_t t0 = now_ms();
+  EXPECT_FALSE(qhopen(ai(p)));
+  s.join();
+  __atomic_store_n(&k_stop, 0, __ATOMIC_RELAXED);
+  EXPECT_EQ(ename(), "stop");
+  EXPECT_LT(now_ms() - t0, 1500);
+  korvi_set_ipc_silence(300);
+  t0 = now_ms();
+  EXPECT_FALSE(qhopen(ai(p)));
+  EXPECT_EQ(ename(), "io");
+  EXPECT_EQ(reason(), "127.0.0.1:" + std::to_string(p) + ": no answer to the handshake within 300 ms");
+  EXPECT_LT(now_ms() - t0, 1500);
+  for (int fd = 3; fd < QH_MAX; fd++) EXPECT_EQ(qhk[fd] == 1, false) << "a handle was left open";
+  close(mute);
+}
+
+// A peer's error text: its name before ": ", the rest as the reason; a long text without one
+// keeps its first bytes as the name and the whole text as the reason.
+TEST_F(Net, PeerErrorsKeepTheirNameAndReason) {
+  Peer p;
+  K h = open_to(p);
+  ASSERT_TRUE(h);
+  std::string longtext(40, 'q');
+  const struct { std::string text, name, why; } cases[] = {
+      {"parse", "parse", ""},
+      {"type: a projection has no IPC wire form", "type", "a projection has no IPC wire form"},
+      {"hop. OS reports: Connection refused", "hop. OS reports", "Connection refused"},
+      {longtext, longtext.substr(0, 32), longtext},
+  };
+  for (auto& c : cases) {
+    std::thread e([&] {
+      recvmsg_(p.fd);
+      Bytes m = {1, 2, 0, 0};
+      put32(m, (uint32_t)(c.text.size() + 10));
+      m.push_back(128);
+      m.insert(m.end(), c.text.begin(), c.text.end());
+      m.push_back(0);
+      sendb(p.fd, m);
+    });
+    EXPECT_FALSE(qhap(ip(h), ai(1)));
+    e.join();
+    EXPECT_EQ(ename(), c.name) << c.text;
+    EXPECT_EQ(reason(), c.why) << c.text;
+    err_clear();
+  }
+}
+
+// An answer without a wire form: the error reply says what it is.
+TEST_F(Net, AnswersWithoutAWireFormSaySo) {
+  const struct { const char *ask, *reply; } cases[] = {
+      {"{x+y}[1]", "type: a projection has no IPC wire form"},
+      {"(1;(+/))", "type: a derived function (a verb with an adverb) has no IPC wire form"},
+      {"(+)", "type: a primitive verb has no IPC wire form"},
+      {"1 2+1 2 3", "length"},
+  };
+  serve([&] {
+    int c = greeted(port);
+    for (auto& k : cases) {
+      sendb(c, textmsg(1, k.ask));
+      Bytes r = recvmsg_(c);
+      ASSERT_GE(r.size(), 10u);
+      EXPECT_EQ(r[8], 128) << k.ask;
+      EXPECT_EQ(std::string(r.begin() + 9, r.end() - 1), k.reply);
+    }
+    close(c);
+  });
 }
 
 TEST_F(Net, StopRequestEndsAWaitingCall) {

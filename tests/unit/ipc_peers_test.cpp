@@ -64,12 +64,40 @@ static bool closed_within(int fd, int ms) {
 
 static int allow_all(const char*, const char*) { return 1; }
 
+// all that was written to a temporary file
+static std::string text_of(FILE* f) {
+  std::string text;
+  fflush(f);
+  rewind(f);
+  char b[1024];
+  size_t n;
+  while ((n = fread(b, 1, sizeof b, f)) > 0) text.append(b, n);
+  return text;
+}
+// the lines of a text that hold every one of the words
+static std::vector<std::string> lines_with(const std::string& text, std::initializer_list<std::string> words) {
+  std::vector<std::string> out;
+  size_t a = 0;
+  while (a < text.size()) {
+    size_t b = text.find('\n', a);
+    if (b == std::string::npos) b = text.size();
+    std::string l = text.substr(a, b - a);
+    bool all = true;
+    for (const std::string& w : words) all = all && l.find(w) != std::string::npos;
+    if (all) out.push_back(l);
+    a = b + 1;
+  }
+  return out;
+}
+
 // The engine serving `\p addr:port` in a child process with short deadlines (read and write,
-// 1 s unless given); its standard error goes to `err_fd` when given.
+// 1 s unless given; the write deadline apart when write_ms is given) and, when given, a limit
+// of each peer's output queue; its standard error goes to `err_fd` when given.
 struct Server {
   pid_t pid = -1;
   int port = 0;
-  Server(const char* bind, bool check, bool open_env, int err_fd = -1, int deadline_ms = 1000) {
+  Server(const char* bind, bool check, bool open_env, int err_fd = -1, int deadline_ms = 1000,
+         long long queue_limit = 0, int write_ms = 0) {
     port = free_port();
     pid = fork();
     if (pid) return;
@@ -80,7 +108,8 @@ struct Server {
     kinit();
     if (check) korvi_set_ipc_check(allow_all);
     korvi_set_ipc_read_deadline(deadline_ms);
-    korvi_set_ipc_write_deadline(deadline_ms);
+    korvi_set_ipc_write_deadline(write_ms ? write_ms : deadline_ms);
+    korvi_set_ipc_queue_limit(queue_limit);
     std::string src = "\\p " + std::string(bind) + std::to_string(port);
     const char* lines[] = {src.c_str(), ".z.pg:{. x}", "pc:();.z.pc:{pc,:x}"};
     for (const char* l : lines) {
@@ -110,6 +139,7 @@ struct StallCase {
   const char* name;
   Stall kind;
   int64_t closes;  // how many times .z.pc ran once the staller is gone
+  const char* deadline;  // the deadline the server's line names
 };
 
 static void PrintTo(const StallCase& c, std::ostream* o) { *o << c.name; }
@@ -118,16 +148,20 @@ class Stalling : public ::testing::TestWithParam<StallCase> {};
 
 TEST_P(Stalling, OthersAreAnsweredAndTheStallerIsDropped) {
   const StallCase& c = GetParam();
-  Server s("", false, false);
+  FILE* err = tmpfile();
+  Server s("", false, false, fileno(err));
   int good = s.client();
   ASSERT_GE(good, 0);
   ASSERT_EQ(ask(good, "1+1"), 2);
   int bad = dial("127.0.0.1", s.port);
   ASSERT_GE(bad, 0);
   std::thread staller;
+  int64_t handle = -1;  // the staller's handle at the server
   if (c.kind != SILENT) {
     sendb(bad, hs());
     ASSERT_EQ(recvn(bad, 1), Bytes{3});
+    handle = ask(bad, ".z.w");
+    ASSERT_GT(handle, 0);
   }
   if (c.kind == DRIBBLE) {
     // one byte every 200 ms: never silent for long, but 20 s for the whole message
@@ -153,14 +187,105 @@ TEST_P(Stalling, OthersAreAnsweredAndTheStallerIsDropped) {
   close(bad);
   usleep(100000);
   EXPECT_EQ(ask(good, "#pc"), c.closes) << c.name;
+  if (c.closes) EXPECT_EQ(ask(good, "*pc"), handle) << c.name;
   EXPECT_EQ(ask(good, "40+2"), 42);
   close(good);
+  // one line at the server, naming the handle and the deadline that dropped it
+  std::string text = text_of(err);
+  fclose(err);
+  std::string who = handle > 0 ? "IPC handle " + std::to_string(handle) + " dropped" : "dropped";
+  EXPECT_EQ(lines_with(text, {who, c.deadline, "(1000 ms)"}).size(), 1u) << c.name << ":\n" << text;
+  EXPECT_EQ(lines_with(text, {"dropped"}).size(), 1u) << c.name << ":\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Stalling,
-                         ::testing::Values(StallCase{"silent", SILENT, 0},
-                                           StallCase{"dribble", DRIBBLE, 1},
-                                           StallCase{"noread", NO_READ, 1}),
+                         ::testing::Values(StallCase{"silent", SILENT, 0, "read deadline"},
+                                           StallCase{"dribble", DRIBBLE, 1, "read deadline"},
+                                           StallCase{"noread", NO_READ, 1, "write deadline"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- a subscriber that reads slowly --------------------------------------------------------------
+// Publishers send the server asynchronous messages that it forwards to a subscriber (2 MB
+// each, far more than the socket holds). The server never waits for the subscriber: a third
+// peer is answered at once while the subscriber reads 2.5 MB a second, and the subscriber gets
+// every update in the end. With a queue limit, a subscriber that reads nothing is dropped
+// (.z.pc, one line at the server) once its queue would pass the limit, well before its
+// write deadline.
+struct SubCase {
+  const char* name;
+  long long limit;     // the server's queue limit (0: the default)
+  int write_ms;        // the server's write deadline
+  bool reads;          // the subscriber reads (slowly, then all); else never
+};
+static void PrintTo(const SubCase& c, std::ostream* o) { *o << c.name; }
+class Subscriber : public ::testing::TestWithParam<SubCase> {};
+
+TEST_P(Subscriber, OthersAreAnsweredWhileItFallsBehind) {
+  const SubCase& c = GetParam();
+  const int PUBS = 4, EACH = 20, SIZE = 2000000;
+  const size_t MSG = 8 + 6 + SIZE;  // a message of one char vector
+  FILE* err = tmpfile();
+  Server s("", false, false, fileno(err), 1000, c.limit, c.write_ms);
+  int good = s.client();
+  ASSERT_GE(good, 0);
+  ASSERT_EQ(ask(good, "subs:();.z.ps:{. x};.z.pc:{pc,:x;subs::subs@&~subs=x};"
+                      "pub:{d:x#\"x\";{(-x) y}[;d]'subs;0};0"), 0);
+  int sub = s.client(), third = s.client();
+  ASSERT_GE(sub, 0);
+  ASSERT_GE(third, 0);
+  int64_t handle = ask(sub, "subs,:.z.w;.z.w");
+  ASSERT_GT(handle, 0);
+  std::vector<int> pubs;
+  for (int i = 0; i < PUBS; i++) pubs.push_back(s.client());
+  for (int p : pubs) ASSERT_GE(p, 0);
+
+  std::atomic<bool> fast{false}, stop{false};
+  std::atomic<size_t> got{0};
+  std::thread reader([&] {
+    std::vector<uint8_t> b(256 << 10);
+    while (c.reads && !stop && got < MSG * PUBS * EACH) {
+      pollfd q{sub, POLLIN, 0};
+      if (poll(&q, 1, 100) <= 0) continue;
+      ssize_t r = read(sub, b.data(), b.size());
+      if (r <= 0) return;
+      got += (size_t)r;
+      if (!fast) usleep(100000);  // 256 KB every 100 ms
+    }
+  });
+  for (int k = 0; k < EACH; k++)
+    for (int p : pubs) ASSERT_TRUE(sendb(p, textmsg(0, "pub " + std::to_string(SIZE))));
+  usleep(300000);  // the updates are made and queued for the subscriber
+  int64_t t0 = ms_now();
+  EXPECT_EQ(ask(third, "1+1"), 2) << c.name;
+  EXPECT_LT(ms_now() - t0, 500) << c.name << ": the third peer waited on the subscriber";
+  for (int p : pubs) EXPECT_EQ(ask(p, "2+2"), 4) << c.name;
+  if (c.reads) {
+    fast = true;
+    for (int64_t end = ms_now() + 30000; got < MSG * PUBS * EACH && ms_now() < end;) usleep(20000);
+    EXPECT_EQ(got, MSG * PUBS * EACH) << c.name << ": updates lost";
+    EXPECT_EQ(ask(good, "#subs"), 1);
+    EXPECT_EQ(ask(good, "#pc"), 0);
+  } else {
+    // dropped at the limit, long before its write deadline
+    EXPECT_TRUE(closed_within(sub, 5000)) << c.name;
+    EXPECT_EQ(ask(good, "#subs"), 0);
+    EXPECT_EQ(ask(good, "#pc"), 1);
+    EXPECT_EQ(ask(good, "*pc"), handle);
+    std::string who = "IPC handle " + std::to_string(handle) + " dropped";
+    std::string text = text_of(err);
+    EXPECT_EQ(lines_with(text, {who, "limit of " + std::to_string(c.limit) + " bytes"}).size(), 1u) << text;
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(ask(third, "3+3"), 6);
+  for (int p : pubs) close(p);
+  close(sub), close(third), close(good);
+  fclose(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, Subscriber,
+                         ::testing::Values(SubCase{"slow", 0, 1000, true},
+                                           SubCase{"limit", 16 << 20, 30000, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- twenty hostile peers at once ---------------------------------------------------------------
@@ -355,11 +480,7 @@ TEST(Outside, ProtectedModeOnEveryInterface) {
       for (int fd : {local, out, again})
         if (fd >= 0) close(fd);
     }
-    std::string text;
-    rewind(err);
-    char b[1024];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, err)) > 0) text.append(b, n);
+    std::string text = text_of(err);
     fclose(err);
     if (c.outside_ok) {
       EXPECT_EQ(text, "");

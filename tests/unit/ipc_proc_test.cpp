@@ -159,6 +159,11 @@ TEST(Proc, PeersCallByNameAndSendQueries) {
       {"`k (-h) (`upd;`trade;(`d;5))", "::"},
       {"`k h \"exec sym from trade\"", "`a`b`a`c`d"},
       {"`k h \"select from nosuch\"", "'nosuch"},
+      // a malformed query fails on the peer as the peer reports it, not as its clause's name
+      {"`k h \"select from trade where sz>\"", "'parse"},
+      {"@[h;\"select from trade where sz>\";{x}]", "parse"},
+      // an answer without a wire form: the peer's error says so, and it passes on unchanged
+      {"h \"{x+y}[1]\"", "'type: a projection has no IPC wire form"},
   };
   for (auto& c : cases) EXPECT_EQ(text_of(ask(ca, c.ask)), c.want) << c.ask;
   close(ca);

@@ -1,6 +1,6 @@
 // dollar.cpp: the dyadic $ verb: padding by an integer, the text parsers by a char letter, the
-// casts and number parsers by a one-letter symbol, and the fallback dlrq (empty temporal
-// vectors, parsers over lists, the library's qcst for everything else).
+// casts and number parsers by a one-letter symbol, the empty vector a cast makes of the empty
+// list, and the fallback dlrq (parsers over lists, the library's qcst for everything else).
 #include "arith/cast.h"
 #include "arith/textparse.h"
 #include "language/apply.h"
@@ -27,9 +27,38 @@ static int letter_kind(int c, bool upper_only) {
   }
 }
 
+// the vector type that the cast named by x (a symbol: a type name, its letter or the empty
+// symbol; a char atom: a lower-case type letter) makes of the empty list; 0 for no such cast
+static int empty_cast(K x) {
+  static const char letters[] = "jihfecsdtpuvmn";
+  static const int8_t types[] = {T_LONG, T_INT, T_SHORT, T_FLOAT, T_FLOAT, T_CHAR, T_SYM,
+                                 T_DATE, T_TIME, T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN};
+  static const char* const names[] = {"long", "int", "short", "float", "real", "char", "symbol"};
+  int c;
+  if (tp(x) == T_CA) c = (char)ip(x);
+  else {
+    int32_t s = ip(x);
+    size_t n = sulen(s);
+    if (n == 0) return T_SYM;
+    if (n > 1) {
+      if (int a = tqnm(s)) return TT[a];
+      for (int i = 0; i < 7; i++)
+        if (strlen(names[i]) == n && !memcmp(names[i], su(s), n)) return types[i];
+      return 0;
+    }
+    c = su(s)[0];
+  }
+  const char* p = c ? strchr(letters, c) : 0;
+  return p ? types[p - letters] : 0;
+}
+
 K dlr(K x, K y) {
   int t = tp(x);
   if (t == T_IA || t == T_JA) return pad(x, y);
+  // a cast of the empty list gives the empty vector of its type, so a schema keeps its types
+  if ((t == T_CA || t == T_SA) && tp(y) == T_LIST && !nn(y)) {
+    if (int e = empty_cast(x)) { m0(y); return mR(ce[e]); }
+  }
   if (t == T_CA) {
     int k = letter_kind((char)ip(x), false);
     int ty = tp(y);
@@ -70,10 +99,6 @@ int tqnm(int32_t s) {
 
 K dlrq(K x, K y) {
   int t = tp(x), ty = tp(y);
-  if (t == T_SA && ty == T_LIST && nn(y) == 0) {
-    int a = tqnm(ip(x));
-    if (a) { m0(y); return mR(ce[a - 22]); }
-  }
   if (t == T_CA) {
     int k = letter_kind((char)ip(x), true);
     if (k >= 0) return ty == T_LIST ? ptL(k, y) : et(y);

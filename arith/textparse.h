@@ -45,7 +45,7 @@ K ptL(int k, K y);
 // ---- dyadic $ -----------------------------------------------------------------------------------
 K dlr(K x, K y);   // v2 slot 16: borrows x, consumes y
 K pad(K x, K y);   // x an int or long atom: strings padded or cut to x characters
-K dlrq(K x, K y);  // the rest of $: empty temporal vectors, parser lists, the library's qcst
+K dlrq(K x, K y);  // the rest of $: parser lists, the library's qcst
 int tqnm(int32_t s);  // temporal type name (date ... timespan) to its atom type 33-39, else 0
 
 // ---- temporal constructors and calendar builtins (consume x) ------------------------------------

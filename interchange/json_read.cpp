@@ -10,7 +10,7 @@ enum { JSON_DEPTH = 1024 };  // nested arrays and objects beyond this fail with 
 struct JCur {
   const char* s;  // cursor
   int depth;
-  int lim;  // a key could not be interned: 'limit is raised, not 'parse
+  int err;  // a callee raised its own error ('limit for a key, an append that failed), not 'parse
 };
 
 static inline void blanks(JCur* c) {
@@ -163,6 +163,21 @@ static K jnum(JCur* c) {
 
 static K jx(JCur* c);
 
+// v appended to the items a (both consumed). An empty object stays one empty dict: appended to
+// no items it starts a general list, never a table with no columns that later items would
+// vanish into or shift past. A failed append sets err.
+static K jpush(JCur* c, K a, K v) {
+  if (!_N64(a) && tp(v) == T_DICT && !_N64(pK(v)[0])) {
+    m0(a);
+    a = aL(1);
+    pK(a)[0] = v;
+    return a;
+  }
+  a = psh(a, v);
+  if (!a) c->err = 1;
+  return a;
+}
+
 static K jarr(JCur* c) {
   if (++c->depth > JSON_DEPTH) return 0;
   c->s++;
@@ -172,8 +187,7 @@ static K jarr(JCur* c) {
   for (;;) {
     K v = jx(c);
     if (!v) { m0(a); return 0; }
-    a = psh(a, v);
-    if (!a) return 0;
+    if (!(a = jpush(c, a, v))) return 0;
     blanks(c);
     if (*c->s == ',') { c->s++; continue; }
     if (*c->s == ']') { c->s++; c->depth--; return a; }
@@ -200,14 +214,14 @@ static K jobj(JCur* c) {
     int32_t id;
     bool ok = us_data(a, n, &id);
     m0(s);
-    if (!ok) { c->lim = 1; m0(k), m0(v); return 0; }
-    k = psh(k, asym(id));
+    if (!ok) { c->err = 1; m0(k), m0(v); return 0; }
+    if (!(k = psh(k, asym(id)))) { c->err = 1; m0(v); return 0; }
     blanks(c);
     if (*c->s != ':') break;
     c->s++;
     K x = jx(c);
     if (!x) break;
-    v = psh(v, x);
+    if (!(v = jpush(c, v, x))) { m0(k); return 0; }
     blanks(c);
     if (*c->s == ',') { c->s++; blanks(c); continue; }
     if (*c->s == '}') { c->s++; c->depth--; return mkDict(k, v); }
@@ -246,7 +260,7 @@ K js0(K y) {
     m0(v);
   }
   size_t off = (size_t)(c.s - pC(t));
-  if (c.lim) { m0(t); return 0; }
+  if (c.err) { m0(t); return 0; }
   ep0();
   eS(t, off);
   m0(t);

@@ -83,9 +83,13 @@ med:{Q.agg[Q.amed;x]}
 var:{Q.agg[Q.avar;x]}
 dev:{Q.agg[{%Q.avar x};x]}
 / weights x, values y: the pairs holding a null are left out; wmul multiplies float and
-/ integer vectors in one pass and flags a NaN product, which sends the sum the general way
+/ integer vectors in one pass and flags a NaN product, which sends the sum the general way.
+/ The average is a float, so no product or sum of weights may wrap: see Q.wf
 wsum:{r:`wmul(x;y);$[()~r;Q.asum x*y;r 1;Q.asum r 0;+/r 0]}
-wavg:{r:`wmul(x;y);$[$[()~r;1;r 1];Q.wavg[x;y];(+/r 0)%+/x]}
+wavg:{x:Q.wf[x;y];r:`wmul(x;y);$[$[()~r;1;r 1];Q.wavg[x;y];(+/r 0)%+/x]}
+/ weights x of values y for an average: integer weights of integer values, and integer weights
+/ whose sum could leave 64 bits, as floats; others keep their exact integer sum
+Q.wf:{[x;y]$[~(@x)in`i`I;x;(@y)in`i`I;`float$x;~`I~@x;x;9e18>(#x)*`float$|/(max x;-min x);x;`float$x]}
 Q.wavg:{m:~(^x)|^y;(Q.asum(x*y)@&m)%Q.asum $[(*$@x)<"a";x@&m;x*+/m]}
 
 / ---- sets: x except y and x inter y keep x's order and repeats; x union y is distinct

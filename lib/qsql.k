@@ -166,7 +166,7 @@ QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in
  ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in`wavg`wsum;(f;*:'1_w);()]}
 QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
  f~`med;g[`med;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
-QS.gwp:{[f;g;v]p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
+QS.gwp:{[f;g;v]v:$[f~`wavg;(Q.wf[v 0;v 1];v 1);v];p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
 QS.gwa:{[g;v;a]b:g[`sum;v 0];$[()~b;();(a 0;(a 1)%b 1;a 2)]}
 / d: each selected row's deviation from its group's average; a square that is NaN where the
 / value is not (about an infinite average) makes the word's sum NaN, which gagg's average

@@ -1,5 +1,6 @@
 // json_fuzz.cpp: libFuzzer target for the JSON reader and writer: any text is read to a value
 // or 'parse; a value read is written again and read back to a value; never a crash or leak.
+// Seeds: tests/fuzz/seeds/json.
 #include <stdint.h>
 #include <stddef.h>
 #include <stdlib.h>

@@ -298,6 +298,33 @@
 `D
 > #`timespan$()
 0
+-- every cast of () by a type name, its letter or a lower-case char letter gives the empty
+-- vector of its type (here the type byte of its IPC form, long for every integer width), so an
+-- empty schema keeps its types
+> {(-8!x)8}'(`long$();`int$();`short$();`float$();`real$();`char$();`symbol$();`date$();`timespan$())
+0x07070709090a0b0e10
+> {(-8!x)8}'(`j$();`i$();`h$();`f$();`e$();`c$();`s$();`$();`d$();`p$();`n$())
+0x07070709090a0b0b0e0c10
+> {(-8!x)8}'("j"$();"i"$();"f"$();"c"$();"s"$();"d"$();"t"$())
+0x0707090a0b0e13
+> (`float$();`long$();`char$())
+(0#0n
+ !0
+ "")
+> ticks:([]s:`$();p:`float$());`ticks insert (`ibm;101.5);ticks
+s   p
+---------
+ibm 101.5
+> `ticks insert (`msft;250)
+'type
+ `ticks insert (`msft;250)
+        ^
+> x:([]a:`long$();b:`float$();c:`char$());(-9!-8!x)~x
+1
+> `foo$()
+'type
+ `foo$()
+     ^
 
 -- symbols made by `$ display in the form that reads back
 > `$"a b"

@@ -49,6 +49,30 @@ a| 3.5
 b| 2.0
 c| 4.0
 d| 7.0
+-- weighted averages of integers are floats: no product or sum of weights wraps (a VWAP of
+-- integer sizes and prices), by key and on the whole table, on both paths
+> q:([]s:`a`a`b`b`c;sz:4000000000 4000000000 3000000000 3000000000 5000000000000000000;px:4000000000 4000000000 3000000000 1000000000 7;pf:4000000000 4000000000 3000000000 1000000000 7.0;sf:4000000000 4000000000 3000000000 3000000000 5000000000000000000.0)
+> both "select a:sz wavg px, b:sz wavg pf, c:sf wavg px, d:wavg[sz;px] by s from q"
+s| a            b            c            d
+-| ---------------------------------------------------
+a| 4000000000.0 4000000000.0 4000000000.0 4000000000.0
+b| 2000000000.0 2000000000.0 2000000000.0 2000000000.0
+c| 7.0          7.0          7.0          7.0
+> both "select a:sz wavg px, b:sz wavg pf by s from q where s<`c"
+s| a            b
+-| -------------------------
+a| 4000000000.0 4000000000.0
+b| 2000000000.0 2000000000.0
+> both "select a:sz wavg px from q where s<`c"
+a
+-----------------
+3142857142.857143
+> r:([]s:`x`x`y;sz:5000000000000000000 5000000000000000000 1;px:1 2 3)
+> both "select a:sz wavg px, b:sz wavg `float$px by s from r"
+s| a   b
+-| -------
+x| 1.5 1.5
+y| 3.0 3.0
 -- the median by key as gagg gives it: first rows, NaN and 0N left out, a group without values
 > `gagg(`med;1 2 1 1 3 2;1.5 0n 0.5 4.0 0n 2.0)
 (1 2 3

@@ -95,17 +95,23 @@ static korvi_handle mapping_to_korvi(PyObject* obj) {
   return r;
 }
 
+// room for n items of size bytes each (n of 0 still gives a block); MemoryError, with nothing
+// allocated, when the byte size does not fit (a __len__ or shape that claims 2^61 items)
+static void* items_alloc(Py_ssize_t n, size_t size) {
+  if (n < 0 || (size_t)n > (size_t)PY_SSIZE_T_MAX / size) return PyErr_NoMemory(), (void*)NULL;
+  void* p = PyMem_Malloc((size_t)(n ? n : 1) * size);
+  if (!p) PyErr_NoMemory();
+  return p;
+}
+
 static korvi_handle sequence_to_korvi(PyObject* obj) {
   Py_ssize_t n = PySequence_Size(obj);
   if (n < 0) {  // an item access without a length
     if (PyErr_ExceptionMatches(PyExc_TypeError)) PyErr_Clear(), not_taken(obj, "it has no length");
     return 0;
   }
-  korvi_handle* hs = (korvi_handle*)PyMem_Malloc((size_t)(n ? n : 1) * sizeof(korvi_handle));
-  if (!hs) {
-    PyErr_NoMemory();
-    return 0;
-  }
+  korvi_handle* hs = (korvi_handle*)items_alloc(n, sizeof(korvi_handle));
+  if (!hs) return 0;
   korvi_handle r = 0;
   Py_ssize_t i = 0;
   for (; i < n; i++) {
@@ -256,16 +262,16 @@ static korvi_handle buffer_items(const Py_buffer* v) {
   }
   if (cls == B_BYTES) {
     if (v->ndim == 0) return char_atom(base[0]);
-    char* o = (char*)PyMem_Malloc((size_t)(n ? n : 1));
-    if (!o) return PyErr_NoMemory(), 0;
+    char* o = (char*)items_alloc(n, 1);
+    if (!o) return 0;
     for (Py_ssize_t i = 0; i < n; i++) o[i] = base[i * st];
     korvi_handle r = korvi_from_bytes(o, n);
     PyMem_Free(o);
     return r;
   }
   // one temporary array of 64-bit items
-  void* tmp = PyMem_Malloc((size_t)(n ? n : 1) * 8);
-  if (!tmp) return PyErr_NoMemory(), 0;
+  void* tmp = items_alloc(n, 8);
+  if (!tmp) return 0;
   korvi_handle r = 0;
   bool ok;
   if (cls == B_FLOAT) ok = gather_floats(ch, base, st, n, swap, big, (double*)tmp);

@@ -88,6 +88,26 @@ def test_not_taken(obj, name, why):
         assert str(e.value).startswith(text), str(e.value)
 
 
+class _Claims:
+    """A length far beyond its three items."""
+    def __init__(self, n): self.n = n
+    def __len__(self): return self.n
+    def __getitem__(self, i):
+        if i >= 3: raise IndexError(i)
+        return i
+
+
+@pytest.mark.parametrize("n", [2**61, 2**62, 2**63 - 1, 2**60 + 3])
+def test_length_that_does_not_fit(n):
+    # the byte size of the items overflows: refused before anything is allocated, every time
+    for _ in range(4):
+        with pytest.raises(MemoryError):
+            korvi.convert(_Claims(n))
+        with pytest.raises(MemoryError):
+            korvi.convert([1, (_Claims(n),)])
+    assert conv(_Claims(3)) == (7, "0 1 2")
+
+
 def test_released_in_conversion():
     r = korvi.eval("1 2")
     r.release()
@@ -167,6 +187,16 @@ def test_numpy_refusals(np):
         korvi.convert(np.array([b"abc"]))
     with pytest.raises(TypeError, match=r"korvi: buffer format '>Zf' has no Korvi equivalent"):
         korvi.convert(np.zeros(1, dtype=">c8"))
+
+
+@needs_numpy
+def test_numpy_shape_that_does_not_fit(np):
+    # a view that repeats one item 2^60 or more times: its gathered items cannot fit in memory
+    from numpy.lib.stride_tricks import as_strided
+    for dt, n in ((np.int8, 2**62), (np.uint16, 2**61), (np.int32, 2**60), (np.bool_, 2**62), (np.uint8, 2**62)):
+        v = as_strided(np.zeros(1, dt), shape=(n,), strides=(0,))
+        with pytest.raises(MemoryError):
+            korvi.convert(v)
 
 
 @needs_numpy

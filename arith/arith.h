@@ -147,6 +147,12 @@ K tdv(K x, K y);                       // float quotient of raw values; consumes
 K tkc(K x, K y, int kx, int ky, int32_t op);  // comparison of different temporal kinds; consumes y
 K tcf(K x, K y, int32_t op);           // comparison of a float atom and a temporal atom; consumes y
 K tvo(K x, K y, int32_t op);           // a temporal vector operand; borrows x, consumes y
+// tvo's loops at the storage width over the pool; 0 declines (y kept, no error): the general
+// loop then answers. tvk_fast_off (0 by default) makes it always decline.
+K tvk(K x, K y, int32_t op);
+extern uint8_t tvk_fast_off;
+// casts of temporal vectors done on their items (target atom code t); 0 declines (y kept)
+K tcst(int t, K y);
 K tat(K x, K y, int32_t op);           // two atoms, at least one temporal; borrows x, consumes y
 K tal(K x, K y, int32_t op);           // list of 32-bit temporal atoms +/- an int; 0 declines (y kept)
 K tcl(K x, K y, int32_t op);           // list comparisons; 0 declines (y kept)

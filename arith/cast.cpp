@@ -2,8 +2,8 @@
 // vectors (parallel for long vectors), range materialisation gZ, integer narrowing sqzZ, the
 // casts `i$ `f$ `c$ `s$, the common storage type sup and cub.
 #include "arith/cast.h"
-#include <stdlib.h>
 #include "arith/kern_reduce.h"
+#include <stdlib.h>
 #include "arith/simd.h"
 #include "language/apply.h"
 #include "runtime/par.h"
@@ -235,16 +235,16 @@ K sqzZ(K x) {
   uint32_t n = nn(x);
   if (!n) { m0(x); return mR(ce[T_BYTE]); }
   if (t == T_LONG) {
-    int64_t lo = minfL(pJ(x), n), hi = maxfL(pJ(x), n);
+    int64_t lo = red_par(minfL, pJ(x), n, 8, 2), hi = red_par(maxfL, pJ(x), n, 8, 3);
     if (lo < INT32_MIN || hi > INT32_MAX) return x;
     x = cT(T_INT, x), t = T_INT;
   }
   if (t == T_INT) {
-    int64_t lo = minfI(pI(x), n), hi = maxfI(pI(x), n);
+    int64_t lo = red_par(minfI, pI(x), n, 4, 2), hi = red_par(maxfI, pI(x), n, 4, 3);
     if (lo < INT16_MIN || hi > INT16_MAX) return x;
     x = cT(T_SHORT, x), t = T_SHORT;
   }
-  int64_t lo = minfH(pH(x), n), hi = maxfH(pH(x), n);
+  int64_t lo = red_par(minfH, pH(x), n, 2, 2), hi = red_par(maxfH, pH(x), n, 2, 3);
   if (lo < INT8_MIN || hi > INT8_MAX) return x;
   return cT(T_BYTE, x);
 }
@@ -260,6 +260,11 @@ K csti(K x) {
     case T_TSTAMP: case T_TSPAN: return sqzZ(retype(x, T_LONG));
     case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH: {
       uint32_t n = nn(x);
+      if (red_par(minfI, pI(x), n, 4, 2) != NI32) {  // no null: the items themselves, as ints
+        x = retype(x, T_INT);
+        HD(x)->attr = 0;
+        return sqzZ(x);
+      }
       K r = an(n, T_LONG);
       const int32_t* p = pI(x);
       int64_t* o = pJ(r);

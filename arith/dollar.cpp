@@ -1,6 +1,7 @@
 // dollar.cpp: the dyadic $ verb: padding by an integer, the text parsers by a char letter, the
 // casts and number parsers by a one-letter symbol, the empty vector a cast makes of the empty
 // list, and the fallback dlrq (parsers over lists, the library's qcst for everything else).
+#include "arith/arith.h"
 #include "arith/cast.h"
 #include "arith/textparse.h"
 #include "language/apply.h"
@@ -97,11 +98,21 @@ int tqnm(int32_t s) {
   return 0;
 }
 
+// temporal atom code of a cast letter d t p u v m n, else 0
+static int tletter(char c) {
+  const char* p = c ? strchr("dtpuvmn", c) : nullptr;
+  return p ? T_DATEA + (int)(p - "dtpuvmn") : 0;
+}
+
 K dlrq(K x, K y) {
   int t = tp(x), ty = tp(y);
   if (t == T_CA) {
     int k = letter_kind((char)ip(x), true);
     if (k >= 0) return ty == T_LIST ? ptL(k, y) : et(y);
+  }
+  if (is_temporal_vec(ty)) {  // a temporal letter or type name: the casts done on the items
+    int a = t == T_CA ? tletter((char)ip(x)) : t == T_SA ? (sulen(ip(x)) == 1 ? tletter(su(ip(x))[0]) : tqnm(ip(x))) : 0;
+    if (a) if (K r = tcst(a, y)) return r;
   }
   static K f;
   return k2(&f, "{qcst[x;y]}", x, y);

@@ -227,6 +227,7 @@ K tvo(K x, K y, int32_t op) {
     return r;
   }
   if (tp(y) == T_RANGE && !(y = gZ(y))) return 0;
+  if (K f = tvk(x, y, op)) return f;
   int tx = tp(x), ty = tp(y), kx, ky;
   if (op == OP_DVD || op == OP_MOD || !tclass(tx, &kx) || !tclass(ty, &ky)) return ari_pervade(op, x, y);
   if (op == OP_DEX) return y;

@@ -51,7 +51,7 @@ static K tempo(K x, int v) {
     if (nul) r = NJ;
   } else {
     const RedKernel* k = v == OP_MIN ? minfZ_arr : maxfZ_arr;
-    r = k[w64 ? 3 : 2](pG(x), n);
+    r = red_par(k[w64 ? 3 : 2], pG(x), n, w64 ? 8 : 4, v == OP_MIN ? 2 : 3);
   }
   m0(x);
   int at = t + 22;

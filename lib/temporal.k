@@ -22,13 +22,13 @@ Q.cst:{$[`A~@y;x$'y;" "=s:Q.tlt y;Q.mk[x;y];x=s;y;Q.tcv[x;s;y]]}
 / their units; the time of day of a timestamp (as time, minute, second) and a timestamp and
 / a timespan by their nanoseconds. The nulls stay null (fdv, the modulo and the arithmetic
 / keep 0N); a value out of the target's range gives 'limit.
-Q.tcv:{[c;s;y]k:`i$y
- $[c="d";$[s="p";`mkd@`fdv(k;Q.tun"d");s="m";`mod y;'`type]
+Q.tcv:{[c;s;y]
+ $[c="d";$[s="p";`mkd@`fdv(`i$y;Q.tun"d");s="m";`mod y;'`type]
   c="m";$[s in"dp";`dmo y;'`type]
-  c="p";$[s="d";y+0D00:00:00.000000000;s="m";(`mod y)+0D00:00:00.000000000;s="n";`mkp k;'`type]
+  c="p";$[s="d";y+0D00:00:00.000000000;s="m";(`mod y)+0D00:00:00.000000000;s="n";`mkp@`i$y;'`type]
   (s in"dm")|~c in"tuvn";'`type
-  s="p";$[c="n";`mkn k;Q.mk[c;`fdv((Q.tun"d")!k;Q.tun c)]]
-  Q.mk[c;Q.tsc[k;Q.tun s;Q.tun c]]]}
+  s="p";$[c="n";`mkn@`i$y;Q.mk[c;`fdv((Q.tun"d")!`i$y;Q.tun c)]]
+  Q.mk[c;Q.tsc[`i$y;Q.tun s;Q.tun c]]]}
 
 / fields of a temporal value by name: year, month of the year (mm) and day of the month (dd)
 / of a date, timestamp or month; hour (hh), minute (uu) and second (ss) of a time of day;

@@ -118,3 +118,135 @@ TEST_F(AriTemporal, MixedKindVectors) {
   EXPECT_EQ(items(r), (std::vector<int64_t>{1, 0}));
   m0(r);
 }
+
+// ---- the storage-width loops against the general loop ------------------------------------------
+// Every pair of operand types (the seven temporal vectors, int and long vectors, temporal and
+// integer atoms) under + - < > = & | *, vector with vector, vector with atom and atom with
+// vector, at sizes below and above the parallel split, at 1, 3 and all threads, over items
+// with nulls and with values near the storage limits: the result (type, items) or the error
+// must be the general loop's exactly.
+namespace {
+const int VT[] = {T_DATE, T_TIME, T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN, T_INT, T_LONG};
+struct Got { int type = -1; std::vector<int64_t> v; std::string err; };
+bool operator==(const Got& a, const Got& b) { return a.type == b.type && a.v == b.v && a.err == b.err; }
+// n items of type t: small values, nulls (the 32-bit pattern in int vectors is a number), and
+// with edge set, values at the limits of 32 and 64 bits
+K gen(int t, uint64_t n, bool edge, uint64_t seed) {
+  K x = an((uint32_t)n, t);
+  bool w = Tw[t] == 6;
+  uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (uint64_t i = 0; i < n; i++) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    int r = (int)(s >> 58);
+    int64_t v = (int64_t)((s >> 20) % 200001) - 100000;
+    if (r == 0) v = w ? NJ : NI32;
+    else if (edge && r == 1) v = w ? WJ - 3 : 2147483645;
+    else if (edge && r == 2) v = w ? NJ + 2 : NI32 + 2;
+    if (w) pJ(x)[i] = v;
+    else pI(x)[i] = (int32_t)v;
+  }
+  return x;
+}
+std::vector<K> atoms_of(int t) {  // the atoms of a vector type's kind, or integer atoms
+  if (t == T_INT || t == T_LONG) return {ai(7), ai(-3), ai(NI32), aj(3000000000ll), aj(NJ), aj(WJ)};
+  int a = t + 22;
+  if (a == T_TSTAMPA || a == T_TSPANA) return {abox(a, 5), abox(a, -86400000000000ll), abox(a, NJ), abox(a, WJ - 1)};
+  return {atm(a, 5), atm(a, (uint32_t)-400), atm(a, (uint32_t)NI32), atm(a, 2147483600u)};
+}
+Got got(K r) {
+  Got g;
+  if (!r) return g.err = errname(), err_clear(), g;
+  g.type = tp(r);
+  if (tp(r) < 20) g.v = items(r);
+  else g.v = {aval(r)};
+  m0(r);
+  return g;
+}
+Got apply(Verb f, K x, K y, bool general) {
+  tvk_fast_off = general;
+  Got g = got(f(x, mR(y)));
+  tvk_fast_off = 0;
+  return g;
+}
+}  // namespace
+
+TEST_F(AriTemporal, WidthLoopsMatchTheGeneralLoop) {
+  static const Verb ops[] = {add, sub, ltu, gtu, eql, mnu, mxu, mul};
+  static const char* const opn[] = {"+", "-", "<", ">", "=", "&", "|", "*"};
+  static const char* const threads[] = {"1", "3", nullptr};
+  int fast_seen = 0;
+  // every pair below the split at one thread; above it, at 1, 3 and all threads, the pairs
+  // the loops take
+  struct Run { uint64_t n; const char* th; } runs[] = {{37, "1"}, {101, "3"}, {1100007, "1"}, {1100007, "3"}, {1100007, nullptr}};
+  for (Run run : runs) {
+    uint64_t n = run.n;
+    const char* th = run.th;
+    bool big = n > 1000000;
+    {
+      if (th) setenv("KORVI_THREADS", th, 1);
+      else unsetenv("KORVI_THREADS");
+      for (int tx : VT) {
+        for (int ty : VT) {
+          if (big && !((tx == ty && (tx == T_DATE || tx == T_TSTAMP || tx == T_TIME)) || (tx == T_DATE && ty == T_INT) ||
+                       (tx == T_TSTAMP && (ty == T_TSPAN || ty == T_LONG))))
+            continue;
+          for (bool edge : {false, true}) {
+            if (big && !edge) continue;  // the edge items hold small values and nulls too
+            K x = gen(tx, n, edge, (uint64_t)(tx * 31 + ty)), y = gen(ty, n, edge, (uint64_t)(ty * 17 + tx + 5));
+            std::vector<K> ya = atoms_of(ty);
+            for (int o = 0; o < (big ? 7 : 8); o++) {
+              SCOPED_TRACE(std::string("types ") + std::to_string(tx) + " " + opn[o] + " " + std::to_string(ty) +
+                           " n " + std::to_string(n) + " edge " + std::to_string(edge) + " threads " + (th ? th : "all"));
+              Got f = apply(ops[o], x, y, false), g = apply(ops[o], x, y, true);
+              EXPECT_TRUE(f == g) << "vector with vector: " << f.err << " / " << g.err;
+              for (K a : ya) {
+                Got fa = apply(ops[o], x, a, false), ga = apply(ops[o], x, a, true);
+                EXPECT_TRUE(fa == ga) << "vector with atom " << aval(a) << ": " << fa.err << " / " << ga.err;
+                Got fb = apply(ops[o], a, x, false), gb = apply(ops[o], a, x, true);
+                EXPECT_TRUE(fb == gb) << "atom " << aval(a) << " with vector: " << fb.err << " / " << gb.err;
+                fast_seen += fa.err.empty();
+              }
+            }
+            for (K a : ya) m0(a);
+            m0(x), m0(y);
+          }
+        }
+      }
+    }
+  }
+  unsetenv("KORVI_THREADS");
+  EXPECT_GT(fast_seen, 0);
+}
+
+// casts of temporal vectors done on the items, against the items computed one by one (the
+// library's conversions are checked against them in the transcripts)
+TEST_F(AriTemporal, ItemCasts) {
+  for (const char* th : {"1", "3"}) {
+    setenv("KORVI_THREADS", th, 1);
+    for (uint64_t n : {(uint64_t)37, (uint64_t)1200007}) {
+      K p = gen(T_TSTAMP, n, true, 3);
+      for (uint64_t i = 0; i < n; i++)
+        if (pJ(p)[i] != NJ && pJ(p)[i] > -100000000 && pJ(p)[i] < 100000000) pJ(p)[i] *= 1000000007;
+      K d = tcst(T_DATEA, mR(p));
+      ASSERT_NE(d, 0u);
+      ASSERT_EQ(tp(d), T_DATE);
+      for (uint64_t i = 0; i < n; i++) {
+        int64_t v = pJ(p)[i], q = v == NJ ? NI32 : (v >= 0 ? v / DAY : -((-(v + 1)) / DAY) - 1);
+        ASSERT_EQ(pI(d)[i], (int32_t)q) << v;
+      }
+      K s = tcst(T_TSPANA, mR(p));
+      ASSERT_NE(s, 0u);
+      EXPECT_EQ(tp(s), T_TSPAN);
+      EXPECT_EQ(items(s), items(p));
+      K b = tcst(T_TSTAMPA, mR(s));
+      ASSERT_NE(b, 0u);
+      EXPECT_EQ(tp(b), T_TSTAMP);
+      EXPECT_EQ(items(b), items(p));
+      tvk_fast_off = 1;
+      EXPECT_EQ(tcst(T_DATEA, p), 0u);  // declines when the loops are off, the vector kept
+      tvk_fast_off = 0;
+      m0(d), m0(s), m0(b), m0(p);
+    }
+  }
+  unsetenv("KORVI_THREADS");
+}

@@ -1,0 +1,46 @@
+-- casts of temporal vectors done on their items give the library's conversions (Q.tcv),
+-- nulls and days before the epoch included, below and above the parallel split
+> p:(0Np;1999.12.31D23:59:59.999999999;2000.01.01D00:00:00;1970.01.01D00:00:00.000000001),1200000#2024.03.05D10:11:12 1823.01.01D00:00:00.5
+> ("d"$p)~Q.tcv["d";"p";p]
+1
+> (`date$p)~Q.tcv["d";"p";p]
+1
+> ("n"$p)~Q.tcv["n";"p";p]
+1
+> ("p"$"n"$p)~p
+1
+> 4#"d"$p
+0N 1999.12.31 2000.01.01 1970.01.01
+> d:"d"$p
+> ("p"$d)~Q.tcv["p";"d";d]
+1
+-- `i$ of a 32-bit temporal vector: the items as ints when none is null, nulls as 0N
+> @`i$1_d
+`I
+> (`i$d)~{$[x=0N;0N;x]}'[`i$'d]
+1
+> `i$2000.01.02 0N 2000.01.03
+1 0N 2
+-- minimum and maximum over all cores (min leaves the nulls out)
+> (min p;max p;min d;max d)
+(1823.01.01D00:00:00.500000000
+ 2024.03.05D10:11:12.000000000
+ 1823.01.01
+ 2024.03.05)
+> &/d
+0Nd
+> |/-1_p
+2024.03.05D10:11:12.000000000
+-- within, xbar and arithmetic with spans keep their answers on the long vectors
+> (p within (2000.01.01D00:00:00;2024.03.05D10:11:12))~(~p<2000.01.01D00:00:00)&~p>2024.03.05D10:11:12
+1
+> 5#0D01:00:00 xbar p
+0N 1999.12.31D23:00:00.000000000 2000.01.01D00:00:00.000000000 1970.01.01D00:00:00.000000000 2024.03.05D10:00:00.000000000
+> 3#(p+0D00:00:01)-p
+0N 0D00:00:01.000000000 0D00:00:01.000000000
+> d+2147483000
+'limit
+ d+2147483000
+  ^
+> (d-1)~d+-1
+1

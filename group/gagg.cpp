@@ -29,9 +29,36 @@ K gagg_sym(K x, K dist, K codes) {
   return r;
 }
 
+// Several sums and averages over the same keys and rows in one pass: (names; keys; list of
+// value columns[; mask]); the decline unless the chunked float path takes them all.
+K gagg_multi(K x) {
+  K* a = pK(x);
+  K names = a[0], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
+  uint32_t k = nn(names);
+  if (isimm(vals) || tp(vals) != T_LIST || nn(vals) != k || k < 1 || k > 16) { m0(x); return mR(ce[T_LIST]); }
+  int aggs[16];
+  for (uint32_t q = 0; q < k; q++) {
+    K s = asym(pI(names)[q]);
+    aggs[q] = gagg_code(s);
+    m0(s);
+  }
+  K cm = 0;
+  const uint8_t* mask = nullptr;
+  if (mk) {
+    if (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || isimm(a[1]) || nn(mk) != nn(a[1])) { m0(x); return mR(ce[T_LIST]); }
+    if (tp(mk) == T_BOOL && !(cm = ct(T_BYTE, mR(mk)))) { m0(x); return 0; }
+    mask = pG(cm ? cm : mk);
+  }
+  K r = gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
+  if (cm) m0(cm);
+  m0(x);
+  return r ? r : mR(ce[T_LIST]);
+}
+
 K gaggT(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
   K* a = pK(x);
+  if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   if (isimm(keys) || gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   int kt = tp(keys);

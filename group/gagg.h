@@ -106,6 +106,13 @@ static inline bool gagg_laid(int agg, K vals) {
 K gagg_lay(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
+// Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
+// columns by keys of at most 32,768 slots, in fixed chunks of rows on the pool:
+// (keys; k float vectors; first rows), or 0 when it declines (65,536 rows at least; nothing
+// consumed).
+K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
+// The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).
+K gagg_multi(K x);
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
 // Float sums in the blocked order of pbs, kept by the block engine for at most maxg groups:

@@ -594,6 +594,17 @@ K gagg_lay(K x, int agg) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
+  if (kind == LK_SUM || kind == LK_AVG) {  // few groups: fixed chunks of rows on every thread
+    K r = gagg_fsum(&agg, 1, keys, &vals, mask);
+    if (r) {
+      K f = mR(pK(pK(r)[1])[0]);
+      m0(pK(r)[1]);
+      pK(r)[1] = f;
+      if (cm) m0(cm);
+      m0(x);
+      return r;
+    }
+  }
   if ((kind == LK_SUM || kind == LK_AVG) && n >= 4096 && n < gagg_rowmax && par_thread_count(n) < 2) {
     K r = sums1(keys, vals, kind, mask);
     if (r) { if (cm) m0(cm); m0(x); return r; }

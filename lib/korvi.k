@@ -82,6 +82,19 @@ last:{$[(*$@x)<"a";$[#x;x@-1+#x;*x];*|x]}
 med:{Q.agg[Q.amed;x]}
 var:{Q.agg[Q.avar;x]}
 dev:{Q.agg[{%Q.avar x};x]}
+/ sample variance and deviation: the squares about the mean over one less than the values
+/ (0n for one value)
+Q.asvr:{v:Q.nnv x;n:#v;$[n;[d:v-(+/0.0+v)%n;(+/d*d)%n-1];0n]}
+svar:{Q.agg[Q.asvr;x]}
+sdev:{Q.agg[{%Q.asvr x};x]}
+/ covariance, sample covariance and correlation of x and y over the pairs without a null,
+/ from their co-moments (sum of the products of the deviations, sums of their squares, pairs);
+/ 0n without a pair (scov: without two)
+Q.CT:`I`F
+Q.cvm:{[x;y]x:(),x;y:(),y;$[&/(@:'(x;y))in Q.CT;`cvm(x;y);`cvm(0.0+x;0.0+y)]}
+cov:{r:Q.cvm[x;y];(r 0)%r 3}
+scov:{r:Q.cvm[x;y];$[r 3;(r 0)%-1+r 3;0n]}
+cor:{r:Q.cvm[x;y];(r 0)%%(r 1)*r 2}
 / weights x, values y: the pairs holding a null are left out; wmul multiplies float and
 / integer vectors in one pass and flags a NaN product, which sends the sum the general way.
 / The average is a float, so no product or sum of weights may wrap: see Q.wf

@@ -146,34 +146,61 @@ QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
 / select aggregates by keys through gagg: one key column, or codes of several columns' tuples;
 / () when gagg or the codes decline
 / ix: the rows left, or with mk set the mask of them
-QS.fby:{[d;n;ix;b;a;mk]fs:QS.fa2[d]'.a;$[|/()~/:fs;();QS.fb1[d;n;ix;b;a;fs;mk]]}
+/ a: each column an aggregate or an expression of aggregates (QS.lv); each distinct aggregate
+/ goes through gagg once and the expressions are evaluated over the groups' results
+QS.fby:{[d;n;ix;b;a;mk]L:QS.lv[d]'.a;$[|/{(x~(::))|0=#x}'L;();[L:?,/L;QS.fb1[d;n;ix;b;(L;a);QS.fa2[d]'L;mk]]]}
+/ the aggregates tree w is made of, (::) when it is not one of them or an atomic verb of them
+/ and number atoms (the verb gives over the groups' values what it gives group by group)
+QS.V2:{*`p "a",x,"b"}'("+";"-";"*";"%";"&";"|";"=";"<";">")
+QS.V1:*`p "-a"
+QS.lv:{[d;w]$[~()~QS.fa2[d;w];,w;~`A~@w;(::);QS.ok1 w;QS.lv1[d;1_w];(::)]}
+QS.ok1:{h:*x;$[3=#x;|/h~/:QS.V2;2=#x;h~QS.V1;0]}
+QS.lv1:{[d;x]l:{[d;x]$[(@x)in`i`f;();QS.lv[d;x]]}[d]'x;$[|/(::)~/:l;(::);,/l]}
+/ the value of tree w over the groups, the aggregates L having the values V
+QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;(*w). QS.xe[L;V]'1_w]}
+QS.li:{[L;w]i:0;while[(i<#L)&~w~L i;i+:1];i}
 QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
  ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;QS.tk@*ks;QS.code[QS.tk'ks]]
  $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk)]]}
 QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'fs
- r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[kc;m]'[fs;vs]
+ r:QS.gm[kc;m;fs;vs]
  $[|/()~/:r;();QS.fb3[b;a;ks;r]]}
-QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;(u p)!+(!a)!{x[1]y}[;p]'r}
+/ each aggregate's result; the float sums and the averages, when several, first in one call
+QS.gm:{[k;m;fs;vs]w:&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]
+ r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[k;m]
+ $[()~R;r'[fs;vs];[o:&~(!#fs)in w;x:@[(#fs)#,();w;:;{[R;y](R 0;y;R 2)}[R]'R 1];$[#o;@[x;o;:;r'[fs o;vs o]];x]]]}
+QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;V:{x[1]y}[;p]'r;(u p)!+(!a 1)!QS.xe[a 0;V]'.a 1}
 / weighted sums and averages, variances, deviations and medians by key through gagg over the
 / whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
 / over sums of w; the mean square about each group's average; gagg's own median. Any gagg call
 / that declines gives () for the whole aggregate, which sends the query the general way
-QS.AW:`wavg`wsum`var`dev`med
+QS.AW:`wavg`wsum`var`dev`med`svar`sdev`cov`scov`cor
+QS.A2:`wavg`wsum`cov`scov`cor
 QS.AWF:QS.gv'QS.AW
 QS.fa2:{[d;w]f:QS.fa[d;w];$[()~f;QS.fw[d;w];f]}
 QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in !d;();~QS.AWF[QS.AW?f]~QS.gv f;()
- ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in`wavg`wsum;(f;*:'1_w);()]}
+ ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in QS.A2;(f;*:'1_w);()]}
 QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
- f~`med;g[`med;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
+ f~`med;g[`med;v];f in`cov`scov`cor;QS.gcv[f;k;g;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
 QS.gwp:{[f;g;v]v:$[f~`wavg;(Q.wf[v 0;v 1];v 1);v];p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
 QS.gwa:{[g;v;a]b:g[`sum;v 0];$[()~b;();(a 0;(a 1)%b 1;a 2)]}
 / d: each selected row's deviation from its group's average; a square that is NaN where the
 / value is not (about an infinite average) makes the word's sum NaN, which gagg's average
 / would skip: declined
 QS.gvr:{[f;k;m;g;v]a:g[`avg;v];$[()~a;();QS.gv1[f;m;g;v;v-(a 1)(a 0)?k]]}
-QS.gv1:{[f;m;g;v;d]p:d*d;$[(+/QS.sm[m;^p])>+/QS.sm[m;^v];();QS.gv2[f;g[`avg;p]]]}
+QS.gv1:{[f;m;g;v;d]p:d*d;$[(+/QS.sm[m;^p])>+/QS.sm[m;^v];();f in`var`dev;QS.gv2[f;g[`avg;p]];QS.gv3[f;g[`sum;p];g[`sum;0+~^v]]]}
 QS.gv2:{[f;s]$[()~s;();(s 0;$[f~`dev;%s 1;s 1];s 2)]}
+/ sample variance: the sum of the squares over one less than the values (0n for none)
+QS.gv3:{[f;s;c]$[()~s;();()~c;();[r:@[(s 1)%-1+c 1;&0=c 1;:;0n];(s 0;$[f~`sdev;%r;r];s 2)]]}
+/ co-moments by group: x and y as floats, NaN in both where either is null, their means by
+/ group, then the sums of the products of the deviations; an infinite value declines (its
+/ deviations would be NaN, which the sums skip)
+QS.gcv:{[f;k;g;v]$[~&/(@:'v)in`I`F;();[x:0.0+v 0;y:0.0+v 1;w:&(^x)|^y;QS.gc1[f;k;g;@[x;w;:;0n];@[y;w;:;0n]]]]}
+QS.gc1:{[f;k;g;x;y]$[QS.inf[x]|QS.inf y;();[a:g[`avg;x];b:g[`avg;y];$[(()~a)|()~b;();QS.gc2[f;g;a;x-(a 1)j;y-(b 1)j:(a 0)?k]]]]}
+QS.inf:{|/(0w=x)|0w=-x}
+QS.gc2:{[f;g;a;dx;dy]s:g[`sum]'(dx*dy;dx*dx;dy*dy;0+~^dx);$[|/()~/:s;();(a 0;QS.gc3[f]. {x 1}'s;a 2)]}
+QS.gc3:{[f;s;sx;sy;c]$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
 QS.sm:{[m;x]$[m~(::);x;m&x]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)

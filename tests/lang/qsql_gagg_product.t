@@ -1,7 +1,9 @@
 -- grouped aggregates on their fast paths against the same aggregate through a lambda (the
--- general path), as the product of aggregates, key types (with and without nulls), one key
--- and two, value types, query forms (select, exec, update), where clauses (none, one mask,
--- two conditions) and sizes; each line shows the cases whose results differ (none: ())
+-- general path), as the product of aggregates (and expressions of them), key types (with and
+-- without nulls), one key and two, value types, query forms (select, exec, update), where
+-- clauses (none, one mask, two conditions) and sizes; each line shows the cases whose results
+-- differ (none: ()). Floats agree within the rounding of the sums: 1e-12 of the sum of the
+-- absolute values of the value and weight columns (which bounds each group's)
 -- the aggregates that once lost their rows or failed by a char, float or real key
 > x:([]c:"abab";f:0.5 1.5 0.5 1.5;r:`real$0.5 1.5 0.5 1.5;v:1.0 2 4 8;w:1 1 2 2.0)
 > select dev v by c from x
@@ -60,17 +62,24 @@ k| v    v1
 -- a table of n rows over G0 groups: keys k and k2 of type kt, values v, weights w, u for where
 > P.tb:{[n;G0;kt;z;vt]g:n?G0;+`k`k2`v`w`u!(P.key[g;kt;z];P.key[n?3;kt;z];P.val[vt;g];P.val[P.WT vt;g];n?100)}
 -- the aggregates (cnti: count i), as trees
-> P.AG:`sum`count`avg`min`max`first`last`med`dev`var`wavg`wsum`cnti
-> P.GL:P.AG!({sum x};{count x};{avg x};{min x};{max x};{first x};{last x};{med x};{dev x};{var x};{x wavg y};{x wsum y};{count x})
-> P.tr:{[f;gen]h:$[gen;P.GL f;f=`cnti;,`count;,f];$[f in`wavg`wsum;(h;,`w;,`v);f=`cnti;(h;,`i);(h;,`v)]}
+> P.AG:`sum`count`avg`min`max`first`last`med`dev`var`wavg`wsum`cnti`svar`sdev`cov`scov`cor`rng`spc`lin
+> P.GL:P.AG!({sum x};{count x};{avg x};{min x};{max x};{first x};{last x};{med x};{dev x};{var x};{x wavg y};{x wsum y};{count x};{svar x};{sdev x};{cov[x;y]};{scov[x;y]};{cor[x;y]};{(max x)-min y};{sum[x]%count y};{(2*avg x)+sdev y})
+-- expressions of aggregates: (max w)-min v, sum[v]%count i, (2*avg w)+sdev v
+> P.EX:`rng`spc`lin!((QS.V2 1;(,`max;,`w);(,`min;,`v));(QS.V2 3;(,`sum;,`v);(,`count;,`i));(QS.V2 0;(QS.V2 2;2;(,`avg;,`w));(,`sdev;,`v)))
+> P.tr:{[f;gen]h:$[gen;P.GL f;f=`cnti;,`count;,f];$[(~gen)&f in!P.EX;P.EX f;f in`wavg`wsum`cov`scov`cor`rng`lin;(h;,`w;,`v);f in`cnti`spc;$[gen&f=`spc;(h;,`v;,`i);(h;,`i)];(h;,`v)]}
 > P.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80)))
 -- one query: aggregate f by nk keys (3: an expression of k) in form fm under where wh (multi:
 -- select f and med v together); gen: through the lambda
 > P.B:((,`k)!,,`k;`k`k2!(,`k;,`k2);(,`k)!,({x};,`k))
 > P.q:{[t;f;nk;fm;wh;gen]b:P.B nk-1;a:P.tr[f;gen];c:P.WH wh;$[fm=`select;?[t;c;b;(,`r)!,a];fm=`multi;?[t;c;b;`r`r2!(a;P.tr[`med;gen])];fm=`exec;?[t;c;b;a];![t;c;b;(,`r)!,a]]}
-> P.tq:{[t;f;nk;fm;wh].[P.q;(t;f;nk;fm;wh;0);{(`err;x)}]~.[P.q;(t;f;nk;fm;wh;1);{(`err;x)}]}
+> P.tq:{[t;f;nk;fm;wh]P.eq[.[P.q;(t;f;nk;fm;wh;0);{(`err;x)}];.[P.q;(t;f;nk;fm;wh;1);{(`err;x)}]]}
+-- results that match, floats within P.TOL or (the co-moments, whose terms are products) 1e-12
+-- of their size
+> P.eq:{$[x~y;1;~(@x)~@y;0;`F~@x;P.fe[x;y];(@x)in`m`M;$[P.eq[!x;!y];P.eq[.x;.y];0];(`A~@x)&(#x)=#y;&/P.eq'[x;y];0]}
+> P.fe:{$[(#x)=#y;&/(x=y)|((^x)&^y)|(P.TOL+1e-12*P.ab'[x]|P.ab'y)>{x|-x}x-y;0]}
+> P.ab:{sum {x|-x}0.0+x}
 -- the labels of the cases C (f;nk;fm;wh) that differ over table t labelled l
-> P.t1:{[t;l;C],/{[t;l;c]$[P.tq[t] . c;();," "/$l,c]}[t;l]'C}
+> P.t1:{[t;l;C].[`P.TOL;();:;1e-12*P.ab[t`v]+P.ab t`w];,/{[t;l;c]$[P.tq[t] . c;();," "/$l,c]}[t;l]'C}
 > P.run:{[n;T;C],/{[n;C;x]P.t1[P.tb[n] . x;n,x;C]}[n;C]'T}
 -- 12 rows: the whole product
 > P.run[12;((4,'P.KT cross 01b) cross P.VT);((P.AG cross 1 2 3) cross `select`exec`update`multi) cross 0 1 2]

@@ -22,6 +22,27 @@
 3.0 2.5 2.5
 > (var 2 4 0N 4 4 5 5 7 9;dev 2 4 0N 4 4 5 5 7 9;var 1.0 0n 3.0;dev 1.0 0n 3.0)
 4.0 2.0 1.0 1.0
+-- sample variance and deviation over one less than the values; no value or one: 0n
+> (svar 2 4 0N 4 4 5 5 7 9;sdev 2 4 0N 4 4 5 5 7 9;svar 1.0 0n 3.0;sdev 1.0 0n 3.0)
+4.571428571428571 2.138089935299395 2.0 1.4142135623730951
+> (svar 0#0.0;svar@,5;sdev 0n 0n;svar 5)
+0n 0n 0n 0n
+> svar ([]a:1 0N 3;b:0.5 0n 1.5)
+a| 2.0
+b| 0.5
+-- covariance, sample covariance and correlation over the pairs without a null
+> (cov[1 2 3 4;2 4 5 9];scov[1 2 3 4;2 4 5 9];cor[1 2 3 4;2 4 5 9.0])
+2.75 3.6666666666666665 0.9647638212377322
+> (cov[1 0N 3 4;2 4 0n 9];scov[1 0N 3 4;2 4 0n 9];cor[1 2 3;3 2 1])
+5.25 10.5 -1.0
+> (cov[0#0;0#0.0];scov[1#5;1#7];scov[0#0;0#0];cor[1 1 1;1 2 3])
+0n 0n 0n 0n
+> (cor[`real$1 2 4;1 2 3];1 2 4 cor 1 2 3)
+0.9819805060619659 0.9819805060619659
+> cov[1 2;1 2 3]
+'length
+ cov[1 2;1 2 3]
+    ^
 -- empty vectors: 0, 0W and -0W, 0w and -0w, 0n; first and last give the typed null
 > (sum 0#0;sum 0#0.0;avg 0#0;avg 0#0.0)
 (0

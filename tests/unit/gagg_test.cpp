@@ -1,5 +1,7 @@
 // Grouped aggregation against a naive reference (groups in order of first selected row, values
-// folded in row order, float sums of each group's non-null values added as pbs adds them) on
+// folded in row order, float sums of each group's non-null values added as pbs adds them, which
+// a grouped float sum matches within its rounding: relative 1e-12 of the sum of absolute
+// values) on
 // random data, for every path: the row loop, the block engine over
 // direct and hash tables, the dense parallel path, float sums over wide and narrow key ranges and symbol keys, with
 // and without byte and bool masks, at several thread counts; forced allocation failures; the
@@ -44,7 +46,8 @@ static K bmask(const std::vector<uint8_t>& m) {  // bit-packed bool vector
 }
 
 // The reference: groups, rows and aggregates as 64-bit patterns (float bits or longs).
-struct Ref { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<uint64_t> agg; bool fl; };
+// tol: for float sums and averages, how far from agg a result may lie (0: bit for bit)
+struct Ref { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<uint64_t> agg; std::vector<double> tol; bool fl; };
 static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::vector<uint8_t>* mask) {
   Ref r;
   int vt = tp(vals);
@@ -81,7 +84,14 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
     }
   }
   for (size_t g = 0; g < r.keys.size(); g++) {
-    if (agg == AG_SUM || agg == AG_AVG) fs[g] = pbs(sv[g].data(), nullptr, sv[g].size());
+    double tol = 0;
+    if (agg == AG_SUM || agg == AG_AVG) {
+      fs[g] = pbs(sv[g].data(), nullptr, sv[g].size());
+      for (double d : sv[g]) tol += fabs(d);
+      tol *= 1e-12;
+      if (agg == AG_AVG && is[g]) tol /= (double)is[g];
+    }
+    r.tol.push_back(tol);
     if (agg == AG_COUNT) r.agg.push_back((uint64_t)cn[g]);
     else if (agg == AG_AVG) r.agg.push_back(fb(is[g] ? fs[g] / (double)is[g] : nan("")));
     else if (ff) r.agg.push_back(fb(fs[g] == 0 ? 0.0 : fs[g]));
@@ -108,7 +118,11 @@ static void expect_ref(K res, const Ref& r, int kt) {
     ASSERT_EQ(pI(w)[g], r.rows[g]) << g;
     uint64_t got = tp(a) == T_FLOAT ? fb(pF(a)[g]) : (uint64_t)jat(a, g);
     if (r.fl && std::isnan(pF(a)[g])) { ASSERT_TRUE(std::isnan(*(double*)&r.agg[g])) << g; continue; }
-    ASSERT_EQ(got, r.agg[g]) << g;
+    if (r.tol[g] > 0) {
+      double want;
+      memcpy(&want, &r.agg[g], 8);
+      ASSERT_LE(fabs(pF(a)[g] - want), r.tol[g]) << g;
+    } else ASSERT_EQ(got, r.agg[g]) << g;
   }
 }
 
@@ -151,6 +165,7 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
         if ((agg == AG_COUNT || agg == AG_FIRST || agg == AG_LAST) && v > 1) continue;
         SCOPED_TRACE("agg " + std::to_string(agg) + " vals " + std::to_string(v) + " mask " + std::to_string(m));
         Ref r = reference(agg, d.keys, d.vals[v], m ? &d.mask : nullptr);
+        K first = 0;  // the aggregates at the first thread count: every other gives the same bits
         for (int t : ths) {
           SCOPED_TRACE("threads " + std::to_string(t));
           if (t) threads(t);
@@ -158,9 +173,16 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
           K x = mk ? lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v])});
           K res = entry(x);
           expect_ref(res, r, kt);
+          if (!::testing::Test::HasFatalFailure()) {
+            K a = pK(res)[1];
+            if (!first) first = mR(a);
+            else if (tp(a) >= T_BYTE && tp(a) <= T_FLOAT)
+              EXPECT_EQ(memcmp(pG(a), pG(first), (((size_t)nn(a) << Tw[tp(a)]) + 7) / 8), 0);
+          }
           if (res) m0(res);
-          if (::testing::Test::HasFatalFailure()) return;
+          if (::testing::Test::HasFatalFailure()) { if (first) m0(first); return; }
         }
+        if (first) m0(first);
       }
 }
 

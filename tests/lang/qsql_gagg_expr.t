@@ -1,0 +1,46 @@
+-- select by through gagg: an expression of aggregates takes each aggregate's grouped path once
+-- and is evaluated over the groups' results; the statistical words have their own; anything
+-- else declines (()) to the general path. The several float sums and averages of one query go
+-- through one call of gagg, whose form for them gives what the calls one by one give.
+> t:([]k:1 2 1 3 2 1;v:1 5 2 0N 7 4;w:0.5 1.5 0n 2.0 4.0 1.0)
+> P.p:{[t;s]QS.fby[+t;#t;(::);(,`k)!,,`k;(,`r)!,`p s;0]}
+> {()~P.p[t;x]}'("(max v)-min w";"sum[v]%count i";"2*avg w";"-max v";"(sum v)+(avg w)*2.5";"svar w";"sdev w";"cov[v;w]";"scov[v;w]";"cor[v;w]")
+0 0 0 0 0 0 0 0 0 0
+-- a column outside an aggregate, a verb that is not atomic, a lambda, a vector constant
+> {()~P.p[t;x]}'("v-max v";"(max v),min w";"{x}[max v]";"2 3*max v";"max[v]+w")
+1 1 1 1 1
+> P.p[t;"(max v)-min w"]
+k| r
+-| ---------------------
+1| 3.5
+2| 5.5
+3| -9.223372036854776e18
+> (select r:(max v)-min w, s:sum[v]%count i, c:cor[v;w] by k from t)~select r:{(max x)-min y}[v;w], s:{sum[x]%count x}v, c:{cor[x;y]}[v;w] by k from t
+1
+> select r:(max v)-min w, a:2*avg w, s:sdev w by k from t where v>1
+k| r   a   s
+-| --------------------------
+1| 3.0 2.0 0n
+2| 5.5 5.5 1.7677669529663689
+-- several sums and averages in one call: the same as one by one; declined (()) by integer
+-- sums and below 65,536 rows
+> n:100000;k:n?50;v:n?100.0;w:n?1000;m:50<n?100
+> r:`gagg(`sum`avg`avg;k;(v;w;v))
+> s:`gagg(`sum;k;v)
+> r~(s 0;(s 1;(`gagg(`avg;k;w))1;(`gagg(`avg;k;v))1);s 2)
+1
+> r:`gagg(`sum`avg;k;(v;w);m)
+> s:`gagg(`sum;k;v;m)
+> r~(s 0;(s 1;(`gagg(`avg;k;w;m))1);s 2)
+1
+> (`gagg(`sum`sum;k;(v;w));`gagg(`sum`avg;100#k;(100#v;100#w));`gagg(`sum`avg;k;(v;100#w)))
+(()
+ ()
+ ())
+-- symbol keys through their codes, the rows a where leaves; the float sums within their
+-- rounding of the word's
+> u:([]s:(`$"s",/:$!20)n?20;v:v;w:w)
+> a:select sum v, avg w, avg v by s from u where w>500
+> b:select {sum x} v, {avg x} w, {avg x} v by s from u where w>500
+> ((!a)~!b;&/1e-9>{|/{x|-x}x}'(.+.a)-.+.b)
+1 1

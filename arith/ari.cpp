@@ -263,7 +263,9 @@ K exc(K x, K y) {
       case -9: return qdes(y);
       case -11: return qreplay(y);
     }
-    if (ty == T_TABLE || (ty == T_DICT && tp(pK(y)[0]) == T_TABLE)) return exck(x, y);
+    uint64_t pn;
+    if (ty == T_TABLE || (ty == T_DICT && (tp(pK(y)[0]) == T_TABLE || ptcount(y, &pn))))
+      return exck(x, y);
     return with_op(OP_MOD, x, y);
   }
   if (tx == T_CA) return with_op(OP_MOD, x, y);

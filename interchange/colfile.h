@@ -25,7 +25,8 @@ extern uint8_t dload_nomap;
 // applies and no error is raised; 0 with an error when it fails), the reader
 extern uint8_t dqf;
 K qimage(K data, int64_t dom, bool* none);
-K rcq(int fd, uint64_t size, const uint8_t head[4], K syms);
+// (with cnt_only the item count as a long atom, the items left unread)
+K rcq(int fd, uint64_t size, const uint8_t head[4], K syms, bool cnt_only);
 
 // a path argument: char vector of 1 to max bytes without NUL, copied NUL-terminated into buf
 // (borrowed; false with 'type or 'domain raised)

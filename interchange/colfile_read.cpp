@@ -3,6 +3,7 @@
 // vector, enumeration and object files are read through the type table of that format.
 #include "interchange/colfile.h"
 #include "interchange/ipc.h"
+#include "lists/lists.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -55,6 +56,14 @@ K dload(int fd, int t, uint64_t count, uint64_t bytes) {
   if (!(x = anl(count, t))) return 0;
   if (drall(fd, pG(x), bytes, COL_HEAD)) { m0(x); return eo0(); }
   return x;
+}
+
+// the item count of a value read whole (released), for the layouts that store no count
+static K counted(K r) {
+  if (!r) return 0;
+  uint64_t n = _N64(r);
+  m0(r);
+  return aj((int64_t)n);
 }
 
 // ---- kdb+ layouts -----------------------------------------------------------------------------
@@ -137,7 +146,7 @@ static K symlist(const uint8_t* b, uint64_t size) {
   return r;
 }
 
-K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
+K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
   if (h[0] == 0xFD) {  // enumeration or plain vector behind a 4096-byte header
     uint8_t b[16];
     if (size < COL_HEAD || drall(fd, b, 16, 4080)) return eformat();
@@ -146,6 +155,7 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
     uint64_t w = kt > 19 || qnyi(kt) ? 8 : QW[kt];
     if (!cnt && size > COL_HEAD) cnt = (size - COL_HEAD) / w;
     if (cnt >> 32 || cnt > (size - COL_HEAD) / w) return eformat();
+    if (cnt_only) return kt && (kt > 19 || !qnyi(kt)) ? aj((int64_t)cnt) : en0();
     if (kt > 19) {
       K ix = an((uint32_t)cnt, T_LONG);
       if (drall(fd, pG(ix), cnt * 8, COL_HEAD)) { m0(ix); return eo0(); }
@@ -172,6 +182,7 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
       if (hc > cnt) return eformat();  // cut short: fewer items than were written
       if (hc) cnt = hc;
     }
+    if (cnt_only) return cnt >> 32 ? ez0() : aj((int64_t)cnt);
     return rcqv(fd, kt, h[3], cnt, 16);
   }
   // object file: a symbol list, or one value in the IPC body encoding
@@ -181,7 +192,7 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
     if (drall(fd, b, size, 0)) { free(b); return eo0(); }
     K r = symlist(b, size);
     free(b);
-    return r;
+    return cnt_only ? counted(r) : r;
   }
   if (size + 6 > QMSG_MAX) return ez0();
   K m = an((uint32_t)(size + 6), T_CHAR);
@@ -189,16 +200,16 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms) {
   uint32_t len = (uint32_t)(size + 6);
   pG(m)[0] = 1, pG(m)[1] = pG(m)[2] = pG(m)[3] = 0;
   memcpy(pG(m) + 4, &len, 4);
-  return qdes(m);
+  return cnt_only ? counted(qdes(m)) : qdes(m);
 }
 
 // ---- the own format -----------------------------------------------------------------------------
-static K rcol_fd(int fd, uint64_t size, bool reg, K syms) {
+static K rcol_fd(int fd, uint64_t size, bool reg, K syms, bool cnt_only) {
   uint8_t h[32];
   if (reg && size > 7) {
     if (drall(fd, h, 4, 0)) return eo0();
     if ((h[1] == 0x20 && (h[0] == 0xFE || h[0] == 0xFD)) || (h[0] == 0xFF && h[1] == 0x01))
-      return rcq(fd, size, h, syms);
+      return rcq(fd, size, h, syms, cnt_only);
   }
   if (size < COL_HEAD) return eformat();
   if (drall(fd, h, 32, 0)) return eo0();
@@ -217,6 +228,7 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms) {
     }
   if (!ok) return eformat();
   if (cnt >> 32) return ez0();
+  if (cnt_only && kind != 2) return aj((int64_t)cnt);
   K x;
   switch (kind) {
     case 0:
@@ -239,7 +251,7 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms) {
     }
     case 2:
       if (!(x = dload(fd, T_CHAR, cnt, len))) return 0;
-      return des9(x);
+      return cnt_only ? counted(des9(x)) : des9(x);
     default: {
       if (!(x = dload(fd, T_LONG, cnt, len))) return 0;
       int vt = t - 22;
@@ -255,7 +267,9 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms) {
   }
 }
 
-K rcolT(K x) {
+// rcol, or with cnt_only the item count (a serialised value or a kdb+ object file is read and
+// counted)
+static K rcol_path(K x, bool cnt_only) {
   K p = x, syms = 0;
   if (tp(x) == T_LIST && nn(x) == 2) {
     p = pK(x)[0], syms = pK(x)[1];
@@ -267,8 +281,11 @@ K rcolT(K x) {
   if (fd < 0) return eo(x);
   struct stat st;
   if (fstat(fd, &st)) { close(fd); return eo(x); }
-  K r = rcol_fd(fd, (uint64_t)st.st_size, S_ISREG(st.st_mode), syms);
+  K r = rcol_fd(fd, (uint64_t)st.st_size, S_ISREG(st.st_mode), syms, cnt_only);
   close(fd);
   m0(x);
   return r;
 }
+
+K rcolT(K x) { return rcol_path(x, false); }
+K rcnT(K x) { return rcol_path(x, true); }

@@ -3,12 +3,15 @@
 / any other domain an enumeration file names), splayed tables (subdirectories holding a .d
 / file, the symbol list of the column names in order, and one column file per name), and
 / partitions (subdirectories named as dates, else months, else integers, each holding
-/ splayed tables). A splayed table becomes the global named after its directory, its columns
-/ mapped from their files. A table found in the partitions becomes one global table whose
-/ first column (date, month or int) holds each row's partition, rows in partition order; its
-/ columns are read whole into memory. Other files and directories are left alone.
-/ Everything is read before any global is set: a file that fails to read fails the load with
-/ its error and its path ("format: t/px") and no global changes.
+/ splayed tables) or, when a file par.txt lists directories one per line (segments), the
+/ partitions of all of them. A splayed table becomes the global named after its directory, its
+/ columns mapped from their files. A table found in the partitions becomes one partitioned
+/ table: a dict noting, per partition, its value, row count and column files, with the
+/ partition column (date, month or int) first; no column is read at load. Queries choose the
+/ partitions their first conditions on the partition column allow and read only the columns
+/ they name (Q.psel). Other files and directories are left alone.
+/ Every file's header is checked before any global is set: a file that fails fails the load
+/ with its error and its path ("format: t/px") and no global changes.
 
 / path y under directory x
 Q.dj:{$[x~,".";y;x,"/",y]}
@@ -42,22 +45,28 @@ Q.dcols:{[dm;e]v:{[dm;f;n]Q.drd $[^n;f;(f;dm n)]}[dm]'[e 4;e 5]
  $[1<#?#:'v;Q.dfail[e 2;"length"];v]}
 / the table of the columns c with the values v, or the failure named by the path p
 Q.dmk:{[c;v;p]Q.dtry[{+x[0]!x 1};(c;v);p]}
-/ one table of the plans e of the partitions holding table n, in partition order: the
-/ partition column k first, then each column joined over the partitions (all partitions must
-/ list the columns of the first)
+/ the row count of the plan e: its column files' counts (headers only), which must agree
+Q.dcnt:{[e]r:{Q.dtry[{`rcn x};x;x]}'e 4;$[1<#?r;Q.dfail[e 2;"length"];#r;*r;0]}
+/ the partitioned table n of the plans e of the partitions holding it, in partition order (all
+/ partitions must list the columns of the first); dm the domains by name
 Q.dpart:{[dm;k;e;n]c:(*e)3;{[c;e]$[c~e 3;::;Q.dfail[Q.dj[e 2;".d"];"mismatch"]]}[c]'e
- v:Q.dcols[dm]'e;r:{$[#x;#*x;0]}'v
- Q.dmk[k,c;(,,/r#'{x 1}'e),{,/x}'$[#c;+v;()];$n]}
-/ the partitions among the directory names ds: (letter index, 3 for none; names; values),
-/ in the order of the values
-Q.dparts:{[ds]m:{[ds;c]Q.dpt[c]'ds}[ds]'"DMJ";k:$[#ds;(|/'m)?1;3]
- n:$[k<3;ds@&m k;()];v:$[k<3;"DMJ"[k]$n;()];(k;n@<v;v@<v)}
+ r:Q.dcnt'e;`.Q.pt`n`k`c`v`r`f`d`m!(n;+/r;k;c;{x 1}'e;r;{x 4}'e;{x 5}'e;dm)}
+/ the partitions among the directory names ds under the directories ps (one each): (letter
+/ index, 3 for none; paths; values), in the order of the values
+Q.dparts:{[ps;ds]m:{[ds;c]Q.dpt[c]'ds}[ds]'"DMJ";k:$[#ds;(|/'m)?1;3]
+ w:$[k<3;&m k;!0];n:Q.dj'[ps w;ds w];v:$[k<3;"DMJ"[k]$ds w;()];(k;n@<v;v@<v)}
+/ the segments par.txt under d lists (its non-blank lines, relative to d unless absolute) and
+/ their directory names: (directory of each name; names)
+Q.dsegs:{[d]f:Q.dj[d;"par.txt"];l:Q.dtry[{0:x};f;f];l:l@&0<#:'l:{x@&~x in" \r\t"}'l
+ l:{[d;x]$["/"~*x;x;Q.dj[d;x]]}[d]'l;ds:{*Q.dtry[{`ldir x};x;x]}'l
+ (,/(#:'ds)#',:'l;,/ds)}
 / the plans of the splayed tables and of the partitions' tables under d; (letter index;
 / plans of the splayed tables; plans of the partitions' tables; top-level file names)
-Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;p:Q.dparts ds
- sn:ds@&~ds in p 1;sn:sn@&Q.dtab[d]'sn
+Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;sg:(#l 1)>(l 1)?"par.txt"
+ g:$[sg;Q.dsegs d;((#ds)#,d;ds)];p:Q.dparts[g 0;g 1]
+ sn:$[sg;ds;ds@&~(Q.dj[d]'ds)in p 1];sn:sn@&Q.dtab[d]'sn
  se:{[d;n]Q.dplan[`$n;::;Q.dj[d;n]]}[d]'sn
- pe:,/{[d;p;v]s:Q.dj[d;p];{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'Q.dsub s}[d]'[p 1;p 2]
+ pe:,/{[s;v]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'Q.dsub s}'[p 1;p 2]
  (*p;se;pe;l 1)}
 / the globals the database under d defines: (names; values), everything read
 Q.dload:{[d]r:Q.dplans d;se:r 1;pe:r 2
@@ -67,3 +76,89 @@ Q.dload:{[d]r:Q.dplans d;se:r 1;pe:r 2
  pt:{[dm;k;pe;n]Q.dpart[dm;k;pe@&n={x 0}'pe;n]}[dm;k;pe]'tn
  (dn,({x 0}'se),tn;(dm dn),st,pt)}
 loaddb:{r:Q.dload x;{.[x;();:;y]}'[r 0;r 1];}
+
+/ ---- partitioned tables ----------------------------------------------------------------
+/ a partitioned table is the dict Q.dpart makes: `.Q.pt the name, n the row count, k the
+/ partition column, c the other columns, then per partition v its value, r its row count, f
+/ the paths of its column files (in the order of c) and d their domain names; m the domains
+Q.ispt:{$[`m~@x;$[`S~@!x;$[1<#!x;`.Q.pt~*!x;0];0];0]}
+/ update, delete and insert would rewrite the files: the error names the table
+Q.pro:{n:$x`.Q.pt;`err $[12<#n;(10#n),"..";n],": select into memory"}
+Q.pnw:{$[`s~@x;$[Q.ispt .[{. x};,x;{[e]0}];Q.pro[. x];::];::]}
+Q.pcols:{(x`k),x`c}
+/ column c of partition j: the partition's value repeated, or the column file read (mapped)
+Q.pcol:{[p;j;c]$[c~p`k;(p[`r]j)#p[`v]j;[i:p[`c]?c;n:p[`d][j]i;f:p[`f][j]i;Q.drd $[^n;f;(f;p[`m]n)]]]}
+/ the table of the columns cs of partition j; of partitions J joined in their order (no
+/ partition: the columns' empty values)
+Q.ptab:{[p;j;cs]+cs!Q.pcol[p;j]'cs}
+Q.pall:{[p;J;cs]$[#J;+cs!{[p;J;c],/Q.pcol[p;;c]'J}[p;J]'cs;0#Q.ptab[p;0;cs]]}
+/ the whole table (0!, unkey) and its first rows (display)
+Q.pread:{Q.pall[x;!#x`v;Q.pcols x]}
+Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
+
+/ select and exec over partitioned table p, where c, by b, aggregates a (as qfsel takes them):
+/ the leading conditions on the partition column choose the partitions; the rest of the query
+/ runs per partition and the results are combined (Q.pfast), or over the selected partitions'
+/ named columns joined (Q.pgen); a query naming i reads every partition
+Q.psel:{[p;c;b;a]u:Q.pqn[c;b;a];$[`i in u;Q.pgen[p;!#p`v;c;b;a;u];Q.psel1[p;Q.plead[p;c];b;a;u]]}
+Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:Q.pfast[p;J;L 1;b;a;u];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
+/ the names a query's trees refer to
+Q.pqn:{[c;b;a]?,/QS.nms'c,$[`m~@b;.b;()],$[`m~@a;.a;()~a;();,a]}
+/ the indexes of the partitions the conditions c on the partition column keep
+Q.pwh:{[p;c]n:#p`v;J:QS.wh[(,p`k)!,p`v;n;c];$[J~(::);!n;J]}
+/ (leading conditions on the partition column, with their constants evaluated; the rest)
+Q.plead:{[p;c]$[#c;[e:Q.ppc[p]'c;m:+/&\{~()~x}'e;(m#e;Q.dr[m;c])];(();c)]}
+/ condition w on the partition column alone: =, <, >, <=, >= of an atom, in a list, within a
+/ range, or a conjunction of them; the condition with its constant evaluated, else ()
+Q.PC:(*`p "a=b";*`p "a<b";*`p "a>b";`Q`le;`Q`ge)
+Q.PA:*`p "a&b"
+/ whether tree t names a column of cs or i
+Q.pnc:{[cs;t]0<+/(QS.nms t)in cs,`i}
+Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
+ $[h~Q.PA;[l:Q.ppc[p;x];r:Q.ppc[p;y];$[(()~l)|()~r;();(h;l;r)]]
+  ~|/h~/:Q.PC,(,`in;,`within);()
+  Q.pnc[cs;$[x~k;y;x]];()
+  (x~k)&|/h~/:(,`in;,`within);(h;k;QS.k QS.ev[QS.E0;y])
+  (|/h~/:Q.PC)&(x~k)|y~k;[e:QS.ev[QS.E0;$[x~k;y;x]];$[e~*e;$[x~k;(h;k;QS.k e);(h;QS.k e;k)];()]]
+  ()]]]}
+
+
+/ the general way: the named columns (every column for a query naming none) of the partitions
+/ J joined, and the query over them
+Q.pgen:{[p;J;c;b;a;u]cs:Q.pcols p;cs:$[()~a;cs;cs@&(cs in u)|cs=p`k];QS.sel[Q.pall[p;J;cs];c;b;a]}
+/ the decline of the per-partition way
+Q.PD:(`hdb;`decline)
+/ the per-partition way, for a select whose conditions act row by row, whose by names columns
+/ and whose aggregates are sum, count, min, max, first, last or avg of a column: each
+/ partition's partial results (avg as a sum and a count of the values that are not null, and
+/ the count of rows kept), then the same select by the keys over them, combining sum and count
+/ by sum, min by min and so on; else Q.PD
+Q.PF:`sum`count`min`max`first`last`avg
+/ Q.PFP 0 turns the per-partition way off (the general way gives the same value)
+Q.PFP:1
+Q.pfast:{[p;J;c;b;a;u]cs:Q.pcols p;ok:Q.PFP&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;#a;0]
+ ok:$[ok;&/{[cs;w](`A~@w)&(2=#w)&$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;((**w)in Q.PF)&((*w 1)in cs)&QS.std[**w];0];0]}[cs]'.a;0]
+ ok:$[ok;$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];0]
+ ok:$[ok;&/Q.prow[cs]'c;0]
+ $[ok;Q.pf1[p;J;c;b;a;cs@&(cs in u)|cs=p`k];Q.PD]}
+/ whether condition w acts row by row: columns and atoms under comparisons, arithmetic and
+/ the logical verbs, in and within of constants
+Q.PR:({*`p x}'("a=b";"a<b";"a>b";"a+b";"a-b";"a*b";"a%b";"a&b";"a|b";"a^b";"~a";"^a";"-a")),(`Q`le;`Q`ge;`Q`ne)
+Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
+ |/(*w)~/:(,`in;,`within);$[3=#w;Q.prow[cs;w 1]&~Q.pnc[cs;w 2];0]
+ |/(*w)~/:Q.PR;&/Q.prow[cs]'1_w;0]}
+/ hidden names: nn the rows kept, sn and cn the sums and counts of the avg columns x v
+Q.pf1:{[p;J;c;b;a;cs]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+ N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
+ a1:(N[0],(o w),N[1],N 2)!(,(,`count;,p`k)),((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ Q.pf3[p;J;c;b;cs;(o;f;x v;v;N;a1)]}
+/ each partition's partial results, those that kept rows combined
+Q.pf3:{[p;J;c;b;cs;S]N:S 4
+ q:{[p;c;b;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;b;S 5];$[`m~@b;unkey r;r]}[p;c;b;cs;S]'J
+ q:q@&{[nn;x]0<+/x nn}[*N]'q
+ $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
+Q.PV:*`p "a%b"
+Q.pf2:{[t;b;o;f;sn;cn;v]F:`sum`sum`min`max`first`last`avg!`sum`sum`min`max`first`last`sum
+ a2:o!{[F;f;o](,F f;,o)}[F]'[f;o]
+ a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn]
+ QS.sel[t;();$[`m~@b;(!b)!,'!b;0b];a2]}

@@ -18,13 +18,13 @@ Q.dr:{y@x+!0|(#y)-x}
 / text x padded with blanks to width y
 Q.pad:{x,(," ")@&0|y-#x}
 
-/ column names of a table or keyed table
-cols:{$[`M~@x;!x;`m~@x;$[`M~@!x;(!!x),!.x;'`type];'`type]}
-/ the plain table of a keyed table; a plain table as it is
-unkey:{$[`m~@x;$[`M~@!x;+((!!x),!.x)!(.!x),..x;x];x]}
+/ column names of a table, keyed table or partitioned table
+cols:{$[`M~@x;!x;`m~@x;$[`M~@!x;(!!x),!.x;Q.ispt x;Q.pcols x;'`type];'`type]}
+/ the plain table of a keyed table (a partitioned table read whole); a plain table as it is
+unkey:{$[`m~@x;$[`M~@!x;+((!!x),!.x)!(.!x),..x;Q.ispt x;Q.pread x;x];x]}
 / y keyed on the columns x (a name or a list of names)
 / table x with the rows y appended (a name updates the global and gives the new row indices)
-insert:{[t;r](`ins[::])[t;r]}
+insert:{[t;r]Q.pnw t;(`ins[::])[t;r]}
 xkey:{kc:$[`s~@x;,x;x];t:unkey y;c:!t;vc:c@&~{|/x=y}[kc]'c;(+kc!t kc)!+vc!$[#vc;t vc;()]}
 
 / the each registry: lambdas that ' applies through qewf instead
@@ -53,7 +53,7 @@ Q.dl:{n:#x;m:$[n>Q.R;Q.R;n];i:!m
  kt:Q.ct'(!x)@i;w:|/#:'kt
  l:Q.pad'[kt;w],'"| ",/:{$[`s~@x;Q.dr[1;`k x];`k x]}'(.x)@i
  $[n>m;l,,"..";l]}
-kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;#x;Q.dl x;,`k x];,`k x]}
+kofmt:{$[`M~@x;Q.tb[x;0];`m~@x;$[`M~@!x;Q.kt x;Q.ispt x;Q.tb[Q.phead x;0];#x;Q.dl x;,`k x];,`k x]}
 
 / ---- aggregates: nulls (0N, NaN and the other typed nulls) are left out; an empty or
 / all-null vector gives 0 for sum, 0W/0w for min, -0W/-0w for max and 0n for avg, med, var,

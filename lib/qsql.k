@@ -35,7 +35,7 @@ QS.pj:{[f;a;w]$[1=#w;{[f;a;w;y]f . @[a;w;:;,y]}[f;a;w];{[f;a;w;y;z]f . @[a;w;:;(
 
 / ---- functional select and update -------------------------------------------------------
 / the table a query reads: a global by name, a keyed table by its rows
-QS.tb:{$[`s~@x;QS.tb@. x;`M~@x;x;`m~@x;$[`M~@!x;unkey x;'`type];'`type]}
+QS.tb:{$[`s~@x;QS.tb@. x;`M~@x;x;`m~@x;$[`M~@!x;unkey x;Q.ispt x;Q.pro x;'`type];'`type]}
 / the columns of dict d that tree t names, at rows ix (:: all n rows), with i the row numbers
 QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[ix~(::);d c;(d c)@\:ix]
  $[(`i in c)|~`i in u;e;e,(,`i)!,$[ix~(::);!n;ix]]}
@@ -98,7 +98,9 @@ qfupd:{[t;c;b;a]`qcm(0;c;b;a;());r:QS.upd[t;c;b;a];`qcm(2;());r}
 / of the result, the keys b included
 QS.ud:{$[`m~@x;$[(#!x)=#?!x;x;(Q.un@!x)!.x];x]}
 QS.ua:{[b;a]$[`m~@a;$[(#!a)=#?!a;a;(Q.unx[0#`;$[`m~@b;!b;0#`];!a])!.a];a]}
-QS.sel:{[t;c;b;a]kc:QS.kc t;t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ua[b;a]
+/ a partitioned table (of a database on disk) goes to the loader's Q.psel
+QS.sel:{[t;c;b;a]$[Q.ispt v:$[`s~@t;. t;t];[b:QS.ud QS.bn b;Q.psel[v;c;b;QS.ua[b;a]]];QS.sel1[t;c;b;a]]}
+QS.sel1:{[t;c;b;a]kc:QS.kc t;t:QS.tb t;d:+t;n:#t;b:QS.ud QS.bn b;a:QS.ua[b;a]
  $[`m~@b;QS.by[d;n;c;b;a];QS.sk[kc;t;d;n;QS.wh[d;n;c];b;a]]}
 / the key columns of a keyed table (given or named), else none
 QS.kc:{x:$[`s~@x;. x;x];$[`m~@x;$[`M~@!x;!!x;0#`];0#`]}

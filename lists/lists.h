@@ -11,6 +11,9 @@
 uint32_t _N(K x);
 // the same as a 64-bit number (a range may span more than 2^32 items)
 uint64_t _N64(K x);
+// a partitioned table as the database loader makes it (a dict whose first key is `.Q.pt and
+// whose second value is the row count): true with the count in *n
+bool ptcount(K x, uint64_t* n);
 // a table of no columns (borrows x)
 static inline bool tbl0(K x) { return tp(x) == T_TABLE && !isimm(pK(x)[0]) && !nn(pK(x)[0]); }
 // a keyed table whose value table has no columns (every column is a key): its rows are those of

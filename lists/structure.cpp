@@ -7,14 +7,28 @@
 #include "arith/simd.h"
 #include "language/apply.h"
 #include "runtime/globals.h"
+#include "runtime/sym.h"
 #include "runtime/par.h"
 #include "runtime/text.h"
 
 static inline bool isatom(K x) { return isimm(x) || HD(x)->type >= 20; }
 
 // ---- count and type ---------------------------------------------------------------------------
+bool ptcount(K x, uint64_t* n) {
+  static const int32_t mark = us(".Q.pt");
+  if (isimm(x) || HD(x)->type != T_DICT) return false;
+  K k = pK(x)[0], v = pK(x)[1];
+  if (tp(k) != T_SYM || nn(k) < 2 || pI(k)[0] != mark || tp(v) != T_LIST) return false;
+  K c = pK(v)[1];
+  if (tp(c) == T_JA) *n = (uint64_t)pJ(c)[0];
+  else if (tp(c) == T_IA) *n = (uint64_t)(int64_t)ip(c);
+  else return false;
+  return true;
+}
+
 K len(K x) {
-  uint64_t n = _N64(x);
+  uint64_t n;
+  if (!ptcount(x, &n)) n = _N64(x);
   m0(x);
   return n < 0x80000000ull ? ai((int32_t)n) : aj((int64_t)n);
 }

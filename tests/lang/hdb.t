@@ -71,7 +71,7 @@ date       s    bid
 2020.01.01 ibm  9.5
 2020.01.03 goog 8.5
 2020.01.03 ibm  9.25
-> @'(trade`date;trade`s;quote`bid;cfg`k;ref`px)
+> @'((0!trade)`date;(0!trade)`s;(0!quote)`bid;cfg`k;ref`px)
 `D`S`F`S`F
 > select from trade where date=2020.01.02
 date       s    sz
@@ -143,8 +143,15 @@ ibm  2.5
 "2020.01.01/quote/.d"
 > `wcq ("2020.01.03/quote/s";0 5;#s;0)
 "2020.01.03/quote/s"
+-- the load checks the files' headers; an index outside the symbol list fails the query that
+-- reads the column, naming the file
 > .[loaddb;,,".";{x}]
+> .[{select from quote where date=x};,2020.01.03;{x}]
 "sym: 2020.01.03/quote/s"
+> select from quote where date=2020.01.01
+date       s   bid
+------------------
+2020.01.01 ibm 9.5
 > `wcq ("2020.01.03/quote/s";sym?`goog`ibm;#sym;0)
 "2020.01.03/quote/s"
 > `wcq (("2020.01.02/averyverylongtablename/.d";,`averyverylongcolumn;-1;0))
@@ -271,3 +278,160 @@ a
 > \l cut
 > count t
 1000
+
+
+-- partitioned tables stay on disk: every query shape over date, month and int partitions, in
+-- one directory and in segments, with an empty partition and one missing the table, gives
+-- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1)
+-- and the general way (Q.PFP 0)
+> \cd ..
+> SY:`a`b`c`d
+> wt:{[d;p;n;c;v]f:d,"/",p,"/",n,"/";`wcq (,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;(f,$c;SY?v;#SY;0);(f,$c;v;-1;0)]}[f]'[c;v]}
+> tc:`s`sz`px`ix
+> P1:(`a`b`a`c`a;1 5 0N 2 7;1.5 0n 2.25 0.5 4.0;3 1 4 1 5)
+> P2:(`b`b`d`a;4 0N 3 3;0.25 1.75 0n 3.5;9 2 6 5)
+> P3:(0#`;0#0;0#0.0;0#0)
+> P5:(`c`a`d`b`a`c;2 2 8 1 0N 6;2.5 1.0 0.75 0n 3.0 1.25;5 3 5 8 9 7)
+> PS:(P1;P2;P3;P5)
+> mk:{[d;ps;vs]{[d;p;v]wt[d;p;"t";tc;v]}[d]'[ps;vs];`wcq (d,"/sym";SY;-1;0)}
+> mk["pd";("2021.01.01";"2021.01.02";"2021.01.03";"2021.01.05");PS];wt["pd";"2021.01.04";"aux";,`x;,,3];
+> mk["pm";("2021.03";"2021.01";"2021.02";"2021.04");PS];
+> mk["pi";("7";"3";"12";"20");PS];
+> mk["sg/a";("2021.01.02";"2021.01.05");PS 1 3];mk["sg/b";("2021.01.01";"2021.01.03");PS 0 2];"sg/par.txt" 1: "a\n\nb\n";`wcq ("sg/sym";SY;-1;0);
+> QT:("select from t";"select from t where K=V 1";"select from t where K in V 0 3";"select from t where K within V 0 1")
+> QT,:("select from t where K<V 2";"select from t where K<=V 2";"select from t where K>V 1";"select from t where K>=V 3")
+> QT,:("select from t where (K>V 0)&K<V 3";"select from t where K>V 0,K<V 3,sz>2";"select from t where sz>2";"select from t where K=V 1,s=`b")
+> QT,:,"select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
+> QT,:("select sum sz,n:count px,avg px,last s by K from t where K>=V 1";"select sum sz,avg px by s,K from t where px>1";"select sum sz,mx:max px,f:first ix,a:avg ix from t")
+> QT,:("select sum sz,avg px by s from t where K=V 2";"select sum sz,avg px from t where K=V 2";"select count sz by s from t where K in V 1 2")
+> QT,:("select wavg[sz;px],med px by s from t";"select v:sz*px,s from t where K=V 3";"select sum sz*ix by s from t where sz<7")
+> QT,:("exec sz from t where K=V 1";"exec sum sz by s from t";"exec s,px from t where K>V 1";"select count i by K from t";"select i,sz from t where K=V 3")
+> QT,:("select distinct s from t";"select from t where K=max K";"select by s from t";"select sum sz by s from t where sz>2*px";"select last px by s from t where ~^px")
+> rk:{[k;c]$[c="K";$k;,c]}
+> run:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
+> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&b~'c}
+> \l pd
+> V:2021.01.01 2021.01.02 2021.01.03 2021.01.05
+> (#t;#aux;@t;cols t)
+(15
+ 1
+ `m
+ `date`s`sz`px`ix)
+> chk[V;`t;`date]
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+> \cd ..
+> \l pm
+> chk[2021.01 2021.02 2021.03 2021.04m;`t;`month]
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+> \cd ..
+> \l pi
+> chk[3 7 12 20;`t;`int]
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+> \cd ..
+> \l sg
+> chk[V;`t;`date]
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+> count t
+15
+
+-- queries read only the partitions their leading conditions choose and the columns they name:
+-- a partition whose s column holds an index outside sym fails only the queries that read it
+> \cd ..
+> `wcq ("pd/2021.01.05/t/s";0 99 1 2 3 0;#SY;0)
+"pd/2021.01.05/t/s"
+> \l pd
+> select sum sz,avg px by s from t where date<2021.01.05
+s| sz px
+-| ---------
+a| 11 2.8125
+b| 9  1.0
+c| 2  0.5
+d| 3  0n
+> select sum sz by date from t
+date      | sz
+----------| --
+2021.01.01| 15
+2021.01.02| 10
+2021.01.05| 19
+> .[{select from t where date>x};,2021.01.02;{x}]
+"sym: 2021.01.05/t/s"
+> `wcq ("2021.01.05/t/s";SY?P5 0;#SY;0)
+"2021.01.05/t/s"
+
+-- the words a user applies to a table: count, cols, display of the first rows, 0! and select
+-- of all partitions, joins and sorts of a selection
+> Q.R:4
+> t
+date       s sz px   ix
+-----------------------
+2021.01.01 a 1  1.5  3
+2021.01.01 b 5  0n   1
+2021.01.01 a 0N 2.25 4
+2021.01.01 c 2  0.5  1
+..
+> Q.R:100
+> (0!t)~select from t
+1
+> (count 0!t;count t;cols 0!t)
+(15
+ 15
+ `date`s`sz`px`ix)
+> `sz xdesc select date,s,sz from t where date=2021.01.02
+date       s sz
+---------------
+2021.01.02 b 4
+2021.01.02 d 3
+2021.01.02 a 3
+2021.01.02 b 0N
+> r:([s:`a`b`c]w:10 20 30)
+> (select s,sz from t where date=2021.01.05) lj r
+s sz w
+-------
+c 2  30
+a 2  10
+d 8  0N
+b 1  20
+a 0N 10
+c 6  30
+> (select s,ix from t where date=2021.01.01) ij r
+s ix w
+-------
+a 3  10
+b 1  20
+a 4  10
+c 1  30
+a 5  10
+> q:([]s:`a`b;ix:2 9;z:0.5 1.5)
+> aj[`s`ix;select s,ix,sz from t where date=2021.01.02;q]
+s ix sz z
+-----------
+b 9  4  1.5
+b 2  0N 0n
+d 6  3  0n
+a 5  3  0.5
+
+-- update, delete and insert would rewrite the files: they fail naming the table
+> @[{update sz:0 from `t};0;{x}]
+"t: select into memory"
+> @[{delete from `t where date=2021.01.01};0;{x}]
+"t: select into memory"
+> @[{`t insert (2021.01.09;`a;1;1.0;1)};0;{x}]
+"t: select into memory"
+> @[{update sz:0 from t};0;{x}]
+"t: select into memory"
+
+-- \l again picks up partitions written since the last load
+> wt[".";"2021.01.07";"t";tc;P2];
+> count t
+15
+> \l .
+> (count t;last (0!t)`date)
+(19
+ 2021.01.07)
+
+-- par.txt: a segment that cannot be read fails the load with its path
+> \cd ..
+> "sg/par.txt" 1: "a\nnone\n"
+> \l sg
+'io: none
+  \l sg

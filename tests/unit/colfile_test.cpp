@@ -25,6 +25,7 @@ typedef std::vector<uint8_t> Bytes;
 K wcolT(K x);
 K wcolqT(K x);
 K rcolT(K x);
+K rcnT(K x);
 K fszT(K x);
 K ldirT(K x);
 
@@ -347,6 +348,38 @@ TEST_F(Col, BadHeaders) {
   ASSERT_EQ(truncate(at("x").c_str(), (off_t)(4096 + by)), 0);
   EXPECT_EQ(get("x"), 0u);
   EXPECT_EQ(ename(), "limit");
+}
+
+// rcn: the count rcol's value has, for every kind and layout, and rcol's error for a bad file
+TEST_F(Col, RcnCountsAsRcolReads) {
+  struct Case { const char* src; int64_t dom; bool q; };
+  const Case cases[] = {
+      {"1.5 2.5 0n", -1, false}, {"`a`b`c`d", -1, false}, {"1 2 0 1", 3, false},
+      {"(2020.01.01;0Nd)", -1, false}, {"(1;`a;\"xy\")", -1, false}, {"0#0", -1, false},
+      {"1.5 2.5 0n", -1, true}, {"`a`b`c`d", -1, true}, {"1 2 0 1", 3, true},
+      {"010b", -1, true}, {"2020.01.01 2020.01.02", -1, true}, {"\"abc\"", -1, true},
+      {"0#0", -1, true}, {"`a`b!1 2", -1, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(put("c", ev(c.src), c.dom, 0, c.q)) << c.src;
+    K v = get("c");
+    ASSERT_TRUE(v) << c.src << ": " << ename();
+    K n = rcnT(path("c"));
+    ASSERT_TRUE(n) << c.src << ": " << ename();
+    EXPECT_EQ(tp(n), T_JA) << c.src;
+    EXPECT_EQ(pJ(n)[0], (int64_t)_N64(v)) << c.src;
+    m0(n), m0(v);
+  }
+  write_file("x", Bytes(100, 7));
+  EXPECT_EQ(rcnT(path("x")), 0u);
+  EXPECT_EQ(ename(), "format");
+  ASSERT_TRUE(put("g", ev("1.5 2.5"), -1));
+  Bytes f = file("g");
+  f.pop_back();
+  write_file("x", f);
+  EXPECT_EQ(rcnT(path("x")), 0u);
+  EXPECT_EQ(ename(), "format");
+  EXPECT_EQ(rcnT(path("missing")), 0u);
+  EXPECT_EQ(ename(), "io");
 }
 
 // ---- mapped and read loads ---------------------------------------------------------------------------

@@ -282,5 +282,23 @@ a b
  6
  `a`b!1 2)
 
+-- a column or the names held elsewhere stay as they were when the table grows in place
+> c:1 2 3
+> t:([]a:c;b:`x`y`z)
+> `t insert (4;`w)
+,3
+> c
+1 2 3
+> u:t`a
+> `t insert ([]a:,5;b:,`v)
+,4
+> u
+1 2 3 4
+> k:!t
+> #.[`t;();,;`a`b!(6;`q)]
+6
+> k
+`a`b
+
 -- the heap check finds no block left referenced
 > \m

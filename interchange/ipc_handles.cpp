@@ -279,6 +279,7 @@ bool qpending(int fd) { return fd > 0 && fd < QH_MAX && qcs[fd] && qcs[fd]->obyt
 static bool io_stopped;
 // why the connection a call used failed, for its 'io ("" when it simply ended)
 static char qwhy[200];
+static bool qfull;  // the last qput failed because the peer's queue would pass its limit
 static void qwhy_set(int fd, const char* what, int ms) {
   snprintf(qwhy, sizeof qwhy, "handle %d: %s (%d ms)", fd, what, ms);
 }
@@ -325,6 +326,7 @@ static bool qflush_wait(int fd) {
 }
 
 bool qput(int fd, K m, bool wait) {
+  qfull = false;
   QConn* c = qconn(fd);
   if (!c) { m0(m); return false; }
   // a served peer that does not keep up is dropped once its queue would pass the limit; a
@@ -335,6 +337,7 @@ bool qput(int fd, K m, bool wait) {
     snprintf(qwhy, sizeof qwhy, "handle %d: dropped, its output queue would pass the limit of %lld bytes",
              fd, (long long)ipc_queue_max);
     m0(m);
+    qfull = true;
     return false;
   }
   if (c->on == c->ocap) {
@@ -503,7 +506,12 @@ int qsnd(int fd, K x, int32_t type) {
   // there is a listener or a timer, to send it, however slowly the peer reads (up to the
   // queue's limit); everything else goes out before we go on
   bool later = type == 0 && qhk[fd] == 2 && (qls >= 0 || qtp > 0);
-  return qput(fd, m, !later);
+  if (qput(fd, m, !later)) return 1;
+  if (!later || !qfull) return 0;
+  // a peer that fell too far behind is dropped as the loop drops one whose queued output
+  // fails: the sender goes on (a publisher's next subscribers still get the update)
+  qdrop(fd);
+  return 1;
 }
 
 // Wait for one whole message on fd, sending its queue meanwhile. The first byte may take as

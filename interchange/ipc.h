@@ -49,7 +49,9 @@ extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
 K qhclose(K x);                       // builtin qhc
-int qsnd(int fd, K x, int32_t type);  // 1 sent, 0 write failed, -1 not serialisable (x borrowed)
+// 1 sent (or queued; an asynchronous message to a served peer whose queue would pass its limit
+// drops that peer instead), 0 write failed, -1 not serialisable (x borrowed)
+int qsnd(int fd, K x, int32_t type);
 K qrcv(int fd, int* type);            // wait for one message; type 255 when the connection is gone
 void qdrop(int fd);                   // forget a handle; .z.pc for a served one
 bool qsnde(int fd, const char* text); // error response; false when the connection failed

@@ -281,6 +281,7 @@ bool qpending(int fd) { return fd > 0 && fd < QH_MAX && qcs[fd] && qcs[fd]->obyt
 static bool io_stopped;
 // why the connection a call used failed, for its 'io ("" when it simply ended)
 static char qwhy[200];
+static bool qfull;  // the last qput failed because the peer's queue would pass its limit
 static void qwhy_set(int fd, const char* what, int ms) {
   snprintf(qwhy, sizeof qwhy, "handle %d: %s (%d ms)", fd, what, ms);
 }
@@ -326,6 +327,7 @@ static bool qflush_wait(int fd) {
 }
 
 bool qput(int fd, K m, bool wait) {
+  qfull = false;
   QConn* c = qconn(fd);
   if (!c) { m0(m); return false; }
   // a served peer that does not keep up is dropped once its queue would pass the limit; a
@@ -336,6 +338,7 @@ bool qput(int fd, K m, bool wait) {
     snprintf(qwhy, sizeof qwhy, "handle %d: dropped, its output queue would pass the limit of %lld bytes",
              fd, (long long)ipc_queue_max);
     m0(m);
+    qfull = true;
     return false;
   }
   if (c->on == c->ocap) {
@@ -405,97 +408,6 @@ void qdrain() {
   }
 }
 
-// Waits for fd to become ready for ev, in slices, so that a stop request (Ctrl-C) ends the
-// wait: 1 ready, 0 not within ms (negative: no limit), -1 a stop request or a poll failure.
-static int qready(int fd, short ev, int ms) {
-  int64_t end = ms >= 0 ? steady_ms() + ms : 0;
-  for (;;) {
-    int w = 100;
-    if (ms >= 0) {
-      int left = ms_until(end);
-      if (left < 0) return 0;
-      if (left < w) w = left;
-    }
-    struct pollfd q = {fd, ev, 0};
-    int r = poll(&q, 1, w);
-    if (r < 0 && errno != EINTR) return -1;
-    if (r > 0) return 1;
-    if (stop_pending()) return -1;
-  }
-}
-
-// the answer to our handshake: one byte within the silence limit
-static bool qhs_answer(int fd, const char* at) {
-  int r = qready(fd, POLLIN, ipc_silence_ms);
-  if (r < 0 && stop_pending()) return err0("stop"), false;
-  uint8_t b;
-  ssize_t m = r > 0 ? read(fd, &b, 1) : -1;
-  if (m == 1) return true;
-  char e[128];
-  eo0();
-  if (!r) err_why("%s: no answer to the handshake within %d ms", at, ipc_silence_ms);
-  else if (!m) err_why("%s: the peer closed the connection at the handshake (credentials refused?)", at);
-  else err_why("%s: %s", at, err_sys(errno, e, sizeof e));
-  return false;
-}
-
-// a connection to host:port, its handshake answered, as a kind-1 handle; -1 with 'io and
-// the reason (the address asked for and the system's answer), or 'stop when a stop request
-// ends the wait for the connection or the handshake's answer
-static int qcon(const char* host, const char* port, const char* cred) {
-  char at[300], e[128];
-  snprintf(at, sizeof at, "%s:%s", *host ? host : "127.0.0.1", port);
-  struct addrinfo hints, *ai = 0;
-  memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  int g = getaddrinfo(*host ? host : "127.0.0.1", port, &hints, &ai);
-  if (g || !ai) {
-    err_lower(g == EAI_SYSTEM ? strerror(errno) : g ? gai_strerror(g) : "no address", e, sizeof e);
-    eo0();
-    err_why("%s: the host %s did not resolve (%s)", at, *host ? host : "127.0.0.1", e);
-    return -1;
-  }
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  bool ok = fd >= 0 && fd < QH_MAX;
-  if (!ok) {
-    if (fd >= 0) eo0(), err_why("%s: too many handles open (descriptor %d)", at, fd);
-    else eo0(), err_why("%s: %s", at, err_sys(errno, e, sizeof e));
-  }
-  // the connection is made without blocking, so that a stop request ends the wait for it
-  if (ok && connect(fd, ai->ai_addr, ai->ai_addrlen) < 0) {
-    int err = errno;
-    if (err == EINPROGRESS || err == EINTR) {
-      socklen_t l = sizeof err;
-      int r = qready(fd, POLLOUT, -1);
-      if (r < 0) err = stop_pending() ? -1 : errno;
-      else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &l)) err = errno;
-    }
-    if (err) {
-      ok = false;
-      if (err < 0) err0("stop");
-      else eo0(), err_why("%s: %s", at, err_sys(err, e, sizeof e));
-    }
-  }
-  freeaddrinfo(ai);
-  if (ok) {
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2);
-    if (!ok) eo0(), err_why("%s: the handshake could not be sent (%s)", at, err_sys(errno, e, sizeof e));
-    ok = ok && qhs_answer(fd, at);
-  }
-  if (!ok) {
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  qconn_free(fd);  // a record left by an earlier connection on this descriptor
-  qhk[fd] = 1;
-  return fd;
-}
-
 int qsnd(int fd, K x, int32_t type) {
   qwhy[0] = 0;
   K m = qser(x, type);
@@ -504,7 +416,12 @@ int qsnd(int fd, K x, int32_t type) {
   // there is a listener or a timer, to send it, however slowly the peer reads (up to the
   // queue's limit); everything else goes out before we go on
   bool later = type == 0 && qhk[fd] == 2 && (qls >= 0 || qtp > 0);
-  return qput(fd, m, !later);
+  if (qput(fd, m, !later)) return 1;
+  if (!later || !qfull) return 0;
+  // a peer that fell too far behind is dropped as the loop drops one whose queued output
+  // fails: the sender goes on (a publisher's next subscribers still get the update)
+  qdrop(fd);
+  return 1;
 }
 
 // Wait for one whole message on fd, sending its queue meanwhile. The first byte may take as
@@ -667,7 +584,7 @@ static K qgone(int fd) {
   bool stopped = io_stopped;
   io_stopped = false;
   char why[sizeof qwhy];
-  snprintf(why, sizeof why, "%s", *qwhy ? qwhy : "");
+  snprintf(why, sizeof why, "%s", qwhy);
   qwhy[0] = 0;
   qdrop(fd);
   if (stopped) return err0("stop");
@@ -712,6 +629,97 @@ K qhap(int32_t h, K x) {
 }
 
 // ---- opening and closing ---------------------------------------------------------------------------------
+// Waits for fd to become ready for ev, in slices, so that a stop request (Ctrl-C) ends the
+// wait: 1 ready, 0 not within ms (negative: no limit), -1 a stop request or a poll failure.
+static int qready(int fd, short ev, int ms) {
+  int64_t end = ms >= 0 ? steady_ms() + ms : 0;
+  for (;;) {
+    int w = 100;
+    if (ms >= 0) {
+      int left = ms_until(end);
+      if (left < 0) return 0;
+      if (left < w) w = left;
+    }
+    struct pollfd q = {fd, ev, 0};
+    int r = poll(&q, 1, w);
+    if (r < 0 && errno != EINTR) return -1;
+    if (r > 0) return 1;
+    if (stop_pending()) return -1;
+  }
+}
+
+// the answer to our handshake: one byte within the silence limit
+static bool qhs_answer(int fd, const char* at) {
+  int r = qready(fd, POLLIN, ipc_silence_ms);
+  if (r < 0 && stop_pending()) return err0("stop"), false;
+  uint8_t b;
+  ssize_t m = r > 0 ? read(fd, &b, 1) : -1;
+  if (m == 1) return true;
+  char e[128];
+  eo0();
+  if (!r) err_why("%s: no answer to the handshake within %d ms", at, ipc_silence_ms);
+  else if (!m) err_why("%s: the peer closed the connection at the handshake (credentials refused?)", at);
+  else err_why("%s: %s", at, err_sys(errno, e, sizeof e));
+  return false;
+}
+
+// a connection to host:port, its handshake answered, as a kind-1 handle; -1 with 'io and
+// the reason (the address asked for and the system's answer), or 'stop when a stop request
+// ends the wait for the connection or the handshake's answer
+static int qcon(const char* host, const char* port, const char* cred) {
+  char at[300], e[128];
+  snprintf(at, sizeof at, "%s:%s", *host ? host : "127.0.0.1", port);
+  struct addrinfo hints, *ai = 0;
+  memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  int g = getaddrinfo(*host ? host : "127.0.0.1", port, &hints, &ai);
+  if (g || !ai) {
+    err_lower(g == EAI_SYSTEM ? strerror(errno) : g ? gai_strerror(g) : "no address", e, sizeof e);
+    eo0();
+    err_why("%s: the host %s did not resolve (%s)", at, *host ? host : "127.0.0.1", e);
+    return -1;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool ok = fd >= 0 && fd < QH_MAX;
+  if (!ok) {
+    if (fd >= 0) eo0(), err_why("%s: too many handles open (descriptor %d)", at, fd);
+    else eo0(), err_why("%s: %s", at, err_sys(errno, e, sizeof e));
+  }
+  // the connection is made without blocking, so that a stop request ends the wait for it
+  if (ok && connect(fd, ai->ai_addr, ai->ai_addrlen) < 0) {
+    int err = errno;
+    if (err == EINPROGRESS || err == EINTR) {
+      socklen_t l = sizeof err;
+      int r = qready(fd, POLLOUT, -1);
+      if (r < 0) err = stop_pending() ? -1 : errno;
+      else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &l)) err = errno;
+    }
+    if (err) {
+      ok = false;
+      if (err < 0) err0("stop");
+      else eo0(), err_why("%s: %s", at, err_sys(err, e, sizeof e));
+    }
+  }
+  freeaddrinfo(ai);
+  if (ok) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ok = wall(fd, cred, strlen(cred)) && wall(fd, "\x03", 2);
+    if (!ok) eo0(), err_why("%s: the handshake could not be sent (%s)", at, err_sys(errno, e, sizeof e));
+    ok = ok && qhs_answer(fd, at);
+  }
+  if (!ok) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  qconn_free(fd);  // a record left by an earlier connection on this descriptor
+  qhk[fd] = 1;
+  return fd;
+}
+
 // a handle's text: "host:port[:credentials]" when a ':' is followed by a digit, else a log path
 static K qhtext(const char* s, size_t n) {
   if (n && s[0] == ':') s++, n--;

@@ -130,3 +130,36 @@ TEST_F(Err, SourceVectorBlock) {
   EXPECT_EQ(kerr.kodiagshown, 0);
   m0(src);
 }
+
+// A reason stands on the line after the name and only there: before caret blocks, once, and
+// a new error or a cleared one has none; its newlines become blanks.
+TEST_F(Err, ReasonFollowsTheName) {
+  char b[512];
+  eo0();
+  err_why("port %d: %s", 5999, "connection refused");
+  err_why("a second reason");  // ignored
+  EXPECT_EQ(etext(), "'io\n  port 5999: connection refused\n");
+  EXPECT_STREQ(err_reason(b, sizeof b), "port 5999: connection refused");
+  EXPECT_STREQ(err_reason(b, 5), "port");
+  K nm = err_name();
+  EXPECT_EQ(std::string(pC(nm), nn(nm)), "io");
+  m0(nm);
+  eQ("1+x", 3, 2);
+  EXPECT_EQ(etext(), "'io\n  port 5999: connection refused\n 1+x\n   ^\n");
+  EXPECT_STREQ(err_reason(b, sizeof b), "port 5999: connection refused");
+  et0();
+  EXPECT_STREQ(err_reason(b, sizeof b), "");
+  eQ("1+x", 3, 2);
+  err_why("too late");  // after a caret block
+  EXPECT_STREQ(err_reason(b, sizeof b), "");
+  EXPECT_EQ(etext(), "'type\n 1+x\n   ^\n");
+  ed0();
+  err_why("two\nlines");
+  EXPECT_EQ(etext(), "'domain\n  two lines\n");
+  err_clear();
+  EXPECT_EQ(err_why("nothing raised"), (K)0);
+  EXPECT_EQ(etext(), "");
+  char lo[64];
+  EXPECT_STREQ(err_lower("Connection refused", lo, sizeof lo), "connection refused");
+  EXPECT_STREQ(err_lower("I/O error", lo, sizeof lo), "I/O error");
+}

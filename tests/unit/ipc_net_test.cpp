@@ -384,6 +384,7 @@ TEST_F(Net, ClientCalls) {
   EXPECT_FALSE(qhap(fd, ai(1)));
   c.join();
   EXPECT_EQ(ename(), "io");
+  EXPECT_EQ(reason(), "handle " + std::to_string(fd) + ": the connection ended");
   EXPECT_EQ(qhk[fd], 0);
   EXPECT_FALSE(qhap(-fd, ai(1)));
   EXPECT_EQ(ename(), "type");

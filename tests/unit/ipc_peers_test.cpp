@@ -205,17 +205,17 @@ INSTANTIATE_TEST_SUITE_P(Peers, Stalling,
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- a subscriber that reads slowly --------------------------------------------------------------
-// Publishers send the server asynchronous messages that it forwards to a subscriber (2 MB
-// each, far more than the socket holds). The server never waits for the subscriber: a third
-// peer is answered at once while the subscriber reads 2.5 MB a second, and the subscriber gets
-// every update in the end. With a queue limit, a subscriber that reads nothing is dropped
-// (.z.pc, one line at the server) once its queue would pass the limit, well before its
-// write deadline.
+// Publishers send the server asynchronous messages that it forwards to two subscribers (2 MB
+// each, far more than a socket holds). The server never waits for a subscriber: a third peer
+// is answered at once while the first subscriber reads 2.5 MB a second, and both get every
+// update in the end. With a queue limit, a first subscriber that reads nothing is dropped
+// (.z.pc, one line at the server) once its queue would pass the limit, well before its write
+// deadline, and the second, which reads at once, still gets every update.
 struct SubCase {
   const char* name;
   long long limit;     // the server's queue limit (0: the default)
   int write_ms;        // the server's write deadline
-  bool reads;          // the subscriber reads (slowly, then all); else never
+  bool reads;          // the first subscriber reads (slowly, then all); else never
 };
 static void PrintTo(const SubCase& c, std::ostream* o) { *o << c.name; }
 class Subscriber : public ::testing::TestWithParam<SubCase> {};
@@ -223,69 +223,78 @@ class Subscriber : public ::testing::TestWithParam<SubCase> {};
 TEST_P(Subscriber, OthersAreAnsweredWhileItFallsBehind) {
   const SubCase& c = GetParam();
   const int PUBS = 4, EACH = 20, SIZE = 2000000;
-  const size_t MSG = 8 + 6 + SIZE;  // a message of one char vector
+  const size_t MSG = 8 + 6 + SIZE, ALL = MSG * PUBS * EACH;  // messages of one char vector
   FILE* err = tmpfile();
   Server s("", false, false, fileno(err), 1000, c.limit, c.write_ms);
   int good = s.client();
   ASSERT_GE(good, 0);
   ASSERT_EQ(ask(good, "subs:();.z.ps:{. x};.z.pc:{pc,:x;subs::subs@&~subs=x};"
                       "pub:{d:x#\"x\";{(-x) y}[;d]'subs;0};0"), 0);
-  int sub = s.client(), third = s.client();
-  ASSERT_GE(sub, 0);
-  ASSERT_GE(third, 0);
-  int64_t handle = ask(sub, "subs,:.z.w;.z.w");
+  int sub[2] = {s.client(), s.client()}, third = s.client();
+  ASSERT_TRUE(sub[0] >= 0 && sub[1] >= 0 && third >= 0);
+  int64_t handle = ask(sub[0], "subs,:.z.w;.z.w");
   ASSERT_GT(handle, 0);
+  ASSERT_GT(ask(sub[1], "subs,:.z.w;.z.w"), 0);
   std::vector<int> pubs;
   for (int i = 0; i < PUBS; i++) pubs.push_back(s.client());
   for (int p : pubs) ASSERT_GE(p, 0);
 
   std::atomic<bool> fast{false}, stop{false};
-  std::atomic<size_t> got{0};
-  std::thread reader([&] {
+  std::atomic<size_t> got[2] = {{0}, {0}};
+  auto reader = [&](int i) {
     std::vector<uint8_t> b(256 << 10);
-    while (c.reads && !stop && got < MSG * PUBS * EACH) {
-      pollfd q{sub, POLLIN, 0};
+    while (!stop && got[i] < ALL) {
+      pollfd q{sub[i], POLLIN, 0};
       if (poll(&q, 1, 100) <= 0) continue;
-      ssize_t r = read(sub, b.data(), b.size());
+      ssize_t r = read(sub[i], b.data(), b.size());
       if (r <= 0) return;
-      got += (size_t)r;
-      if (!fast) usleep(100000);  // 256 KB every 100 ms
+      got[i] += (size_t)r;
+      if (i == 0 && !fast) usleep(100000);  // 256 KB every 100 ms
     }
-  });
-  for (int k = 0; k < EACH; k++)
+  };
+  std::thread slow, quick(reader, 1);
+  if (c.reads) slow = std::thread(reader, 0);
+  // in rounds of 8 MB, 10 a second: a reader that keeps up never has much queued
+  for (int k = 0; k < EACH; k++) {
     for (int p : pubs) ASSERT_TRUE(sendb(p, textmsg(0, "pub " + std::to_string(SIZE))));
-  usleep(300000);  // the updates are made and queued for the subscriber
+    usleep(100000);
+  }
+  usleep(300000);  // the updates are made and queued for the subscribers
   int64_t t0 = ms_now();
   EXPECT_EQ(ask(third, "1+1"), 2) << c.name;
   EXPECT_LT(ms_now() - t0, 500) << c.name << ": the third peer waited on the subscriber";
   for (int p : pubs) EXPECT_EQ(ask(p, "2+2"), 4) << c.name;
+  fast = true;
+  for (int64_t end = ms_now() + 30000; got[1] < ALL && ms_now() < end;) usleep(20000);
+  EXPECT_EQ(got[1], ALL) << c.name << ": updates lost for the subscriber that keeps up";
   if (c.reads) {
-    fast = true;
-    for (int64_t end = ms_now() + 30000; got < MSG * PUBS * EACH && ms_now() < end;) usleep(20000);
-    EXPECT_EQ(got, MSG * PUBS * EACH) << c.name << ": updates lost";
-    EXPECT_EQ(ask(good, "#subs"), 1);
+    for (int64_t end = ms_now() + 30000; got[0] < ALL && ms_now() < end;) usleep(20000);
+    EXPECT_EQ(got[0], ALL) << c.name << ": updates lost for the slow subscriber";
+    EXPECT_EQ(ask(good, "#subs"), 2);
     EXPECT_EQ(ask(good, "#pc"), 0);
   } else {
-    // dropped at the limit, long before its write deadline
-    EXPECT_TRUE(closed_within(sub, 5000)) << c.name;
-    EXPECT_EQ(ask(good, "#subs"), 0);
+    // dropped at the limit, long before its write deadline; the publishers saw no failure
+    EXPECT_TRUE(closed_within(sub[0], 5000)) << c.name;
+    EXPECT_EQ(ask(good, "#subs"), 1);
     EXPECT_EQ(ask(good, "#pc"), 1);
     EXPECT_EQ(ask(good, "*pc"), handle);
     std::string who = "IPC handle " + std::to_string(handle) + " dropped";
     std::string text = text_of(err);
     EXPECT_EQ(lines_with(text, {who, "limit of " + std::to_string(c.limit) + " bytes"}).size(), 1u) << text;
+    EXPECT_EQ(lines_with(text, {"dropped"}).size(), 1u) << text;
   }
   stop = true;
-  reader.join();
+  quick.join();
+  if (slow.joinable()) slow.join();
   EXPECT_EQ(ask(third, "3+3"), 6);
   for (int p : pubs) close(p);
-  close(sub), close(third), close(good);
+  close(sub[0]), close(sub[1]), close(third), close(good);
   fclose(err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Subscriber,
                          ::testing::Values(SubCase{"slow", 0, 1000, true},
-                                           SubCase{"limit", 16 << 20, 30000, false}),
+                                           SubCase{"limit", 64 << 20, 30000, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- twenty hostile peers at once ---------------------------------------------------------------

@@ -181,7 +181,7 @@ static const char* qnoform(K x, int depth) {
     case T_DERIVED: return "a derived function (a verb with an adverb)";
     case T_VERB1: case T_VERB2: return "a primitive verb";
     case T_ADVERB: return "an adverb";
-    case T_EXTERN: return "a builtin function";
+    case T_EXTERN: return "an external function";
   }
   return 0;
 }

@@ -451,7 +451,7 @@ K qdec(rd_cur* c, int depth) {
       err0(e);
       if (m < k) {
         uint64_t r = colon && m == (uint64_t)(colon - s) ? m + 2 : 0;
-        err_why("%.*s", (int)(k - r), s + r);
+        err_why("%.*s", (int)(k - r < 500 ? k - r : 500), s + r);
       }
       return qfail(c, EB_PEER);
     }

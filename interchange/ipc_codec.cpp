@@ -181,7 +181,7 @@ static const char* qnoform(K x, int depth) {
     case T_DERIVED: return "a derived function (a verb with an adverb)";
     case T_VERB1: case T_VERB2: return "a primitive verb";
     case T_ADVERB: return "an adverb";
-    case T_EXTERN: return "a builtin function";
+    case T_EXTERN: return "an external function";
   }
   return 0;
 }
@@ -451,7 +451,7 @@ K qdec(rd_cur* c, int depth) {
       err0(e);
       if (m < k) {
         uint64_t r = colon && m == (uint64_t)(colon - s) ? m + 2 : 0;
-        err_why("%.*s", (int)(k - r), s + r);
+        err_why("%.*s", (int)(k - r < 500 ? k - r : 500), s + r);
       }
       return qfail(c, EB_PEER);
     }

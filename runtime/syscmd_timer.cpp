@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <time.h>
@@ -60,12 +61,14 @@ static void pclose_() {
   qls = -1, qlp = 0;
 }
 
-// 'io with the command and the system's reason ("address already in use")
-static K pfail(const char* arg, int e) {
-  char b[128];
+// 'io with the command and the system's reason ("address already in use"), and the port that
+// is no longer listened on when there was one
+static K pfail(const char* arg, int e, int32_t old) {
+  char b[128], o[64] = "";
   eo0();
   size_t n = strcspn(arg, " \r");
-  return err_why("\\p %.*s: %s", (int)n, arg, err_sys(e, b, sizeof b));
+  if (old) snprintf(o, sizeof o, " (port %d is no longer listened on)", old);
+  return err_why("\\p %.*s: %s%s", (int)n, arg, err_sys(e, b, sizeof b), o);
 }
 
 K bsp(const char* a) {
@@ -92,6 +95,7 @@ K bsp(const char* a) {
   if (!rdnum(&a, &port)) return ed0();
   while (*a == ' ' || *a == '\r') a++;
   if (*a || port < 0 || port > 65535) return ed0();
+  int32_t old = qlp;
   pclose_();
   if (!port) return NIL;
   // close-on-exec: programs the shell fallback starts must not inherit the listener
@@ -101,7 +105,7 @@ K bsp(const char* a) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   if (s >= 0) fcntl(s, F_SETFD, FD_CLOEXEC);
 #endif
-  if (s < 0) return pfail(arg, errno);
+  if (s < 0) return pfail(arg, errno, old);
   int one = 1;
   sockaddr_in sa;
   memset(&sa, 0, sizeof sa);
@@ -112,7 +116,7 @@ K bsp(const char* a) {
       bind(s, (sockaddr*)&sa, sizeof sa) || listen(s, 64)) {
     int e = errno;
     close(s);
-    return pfail(arg, e);
+    return pfail(arg, e, old);
   }
   qls = s, qlp = (int32_t)port;
   return NIL;

@@ -102,9 +102,13 @@ TEST_F(SysCmd, ListenerFailureClosesTheOldOne) {
   getsockname(busy, (sockaddr*)&a, &l);
   std::string c = "p " + std::to_string(free_port());
   ASSERT_EQ(sysd(c.c_str()), NIL);
+  int was = qlp;
   c = "p " + std::to_string(ntohs(a.sin_port));
   EXPECT_EQ(sysd(c.c_str()), (K)0);
   EXPECT_EQ(ename(), "io");
+  char why[256];  // the error says why, and that the old port is given up
+  EXPECT_EQ(std::string(err_reason(why, sizeof why)),
+            "\\" + c + ": address already in use (port " + std::to_string(was) + " is no longer listened on)");
   EXPECT_EQ(qls, -1);
   EXPECT_EQ(sysd("p"), ai(0));
   close(busy);

@@ -16,6 +16,15 @@
   korvi_release(r);
 }
 
+// 1 when src (through the q-sql rewrite or as it is) gives the integer 1
+[[maybe_unused]] static bool abi_holds(const char* src, bool qsql) {
+  korvi_handle r = qsql ? korvi_eval_qsql(src) : korvi_eval_str(src);
+  int ok = 0;
+  int64_t v = r ? korvi_to_int(r, &ok) : 0;
+  korvi_release(r);
+  return ok && v == 1;
+}
+
 // boots the engine with diagnostics off; 0 when the library could not be loaded
 [[maybe_unused]] static bool abi_boot() {
   std::string f = __FILE__;

@@ -21,13 +21,7 @@ static void med(const char* a, const char* b, double* ma, double* mb) {
   med_pair([&] { run(a); }, [&] { run(b); }, REPS, ma, mb);
 }
 
-static bool holds(const char* src) {
-  korvi_handle r = korvi_eval_str(src);
-  int ok = 0;
-  int64_t v = r ? korvi_to_int(r, &ok) : 0;
-  korvi_release(r);
-  return ok && v == 1;
-}
+static bool holds(const char* src) { return abi_holds(src, false); }
 
 static void row(const char* what, double layer, double direct) {
   printf("%-44s layer %9.2f ms   builtin %9.2f ms   %+6.1f%%\n", what, layer, direct,

@@ -17,13 +17,7 @@ static const int REPS = 7;
 
 static void run(const char* src) { abi_run(src, false); }
 
-static bool holds(const char* src) {
-  korvi_handle r = korvi_eval_str(src);
-  int ok = 0;
-  int64_t v = r ? korvi_to_int(r, &ok) : 0;
-  korvi_release(r);
-  return ok && v == 1;
-}
+static bool holds(const char* src) { return abi_holds(src, false); }
 
 // the word's statement and the direct one, timed in turn; check: a test that both agree
 static void pair(const char* what, const char* word, const char* direct, const char* check) {

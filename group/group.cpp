@@ -171,6 +171,22 @@ static K grpU(K x) {
   return mkDict(u, v);
 }
 
+// tables: the rows' tuple codes (one per row, numbered by first occurrence), their groups, and
+// the rows of the keys; 0 when the codes decline (x then untouched)
+static K grpT(K x) {
+  K c, o, f;
+  if (gkey(pK(x)[1], &c, &o, &f)) return 0;
+  m0(o);
+  uint32_t n = nn(c);
+  K v = dense(pI(c), n, nn(f));
+  m0(c);
+  if (!v) { m0(f); m0(x); return ez0(); }
+  K keys = i1(x, f);
+  m0(x);
+  if (!keys) { m0(v); return 0; }
+  return mkDict(keys, v);
+}
+
 // the key attribute of a group from its argument's attribute
 static K keyattr(K g, uint8_t a) {
   uint8_t k = a == A_SORTED ? A_SORTED : a == A_UNIQUE || a == A_GROUPED ? A_UNIQUE : A_NONE;
@@ -206,6 +222,7 @@ K grq(K x) {
   int t = tp(x);
   if (t == T_IA || t == T_JA) return k1(&sid, "=/:/2#,!:", x);
   if (t < 1 || t > 21 || isimm(x)) return et(x);
+  if (t == T_TABLE) { K g = grpT(x); if (g) return g; }
   switch (t) {
     case T_LIST: return grpL(x);
     case T_BOOL: x = ct(T_BYTE, x); return x ? grpB<uint8_t>(x) : 0;

@@ -2,6 +2,7 @@
 // the vector attribute checks, with the scratch helpers they share.
 #pragma once
 #include "runtime/k.h"
+#include "runtime/par.h"
 #include <stdlib.h>
 
 // ---- parallel encoder -----------------------------------------------------------------------
@@ -18,6 +19,18 @@ extern int64_t grp_failat;
 void* gmalloc(size_t n);
 void* gcalloc(size_t n, size_t m);
 void* grealloc(void* p, size_t n);
+
+// ---- chunks on the worker pool -----------------------------------------------------------------
+template <class F> struct PFor { F* f; uint64_t n; int32_t T; };
+template <class F> static void pfor_w(void* c_, int32_t i) {
+  PFor<F>* c = (PFor<F>*)c_;
+  (*c->f)(c->n * (uint64_t)i / (uint64_t)c->T, c->n * (uint64_t)(i + 1) / (uint64_t)c->T, i);
+}
+// f(from, to, chunk) over T contiguous chunks of [0, n)
+template <class F> static void pfor(uint64_t n, int32_t T, F f) {
+  PFor<F> c = {&f, n, T};
+  par_run(T, pfor_w<F>, &c);
+}
 
 // ---- a growing set of 64-bit values -----------------------------------------------------------
 // fib_hash table of value + 1 (0 marks an empty slot; the value -1 is the caller's to flag),
@@ -71,6 +84,15 @@ K fcanon_copy(K x);               // floats with one NaN and -0.0 as 0.0 (new); 
 K grpI(K x);                     // range-table group of 32-bit items, or 0 to decline; borrows x
 // position vectors of more items than this are long vectors (lowered by tests)
 extern uint64_t grp_wide_above;
+
+// ---- composite keys ---------------------------------------------------------------------------
+// The tuples of the columns cols (a general list of vectors of one count, 1..2^31-1 rows): codes,
+// an int per row numbering the distinct tuples by first occurrence; order, a long per code whose
+// ascending order is the tuples' order by the columns' sort orders (the first column first);
+// first, the first row of each code. 0 on success; 1 to decline (a column of another kind or
+// count, or memory short), with nothing allocated and no error text. Borrows cols.
+int gkey(K cols, K* codes, K* order, K* first);
+K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x
 
 // ---- attributes -------------------------------------------------------------------------------
 K qsa(K x); K qua(K x); K qpa(K x); K qga(K x); K qat(K x);

@@ -14,16 +14,6 @@ K asc(K x);
 uint8_t xs_fast_off = 0;
 
 
-template <class F> struct PFor { F* f; uint64_t n; int32_t T; };
-template <class F> static void pfor_w(void* c_, int32_t i) {
-  PFor<F>* c = (PFor<F>*)c_;
-  (*c->f)(c->n * (uint64_t)i / (uint64_t)c->T, c->n * (uint64_t)(i + 1) / (uint64_t)c->T, i);
-}
-// f(from, to, chunk) over T contiguous chunks of [0, n)
-template <class F> static void pfor(uint64_t n, int32_t T, F f) {
-  PFor<F> c = {&f, n, T};
-  par_run(T, pfor_w<F>, &c);
-}
 
 struct alignas(64) Part { uint64_t mn, mx; double fmn, fmx; int32_t flags; };  // one per chunk
 enum { F_NAN = 1, F_NEGZERO = 2, F_FRAC = 4 };

@@ -56,8 +56,13 @@ QS.cl:{[d;n;ix;a]v:QS.at[d;n;ix]'.a;at:{x~*x}'v;m:$[&/at;1;|/(#:'v)@&~at]
 QS.ex:{[d;n;ix;a]$[()~a;{[ix;x]$[ix~(::);x;x ix]}[ix]'d;`m~@a;(!a)!QS.at[d;n;ix]'.a;QS.at[d;n;ix;a]]}
 / the groups of the by trees b over rows ix, sorted by key: (key table; row numbers per group)
 QS.gp:{[d;n;ix;b]r:$[ix~(::);!n;ix];k:QS.at[d;n;ix]'.b;k:{[m;x]$[x~*x;m#x;x]}[#r]'k
- g:$[1=#k;=*k;=+(!b)!k];u:!g;u:$[1=#k;+(!b)!,u;u];p:QS.srt u
- (u p;r@(.g)p)}
+ G:$[1<#k;`gkey k;()];$[()~G;QS.gp1[b;ix;r;k];QS.gp2[b;ix;r;k;G]]}
+QS.gp1:{[b;ix;r;k]g:$[1=#k;=*k;=+(!b)!k];u:!g;u:$[1=#k;+(!b)!,u;u];p:QS.srt u
+ (u p;QS.rg[ix;r;(.g)p])}
+/ several keys by their tuple codes (gkey): the groups of the codes, ordered by the tuples
+QS.gp2:{[b;ix;r;k;G]p:<G 1;(+(!b)!k@\:(G 2)p;QS.rg[ix;r;(.=*G)p])}
+/ the row numbers of groups gi of the rows r (all rows when ix is ::)
+QS.rg:{[ix;r;gi]$[ix~(::);gi;r@gi]}
 / sort permutation of the rows of table u: xs, or the grade when it declines
 QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 / select and exec by: per group values (exec: a dict; select: a table keyed by the by columns)
@@ -79,7 +84,24 @@ QS.bg:{[d;n;ix;b;a]g:QS.gp[d;n;ix;b];u:*g;gi:g 1
   `m~@a;u!+(!a)!QS.pg[d;n;gi]'.a
   $[1=#b;*.+u;u]!QS.pg[d;n;gi;a]]}
 / tree w per group; no group: none of the type it gives on no rows
-QS.pg:{[d;n;gi;w]`qcm(1;,w);$[0=#gi;0#,QS.ae[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;n;gi;w];QS.ae[d;n;;w]'gi]}
+QS.pg:{[d;n;gi;w]`qcm(1;,w);$[0=#gi;0#,QS.ae[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;n;gi;w];QS.FP;QS.pg1[d;n;gi;w];QS.ae[d;n;;w]'gi]}
+/ any other tree compiled once to a lambda of the columns it names, applied each over their
+/ groups' slices; a tree the compiler does not write, or an error (which the general path then
+/ raises where it points at the query), goes the general way
+QS.pg1:{[d;n;gi;w]f:QS.cf[d;w];$[()~f;QS.ae[d;n;;w]'gi;QS.pg2[d;n;gi;w;f]]}
+QS.pg2:{[d;n;gi;w;f]S:{[d;gi;c]$[c in !d;(d c)@gi;gi]}[d;gi]'f 1;.[`QS.ER;();:;0];r:.[(f 0)';S;{.[`QS.ER;();:;1];()}]
+ $[QS.ER;QS.ae[d;n;;w]'gi;r]}
+QS.ER:0
+/ (lambda with its constants; columns and i it reads, as its parameters) for tree w, or (): the
+/ lambda's text is the tree written as applications, every constant and global read through pc
+QS.cf:{[d;w]c:QS.nms w;c:c@&c in(!d),`i;.[`QS.CC;();:;()];t:$[(#c)in 1+!7;.[QS.us;(c;w);{()}];()]
+ $[()~t;();[f:.[{. x};,"{[pc",(,/";p",/:$!#c),"]",t,"}";{()}];$[()~f;();(f[QS.CC];c)]]]}
+QS.CC:()
+QS.us:{[c;t]$[`S~@t;QS.un[c;t];`A~@t;$[0=#t;QS.ukc t;1=#t;QS.ukc@*t;QS.uap[c;t]];QS.ukc t]}
+QS.un:{[c;t]$[(1=#t)&(*t)in c;"p",$c?*t;QS.ukc QS.nm[QS.E0;t]]}
+QS.ukc:{.[`QS.CC;();,;,x];"(pc ",($-1+#QS.CC),")"}
+QS.uap:{[c;t]h:*t;a:1_t;$[h~QS.CD;$[3>#a;'`nyi;"$[",(";"/QS.us[c]'a),"]"];h~QS.ML;$[2>#a;'`nyi;"(",(";"/QS.us[c]'a),")"]
+ |/h~/:(QS.G;QS.EA);'`nyi;"(",(QS.us[c;h]),")[",(";"/{[c;x]$[x~QS.G;"";QS.us[c;x]]}[c]'a),"]"]}
 / a function of columns, i and constants, applied each over the groups' slices of them
 QS.vg:{[d;w]$[~(`A~@w)&1<#w;0;|/(*w)~/:(QS.CD;QS.G;QS.EA);0;|/(QS.nms@*w)in(!d),`i;0;&/QS.va[d]'1_w]}
 QS.va:{[d;x]$[QS.isc[d;x]|(,`i)~x;1;x~QS.G;0;~|/(QS.nms x)in(!d),`i]}
@@ -162,17 +184,21 @@ QS.lv1:{[d;x]l:{[d;x]$[(@x)in`i`f;();QS.lv[d;x]]}[d]'x;$[|/(::)~/:l;(::);,/l]}
 QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;(*w). QS.xe[L;V]'1_w]}
 QS.li:{[L;w]i:0;while[(i<#L)&~w~L i;i+:1];i}
 QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
- ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];kc:$[mk>nm;();1=#ks;QS.tk@*ks;QS.code[QS.tk'ks]]
- $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk)]]}
+ ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];G:$[(mk>nm)|2>#ks;();`gkey ks]
+ kc:$[mk>nm;();1=#ks;QS.tk@*ks;()~G;();*G]
+ $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk;$[()~G;G;G 1])]]}
 QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'fs
  r:QS.gm[kc;m;fs;vs]
- $[|/()~/:r;();QS.fb3[b;a;ks;r]]}
+ $[|/()~/:r;();QS.fb3[b;a;ks;K 4;r]]}
 / each aggregate's result; the float sums and the averages, when several, first in one call
 QS.gm:{[k;m;fs;vs]w:&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]
  r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[k;m]
  $[()~R;r'[fs;vs];[o:&~(!#fs)in w;x:@[(#fs)#,();w;:;{[R;y](R 0;y;R 2)}[R]'R 1];$[#o;@[x;o;:;r'[fs o;vs o]];x]]]}
-QS.fb3:{[b;a;ks;r]p:QS.srt u:+(!b)!{x y}[;(*r)2]'ks;V:{x[1]y}[;p]'r;(u p)!+(!a 1)!QS.xe[a 0;V]'.a 1}
+/ the groups in the order of their keys: the tuple codes' order o of several keys, else a sort;
+/ each result column an expression over the aggregates' values
+QS.fb3:{[b;a;ks;o;r]p:$[()~o;QS.srt@+(!b)!{x y}[;(*r)2]'ks;<o@(*r)0];V:{x[1]y}[;p]'r
+ (+(!b)!ks@\:((*r)2)p)!+(!a 1)!QS.xe[a 0;V]'.a 1}
 / weighted sums and averages, variances, deviations and medians by key through gagg over the
 / whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
 / over sums of w; the mean square about each group's average; gagg's own median. Any gagg call
@@ -207,9 +233,6 @@ QS.sm:{[m;x]$[m~(::);x;m&x]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
-/ codes of the tuples of integer or symbol key columns x, or ()
-QS.code:{$[&/(@:'x)in`I`S;QS.cd1 x;()]}
-QS.cd1:{u:?:'x;m:#:'u;$[(*/m)<2147483647;[c:u?'x;k:0;j:0;do[#m;k:(k*m j)+c j;j+:1];k];()]}
 
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the

@@ -1,0 +1,222 @@
+// gkey.cpp: the composite key of several columns. Each column's items are ranked among its
+// distinct values in the column's sort order (a table of byte, short and narrow integer spans;
+// the parallel encoder, or distinct and find, with a grade of the distinct values otherwise);
+// the ranks are combined into one integer, column after column, while the product of the
+// counts fits, and ranked again among the distinct combinations when it does not; the tuples are
+// then numbered by first occurrence. Group of a table and the grouped queries use it.
+#include "group/gagg.h"
+#include "lists/find.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+
+K asc(K x);
+
+// A column's rank of row i: tbl[value - mn] for the table kinds, rank[code[i]] for the encoded.
+struct ColRank {
+  int kind;            // 0, 1, 2, 3: tables of 8-, 16-, 32-, 64-bit integers; 4 codes; 5 chars
+  int64_t mn;
+  uint32_t* tbl;       // rank by value - mn (kinds 0-3); rank by code (kind 4)
+  K codes;             // kind 4: an integer vector of one code per row (any width)
+  uint64_t m;          // distinct values
+};
+
+static void cr_free(ColRank* c) { free(c->tbl); if (c->codes) m0(c->codes); c->tbl = 0, c->codes = 0; }
+
+static inline int64_t ival(const void* p, int w, uint64_t i) {
+  switch (w) {
+    case 0: return ((const int8_t*)p)[i];
+    case 5: return ((const uint8_t*)p)[i];
+    case 1: return ((const int16_t*)p)[i];
+    case 2: return ((const int32_t*)p)[i];
+    default: return ((const int64_t*)p)[i];
+  }
+}
+// key = key * m + the column's rank, over the rows on the pool, one loop per kind of rank
+template <class V>
+static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn, const uint32_t* tbl, uint64_t m) {
+  pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + tbl[(int64_t)v[i] - mn];
+  });
+}
+static void fold_col(int64_t* key, uint64_t n, int32_t T, const ColRank* c, const void* p) {
+  const void* q = c->kind == 4 ? (const void*)pG(c->codes) : p;
+  int w = c->kind == 4 ? Tw[tp(c->codes)] - 3 : c->kind;
+  int64_t mn = c->kind == 4 ? 0 : c->mn;
+  switch (w) {
+    case 0: fold_in(key, n, T, (const int8_t*)q, mn, c->tbl, c->m); break;
+    case 5: fold_in(key, n, T, (const uint8_t*)q, mn, c->tbl, c->m); break;
+    case 1: fold_in(key, n, T, (const int16_t*)q, mn, c->tbl, c->m); break;
+    case 2: fold_in(key, n, T, (const int32_t*)q, mn, c->tbl, c->m); break;
+    default: fold_in(key, n, T, (const int64_t*)q, mn, c->tbl, c->m);
+  }
+}
+
+// ranks by value over [mn, mn + span]: presence, then each present value's place among them
+static bool span_ranks(const void* p, int w, uint64_t n, int64_t mn, uint64_t span, ColRank* c) {
+  uint32_t* t = (uint32_t*)calloc(span + 1, 4);
+  if (!t) return false;
+  for (uint64_t i = 0; i < n; i++) t[ival(p, w, i) - mn] = 1;
+  uint32_t r = 0;
+  for (uint64_t v = 0; v <= span; v++) { uint32_t h = t[v]; t[v] = r; r += h; }
+  c->kind = w, c->mn = mn, c->tbl = t, c->m = r;
+  return true;
+}
+
+// codes of each row among distinct values d (any order), ranked by d's grade; consumes d, codes
+static bool code_ranks(K d, K codes, ColRank* c) {
+  uint64_t m = _N(d);
+  K g = asc(d);
+  uint32_t* t = g && _N(g) == m ? (uint32_t*)malloc(m * 4 + 4) : 0;
+  if (!t) { if (g) m0(g); m0(codes); err_clear(); return false; }
+  int gt = tp(g);
+  for (uint64_t k = 0; k < m; k++) {
+    int64_t q = gt == T_BYTE ? pB(g)[k] : gt == T_SHORT ? pH(g)[k] : gt == T_INT ? pI(g)[k] : pJ(g)[k];
+    t[q] = (uint32_t)k;
+  }
+  m0(g);
+  c->kind = 4, c->tbl = t, c->codes = codes, c->m = m;
+  return true;
+}
+
+// the ranks of column x of n rows; false for a column of another count or kind (no error text)
+static bool col_ranks(K x, uint64_t n, int32_t T, ColRank* c) {
+  memset(c, 0, sizeof *c);
+  if (isimm(x) || _N(x) != n) return false;
+  int t = tp(x);
+  switch (t) {
+    case T_BYTE: return span_ranks(pG(x), 0, n, -128, 255, c);
+    case T_CHAR: return span_ranks(pG(x), 5, n, 0, 255, c);
+    case T_SHORT: return span_ranks(pH(x), 1, n, -32768, 65535, c);
+    case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
+    case T_LONG: case T_TSTAMP: case T_TSPAN: {
+      int w = Tw[t] == 5 ? 2 : 3;
+      int64_t mn, mx;
+      gmmP(pG(x), w, n, T, &mn, &mx);
+      uint64_t span = (uint64_t)mx - (uint64_t)mn;
+      if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, mn, span, c);
+      // the encoder reads 64-bit items from long vectors only; timestamps and spans order as longs
+      K z = w == 3 && t != T_LONG ? an(n, T_LONG) : mR(x);
+      if (!z) { err_clear(); return false; }
+      if (z != x) memcpy(pJ(z), pJ(x), n * 8);
+      K d, k;
+      int fail = penc(z, T, &d, &k);
+      m0(z);
+      return !fail && code_ranks(d, k, c);
+    }
+    case T_SYM: {
+      K d, k;
+      if (penc(x, T, &d, &k)) return false;
+      return code_ranks(d, k, c);
+    }
+    case T_FLOAT: {
+      // one NaN and no -0.0, as group and distinct see them; then as 64-bit patterns
+      K y = fcanon_copy(x);
+      if (!y) { err_clear(); return false; }
+      K z = an(n, T_LONG);
+      if (z) memcpy(pJ(z), pF(y), n * 8);
+      K d = 0, k = 0;
+      bool ok = z && !penc(z, T, &d, &k);
+      if (z) m0(z);
+      if (!ok) { m0(y); err_clear(); return false; }
+      // distinct patterns back to floats for their grade
+      K f = an(_N(d), T_FLOAT);
+      if (f) memcpy(pF(f), pJ(d), _N(d) * 8);
+      m0(d), m0(y);
+      if (!f) { m0(k); err_clear(); return false; }
+      return code_ranks(f, k, c);
+    }
+    case T_LIST: {
+      K u = unq(mR(x));
+      K k = u ? fnd(u, mR(x)) : 0;
+      if (!k) { if (u) m0(u); err_clear(); return false; }
+      return code_ranks(u, k, c);
+    }
+    default: return false;
+  }
+}
+
+// rank every row of the 64-bit keys among their distinct values: keys replaced, count returned;
+// 0 on failure
+static uint64_t rerank(int64_t* key, uint64_t n, int32_t T) {
+  K z = an(n, T_LONG);
+  if (!z) { err_clear(); return 0; }
+  memcpy(pJ(z), key, n * 8);
+  K d, k;
+  ColRank c;
+  memset(&c, 0, sizeof c);
+  int fail = penc(z, T, &d, &k);
+  m0(z);
+  if (fail || !code_ranks(d, k, &c)) return 0;
+  const int32_t* q = pI(c.codes);
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) key[i] = c.tbl[q[i]]; });
+  uint64_t m = c.m;
+  cr_free(&c);
+  return m;
+}
+
+int gkey(K cols, K* codes, K* order, K* first) {
+  if (isimm(cols) || tp(cols) != T_LIST || !nn(cols)) return 1;
+  uint32_t nc = nn(cols);
+  K c0 = pK(cols)[0];
+  if (isimm(c0) || tp(c0) < T_LIST || tp(c0) > T_TSPAN || tp(c0) == T_RANGE) return 1;
+  uint64_t n = _N(c0);
+  if (!n || n >= 2147483647ull) return 1;
+  int32_t T = par_thread_count(n);
+  int64_t* key = (int64_t*)calloc(n + 1, 8);
+  if (!key) return 1;
+  uint64_t M = 1;  // the keys lie in [0, M)
+  for (uint32_t j = 0; j < nc; j++) {
+    K x = pK(cols)[j];
+    ColRank c;
+    if (!col_ranks(x, n, T, &c)) { free(key); return 1; }
+    if (c.m && M > (1ull << 62) / c.m) {
+      M = rerank(key, n, T);
+      if (!M) { cr_free(&c); free(key); return 1; }
+    }
+    fold_col(key, n, T, &c, pG(x));
+    M *= c.m;
+    cr_free(&c);
+  }
+  // number the tuples by first occurrence: a table over a narrow range, the encoder otherwise
+  K cv = an(n, T_INT), ov = 0, fv = 0;
+  if (!cv) { free(key); err_clear(); return 1; }
+  int32_t* cd = pI(cv);
+  uint64_t m = 0;
+  if (M <= 2 * n + 1024 && M < 2147483647ull) {
+    int32_t* slot = (int32_t*)malloc(M * 4 + 4);
+    if (!slot) { m0(cv); free(key); return 1; }
+    memset(slot, 0xff, M * 4);
+    for (uint64_t i = 0; i < n; i++) {
+      int32_t s = slot[key[i]];
+      if (s < 0) s = slot[key[i]] = (int32_t)m++;
+      cd[i] = s;
+    }
+    free(slot);
+    ov = an(m, T_LONG);
+    if (ov) for (uint64_t i = 0, g = 0; i < n; i++) if ((uint64_t)cd[i] == g) pJ(ov)[g++] = key[i];
+  } else {
+    K z = an(n, T_LONG), k = 0;
+    if (z) memcpy(pJ(z), key, n * 8);
+    int fail = !z || penc(z, T, &ov, &k);
+    if (z) m0(z);
+    if (fail) { m0(cv); free(key); err_clear(); return 1; }
+    m0(cv);
+    cv = k, cd = pI(cv), m = _N(ov);
+  }
+  free(key);
+  fv = ov ? an(m, T_INT) : 0;
+  if (!fv) { m0(cv); if (ov) m0(ov); err_clear(); return 1; }
+  for (uint64_t i = 0, g = 0; i < n; i++) if ((uint64_t)cd[i] == g) pI(fv)[g++] = (int32_t)i;
+  *codes = cv, *order = ov, *first = fv;
+  return 0;
+}
+
+K gkeyC(K x) {
+  K c, o, f;
+  if (gkey(x, &c, &o, &f)) { m0(x); return mR(ce[T_LIST]); }
+  m0(x);
+  K r = an(3, T_LIST);
+  if (!r) { m0(c), m0(o), m0(f); return 0; }
+  pK(r)[0] = c, pK(r)[1] = o, pK(r)[2] = f;
+  return r;
+}

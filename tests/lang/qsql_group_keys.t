@@ -1,0 +1,86 @@
+-- grouping by several columns through their tuple codes (gkey), against group by sorting and
+-- cutting rows compared as general values: group of a table, and select/exec/update by one to
+-- six key columns of every type (with and without nulls), at 1, a few and one group per row;
+-- and trees of a group's values with no aggregate path compiled to one lambda per query,
+-- against the same trees evaluated group by group. Each line shows the cases that differ.
+-- the tuple codes: first-occurrence codes, order keys, first rows
+> `gkey (1 2 1 2 1;`x`y`x`x`x)
+(0 1 0 2 0
+ 0 3 2
+ 0 1 3)
+> `gkey (0.0 -0.0 0n 0n 1.0;1 1 1 1 1)
+(0 0 1 1 2
+ 1 0 2
+ 0 2 4)
+> `gkey (("ab";"c";"ab");1 1 1)
+(0 1 0
+ 0 1
+ 0 1)
+-- declined: atoms, columns of other counts, no rows, no columns
+> (`gkey (1;2 3);`gkey (1 2;1 2 3);`gkey (0#0;0#`);`gkey ())
+(()
+ ()
+ ()
+ ())
+> =([]a:0.0 -0.0 0n 0n 1.0;b:1 1 1 1 1)
+(+`a`b!(0.0 0n 1.0;1 1 1))!(0 1;2 3;,4)
+-- key columns of every type from group ids g; z: the rows of id 0 hold the type's null, and
+-- half the rows of float key 0 hold -0.0
+> K.T:`bool`byte`short`int`long`float`char`sym`date`time`timestamp`minute`second`month`timespan`str
+> K.SY:`$'"s",/:$'!4096
+> K.F:({x<2};{0x00017f80fe0203ff0405060708090a0b x-16*`fdv(x;16)};{`short$(x-30000*`fdv(x;30000))-3};{`int$7*x-2};{x*1000000007};{-1+0.5*x};{(`c$32+!95)x-95*`fdv(x;95)};{K.SY x-4096*`fdv(x;4096)};{`date$x};{`time$1000*x};{`timestamp$86400000000007*x};{`minute$x};{`second$x};{`month$x};{`timespan$1000000007*x};{$x})
+> K.N:`short`int`long`float`sym`date`time`timestamp`minute`second`month`timespan`str
+> K.neg:{[k;g]$[`F~@k;@[k;&(g=2)&(!#g)=2*`fdv(!#g;2);:;-0.0];k]}
+> K.key:{[g;y;z]k:K.neg[(K.F K.T?y)g;g];$[z&y in K.N;[w:&0=g;@[k;w;:;(#w)#,*0#k]];k]}
+-- a table of n rows: key columns k1..k6 of the types from y on (in turn), each from its own
+-- ids of G groups (G=0: one group per row); values v (long with nulls) and f (float with nulls)
+> K.ids:{[n;G]$[G;n?G;n?n]}
+> K.tb:{[n;G;y;z]i:(K.T?y)+!6;t:K.T@i-16*`fdv(i;16);ks:{[n;G;z;t]K.key[K.ids[n;G];t;z]}[n;G;z]'t;v:@[(n?1000)-500;&0=n?5;:;0N];f:@[(n?100.0)-50;&0=n?5;:;0n];+(`k1`k2`k3`k4`k5`k6,`v`f)!ks,(v;f)}
+-- group by sorting and cutting rows as general values
+> K.G0:{$[#x;x[*'g]!g@:<g:(&~x~':x i)_i:<x;x!0#,!0]}
+-- select f of column c by the first m keys, as the query and by the groups of K.G0
+> K.ks:{`k1`k2`k3`k4`k5`k6@!x}
+> K.sel:{[t;m;f;c]b:K.ks m;?[t;();b!,:'b;(,`r)!,(,f;,c)]}
+> K.ref:{[t;m;f;c]G:K.G0@+(K.ks m)!t K.ks m;u:!G;p:<u;(u p)!+(,`r)!,{[t;f;c;x]f t[c]x}[t;f;c]'(.G)p}
+> K.AG:(`sum;`count;`min;`max;`avg;`first;`last)!({sum x};{count x};{min x};{max x};{avg x};{first x};{last x})
+> K.one:{[t;m;f;c](K.sel[t;m;f;c]~K.ref[t;m;K.AG f;c])&(=+(K.ks m)!t K.ks m)~K.G0@+(K.ks m)!t K.ks m}
+> K.case:{[Q;n;G;y;z]t:K.tb[n;G;y;z];,/{[t;x]m:x 0;f:x 1;c:x 2;$[K.one[t;m;f;c];();,(m;f;c)]}[t]'Q}
+> K.run:{[Q;n;C],/{[Q;n;x]r:K.case[Q;n] . x;$[#r;,(n;x;r);()]}[Q;n]'C}
+-- 12 rows: every first key type, with and without nulls, at 1, 3 and one group per row
+> K.run[((1+!6) cross (!K.AG)) cross `v`f;12;((1 3 0 cross K.T) cross 01b)]
+()
+-- 2,000 rows, and group of a table of 40,000 rows (the parallel passes, spans and the encoder;
+-- six keys of one group per row overflow 64 bits and are ranked again)
+> K.run[(2 6 cross `sum`first) cross ,`v;2000;((3 0 cross K.T) cross ,1b)]
+()
+> K.gt:{[n;G;y;m]t:+(K.ks m)!(K.tb[n;G;y;1b])K.ks m;(=t)~K.G0 t}
+> K.T@&~K.gt[40000;3]'[K.T;2]
+0#`
+> K.T@&~K.gt[40000;0]'[K.T;6]
+0#`
+-- exec and update by several keys against the general path
+> K.cmp:{[q]a:q[];.[`QS.FP;();:;0];b:q[];.[`QS.FP;();:;1];a~b}
+> t:K.tb[300;4;`sym;1b]
+> K.cmp {exec sum v by k1,k2 from t}
+1
+> K.cmp {update s:sum v, r:{x-y}[v;f] by k1,k3,k4 from t}
+1
+> K.cmp {select sum v, c:count i by k1,k2 from t where f>0}
+1
+> K.cmp {select r:2#{x@>x} f by k1,k2 from t where v>0}
+1
+-- trees of a group's values without an aggregate path, compiled and group by group
+> gl:3
+> K.TR:("2#{x@>x}f";"(max v)-min f";"{x+y}[v;f]";"$[1b;sum v;0]";"(sum v;count i)";"{x*y}[;2] f";"-v";"med f";"v@0";"(first v;last i)";"gl*v";"{(x;y)}[k2;v]";"`a`b!(sum v;max f)";"{x}'[v]";"#?k2")
+> K.tq:{[t;b;s]q:{[t;b;s]?[t;();b!,:'b;(,`r)!,`p s]}[t;b;s];K.cmp {[q;x]q[]}[q]}
+> ,/{[s]$[&/K.tq[t;;s]'(,`k1;`k1`k2;`k3`k4`k5);();,s]}'K.TR
+()
+-- an error in a compiled tree is the general path's error, pointing at the query
+> select r:{'`boom}v by k1,k2 from t
+'boom
+ select r:{'`boom}v by k1,k2 from t
+        ^
+> select r:(sum v)+`a by k1 from t
+'type
+ select r:(sum v)+`a by k1 from t
+        ^

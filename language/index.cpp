@@ -381,6 +381,16 @@ K iex(K f, K y) {
       return ac((int8_t)c);
     }
     case T_SA: return asym(0);
+    case T_DATEA: case T_TIMEA: case T_TSTAMPA: case T_MINUTEA: case T_SECONDA: case T_MONTHA:
+    case T_TSPANA:
+      // the largest and smallest value of a temporal type are of that type (a maximum over no
+      // dates is a date); zero, one and null stay integers
+      if (kind == IX_TOP || kind == IX_BOT) {
+        bool top = kind == IX_TOP;
+        if (Tw[t] == 6) return abox(t, top ? WJ : -WJ);
+        return atm(t, top ? 0x7fffffffu : 0x80000001u);
+      }
+      [[fallthrough]];
     default: {
       static const int64_t zb[5] = {NJ, 0, 1, WJ, (int64_t)0x8000000000000001ull};
       return aint(zb[kind]);

@@ -265,9 +265,10 @@ Q.wjfl:{[b;n;v;k]$[#k;{x y}'[v;`wj@@[b;1 2;:;((#k)#,!n;k)]];()]}
 / the builtin's aggregates; a float minimum or maximum is never -0.0
 Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
 / the window of each row as the first row (the first of the row numbers) and a count, each
-/ function f applied to its column's items there
+/ function f applied to its column's items there; with no left rows the column has the type
+/ of f's result over an empty window (() when f fails there)
 Q.wjgen:{[b;n;fs;v]$[#fs;Q.wjwin[b;n;fs;v];()]}
 Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1]
- {[iw;f;v]f'v iw}[iw]'[fs;v]}
+ {[iw;f;v]$[#iw;f'v iw;@[{0#,x y}[f];v@!0;{()}]]}[iw]'[fs;v]}
 wj:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];1];t]}
 wj1:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];0];t]}

@@ -10,8 +10,9 @@ Q.csl:{$[`c~@x;x;`s~@x;$[1=#s:$x;*s;Q.csn x];" "]}
 Q.tcl:`d`t`n`h`j`y`e`D`T`N`H`J`Y`E!"dtpuvmndtpuvmn"
 Q.tlt:{Q.tcl@@x}
 Q.tun:"dtpuvn"!86400000000000 1000000 1 60000000000 1000000000 1
-/ counts k of unit a (nanoseconds) in units of b: scaled up, or floor-divided down
-Q.tsc:{[k;a;b]$[a<b;`fdv(k;`fdv(b;a));k*`fdv(a;b)]}
+/ counts k of unit a (nanoseconds) in units of b: scaled up, or floor-divided down; a count
+/ scaled beyond 64 bits (minutes as a timespan) is 'limit, never wrapped
+Q.tsc:{[k;a;b]$[a<b;`fdv(k;`fdv(b;a));[m:`fdv(a;b);w:`fdv(0W;m);$[|/(~^k)&(k>w)|k<-w;'`limit;k*m]]]}
 
 / a temporal letter builds values from integers as the constructors do, converts the other
 / temporal types (Q.tcv), and gives 'type for anything else; a general list item by item
@@ -32,11 +33,13 @@ Q.tcv:{[c;s;y]
 
 / fields of a temporal value by name: year, month of the year (mm) and day of the month (dd)
 / of a date, timestamp or month; hour (hh), minute (uu) and second (ss) of a time of day;
-/ int values, nulls kept
+/ int values, nulls kept. The calendar repeats every 400 years (146097 days): a date before
+/ 2000 takes its day of the month 400 years on, so the lowest month's first day never falls
+/ below the range of dates
 Q.tfd:`year`mm`dd`hh`uu`ss!(
  {2000+`fdv(`i$`month$x;12)};
  {1+12!`i$`month$x};
- {d:`date$x;1+d-`mod@`dmo@d};
+ {d:`date$x;d:d+146097*0>`i$d;1+d-`mod@`dmo@d};
  {`hh@`i$`time$x};
  {`mm@`i$`time$x};
  {`sec@`i$`time$x})

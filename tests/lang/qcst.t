@@ -174,6 +174,26 @@
 ("limit"
  "limit"
  "type")
+-- a count that leaves 64 bits as a timespan is 'limit (as through arithmetic), never wrapped;
+-- nulls stay null
+> (e[`timespan;2562047:48];e["n";-2562047:48];e[`timespan;00:01 0N 2562047:48];.[+;(2562047:48;0D00:00);{x}])
+("limit"
+ "limit"
+ "limit"
+ "limit")
+> (`timespan$2562047:47;`timespan$-2562047:47;`timespan$00:01 0N;`timespan$`second$2147483647)
+(106751D23:47:00.000000000
+ -106751D23:47:00.000000000
+ 0D00:01:00.000000000 0N
+ 24855D03:14:07.000000000)
+-- the day of the month of the lowest dates (their month begins below the range of dates)
+> `dd$`date$-2147483647+!10
+23 24 25 26 27 28 29 30 1 2
+> (`dd$`date$-2147483647;`dd$`date$2147483647;`dd$0Nd;`dd$1600.02.29 1600.03.01 1999.12.31)
+(23
+ 11
+ 0N
+ 29 1 31)
 
 -- anything else: 'type
 > e["x";1]

@@ -73,6 +73,15 @@ s| a   b
 -| -------
 x| 1.5 1.5
 y| 3.0 3.0
+-- the minimum and maximum of a group holding only nulls keep the column's temporal type
+> tq:([]k:`a`a`b;d:2024.01.01 2024.01.02 0Nd;p:2024.01.01D00:00 0Np 0Np;tm:10:00:00.000 0Nt 0Nt)
+> both "select max d, min p, max tm, mn:min d by k from tq"
+k| d              p                             tm             mn
+-| -------------------------------------------------------------------------
+a| 2024.01.02     2024.01.01D00:00:00.000000000 10:00:00.000   2024.01.01
+b| -5877611.06.23 2292.04.10D23:47:16.854775807 -596:31:23.647 5881610.07.11
+> @'.+0!select max d, min p, max tm by k from tq
+`S`D`N`T
 -- the median by key as gagg gives it: first rows, NaN and 0N left out, a group without values
 > `gagg(`med;1 2 1 1 3 2;1.5 0n 0.5 4.0 0n 2.0)
 (1 2 3

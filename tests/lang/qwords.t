@@ -79,6 +79,16 @@ b| 0.5
 -- temporal values keep their type
 > (min 2000.01.03 0N 2000.01.02;max 2000.01.03 0N 2000.01.02;first 0#2000.01.01)
 2000.01.02 2000.01.03 0N
+-- the minimum and maximum of no temporal values (empty, or nothing but nulls) are the largest
+-- and smallest values of that type: 0W and -0W as dates, times, timestamps...
+> @'(max 0#2024.01.01;max 0Nd 0Nd;min 0#2024.01.01D00:00;max 0#12:00:00.000;min 0#2024.01m;max 0#12:00;min 0#12:00:00;min 0#0D00:00:00;max 2024.01.01 0Nd)
+`d`d`n`t`y`h`j`e`d
+> `i$(max 0#2024.01.01;min 0#2024.01.01;max 0Nd 0Nd;max 0#12:00:00.000;min 0#2024.01m)
+-2147483647 2147483647 -2147483647 -2147483647 2147483647
+> `i$(min 0#2024.01.01D00:00;max 0#2024.01.01D00:00;min 0Np 0Np;min 0#0D00:00:00)
+9223372036854775807 -9223372036854775807 9223372036854775807 9223372036854775807
+> ((max 0#2024.01.01)<2024.01.01;(min 0#2024.01.01D00:00)>2024.01.01D00:00;(&/0#2024.01.01)~min 0#2024.01.01)
+1 1 1
 -- an atom stands for itself; a table gives a dict of its columns; a dict its values
 > (sum 5;avg 5;min 5;med 7;dev@,5)
 (5

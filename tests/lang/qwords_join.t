@@ -324,6 +324,23 @@ b 3   0Nd
 z 3   0Nd          
 > {x[(0 0 0;2 3 3);`s`t;t4;(q4;(first;`c);(last;`d);(last;`str))]~x[(0 0 0;2 3 3);`s`t;t4;(q4;({*x};`c);({*|x};`d);({*|x};`str))]}'(wj;wj1)
 1 1
+-- temporal minima and maxima over empty windows are typed (the type's largest or smallest
+-- value), so the columns stay dates, times and timestamps; with no left rows each column,
+-- a lambda's too, has the type its aggregate gives an empty window (() when that fails)
+> q6:([]s:`a`a`b;t:1 2 3;d:2024.01.01 2024.01.05 2024.02.01;p:2024.01.01D10:00 2024.01.01D11:00 2024.01.01D12:00;tm:10:00:00.000 11:00:00.000 12:00:00.000;v:1.0 2.0 3.0)
+> r6:wj1[(0 5;2 9);`s`t;([]s:`a`b;t:0 5);(q6;(max;`d);(min;`d);(max;`p);(min;`tm);({max x};`d))]
+> @'r6`d`d1`p`tm`d2
+`D`D`N`T`D
+> `i$r6`d`d1`p`tm
+(8770 -2147483647
+ 8766 2147483647
+ 757422000000000000 -9223372036854775807
+ 36000000 2147483647)
+> e6:wj1[(0#0;0#0);`s`t;0#([]s:,`a;t:,0);(q6;(max;`d);({max x};`d);(max;`v);({max x};`v);({count x};`v);(last;`p);({'`no};`v);({x+1};`v))]
+> @'e6`d`d1`v`v1`v2`p`v3`v4
+`D`D`F`F`I`N`A`A
+> #e6
+0
 -- keyed tables: a keyed left table stays keyed, a keyed right table is taken by its rows
 > t5:([]s:`a`b;tm:2 3;p:1 2)
 > q5:([]s:`a`b`a;tm:1 1 2;v:10 20 30)

@@ -67,3 +67,6 @@ Q.dload:{[d]r:Q.dplans d;se:r 1;pe:r 2
  pt:{[dm;k;pe;n]Q.dpart[dm;k;pe@&n={x 0}'pe;n]}[dm;k;pe]'tn
  (dn,({x 0}'se),tn;(dm dn),st,pt)}
 loaddb:{r:Q.dload x;{.[x;();:;y]}'[r 0;r 1];}
+
+/ the public words of this module
+Q.words,:`loaddb

@@ -35,7 +35,7 @@ asan:
 	cmake --preset asan && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 tsan:
-	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem|Grade|Abi|Compact|EngineLock|Arrow|MultiSort|Gagg|Group|Csv|ReducePar|AdverbFast|Fusion|Join|AriFloat|AriInt|NumBuiltins|SysBi|SysCmd|KApi|App|Vm|Random|Net|Peers|Outside|Proc|lang_grade_threads)'
+	cmake --preset tsan && cmake --build build-tsan -j $(JOBS) && cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(Par|Glob|Find|Sym|Mem|Grade|Abi|Compact|EngineLock|Arrow|MultiSort|Gagg|Group|Csv|ReducePar|AdverbFast|Fusion|Join|AriFloat|AriInt|NumBuiltins|SysBi|SysCmd|KApi|App|Vm|Random|Net|Peers|Outside|Proc|lang_grade_threads|lang_vm_paths|console_statusbar)'
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -77,7 +77,11 @@ void put_shown(Sb& o, const char* s, size_t n, size_t i);  // the character, or 
 void cont_prompt_of(const char* pr, char* out);  // blanks ending "...> " from 5 bytes, dots below (out: 64)
 extern double g_mono_start_ms;
 extern int32_t g_input_plen;
-extern volatile uint8_t g_winch;            // a window-size change is pending
+// a window-size change is pending: set by the resize handler on whichever thread takes the
+// signal, read and cleared by the editor and the spinner, so every access is atomic
+extern uint8_t g_winch;
+static inline bool winch_pending() { return __atomic_load_n(&g_winch, __ATOMIC_ACQUIRE); }
+static inline bool winch_take() { return __atomic_exchange_n(&g_winch, (uint8_t)0, __ATOMIC_ACQ_REL); }
 extern int g_winch_pipe[2];                 // written by on_winch: wakes the editor's wait
 void winch_install();
 

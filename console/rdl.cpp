@@ -17,7 +17,7 @@
 
 double g_mono_start_ms;
 int32_t g_input_plen;
-volatile uint8_t g_winch;
+uint8_t g_winch;
 int g_winch_pipe[2] = {-1, -1};
 
 static char* g_cont;        // the open statement collected from earlier lines
@@ -43,7 +43,7 @@ static uint8_t g_rlwrap_note;
 // ---- resize wake-up -------------------------------------------------------------------------------
 static void on_winch(int) {
   int e = errno;
-  g_winch = 1;
+  __atomic_store_n(&g_winch, (uint8_t)1, __ATOMIC_RELEASE);
   if (g_winch_pipe[1] >= 0) { ssize_t w = write(g_winch_pipe[1], "w", 1); (void)w; }
   errno = e;
 }
@@ -65,7 +65,7 @@ void winch_install() {
 // self-pipe it writes as well as descriptor 0.
 int rb(uint8_t* c, bool wake) {
   for (;;) {
-    if (wake && g_winch) return -2;
+    if (wake && winch_pending()) return -2;
     qidle();
     con_live_redraw();  // what callbacks printed stays above the line being typed
     struct pollfd p[2] = {{0, POLLIN, 0}, {g_winch_pipe[0], POLLIN, 0}};
@@ -490,8 +490,7 @@ static K editor(const char* cpr, char* pr) {
     refresh(l);
     Act a;
     for (;;) {
-      if (g_winch) {
-        g_winch = 0;
+      if (winch_take()) {
         sb_resync();
         refresh(l);
       }

@@ -396,7 +396,7 @@ static void* spin_main(void*) {
     if (!g_spin_on) break;
     pthread_mutex_unlock(&g_spin_mx);
     con_lock();
-    if (g_spin_on && !g_winch) {
+    if (g_spin_on && !winch_pending()) {
       tws(g_spin_seq[g_spin_frame]);
       g_spin_frame = (g_spin_frame + 1) % 10;
     }
@@ -479,8 +479,7 @@ K sbbC(K x) {
         g_sb_on = 1;
         term_echo(false);
         sb_chrome();
-      } else if (g_winch || rows_now() != g_sb_rows) {
-        g_winch = 0;
+      } else if (winch_take() || rows_now() != g_sb_rows) {
         sb_resync();
       } else sb_chrome();
     } else if (g_sb_on) {

@@ -130,11 +130,15 @@ static K pick_syms(const int64_t* ix, uint64_t n, K syms) {
   return r;
 }
 
-// the names of a symbol list: the NUL-terminated texts from offset 8 (text after the last NUL
-// is ignored), interned as data
+// the names of a symbol list: the NUL-terminated texts from offset 8, interned as data. A count
+// recorded at offset 4 must be the number of names, the file ending with the last one's NUL (a
+// file cut short fails); with none recorded, text after the last NUL is ignored.
 static K symlist(const uint8_t* b, uint64_t size) {
   uint64_t n = 0;
   for (uint64_t i = 8; i < size; i++) n += !b[i];
+  uint32_t rec;
+  memcpy(&rec, b + 4, 4);
+  if (rec && (rec != n || b[size - 1])) return eformat();
   if (n >> 32) return ez0();
   K r = an((uint32_t)n, T_SYM);
   uint64_t s = 8;
@@ -173,15 +177,14 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
   }
   if (h[0] == 0xFE) {  // vector file: the count recorded at 8, or the one the size gives
     unsigned kt = h[2];
+    if (size < 16) return eformat();  // cut inside its header
     if (qnyi(kt)) return en0();
-    uint64_t w = QW[kt], cnt = size < 16 ? 0 : (size - 16) / w;
-    if (size >= 16) {
-      uint8_t c[8];
-      if (drall(fd, c, 8, 8)) return eo0();
-      uint64_t hc = get64(c);
-      if (hc > cnt) return eformat();  // cut short: fewer items than were written
-      if (hc) cnt = hc;
-    }
+    uint64_t w = QW[kt], cnt = (size - 16) / w;
+    uint8_t c[8];
+    if (drall(fd, c, 8, 8)) return eo0();
+    uint64_t hc = get64(c);
+    if (hc > cnt) return eformat();  // cut short: fewer items than were written
+    if (hc) cnt = hc;
     if (cnt_only) return cnt >> 32 ? ez0() : aj((int64_t)cnt);
     return rcqv(fd, kt, h[3], cnt, 16);
   }

@@ -10,6 +10,9 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,10 +59,79 @@ static bool ilong(K x, int64_t* v) {
   return false;
 }
 
-// A temporary file of this write's own in the target's directory: the path with ".tmp", the
-// process id and a counter, or a short generated name there when that would be too long;
-// created exclusive, never through a link. Missing parents are created once when mk is set.
-// -1 on failure.
+// ---- temporary files ---------------------------------------------------------------------------
+// A temporary file is named after its target and its writer: "<name>.tmp.<pid>.<n>", or, when
+// that would be too long, ".k<hash of name>.<pid>.<n>.tmp" (hex) in the same directory. Its
+// writer holds an exclusive lock on it while it writes. A write killed part way leaves its
+// file behind; the next write of the same target removes those whose writer is gone: another
+// process of this machine that no longer runs, and no lock held (a writer on another host of
+// a shared file system, or in another pid namespace, keeps its lock while it works).
+static uint32_t name_hash(const char* s, size_t n) {  // FNV-1a
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; i++) h = (h ^ (uint8_t)s[i]) * 16777619u;
+  return h;
+}
+
+// the number at *s in base b up to the byte stop, *s moved past both; false when there is none
+static bool tmp_num(const char** s, int b, char stop, uint64_t* v) {
+  const char* p = *s;
+  uint64_t r = 0;
+  int nd = 0;
+  for (;; p++, nd++) {
+    int c = (uint8_t)*p, d = c >= '0' && c <= '9' ? c - '0' : b == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) break;
+    if (nd == 12) return false;
+    r = r * (uint64_t)b + (uint64_t)d;
+  }
+  if (!nd || *p != stop) return false;
+  *s = p + (stop ? 1 : 0), *v = r;
+  return true;
+}
+
+// the writer's process id when name is a temporary file of the target base (hash h), else 0
+static pid_t tmp_owner(const char* name, const char* base, size_t bl, uint32_t h) {
+  uint64_t pid, c;
+  const char* s = name;
+  if (!strncmp(s, base, bl) && !strncmp(s + bl, ".tmp.", 5)) {
+    s += bl + 5;
+    if (!tmp_num(&s, 10, '.', &pid) || !tmp_num(&s, 10, 0, &c)) return 0;
+  } else {
+    char pre[16];
+    snprintf(pre, sizeof pre, ".k%08x.", h);
+    if (strncmp(s, pre, 11)) return 0;
+    s += 11;
+    if (!tmp_num(&s, 16, '.', &pid) || !tmp_num(&s, 16, '.', &c) || strcmp(s, "tmp")) return 0;
+  }
+  return pid > 0 && pid <= INT_MAX ? (pid_t)pid : 0;
+}
+
+// remove the temporary files of the target (its directory: the first dl bytes of path) whose
+// writers are gone
+static void tmp_sweep(const char* path, size_t dl, const char* base, size_t bl) {
+  char d[4096];
+  if (!dl) memcpy(d, ".", 2);
+  else memcpy(d, path, dl), d[dl] = 0;
+  DIR* dp = opendir(d);
+  if (!dp) return;
+  int dfd = dirfd(dp);
+  pid_t me = getpid();
+  uint32_t h = name_hash(base, bl);
+  for (struct dirent* e; (e = readdir(dp));) {
+    pid_t pid = tmp_owner(e->d_name, base, bl, h);
+    if (!pid || pid == me || !kill(pid, 0) || errno != ESRCH) continue;
+    int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (!fstat(fd, &st) && S_ISREG(st.st_mode) && !flock(fd, LOCK_EX | LOCK_NB))
+      unlinkat(dfd, e->d_name, 0);
+    close(fd);
+  }
+  closedir(dp);
+}
+
+// A temporary file of this write's own beside its target (named as above), created exclusive,
+// never through a link, and locked; the target's leftovers are removed first. Missing parents
+// are created once when mk is set. -1 on failure.
 static uint32_t tmp_ctr;
 int otmp(const char* path, char* tmp, bool mk) {
   size_t n = strlen(path);
@@ -67,6 +139,7 @@ int otmp(const char* path, char* tmp, bool mk) {
   base = base ? base + 1 : path;
   size_t dl = (size_t)(base - path), bl = n - dl;
   bool made = !mk;
+  tmp_sweep(path, dl, base, bl);
   for (int tries = 0; tries < 1000; tries++) {
     uint32_t c = __atomic_fetch_add(&tmp_ctr, 1, __ATOMIC_RELAXED);
     char suf[48];
@@ -74,9 +147,19 @@ int otmp(const char* path, char* tmp, bool mk) {
     if (n + (size_t)sl < 4096 && bl + (size_t)sl <= NAME_MAX)
       snprintf(tmp, 4096, "%s%s", path, suf);
     else
-      snprintf(tmp, 4096, "%.*s.k%x.%x.tmp", (int)dl, path, (unsigned)getpid(), c);
+      snprintf(tmp, 4096, "%.*s.k%08x.%x.%x.tmp", (int)dl, path, name_hash(base, bl),
+               (unsigned)getpid(), c);
     int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      // ours once locked and still under its name; else a sweep from elsewhere (another pid
+      // namespace) met the new file first: take another name
+      struct stat a, b;
+      if (!flock(fd, LOCK_EX | LOCK_NB) && !fstat(fd, &a) && !lstat(tmp, &b) &&
+          a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+        return fd;
+      close(fd);
+      continue;
+    }
     if (errno == EEXIST) continue;
     if (errno == ENOENT && !made && dmkp(path) == 0) { made = true; continue; }
     return -1;
@@ -145,8 +228,9 @@ static uint8_t* qimage(K d, int64_t dom, uint64_t* len, bool* none) {
 }
 
 // One spec written to its temporary file (own format, or a kdb+ layout under wcq): 1, or 0
-// with the error raised and no temporary file left. path and tmp are 4096-byte buffers.
-static bool dwt(K s, char* path, char* tmp) {
+// with the error raised and no temporary file left. path and tmp are 4096-byte buffers. With
+// keep the file stays open (and locked) in *keep for the caller to close after the rename.
+static bool dwt(K s, char* path, char* tmp, int* keep) {
   if (tp(s) != T_LIST || nn(s) != 4) return et0(), false;
   K* q = pK(s);
   if (!cpath(q[0], 4087, path)) return false;
@@ -195,7 +279,8 @@ static bool dwt(K s, char* path, char* tmp) {
   bool ok = fd >= 0;
   if (ok) {
     ok = (img || dwall(fd, head, COL_HEAD) == 0) && dwall(fd, body, len) == 0 && fsync(fd) == 0;
-    if (close(fd)) ok = false;
+    if (ok && keep) *keep = fd;
+    else if (close(fd)) ok = false;
     if (!ok) unlink(tmp);
   }
   free(img);
@@ -240,12 +325,16 @@ K wcolT(K x) {
     for (uint32_t i = 1; i < n && spec_shape(sp[i]); i++)
       for (uint32_t j = 0; j < i; j++)
         if (same_path(pK(sp[i])[0], pK(sp[j])[0])) return ed(x);
-  // the paths live in one block: the target and temporary name of each spec
+  // the paths live in one block: the target and temporary name of each spec; the temporary
+  // files of the first KEEP specs stay open, their locks held, until they are renamed
+  enum : uint32_t { KEEP = 32 };
   char* buf = (char*)malloc((size_t)n * 8192);
   if (!buf) return ez(x);
+  int fds[KEEP];
   uint32_t w = 0;
   for (; w < n; w++)
-    if (!dwt(sp[w], buf + (size_t)w * 8192, buf + (size_t)w * 8192 + 4096)) break;
+    if (!dwt(sp[w], buf + (size_t)w * 8192, buf + (size_t)w * 8192 + 4096, w < KEEP ? fds + w : 0))
+      break;
   bool ok = w == n;
   uint32_t r = 0;
   if (ok) {
@@ -256,6 +345,7 @@ K wcolT(K x) {
     if (r < n) ok = false, eo0();
   }
   for (uint32_t i = r; i < w; i++) unlink(buf + (size_t)i * 8192 + 4096);
+  for (uint32_t i = 0; i < w && i < KEEP; i++) close(fds[i]);  // written and flushed before
   if (ok)
     for (uint32_t i = 0; i < n; i++) {  // each parent once when specs share it in a row
       char* p = buf + (size_t)i * 8192;

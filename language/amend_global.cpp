@@ -44,6 +44,7 @@ K agn(K name, K* a, int n) {
   }
   m0(name);
   if (gfull || s < 0) { gfull = 0; return ez0(); }
+  if (!gassign_ok(s)) return 0;
   K* slot = &gv[s];
   bool reent = false;  // a guarded amend of this global allows this nested one: no resolution
   for (AmendGuard* g = ixgs; g; g = g->next)

@@ -54,6 +54,7 @@ struct Cpl {
   int fzno;             // the fusion pass is off (ordinary code under FUSED, second attempt)
   int fzu;              // this attempt emitted an idiom call or kept a FUSED instruction
   int nopass;           // both passes off (the second attempt after a limit)
+  int32_t rsv;          // slot + 1 of a reserved name the code assigns (the failure), or 0
 };
 }  // namespace
 static Cpl* C;
@@ -161,6 +162,14 @@ static int slotof(K name) {
   int32_t s = gi(name);
   if (s < 0 || gfull) return R_GFULL;
   return s;
+}
+// the slot of a global the code assigns; a reserved name fails the compilation at the target
+static int storeof(K name) {
+  int s = slotof(name);
+  if (s < 0 || !greserved(s)) return s;
+  C->rsv = s + 1;
+  uint32_t p = npos(name);
+  return (int)(p < C->tlen ? p : C->pos);
 }
 
 // forget the latest uses inside a loop body so that no use there becomes a move
@@ -382,8 +391,8 @@ static int cl(K h, K tg, int keep) {
       else emit3(BC_MODASN, (uint8_t)i, 0), emit((uint8_t)d);
       if (keep) { li(pI(tg)[0]); emit((uint8_t)(BC_GETLOC + i)); }
     } else {
-      int s = slotof(tg);
-      if (s < 0) return s;
+      int s = storeof(tg);
+      if (s < 0 || C->rsv) return s;
       if (plain || dcolon) emit3(BC_SETGLB, (uint8_t)s, (uint8_t)(s >> 8));
       else emit3(BC_MODASNG, (uint8_t)s, (uint8_t)(s >> 8)), emit((uint8_t)d);
       if (keep) emit3(BC_GETGLB, (uint8_t)s, (uint8_t)(s >> 8));
@@ -402,7 +411,7 @@ static int cl(K h, K tg, int keep) {
       emit2(BC_LIST, (uint8_t)c);
       int i = nn(th) == 1 ? li(pI(th)[0]) : -1;
       int s = i;
-      if (i < 0 && (s = slotof(th)) < 0) return s;
+      if (i < 0 && ((s = storeof(th)) < 0 || C->rsv)) return s;
       uint8_t op = i >= 0 ? (keep ? BC_IDXGET : BC_IDXASN) : (keep ? BC_IDXGETG : BC_IDXASNG);
       emit3(op, (uint8_t)s, (uint8_t)(s >> 8));
       emit((uint8_t)d);
@@ -501,7 +510,7 @@ K cpl_(K text, K tree, K params) {
   C = &st;
   st.u = an(4, T_LIST);
   pK(st.u)[0] = text, pK(st.u)[1] = NIL, pK(st.u)[2] = NIL, pK(st.u)[3] = NIL;
-  st.cdo = 0, st.lim = 0, st.tlen = nn(text), st.nopass = 0;
+  st.cdo = 0, st.lim = 0, st.tlen = nn(text), st.nopass = 0, st.rsv = 0;
   gfull = 0;
   int r = cpl1(tree, lastasn, np, ids);
   if (r != R_OK && st.fzu && (r == R_LIMIT || st.lim)) {
@@ -510,7 +519,7 @@ K cpl_(K text, K tree, K params) {
     m0(st.u);
     st.u = an(4, T_LIST);
     pK(st.u)[0] = text, pK(st.u)[1] = NIL, pK(st.u)[2] = NIL, pK(st.u)[3] = NIL;
-    st.cdo = 0, st.lim = 0, st.nopass = 1;
+    st.cdo = 0, st.lim = 0, st.nopass = 1, st.rsv = 0;
     r = cpl1(tree, lastasn, np, ids);
   }
   m0(tree);
@@ -531,7 +540,8 @@ K cpl_(K text, K tree, K params) {
     return u;
   }
   C = outer;
-  if (r == R_LIMIT || r == R_GFULL || st.lim || gfull) ez0();
+  if (st.rsv) gassign_ok(st.rsv - 1);
+  else if (r == R_LIMIT || r == R_GFULL || st.lim || gfull) ez0();
   else ec0();
   gfull = 0;
   eS(text, r >= 0 ? (size_t)r : 0);

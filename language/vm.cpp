@@ -87,6 +87,11 @@ __attribute__((always_inline)) static inline void rel(K x, bool sync) {
   if (!sync && HD(x)->rc > 1) { HD(x)->rc--; return; }
   m0(x);
 }
+// whether the frame holds the only reference to the block x (which may then change in place);
+// in a parallel section other workers count references of shared blocks (constants) atomically
+__attribute__((always_inline)) static inline bool sole(K x, bool sync) {
+  return sync ? __atomic_load_n(&HD(x)->rc, __ATOMIC_ACQUIRE) == 1 : HD(x)->rc == 1;
+}
 
 // Two int atoms (immediates) under + - * & | < > =: exact in 64 bits, so neither a wrap nor a
 // 0N can arise. 1 with the value in *r, 0 when the operands or the verb differ.
@@ -332,7 +337,7 @@ I_MODASN: {  // a local: integer atoms answer here
     sp++;
     rel(y, sync);
     // a boxed long held only here takes a result that needs a box in place
-    if (iv != (int32_t)iv && !isimm(x) && HD(x)->rc == 1) { pJ(x)[0] = iv; NEXT(4); }
+    if (iv != (int32_t)iv && !isimm(x) && sole(x, sync)) { pJ(x)[0] = iv; NEXT(4); }
     K v = aint(iv);
     if (!v) goto fail;
     rel(x, sync);
@@ -362,7 +367,7 @@ I_MODASNG: {
     if (iat2(d, *slot, y, &iv)) {
       if (!isimm(y)) m0(y);
       // a boxed long held only here takes a result that needs a box in place
-      if (op == BC_MODASN && iv != (int32_t)iv && !isimm(*slot) && HD(*slot)->rc == 1) {
+      if (op == BC_MODASN && iv != (int32_t)iv && !isimm(*slot) && sole(*slot, sync)) {
         pJ(*slot)[0] = iv;
         NEXT(4);
       }

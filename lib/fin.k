@@ -15,3 +15,6 @@ mdev:{Q.mw[3;{%Q.var x};x;y]}
 mmin:{Q.mw[4;&/;x;y]}
 mmax:{Q.mw[5;|/;x;y]}
 mcount:{Q.mw[6;{+/~^x};x;y]}
+
+/ the public words of this module
+Q.words,:`mavg`mcount`mdev`mmax`mmin`msum`mvar

@@ -162,3 +162,6 @@ Q.pf2:{[t;b;o;f;sn;cn;v]F:`sum`sum`min`max`first`last`avg!`sum`sum`min`max`first
  a2:o!{[F;f;o](,F f;,o)}[F]'[f;o]
  a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn]
  QS.sel[t;();$[`m~@b;(!b)!,'!b;0b];a2]}
+
+/ the public words of this module
+Q.words,:`loaddb

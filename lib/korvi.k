@@ -2,6 +2,13 @@
 / signal words that the parser's rewrites name, the table helpers the engine calls (cols,
 / unkey, xkey), the each registry and kofmt, the tabular display of tables and dicts.
 
+/ Q.words: the library's public words, each module adding the root names it defines for its
+/ users (its helpers live in namespaces, and the hooks the engine calls, kofmt qew qewf qrw qrwf
+/ qfsel qfupd qvalue qcst, are left out). Once the library has loaded, assigning one of them
+/ at the root fails with 'assign.
+Q.words:`aj`aj0`avg`cols`count`cross`dev`ej`except`first`ij`insert`inter`last`lj`max`med`min
+Q.words,:`cor`cov`pj`scov`sdev`sum`svar`uj`union`unkey`var`wavg`wj`wj1`wsum`xasc`xbar`xcol`xcols`xdesc`xkey
+
 / x>=y, x<=y and x<>y
 Q.ge:{~x<y}
 Q.le:{~x>y}

@@ -17,3 +17,6 @@ like:{p:(),y;$[|/`s`S=@x;`lk($x;p);`lk(x;p)]}
 / x ss y: the start positions of the substring y in the string x, overlapping ones included
 ss:{s:(),x;w:(),y;$[~&/`C=@:'(s;w);'`type;0=#w;'`length
  [i:&s=*w;i:i@&i<1+(#s)-#w;{[s;w;i;j]i@&(s i+j)=w j}[s;w]/[i;1_!#w]]]}
+
+/ the public words of this module
+Q.words,:`in`like`ss`sv`vs`within

@@ -23,6 +23,10 @@ extern "C" int korvi_set_global(const char* name, korvi_handle h) {
     capi_set("'limit: global table full");
     return -1;
   }
+  if (!gassign_ok(s)) {
+    capi_err_grab();
+    return -1;
+  }
   gset(s, h ? mR(h) : 0);
   return 0;
 }

@@ -60,6 +60,9 @@ static const EdRow ed_named[] = {
    "insert adds rows of new keys only; change the row of a key the table holds by amending it or with an update."},
   {"mismatch", "E0100", "Columns do not match the table", "these rows have other columns",
    "Rows to insert name the table's columns; a row given as a list holds one value per column, in order."},
+  // 'assign: name (the name, up to the blank, is "assign:")
+  {"assign:", "E0100", "A builtin's name or a library word cannot be assigned", "this name is reserved",
+   "Choose another name, or define it in a namespace of your own (\\d .name)."},
 };
 
 // help for an error raised by a word of the library where the error's own help misleads: the

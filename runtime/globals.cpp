@@ -3,6 +3,8 @@
 // of the parser and the q-sql rewrite hook.
 #include "runtime/globals.h"
 #include "runtime/srcmap.h"
+#include "runtime/srcloc.h"
+#include <stdio.h>
 #include "language/apply.h"
 #include <stdlib.h>
 
@@ -247,6 +249,8 @@ const char* try_rewrite_map(const char* text, char* buf, SrcMap** map) {
 static K glib_vals[G_SLOTS];
 static uint32_t glib_n;
 
+static uint8_t grsv[G_SLOTS];  // the slots of the library's public words
+
 void glib_mark() {
   for (uint32_t i = 0; i < glib_n; i++) m0(glib_vals[i]);
   glib_n = gcount();
@@ -254,6 +258,28 @@ void glib_mark() {
     K v = gval(i);
     glib_vals[i] = v ? mR(v) : 0;
   }
+  memset(grsv, 0, sizeof grsv);
+  int32_t w = gfindk(gkeyn("Q.words", 7, 0));
+  K l = w >= 0 ? gval(w) : 0;
+  if (l && !isimm(l) && tp(l) == T_SYM)
+    for (uint32_t i = 0; i < nn(l); i++) {
+      int32_t s = gfindk((uint32_t)pI(l)[i]);
+      if (s >= 0 && gval(s)) grsv[s] = 1;
+    }
+}
+
+bool greserved(int32_t slot) {
+  if (slot < 0 || (uint32_t)slot >= gcount() || gk[slot] >> 32 || src_library_on()) return false;
+  static int32_t o = us("o");
+  return grsv[slot] || (int32_t)(uint32_t)gk[slot] == o;
+}
+
+bool gassign_ok(int32_t slot) {
+  if (!greserved(slot)) return true;
+  char b[ENAME_MAX + 1];
+  snprintf(b, sizeof b, "assign: %s", su((int32_t)(uint32_t)gk[slot]));
+  err0(b);
+  return false;
 }
 
 bool glib_value(int32_t slot) {
@@ -272,6 +298,7 @@ void gclear_for_tests() {
   uint32_t n = gcount();
   for (uint32_t i = 0; i < n; i++) m0(__atomic_exchange_n(&gv[i], (K)0, __ATOMIC_ACQ_REL));
   memset(gh, 0, sizeof gh);
+  memset(grsv, 0, sizeof grsv);
   __atomic_store_n(&gn, 0u, __ATOMIC_RELEASE);
   gd = 0, gfull = 0;
 }

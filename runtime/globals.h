@@ -52,4 +52,10 @@ void glib_mark();               // remember every slot's current value (a refere
 bool glib_value(int32_t slot);  // 1 when the slot still holds the value glib_mark saw
 bool glib_slot(int32_t slot);   // 1 when the slot existed at glib_mark
 void glib_roots(void (*f)(K, int), int d);  // f on each saved value (the heap check's roots)
+// Reserved names: at the root, the builtin o (the running lambda, as .z.s) and the library's
+// public words (the list Q.words its modules build, read by glib_mark) cannot be assigned
+// once the library has loaded; names in other namespaces, and the library's own modules while
+// they load, can. gassign_ok raises 'assign naming the slot's name and returns false for one.
+bool greserved(int32_t slot);
+bool gassign_ok(int32_t slot);
 void gclear_for_tests();       // release every value and forget all slots (unit tests only)

@@ -144,24 +144,40 @@ static K bsl_dir(const char* path) {
   return r;
 }
 
-static K bsl_(const char* path) {
-  struct stat st;
-  int isdir = !stat(path, &st) && S_ISDIR(st.st_mode);
-  if (isdir) return bsl_dir(path);
-  int fifo = !stat(path, &st) && S_ISFIFO(st.st_mode);
-  K x = readall(path, fifo);
-  if (!x) return 0;
-  uint32_t n = nn(x);
-  if (!n) { m0(x); return NIL; }
+// A NUL byte in a script would end its text there, silently: the load fails with 'domain at
+// the first one instead, naming the script and the line (text: n bytes at p). The diagnostic
+// shows the text with each NUL as the symbol for it, U+2400.
+static K nul_byte(const char* path, const char* p, uint32_t n, const char* z) {
+  uint32_t line = 1;
+  for (const char* q = p; q < z; q++) line += *q == '\n';
+  err0("domain");
+  errline("  %s:%u: a NUL byte", path, line);
+  size_t nz = 0;
+  for (uint32_t i = 0; i < n; i++) nz += !p[i];
+  char* s = (char*)malloc(n + 2 * nz + 1);
+  if (s) {
+    size_t m = 0, at = 0;
+    for (uint32_t i = 0; i < n; i++) {
+      if (p + i == z) at = m;
+      if (p[i]) s[m++] = p[i];
+      else memcpy(s + m, "\xE2\x90\x80", 3), m += 3;
+    }
+    s[m] = 0;
+    SrcScript loc;
+    src_push(&loc, path, s, s + m, 0);
+    eD(s, m, at);
+    eQ(s, m, at);
+    src_pop(&loc);
+    free(s);
+  }
+  evn_report();
+  return 0;
+}
+
+// the prepared text of a script (x, n bytes with its closing NUL) rewritten by the library and
+// evaluated with printing; x is released
+static K run_script(const char* path, K x, uint32_t n) {
   char* p = pC(x);
-  if (p[n - 1] != '\n') p[n++] = '\n';
-  // drop every CR directly followed by LF
-  uint32_t w = 0;
-  for (uint32_t i = 0; i < n; i++)
-    if (!(p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')) p[w++] = p[i];
-  n = w;
-  p[n - 1] = 0;
-  HD(x)->n = n;
   uint32_t start = 0;
   if (n >= 2 && p[0] == '#' && p[1] == '!') {
     while (start < n - 1 && p[start] != '\n') start++;
@@ -210,14 +226,57 @@ static K bsl_(const char* path) {
   ld = rec.next;
   if (rec.rewritten) m0(rec.rewritten);
   m0(x);
-  if (!v) {
-    // the statement's error was printed and cleared; the caller learns which file failed
-    const char* nm = evn_failed();
-    err0(*nm ? nm : "load");
-    errline("  \\l %s", path);
-    kerr.kodiagshown = 1;  // the failure itself has been reported: printing evaluators skip it
-  }
   return v;
+}
+
+// the result of a script's load: a failure was printed and cleared; the caller learns which
+// file failed
+static K failed_load(const char* path, K v) {
+  if (v) return v;
+  const char* nm = evn_failed();
+  err0(*nm ? nm : "load");
+  errline("  \\l %s", path);
+  kerr.kodiagshown = 1;  // the failure itself has been reported: printing evaluators skip it
+  return 0;
+}
+
+static K bsl_(const char* path) {
+  struct stat st;
+  int isdir = !stat(path, &st) && S_ISDIR(st.st_mode);
+  if (isdir) return bsl_dir(path);
+  int fifo = !stat(path, &st) && S_ISFIFO(st.st_mode);
+  K x = readall(path, fifo);
+  if (!x) return 0;
+  uint32_t n = nn(x);
+  char* p = pC(x);
+  if (n >= 3 && !memcmp(p, "\xEF\xBB\xBF", 3)) {  // a leading byte order mark is no text
+    memmove(p, p + 3, n - 3);
+    n -= 3;
+  }
+  if (!n) { m0(x); return NIL; }
+  if (p[n - 1] != '\n') p[n++] = '\n';
+  // drop every CR directly followed by LF
+  uint32_t w = 0;
+  for (uint32_t i = 0; i < n; i++)
+    if (!(p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')) p[w++] = p[i];
+  n = w;
+  p[n - 1] = 0;
+  HD(x)->n = n;
+  const char* z = (const char*)memchr(p, 0, n - 1);
+  if (!z) return failed_load(path, run_script(path, x, n));
+  // the lines before the one holding the first NUL run; that line and the rest do not
+  uint32_t at = (uint32_t)(z - p), ls = at;
+  while (ls && p[ls - 1] != '\n') ls--;
+  K v = NIL;
+  if (ls) {
+    char c = p[ls];
+    p[ls] = 0;
+    v = run_script(path, mR(x), ls + 1);
+    p[ls] = c;
+  }
+  if (v) m0(v), v = nul_byte(path, p, n - 1, p + at);
+  m0(x);
+  return failed_load(path, v);
 }
 
 K bsl(const char* path) {

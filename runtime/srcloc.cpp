@@ -14,6 +14,7 @@ static thread_local SrcScript* top;
 static thread_local uint8_t libload;
 
 void src_library(int on) { libload = on != 0; }
+bool src_library_on() { return libload; }
 
 void src_push(SrcScript* s, const char* path, const char* base, const char* end, uint32_t line0) {
   *s = SrcScript{path, base, end, line0, 0, 0, base, line0 + 1, top, libload};

@@ -21,6 +21,7 @@ void src_push(SrcScript* s, const char* path, const char* base, const char* end,
 void src_pop(SrcScript* s);
 // while set, the scripts pushed are the standard library's modules (set by the boot)
 void src_library(int on);
+bool src_library_on();
 // the text of a built-in function written in the language (held for the process): its
 // frames count as the library's
 void src_lib_text(K text);

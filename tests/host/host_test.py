@@ -66,7 +66,7 @@ with tempfile.TemporaryDirectory() as d:
 
 # a bare script name is looked for in the home found (here the repository's lib/)
 with tempfile.TemporaryDirectory() as d:
-    rc, out, err = run([], "\\l fin.k\n1 3 wavg 2 4\n", cwd=d)
+    rc, out, err = run([], "\\l sys.k\n1 3 wavg 2 4\n", cwd=d)
     check("bare name in the home", (rc, out, err) == (0, "3.5\n", ""), repr((rc, out, err)))
 
 # \\ ends the input; later lines are not read

@@ -1,7 +1,7 @@
 -- weighted sums and averages, variances, deviations and medians by key through the grouped
 -- kernels against the general path (QS.FP 0) on the same queries: float and integer weights,
 -- nulls and NaN (a NaN product takes the general path), a where clause, two keys, groups left
--- without values, and a word redefined by the user (then the general path)
+-- without values, and a library word the user tries to redefine
 > t:([]s:`b`a`b`c`a`b`d`b;j:3 1 3 2 1 3 4 3;n:2 1 2 4 1 2 3 5;v:1 0N 3 4 5 6 0N 8;w:1.0 2.0 0n 4.0 0n 6.0 0n 0.5;z:1.0 2.0 3.0 4.0 5.0 6.0 7.0 0.25)
 > both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;r;`differ]}
 > both "select a:n wavg z, b:n wsum z, c:z wavg z, e:med z, e2:med v, e3:med w by s from t"
@@ -35,14 +35,12 @@ d 4| 0n  0.0  0n
 > both "select e:med v by s from t where v>100"
 s| e
 -| -
+-- a library word cannot be redefined at the root: the query keeps the library's median
 > med:{42};both "select e:med z by s from t"
-s| e
--| --
-a| 42
-b| 42
-c| 42
-d| 42
-> med:QS.AWF 4;both "select e:med z by s from t"
+'assign: med
+ med:{42};both "select e:med z by s from t"
+ ^
+> both "select e:med z by s from t"
 s| e
 -| ---
 a| 3.5

@@ -18,9 +18,14 @@ b| 2
 +------+-------+----------------+--------+
 > \f
 f:{x+1}
+-- a word of the library cannot be assigned at the root; a hook of its own can, and then shows
 > count:{x}
+'assign: count
+ count:{x}
+ ^
+> qfupd:{x}
 > \f
-count:{x}
+qfupd:{x}
 f:{x+1}
 > ns.a:1
 > .z.pg:{x}
@@ -32,6 +37,6 @@ f:{x+1}
 | ns.a | Int Atom | atom           | 8 B    |
 +------+----------+----------------+--------+
 > \f
-count:{x}
+qfupd:{x}
 z.pg:{x}
 f:{x+1}

@@ -623,6 +623,27 @@ TEST(AbiValues, FormatThroughKofmt) {
   EXPECT_STREQ(korvi_last_error(), "");
 }
 
+// the library's words and the builtin o cannot be set at the root once the library has loaded
+// (loading it again redefines them); names in namespaces and the library's hooks can
+TEST(AbiValues, ReservedGlobals) {
+  for (int boot = 0; boot < 2; boot++) ASSERT_EQ(korvi_init(KORVI_TEST_LIB), 0) << korvi_last_error();
+  korvi_handle one = korvi_int(1);
+  struct { const char* name; int rc; const char* err; } cases[] = {
+      {"count", -1, "'assign: count"}, {".sum", -1, "'assign: sum"}, {"o", -1, "'assign: o"},
+      {"ns.count", 0, ""},             {"cmpv", 0, ""},              {"qew", 0, ""},
+  };
+  korvi_handle keep = korvi_get_global("qew");
+  for (auto& c : cases) {
+    EXPECT_EQ(korvi_set_global(c.name, c.rc ? one : keep), c.rc) << c.name;
+    EXPECT_STREQ(korvi_last_error(), c.err) << c.name;
+  }
+  korvi_release(keep);
+  korvi_handle r = ev("count 1 2 3");
+  EXPECT_EQ(korvi_to_int(r, nullptr), 3);
+  korvi_release(r);
+  korvi_release(one);
+}
+
 TEST(AbiValues, FormatPlainRemovesColour) {
   ASSERT_EQ(korvi_init(nullptr), 0);
   struct { const char* in; const char* out; } cases[] = {

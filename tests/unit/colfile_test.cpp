@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -301,6 +302,107 @@ TEST_F(Col, HandBuiltKdbFiles) {
   write_file("e", Bytes(h.begin(), h.begin() + 100));
   EXPECT_EQ(get("e"), 0u);
   EXPECT_EQ(ename(), "format");
+}
+
+// kdb+ files cut short: a symbol list cut anywhere after its header, a vector file cut inside
+// its 16-byte header or inside its items (their count recorded at 8) fail with 'format
+TEST_F(Col, KdbFilesCutShort) {
+  struct Case { const char* src; size_t keep; };
+  const Case cases[] = {
+      {"`a`b`c", 12}, {"`a`b`c", 13}, {"`a`b`c", 9}, {"`a`b`c", 8}, {"`abc`de", 11},
+      {"1.5 2.5", 8}, {"1.5 2.5", 15}, {"1.5 2.5", 24}, {"0110b", 10}, {"\"xy\"", 12},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(put("q", ev(c.src), -1, 0, true)) << c.src;
+    Bytes b = file("q");
+    ASSERT_LT(c.keep, b.size()) << c.src;
+    EXPECT_TRUE(same(get("q"), ev(c.src))) << c.src;  // whole, it reads back
+    b.resize(c.keep);
+    write_file("q", b);
+    EXPECT_EQ(get("q"), 0u) << c.src << " cut to " << c.keep;
+    EXPECT_EQ(ename(), "format") << c.src << " cut to " << c.keep;
+  }
+  // a recorded count that the names do not make up, either way
+  write_file("s", {0xff, 0x01, 11, 0, 2, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0});
+  EXPECT_EQ(get("s"), 0u);
+  EXPECT_EQ(ename(), "format");
+  write_file("s", {0xff, 0x01, 11, 0, 2, 0, 0, 0, 'a', 0, 'b', 0});
+  EXPECT_TRUE(same(get("s"), ev("`a`b")));
+}
+
+// A write killed part way leaves its temporary file; the next write of the same target removes
+// those whose writer is gone, and only those: a running writer's (another process's or this
+// one's), one whose lock is held (as a writer on another host holds it), another target's and
+// names that are not temporaries stay.
+TEST_F(Col, TemporariesOfGoneWritersRemoved) {
+  auto gone = [] {  // the id of a process that has ended
+    pid_t k = fork();
+    if (!k) _exit(0);
+    int st;
+    waitpid(k, &st, 0);
+    return (int)k;
+  };
+  int g1 = gone(), g2 = gone(), g3 = gone();
+  auto nm = [](const char* f, int p, const char* rest) {
+    char b[128];
+    snprintf(b, sizeof b, "%s.tmp.%d%s", f, p, rest);
+    return std::string(b);
+  };
+  struct Case { std::string name; bool kept; };
+  const Case cases[] = {
+      {nm("c", g1, ".3"), false},          {nm("c", g2, ".0"), false},
+      {nm("c", g3, ".5"), true},           // its lock is held below
+      {nm("c", (int)getppid(), ".2"), true}, {nm("c", (int)getpid(), ".9"), true},
+      {nm("d", g1, ".1"), true},           {nm("cc", g1, ".1"), true},
+      {nm("c", g1, ".1x"), true},          {nm("c", g1, ""), true},
+      {"c.tmp.x.1", true},                 {"c.tmp", true},
+  };
+  for (const Case& c : cases) write_file(c.name.c_str(), {1, 2});
+  int hfd = open(at(cases[2].name.c_str()).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(hfd, LOCK_EX), 0);
+  // the short generated name of a long target, left by a writer that died
+  std::string lng(250, 'n');
+  pid_t k = fork();
+  if (!k) {
+    char tmp[4096];
+    _exit(otmp(at(lng.c_str()).c_str(), tmp, false) < 0);
+  }
+  int st;
+  waitpid(k, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  ASSERT_EQ(names().size(), std::size(cases) + 1);
+  ASSERT_TRUE(put("c", ev("3 4"), -1));
+  ASSERT_TRUE(put(lng.c_str(), ev("3 4"), -1));
+  EXPECT_TRUE(same(get("c"), ev("3 4")));
+  std::vector<std::string> want = {"c", lng};
+  for (const Case& c : cases)
+    if (c.kept) want.push_back(c.name);
+  auto n = names();
+  std::sort(n.begin(), n.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(n, want);
+  close(hfd);
+  ASSERT_TRUE(put("c", ev("5"), -1));  // unlocked now
+  n = names();
+  EXPECT_EQ(std::count(n.begin(), n.end(), cases[2].name), 0);
+}
+
+// writers killed at any point of a large write: the temporaries never pile up
+TEST_F(Col, KilledWritersLeaveNoPile) {
+  K big = ev("1.5*!2000000");
+  for (int i = 0; i < 12; i++) {
+    pid_t k = fork();
+    if (!k) {
+      for (;;) if (!put("c", mR(big), -1)) _exit(1);
+    }
+    usleep(20000 + 7000 * (useconds_t)i);
+    kill(k, SIGKILL);
+    int st;
+    waitpid(k, &st, 0);
+  }
+  ASSERT_TRUE(put("c", ev("1 2 3"), -1));
+  EXPECT_EQ(names(), std::vector<std::string>{"c"});
+  m0(big);
 }
 
 // ---- bad headers -----------------------------------------------------------------------------------

@@ -1,0 +1,2 @@
+﻿#!/usr/bin/env korvi
+bs:3

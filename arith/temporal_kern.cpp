@@ -139,15 +139,15 @@ static I128 cdiv(I128 a, I128 b) { I128 q = a / b; return q * b < a ? q + 1 : q;
 
 // vector v (kind kv) with atom value a (kind ka) for + or -: v[i] op a (vl) or a op v[i]
 static K arith_va(const Opd& v, const Opd& at, bool vl, int32_t op, int rt, uint64_t n) {
-  int vt = rt - 22;
-  bool out64 = vt == T_TSTAMP || vt == T_TSPAN, mixed = v.kind != T_IA && at.kind != T_IA && v.kind != at.kind;
+  int vt = rt == T_IA ? T_LONG : rt - 22;  // date - date, month - month: longs, then narrowed
+  bool out64 = vt == T_TSTAMP || vt == T_TSPAN || vt == T_LONG, mixed = v.kind != T_IA && at.kind != T_IA && v.kind != at.kind;
   int64_t a = at.a;
   if (!out64 && v.w == 8) return 0;
   K r = an((uint32_t)n, vt);
   if (a == NJ) {  // every item null
     if (out64) for (uint64_t i = 0; i < n; i++) pJ(r)[i] = NJ;
     else for (uint64_t i = 0; i < n; i++) pI(r)[i] = NI32;
-    return r;
+    return vt == T_LONG ? sqzZ(r) : r;
   }
   bool neg = op == OP_SUB && !vl;  // a - v[i]
   if (!out64) {  // 32-bit items of one unit, a within 32 bits
@@ -193,7 +193,7 @@ static K arith_va(const Opd& v, const Opd& at, bool vl, int32_t op, int rt, uint
                  : af64<int32_t, false, false>(p, s, b, lo, hi, o + i, e - i);
   });
   if (bad) return m0(r), (K)0;
-  return r;
+  return vt == T_LONG ? sqzZ(r) : r;
 }
 
 // ---- arithmetic of two vectors of one unit -------------------------------------------------
@@ -226,9 +226,9 @@ static void vv64s(bool sub, const void* x, const void* y, int64_t* o, uint64_t i
   else vv64<TX, TY, NX, NY, false>(a, c, o + i, e - i);
 }
 static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
-  int vt = rt - 22;
-  bool out64 = vt == T_TSTAMP || vt == T_TSPAN, sub = op == OP_SUB;
-  if (!out64 ? x.w == 8 || y.w == 8 : x.w == 4 && y.w == 4) return 0;
+  int vt = rt == T_IA ? T_LONG : rt - 22;
+  bool out64 = vt == T_TSTAMP || vt == T_TSPAN || vt == T_LONG, sub = op == OP_SUB;
+  if (!out64 ? x.w == 8 || y.w == 8 : x.w == 4 && y.w == 4 && vt != T_LONG) return 0;
   K r = an((uint32_t)n, vt);
   if (!out64) {
     const int32_t *a = (const int32_t*)x.p, *c = (const int32_t*)y.p;
@@ -252,14 +252,15 @@ static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
   }
   int64_t* o = pJ(r);
   par_chunks(n, [&](uint64_t i, uint64_t e) {
-    if (x.w == 8 && y.w == 8) vv64s<int64_t, int64_t, true, true>(sub, x.p, y.p, o, i, e);
+    if (x.w == 4 && y.w == 4) vv64s<int32_t, int32_t, true, true>(sub, x.p, y.p, o, i, e);  // one 32-bit kind
+    else if (x.w == 8 && y.w == 8) vv64s<int64_t, int64_t, true, true>(sub, x.p, y.p, o, i, e);
     else if (x.w == 8) y.n32 ? vv64s<int64_t, int32_t, true, true>(sub, x.p, y.p, o, i, e)
                              : vv64s<int64_t, int32_t, true, false>(sub, x.p, y.p, o, i, e);
     else x.n32 ? vv64s<int32_t, int64_t, true, true>(sub, x.p, y.p, o, i, e)
                : vv64s<int32_t, int64_t, false, true>(sub, x.p, y.p, o, i, e);
     return false;
   });
-  return r;
+  return vt == T_LONG ? sqzZ(r) : r;
 }
 
 // ---- & | of one kind on the raw items --------------------------------------------------------
@@ -316,7 +317,7 @@ K tvk(K x, K y, int32_t op) {
     r = minmax(a, b, op, a.vec ? tp(x) : tp(y), n);
   } else if (op == OP_ADD || op == OP_SUB) {
     int rt = ix || iy ? (ix ? b.kind : a.kind) : trk(a.kind, b.kind, op);
-    if (!rt || rt == T_IA) return 0;
+    if (!rt) return 0;
     if (a.vec && b.vec) r = ix || iy || a.kind == b.kind ? arith_vv(a, b, op, rt, n) : 0;
     else r = a.vec ? arith_va(a, b, true, op, rt, n) : arith_va(b, a, false, op, rt, n);
   }

@@ -225,7 +225,32 @@ static void vv64s(bool sub, const void* x, const void* y, int64_t* o, uint64_t i
   if (sub) vv64<TX, TY, NX, NY, true>(a, c, o + i, e - i);
   else vv64<TX, TY, NX, NY, false>(a, c, o + i, e - i);
 }
+// a timestamp and a timespan (both in nanoseconds), item by item: results that leave 64 bits
+// are flagged
+template <bool SUB> KV_LOOP static bool vv64c(const int64_t* x, const int64_t* y, int64_t* o, uint64_t n) {
+  int64_t bad = 0;
+  for (uint64_t i = 0; i < n; i++) {
+    int64_t a = x[i], c = y[i];
+    int64_t r = SUB ? (int64_t)((uint64_t)a - (uint64_t)c) : (int64_t)((uint64_t)a + (uint64_t)c);
+    int64_t ov = SUB ? (a ^ c) & (a ^ r) : (a ^ r) & (c ^ r);
+    bool isn = (a == NJ) | (c == NJ);
+    bad |= isn ? 0 : ov;
+    o[i] = isn ? NJ : r;
+  }
+  return bad < 0;
+}
 static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
+  if (x.kind != T_IA && y.kind != T_IA && x.kind != y.kind) {  // mixed: nanoseconds on both sides only
+    if (x.w != 8 || y.w != 8) return 0;
+    K r = an((uint32_t)n, rt - 22);
+    const int64_t *a = (const int64_t*)x.p, *c = (const int64_t*)y.p;
+    int64_t* o = pJ(r);
+    bool bad = par_chunks(n, [&](uint64_t i, uint64_t e) {
+      return op == OP_SUB ? vv64c<true>(a + i, c + i, o + i, e - i) : vv64c<false>(a + i, c + i, o + i, e - i);
+    });
+    if (bad) return m0(r), (K)0;
+    return r;
+  }
   int vt = rt == T_IA ? T_LONG : rt - 22;
   bool out64 = vt == T_TSTAMP || vt == T_TSPAN || vt == T_LONG, sub = op == OP_SUB;
   if (!out64 ? x.w == 8 || y.w == 8 : x.w == 4 && y.w == 4 && vt != T_LONG) return 0;
@@ -296,6 +321,42 @@ static K minmax(const Opd& x, const Opd& y, int32_t op, int vt, uint64_t n) {
   return r;
 }
 
+// ---- a duration times an int ----------------------------------------------------------------
+// 32-bit items times c (|c| < 2^31, so the product is exact in 64 bits): nulls stay null, any
+// other product must fit 32 bits without being the null pattern
+KV_LOOP static bool mul32(const int32_t* x, int64_t c, int32_t* o, uint64_t n) {
+  int64_t bad = 0;
+  for (uint64_t i = 0; i < n; i++) {
+    int32_t v = x[i];
+    int64_t p = (int64_t)v * c;
+    bool isn = v == NI32;
+    bad |= !isn & ((uint64_t)(p - ((int64_t)NI32 + 1)) > (uint64_t)0xFFFFFFFEull);
+    o[i] = isn ? NI32 : (int32_t)p;
+  }
+  return bad != 0;
+}
+static K mul_va(const Opd& v, int64_t c, uint64_t n, int vt) {
+  K r = an((uint32_t)n, vt);
+  bool bad;
+  if (v.w == 8) {
+    const int64_t* p = (const int64_t*)v.p;
+    int64_t* o = pJ(r);
+    if (c == NJ) for (uint64_t i = 0; i < n; i++) o[i] = NJ;
+    else par_chunks(n, [&](uint64_t i, uint64_t e) { return af64<int64_t, true, false>(p + i, c, 0, 0, 0, o + i, e - i); });
+    return r;
+  }
+  if (c == NJ) {
+    for (uint64_t i = 0; i < n; i++) pI(r)[i] = NI32;
+    return r;
+  }
+  if (c <= (int64_t)NI32 || c > 2147483647ll) return m0(r), (K)0;
+  const int32_t* p = (const int32_t*)v.p;
+  int32_t* o = pI(r);
+  bad = par_chunks(n, [&](uint64_t i, uint64_t e) { return mul32(p + i, c, o + i, e - i); });
+  if (bad) return m0(r), (K)0;
+  return r;
+}
+
 // ---- the entry -------------------------------------------------------------------------------
 K tvk(K x, K y, int32_t op) {
   if (tvk_fast_off) return 0;
@@ -315,10 +376,15 @@ K tvk(K x, K y, int32_t op) {
   } else if (op == OP_MIN || op == OP_MAX) {
     if (ix || iy || a.kind != b.kind) return 0;
     r = minmax(a, b, op, a.vec ? tp(x) : tp(y), n);
+  } else if (op == OP_MUL) {  // a duration vector with an int atom
+    const Opd& v = a.vec ? a : b;
+    const Opd& c = a.vec ? b : a;
+    if (c.vec || c.kind != T_IA || v.kind == T_IA || v.kind == T_DATEA || v.kind == T_TSTAMPA || v.kind == T_MONTHA) return 0;
+    r = mul_va(v, c.a, n, v.kind - 22);
   } else if (op == OP_ADD || op == OP_SUB) {
     int rt = ix || iy ? (ix ? b.kind : a.kind) : trk(a.kind, b.kind, op);
     if (!rt) return 0;
-    if (a.vec && b.vec) r = ix || iy || a.kind == b.kind ? arith_vv(a, b, op, rt, n) : 0;
+    if (a.vec && b.vec) r = arith_vv(a, b, op, rt, n);
     else r = a.vec ? arith_va(a, b, true, op, rt, n) : arith_va(b, a, false, op, rt, n);
   }
   if (r) m0(y);

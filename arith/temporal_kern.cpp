@@ -139,15 +139,15 @@ static I128 cdiv(I128 a, I128 b) { I128 q = a / b; return q * b < a ? q + 1 : q;
 
 // vector v (kind kv) with atom value a (kind ka) for + or -: v[i] op a (vl) or a op v[i]
 static K arith_va(const Opd& v, const Opd& at, bool vl, int32_t op, int rt, uint64_t n) {
-  int vt = rt == T_IA ? T_LONG : rt - 22;  // date - date, month - month: longs, then narrowed
-  bool out64 = vt == T_TSTAMP || vt == T_TSPAN || vt == T_LONG, mixed = v.kind != T_IA && at.kind != T_IA && v.kind != at.kind;
+  int vt = rt - 22;
+  bool out64 = vt == T_TSTAMP || vt == T_TSPAN, mixed = v.kind != T_IA && at.kind != T_IA && v.kind != at.kind;
   int64_t a = at.a;
   if (!out64 && v.w == 8) return 0;
   K r = an((uint32_t)n, vt);
   if (a == NJ) {  // every item null
     if (out64) for (uint64_t i = 0; i < n; i++) pJ(r)[i] = NJ;
     else for (uint64_t i = 0; i < n; i++) pI(r)[i] = NI32;
-    return vt == T_LONG ? sqzZ(r) : r;
+    return r;
   }
   bool neg = op == OP_SUB && !vl;  // a - v[i]
   if (!out64) {  // 32-bit items of one unit, a within 32 bits
@@ -193,7 +193,7 @@ static K arith_va(const Opd& v, const Opd& at, bool vl, int32_t op, int rt, uint
                  : af64<int32_t, false, false>(p, s, b, lo, hi, o + i, e - i);
   });
   if (bad) return m0(r), (K)0;
-  return vt == T_LONG ? sqzZ(r) : r;
+  return r;
 }
 
 // ---- arithmetic of two vectors of one unit -------------------------------------------------
@@ -251,9 +251,9 @@ static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
     if (bad) return m0(r), (K)0;
     return r;
   }
-  int vt = rt == T_IA ? T_LONG : rt - 22;
-  bool out64 = vt == T_TSTAMP || vt == T_TSPAN || vt == T_LONG, sub = op == OP_SUB;
-  if (!out64 ? x.w == 8 || y.w == 8 : x.w == 4 && y.w == 4 && vt != T_LONG) return 0;
+  int vt = rt - 22;
+  bool out64 = vt == T_TSTAMP || vt == T_TSPAN, sub = op == OP_SUB;
+  if (!out64 ? x.w == 8 || y.w == 8 : x.w == 4 && y.w == 4) return 0;
   K r = an((uint32_t)n, vt);
   if (!out64) {
     const int32_t *a = (const int32_t*)x.p, *c = (const int32_t*)y.p;
@@ -277,15 +277,89 @@ static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
   }
   int64_t* o = pJ(r);
   par_chunks(n, [&](uint64_t i, uint64_t e) {
-    if (x.w == 4 && y.w == 4) vv64s<int32_t, int32_t, true, true>(sub, x.p, y.p, o, i, e);  // one 32-bit kind
-    else if (x.w == 8 && y.w == 8) vv64s<int64_t, int64_t, true, true>(sub, x.p, y.p, o, i, e);
+    if (x.w == 8 && y.w == 8) vv64s<int64_t, int64_t, true, true>(sub, x.p, y.p, o, i, e);
     else if (x.w == 8) y.n32 ? vv64s<int64_t, int32_t, true, true>(sub, x.p, y.p, o, i, e)
                              : vv64s<int64_t, int32_t, true, false>(sub, x.p, y.p, o, i, e);
     else x.n32 ? vv64s<int32_t, int64_t, true, true>(sub, x.p, y.p, o, i, e)
                : vv64s<int32_t, int64_t, false, true>(sub, x.p, y.p, o, i, e);
     return false;
   });
-  return vt == T_LONG ? sqzZ(r) : r;
+  return r;
+}
+
+// ---- date - date, month - month ------------------------------------------------------------
+// The differences as the narrowest integer vector that holds them, as the general loop's
+// longs narrowed give (a null among them keeps them longs, 0N at the nulls): one pass for
+// their range, one writing them at that width.
+struct DRange {
+  const int32_t *x, *y;
+  int32_t ax, ay;  // the atom's item when x or y is an atom
+  uint64_t n;
+  int32_t T;
+  int64_t lo[64], hi[64];
+  uint8_t nul[64];
+};
+// 32-bit lanes (the differences of most dates and months fit them; a chunk where one does
+// not says so and is measured again at 64 bits)
+template <bool VX, bool VY> KV_LOOP static bool drange32(const DRange* d, uint64_t a, uint64_t b, int64_t* plo, int64_t* phi, uint8_t* pnul) {
+  int32_t lo = INT32_MAX, hi = INT32_MIN, nul = 0, ov = 0;
+  for (uint64_t i = a; i < b; i++) {
+    int32_t u = VX ? d->x[i] : d->ax, v = VY ? d->y[i] : d->ay;
+    int32_t s = (int32_t)((uint32_t)u - (uint32_t)v);
+    ov |= (u ^ v) & (u ^ s);
+    nul |= -(int32_t)(u == NI32) | -(int32_t)(v == NI32);
+    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+  }
+  *plo = lo, *phi = hi, *pnul = nul != 0;
+  return ov >= 0;
+}
+template <bool VX, bool VY> static void drange(void* c, int32_t t) {
+  DRange* d = (DRange*)c;
+  uint64_t a = d->n * (uint64_t)t / (uint64_t)d->T, b = d->n * (uint64_t)(t + 1) / (uint64_t)d->T;
+  if (a >= b) { d->lo[t] = INT64_MAX, d->hi[t] = INT64_MIN, d->nul[t] = 0; return; }
+  if (drange32<VX, VY>(d, a, b, d->lo + t, d->hi + t, d->nul + t)) return;
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (uint64_t i = a; i < b; i++) {
+    int64_t s = (int64_t)(VX ? d->x[i] : d->ax) - (int64_t)(VY ? d->y[i] : d->ay);
+    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+  }
+  d->lo[t] = lo, d->hi[t] = hi;
+}
+template <class T, bool VX, bool VY> KV_LOOP static void dwrite(const DRange* d, T* o, uint64_t a, uint64_t b) {
+  for (uint64_t i = a; i < b; i++) {
+    int32_t u = VX ? d->x[i] : d->ax, v = VY ? d->y[i] : d->ay;
+    if constexpr (sizeof(T) == 8) {
+      int64_t s = (int64_t)u - (int64_t)v;
+      o[i] = (u == NI32) | (v == NI32) ? NJ : s;
+    } else {
+      o[i] = (T)(int32_t)((uint32_t)u - (uint32_t)v);  // it fits T: the wrapped 32 bits are exact
+    }
+  }
+}
+template <bool VX, bool VY> static K ddiff(DRange& d) {
+  d.T = arith_threads(d.n);
+  if (d.T <= 1) d.T = 1, drange<VX, VY>(&d, 0);
+  else par_run(d.T, drange<VX, VY>, &d);
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  bool nul = false;
+  for (int32_t t = 0; t < d.T; t++) nul |= d.nul[t], lo = d.lo[t] < lo ? d.lo[t] : lo, hi = d.hi[t] > hi ? d.hi[t] : hi;
+  int rt = nul ? (int)T_LONG : tZmax(tZ(lo), tZ(hi));
+  K r = an((uint32_t)d.n, rt);
+  bywidth(rt, [&](auto z) {
+    typedef decltype(z) T;
+    T* o = (T*)(uintptr_t)r;
+    return par_chunks(d.n, [&](uint64_t a, uint64_t b) { dwrite<T, VX, VY>(&d, o, a, b); return false; });
+  });
+  return r;
+}
+static K dsub(const Opd& x, const Opd& y, uint64_t n) {
+  if (x.w != 4 || y.w != 4) return 0;
+  DRange d{};
+  d.x = (const int32_t*)x.p, d.y = (const int32_t*)y.p, d.n = n;
+  d.ax = x.vec ? 0 : x.a == NJ ? NI32 : (int32_t)x.a;
+  d.ay = y.vec ? 0 : y.a == NJ ? NI32 : (int32_t)y.a;
+  if (x.vec && y.vec) return ddiff<true, true>(d);
+  return x.vec ? ddiff<true, false>(d) : ddiff<false, true>(d);
 }
 
 // ---- & | of one kind on the raw items --------------------------------------------------------
@@ -384,7 +458,8 @@ K tvk(K x, K y, int32_t op) {
   } else if (op == OP_ADD || op == OP_SUB) {
     int rt = ix || iy ? (ix ? b.kind : a.kind) : trk(a.kind, b.kind, op);
     if (!rt) return 0;
-    if (a.vec && b.vec) r = arith_vv(a, b, op, rt, n);
+    if (rt == T_IA) r = dsub(a, b, n);
+    else if (a.vec && b.vec) r = arith_vv(a, b, op, rt, n);
     else r = a.vec ? arith_va(a, b, true, op, rt, n) : arith_va(b, a, false, op, rt, n);
   }
   if (r) m0(y);

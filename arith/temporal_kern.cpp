@@ -225,7 +225,32 @@ static void vv64s(bool sub, const void* x, const void* y, int64_t* o, uint64_t i
   if (sub) vv64<TX, TY, NX, NY, true>(a, c, o + i, e - i);
   else vv64<TX, TY, NX, NY, false>(a, c, o + i, e - i);
 }
+// a timestamp and a timespan (both in nanoseconds), item by item: results that leave 64 bits
+// are flagged
+template <bool SUB> KV_LOOP static bool vv64c(const int64_t* x, const int64_t* y, int64_t* o, uint64_t n) {
+  int64_t bad = 0;
+  for (uint64_t i = 0; i < n; i++) {
+    int64_t a = x[i], c = y[i];
+    int64_t r = SUB ? (int64_t)((uint64_t)a - (uint64_t)c) : (int64_t)((uint64_t)a + (uint64_t)c);
+    int64_t ov = SUB ? (a ^ c) & (a ^ r) : (a ^ r) & (c ^ r);
+    bool isn = (a == NJ) | (c == NJ);
+    bad |= isn ? 0 : ov;
+    o[i] = isn ? NJ : r;
+  }
+  return bad < 0;
+}
 static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
+  if (x.kind != T_IA && y.kind != T_IA && x.kind != y.kind) {  // mixed: nanoseconds on both sides only
+    if (x.w != 8 || y.w != 8) return 0;
+    K r = an((uint32_t)n, rt - 22);
+    const int64_t *a = (const int64_t*)x.p, *c = (const int64_t*)y.p;
+    int64_t* o = pJ(r);
+    bool bad = par_chunks(n, [&](uint64_t i, uint64_t e) {
+      return op == OP_SUB ? vv64c<true>(a + i, c + i, o + i, e - i) : vv64c<false>(a + i, c + i, o + i, e - i);
+    });
+    if (bad) return m0(r), (K)0;
+    return r;
+  }
   int vt = rt - 22;
   bool out64 = vt == T_TSTAMP || vt == T_TSPAN, sub = op == OP_SUB;
   if (!out64 ? x.w == 8 || y.w == 8 : x.w == 4 && y.w == 4) return 0;
@@ -262,6 +287,81 @@ static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
   return r;
 }
 
+// ---- date - date, month - month ------------------------------------------------------------
+// The differences as the narrowest integer vector that holds them, as the general loop's
+// longs narrowed give (a null among them keeps them longs, 0N at the nulls): one pass for
+// their range, one writing them at that width.
+struct DRange {
+  const int32_t *x, *y;
+  int32_t ax, ay;  // the atom's item when x or y is an atom
+  uint64_t n;
+  int32_t T;
+  int64_t lo[64], hi[64];
+  uint8_t nul[64];
+};
+// 32-bit lanes (the differences of most dates and months fit them; a chunk where one does
+// not says so and is measured again at 64 bits)
+template <bool VX, bool VY> KV_LOOP static bool drange32(const DRange* d, uint64_t a, uint64_t b, int64_t* plo, int64_t* phi, uint8_t* pnul) {
+  int32_t lo = INT32_MAX, hi = INT32_MIN, nul = 0, ov = 0;
+  for (uint64_t i = a; i < b; i++) {
+    int32_t u = VX ? d->x[i] : d->ax, v = VY ? d->y[i] : d->ay;
+    int32_t s = (int32_t)((uint32_t)u - (uint32_t)v);
+    ov |= (u ^ v) & (u ^ s);
+    nul |= -(int32_t)(u == NI32) | -(int32_t)(v == NI32);
+    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+  }
+  *plo = lo, *phi = hi, *pnul = nul != 0;
+  return ov >= 0;
+}
+template <bool VX, bool VY> static void drange(void* c, int32_t t) {
+  DRange* d = (DRange*)c;
+  uint64_t a = d->n * (uint64_t)t / (uint64_t)d->T, b = d->n * (uint64_t)(t + 1) / (uint64_t)d->T;
+  if (a >= b) { d->lo[t] = INT64_MAX, d->hi[t] = INT64_MIN, d->nul[t] = 0; return; }
+  if (drange32<VX, VY>(d, a, b, d->lo + t, d->hi + t, d->nul + t)) return;
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (uint64_t i = a; i < b; i++) {
+    int64_t s = (int64_t)(VX ? d->x[i] : d->ax) - (int64_t)(VY ? d->y[i] : d->ay);
+    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+  }
+  d->lo[t] = lo, d->hi[t] = hi;
+}
+template <class T, bool VX, bool VY> KV_LOOP static void dwrite(const DRange* d, T* o, uint64_t a, uint64_t b) {
+  for (uint64_t i = a; i < b; i++) {
+    int32_t u = VX ? d->x[i] : d->ax, v = VY ? d->y[i] : d->ay;
+    if constexpr (sizeof(T) == 8) {
+      int64_t s = (int64_t)u - (int64_t)v;
+      o[i] = (u == NI32) | (v == NI32) ? NJ : s;
+    } else {
+      o[i] = (T)(int32_t)((uint32_t)u - (uint32_t)v);  // it fits T: the wrapped 32 bits are exact
+    }
+  }
+}
+template <bool VX, bool VY> static K ddiff(DRange& d) {
+  d.T = arith_threads(d.n);
+  if (d.T <= 1) d.T = 1, drange<VX, VY>(&d, 0);
+  else par_run(d.T, drange<VX, VY>, &d);
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  bool nul = false;
+  for (int32_t t = 0; t < d.T; t++) nul |= d.nul[t], lo = d.lo[t] < lo ? d.lo[t] : lo, hi = d.hi[t] > hi ? d.hi[t] : hi;
+  int rt = nul ? (int)T_LONG : tZmax(tZ(lo), tZ(hi));
+  K r = an((uint32_t)d.n, rt);
+  bywidth(rt, [&](auto z) {
+    typedef decltype(z) T;
+    T* o = (T*)(uintptr_t)r;
+    return par_chunks(d.n, [&](uint64_t a, uint64_t b) { dwrite<T, VX, VY>(&d, o, a, b); return false; });
+  });
+  return r;
+}
+static K dsub(const Opd& x, const Opd& y, uint64_t n) {
+  if (x.w != 4 || y.w != 4) return 0;
+  DRange d{};
+  d.x = (const int32_t*)x.p, d.y = (const int32_t*)y.p, d.n = n;
+  d.ax = x.vec ? 0 : x.a == NJ ? NI32 : (int32_t)x.a;
+  d.ay = y.vec ? 0 : y.a == NJ ? NI32 : (int32_t)y.a;
+  if (x.vec && y.vec) return ddiff<true, true>(d);
+  return x.vec ? ddiff<true, false>(d) : ddiff<false, true>(d);
+}
+
 // ---- & | of one kind on the raw items --------------------------------------------------------
 template <class T> KV_LOOP static void mm_va(const T* x, T a, T* o, uint64_t n, bool mx) {
   if (mx) for (uint64_t i = 0; i < n; i++) o[i] = x[i] > a ? x[i] : a;
@@ -295,6 +395,42 @@ static K minmax(const Opd& x, const Opd& y, int32_t op, int vt, uint64_t n) {
   return r;
 }
 
+// ---- a duration times an int ----------------------------------------------------------------
+// 32-bit items times c (|c| < 2^31, so the product is exact in 64 bits): nulls stay null, any
+// other product must fit 32 bits without being the null pattern
+KV_LOOP static bool mul32(const int32_t* x, int64_t c, int32_t* o, uint64_t n) {
+  int64_t bad = 0;
+  for (uint64_t i = 0; i < n; i++) {
+    int32_t v = x[i];
+    int64_t p = (int64_t)v * c;
+    bool isn = v == NI32;
+    bad |= !isn & ((uint64_t)(p - ((int64_t)NI32 + 1)) > (uint64_t)0xFFFFFFFEull);
+    o[i] = isn ? NI32 : (int32_t)p;
+  }
+  return bad != 0;
+}
+static K mul_va(const Opd& v, int64_t c, uint64_t n, int vt) {
+  K r = an((uint32_t)n, vt);
+  bool bad;
+  if (v.w == 8) {
+    const int64_t* p = (const int64_t*)v.p;
+    int64_t* o = pJ(r);
+    if (c == NJ) for (uint64_t i = 0; i < n; i++) o[i] = NJ;
+    else par_chunks(n, [&](uint64_t i, uint64_t e) { return af64<int64_t, true, false>(p + i, c, 0, 0, 0, o + i, e - i); });
+    return r;
+  }
+  if (c == NJ) {
+    for (uint64_t i = 0; i < n; i++) pI(r)[i] = NI32;
+    return r;
+  }
+  if (c <= (int64_t)NI32 || c > 2147483647ll) return m0(r), (K)0;
+  const int32_t* p = (const int32_t*)v.p;
+  int32_t* o = pI(r);
+  bad = par_chunks(n, [&](uint64_t i, uint64_t e) { return mul32(p + i, c, o + i, e - i); });
+  if (bad) return m0(r), (K)0;
+  return r;
+}
+
 // ---- the entry -------------------------------------------------------------------------------
 K tvk(K x, K y, int32_t op) {
   if (tvk_fast_off) return 0;
@@ -314,10 +450,16 @@ K tvk(K x, K y, int32_t op) {
   } else if (op == OP_MIN || op == OP_MAX) {
     if (ix || iy || a.kind != b.kind) return 0;
     r = minmax(a, b, op, a.vec ? tp(x) : tp(y), n);
+  } else if (op == OP_MUL) {  // a duration vector with an int atom
+    const Opd& v = a.vec ? a : b;
+    const Opd& c = a.vec ? b : a;
+    if (c.vec || c.kind != T_IA || v.kind == T_IA || v.kind == T_DATEA || v.kind == T_TSTAMPA || v.kind == T_MONTHA) return 0;
+    r = mul_va(v, c.a, n, v.kind - 22);
   } else if (op == OP_ADD || op == OP_SUB) {
     int rt = ix || iy ? (ix ? b.kind : a.kind) : trk(a.kind, b.kind, op);
-    if (!rt || rt == T_IA) return 0;
-    if (a.vec && b.vec) r = ix || iy || a.kind == b.kind ? arith_vv(a, b, op, rt, n) : 0;
+    if (!rt) return 0;
+    if (rt == T_IA) r = dsub(a, b, n);
+    else if (a.vec && b.vec) r = arith_vv(a, b, op, rt, n);
     else r = a.vec ? arith_va(a, b, true, op, rt, n) : arith_va(b, a, false, op, rt, n);
   }
   if (r) m0(y);

@@ -47,6 +47,7 @@ int main() {
       {"p|a / j|a", "r:p|p 5", "r:j|j 5"},
       {"d&a / i&a", "r:d&d 5", "r:i&i 5"},
       {"p-p / j-j", "r:p-p", "r:j-j"},
+      {"d-d / i-i", "r:d-d", "r:i-i"},
       {"<p / <j (grade)", "r:<p", "r:<j"},
   };
   int cores = par_cpu_count();

@@ -106,13 +106,32 @@ struct EqProbe {
   int32_t *yp, *xp;
   uint32_t got[64];
 };
+// the first slot of key k's probe (direct: its offset, which may lie outside the span)
+static inline uint64_t eq_home(const EqIndex* ix, int64_t k) {
+  if (ix->direct) return (uint64_t)k - (uint64_t)ix->min;
+  return ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - ix->bits);
+}
 static void eq_probe(void* c, int32_t t) {
   EqProbe* j = (EqProbe*)c;
+  const EqIndex* ix = j->ix;
   uint32_t a = (uint32_t)((uint64_t)j->ny * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->ny * (uint32_t)(t + 1) / j->T);
   uint32_t m = a;
-  for (uint32_t q = a; q < b; q++) {
-    int32_t i = eq_find(j->ix, mkey(j->y, j->ty, q));
-    if (i >= 0) j->yp[m] = (int32_t)q, j->xp[m] = i, m++;
+  // keys in batches: the slots of a batch are asked for from memory before any is read, so
+  // the cache misses of a big index overlap
+  enum { B = 16 };
+  int64_t ks[B];
+  for (uint32_t q = a; q < b; q += B) {
+    uint32_t e = b - q < (uint32_t)B ? b - q : (uint32_t)B;
+    for (uint32_t u = 0; u < e; u++) {
+      int64_t k = ks[u] = mkey(j->y, j->ty, q + u);
+      uint64_t s = eq_home(ix, k);
+      if (!ix->direct) __builtin_prefetch(ix->key + s), __builtin_prefetch(ix->val + s);
+      else if (s < ix->span) __builtin_prefetch(ix->val + s);
+    }
+    for (uint32_t u = 0; u < e; u++) {
+      int32_t i = eq_find(ix, ks[u]);
+      if (i >= 0) j->yp[m] = (int32_t)(q + u), j->xp[m] = i, m++;
+    }
   }
   j->got[t] = m - a;
 }
@@ -204,6 +223,11 @@ static void eq_fill(void* c, int32_t t) {
   bool rep = false;
   for (uint32_t i = a; i < b; i++) {
     int64_t k = mkey(f->x, f->tx, i);
+    if (i + 16 < b) {  // the slot of a key further on asked for from memory now
+      uint64_t h = eq_home(ix, mkey(f->x, f->tx, i + 16));
+      __builtin_prefetch(ix->val + h, 1);
+      if (!ix->direct) __builtin_prefetch(ix->key + h, 1);
+    }
     if (ix->direct) {
       int32_t* p = ix->val + ((uint64_t)k - (uint64_t)ix->min);
       int32_t v = -1;
@@ -264,13 +288,27 @@ K ejxC(K x) {
         EqFill f{&ix, xs, tx, nx, (uint32_t)T, {}};
         par_run(T, eq_fill, &f);
         for (int32_t t = 0; t < T; t++) rep |= f.rep[t];
-      } else
-        for (uint32_t i = nx; i-- > 0;) {  // from the last position down: each key keeps its lowest
-          int64_t k = mkey(xs, tx, i), s = eq_slot(&ix, k);
-          rep |= ix.val[s] >= 0;
-          ix.val[s] = (int32_t)i;
-          if (!ix.direct) ix.key[s] = k;
+      } else {
+        // from the last position down: each key keeps its lowest; batches as in the probes
+        enum { B = 16 };
+        int64_t ks[B];
+        for (uint32_t h = nx; h > 0;) {
+          uint32_t e = h < (uint32_t)B ? h : (uint32_t)B;
+          for (uint32_t u = 0; u < e; u++) {
+            int64_t k = ks[u] = mkey(xs, tx, h - 1 - u);
+            uint64_t s = eq_home(&ix, k);
+            __builtin_prefetch(ix.val + s, 1);
+            if (!ix.direct) __builtin_prefetch(ix.key + s, 1);
+          }
+          for (uint32_t u = 0; u < e; u++) {
+            int64_t k = ks[u], s = eq_slot(&ix, k);
+            rep |= ix.val[s] >= 0;
+            ix.val[s] = (int32_t)(h - 1 - u);
+            if (!ix.direct) ix.key[s] = k;
+          }
+          h -= e;
         }
+      }
       r = rep ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail) : eq_unique(&ix, ys, ty, ny);
       free(ix.val), free(ix.key);
     }

@@ -44,3 +44,16 @@
   ^
 > (d-1)~d+-1
 1
+-- xbar of timestamps and timespans (u times the floored quotient) against y-(v-u*q), with
+-- nulls, values at both ends of 64 bits, widths of other units, atoms
+> xb0:{[x;y]v:`j$y;y-v-u*`fdv(v;u:`j$x)}
+> ys:(p;`mkn@`j$p;`mkp 0N 9223372036854775806 -9223372036854775806 -1 1 7;`mkn 0N -5 5 9223372036854775000;2024.03.05D10:11:12;0D00:00:07)
+> ws:(0D01:00:00;00:05;00:00:01;1;7;3600000000000;4611686018427387904;0D00:00:00.000000001)
+> &/,/{[ys;w]{[w;y](w xbar y)~xb0[Q.xw[w;y];y]}[w]'ys}[ys]'ws
+1
+> 2#0D01:00:00 xbar 1_p
+1999.12.31D23:00:00.000000000 2000.01.01D00:00:00.000000000
+> 0 xbar p
+'type
+ 0 xbar p
+   ^

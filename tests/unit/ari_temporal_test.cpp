@@ -194,7 +194,7 @@ TEST_F(AriTemporal, WidthLoopsMatchTheGeneralLoop) {
             if (big && !edge) continue;  // the edge items hold small values and nulls too
             K x = gen(tx, n, edge, (uint64_t)(tx * 31 + ty)), y = gen(ty, n, edge, (uint64_t)(ty * 17 + tx + 5));
             std::vector<K> ya = atoms_of(ty);
-            for (int o = 0; o < (big ? 7 : 8); o++) {
+            for (int o = 0; o < 8; o++) {
               SCOPED_TRACE(std::string("types ") + std::to_string(tx) + " " + opn[o] + " " + std::to_string(ty) +
                            " n " + std::to_string(n) + " edge " + std::to_string(edge) + " threads " + (th ? th : "all"));
               Got f = apply(ops[o], x, y, false), g = apply(ops[o], x, y, true);

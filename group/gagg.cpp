@@ -65,7 +65,8 @@ K gaggT(K x) {
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
-  if (kt == T_SYM && T >= 2) {
+  // symbols of many distinct values are found as their 32-bit ids by the hash tables below
+  if (kt == T_SYM && T >= 2 && !(n >= 262144 && !grp_hpart_off && grp_many(keys))) {
     K d = 0, c = 0;
     if (!penc(keys, T, &d, &c)) return gagg_sym(x, d, c);
   }

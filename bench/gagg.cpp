@@ -2,7 +2,11 @@
 // int keys and by 1,000 symbols: sum, count, min, max and avg through the builtin's entry, at one
 // thread and at all threads, against a plain C loop over a direct-indexed accumulator array.
 // Median and minimum of 7 runs; every result is checked against the C loop's. GAGG_BENCH_ONLY
-// (say "sum,avg") runs only the aggregates it names.
+// (say "sum,avg") runs only the aggregates it names ("queries": the queries only).
+// Then queries through the q-sql layer on 10 million rows, at one thread and at all: float sums
+// and averages by few groups (1,000 and 100 long keys, the three averages of one query), sums
+// by 1 million distinct symbols beside 1 million long keys, an expression of aggregates and the
+// statistical words by key. Medians of 5 runs.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +19,8 @@
 #include "group/gagg.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
+#include "include/korvi.h"
+#include "bench/abi_run.h"
 
 static const uint64_t N = 10000000;
 static const int REPS = 7;
@@ -42,8 +48,41 @@ static void cloop(int agg, const int32_t* k, const void* v, bool fl, uint64_t K,
     out[g] = agg == AG_COUNT ? (double)c[g] : agg == AG_AVG ? s[g] / (double)c[g] : fl || agg == AG_AVG ? s[g] : (double)is[g];
 }
 
+// the queries, each at one thread and at all
+static void queries(int cores) {
+  abi_run("n:10000000;x:([]id3:`$\"s\",/:$n?100000;id4:n?100;v1:1+n?5;v2:1+n?15;v3:n?100.0)", false);
+  abi_run("vf:n?100.0;vj:n?100;t1:([]k:n?1000;v:vf);t2:([]k:n?100;v:vf)", false);
+  abi_run("ks:n?1000000;t3:([]s:(`$\"s\",/:$!1000000)ks;k:ks;v:vf;j:vj)", false);
+  struct Q { const char* what; const char* src; } qs[] = {
+      {"float sum by 1,000 long keys", "r:select sum v by k from t1"},
+      {"float sum by 100 long keys", "r:select sum v by k from t2"},
+      {"float avg by 1,000 long keys", "r:select avg v by k from t1"},
+      {"q4: three avgs by 100 (id4)", "r:select v1:avg v1, v2:avg v2, v3:avg v3 by id4 from x"},
+      {"long sum by 1M symbols", "r:select sum j by s from t3"},
+      {"long sum by 1M long keys", "r:select sum j by k from t3"},
+      {"float sum by 1M symbols", "r:select sum v by s from t3"},
+      {"float sum by 1M long keys", "r:select sum v by k from t3"},
+      {"q7: (max v1)-min v2 by id3", "r:select rng:(max v1)-min v2 by id3 from x"},
+      {"sdev v3 by id4", "r:select s:sdev v3 by id4 from x"},
+      {"cor[v1;v2] by id4", "r:select c:cor[v1;v2] by id4 from x"},
+      {"cor[v1;v2] by id3", "r:select c:cor[v1;v2] by id3 from x"},
+  };
+  printf("\nqueries over %llu rows; median ms of 5 runs\n  %-32s %10s %12s\n", (unsigned long long)N, "query", "1 thread", "all threads");
+  for (auto& q : qs) {
+    double t[2];
+    for (int th = 0; th < 2; th++) {
+      setenv("KORVI_THREADS", th ? std::to_string(cores).c_str() : "1", 1);
+      abi_run(q.src, true);
+      t[th] = med_of([&] { abi_run(q.src, true); }, 5);
+    }
+    printf("  %-32s %10.1f %12.1f\n", q.what, t[0], t[1]);
+  }
+}
+
 int main() {
-  kinit();
+  if (!abi_boot()) return 1;
+  const char* only0 = getenv("GAGG_BENCH_ONLY");
+  if (only0 && !strcmp(only0, "queries")) { queries(par_cpu_count()); return 0; }
   std::mt19937_64 r(1);
   const char* aggs[5] = {"sum", "count", "min", "max", "avg"};
   int codes[5] = {AG_SUM, AG_COUNT, AG_MIN, AG_MAX, AG_AVG};
@@ -103,6 +142,7 @@ int main() {
     m0(idx);
   }
   m0(fv), m0(jv);
+  queries(cores);
   printf("\n%s\n", ok ? "all results checked" : "SOME RESULTS WRONG");
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "language/nyi.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "runtime/sym.h"
 
 K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
@@ -29,43 +30,57 @@ K gagg_sym(K x, K dist, K codes) {
   return r;
 }
 
+// The mask of a four-item argument as bytes (*cm a converted bool mask, to be released): false
+// when there is one that does not fit the keys (*err set when the conversion failed).
+static bool mask_of(K x, K* cm, const uint8_t** mask, bool* err) {
+  K mk = nn(x) == 4 ? pK(x)[3] : 0, keys = pK(x)[1];
+  *cm = 0, *mask = nullptr, *err = false;
+  if (!mk) return true;
+  if (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || isimm(keys) || nn(mk) != nn(keys)) return false;
+  if (tp(mk) == T_BOOL && !(*cm = ct(T_BYTE, mR(mk)))) { *err = true; return false; }
+  *mask = pG(*cm ? *cm : mk);
+  return true;
+}
+
 // Several sums and averages over the same keys and rows in one pass: (names; keys; list of
-// value columns[; mask]); the decline unless the chunked float path takes them all.
-K gagg_multi(K x) {
+// value columns[; mask]); and the co-moments of two columns: (`comom; keys; (x; y)[; mask]) gives
+// (keys; (sums of the deviations' products; of x's squares; of y's squares; pairs); rows). The
+// decline unless the chunked float path or the co-moment path takes them.
+static K gagg_pair(K x, bool cvm) {
   K* a = pK(x);
-  K names = a[0], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  uint32_t k = nn(names);
+  K vals = a[2];
+  uint32_t k = cvm ? 2 : nn(a[0]);
   if (isimm(vals) || tp(vals) != T_LIST || nn(vals) != k || k < 1 || k > 16) { m0(x); return mR(ce[T_LIST]); }
   int aggs[16];
-  for (uint32_t q = 0; q < k; q++) {
-    K s = asym(pI(names)[q]);
+  for (uint32_t q = 0; q < k && !cvm; q++) {
+    K s = asym(pI(a[0])[q]);
     aggs[q] = gagg_code(s);
     m0(s);
   }
-  K cm = 0;
-  const uint8_t* mask = nullptr;
-  if (mk) {
-    if (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || isimm(a[1]) || nn(mk) != nn(a[1])) { m0(x); return mR(ce[T_LIST]); }
-    if (tp(mk) == T_BOOL && !(cm = ct(T_BYTE, mR(mk)))) { m0(x); return 0; }
-    mask = pG(cm ? cm : mk);
-  }
-  K r = gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
+  K cm;
+  const uint8_t* mask;
+  bool err;
+  if (!mask_of(x, &cm, &mask, &err)) { m0(x); return err ? 0 : mR(ce[T_LIST]); }
+  K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
   m0(x);
   return r ? r : mR(ce[T_LIST]);
 }
+K gagg_multi(K x) { return gagg_pair(x, false); }
 
 K gaggT(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
   K* a = pK(x);
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
+  if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   if (isimm(keys) || gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
-  if (kt == T_SYM && T >= 2) {
+  // symbols of many distinct values are found as their 32-bit ids by the hash tables below
+  if (kt == T_SYM && T >= 2 && !(n >= 262144 && !grp_hpart_off && grp_many(keys))) {
     K d = 0, c = 0;
     if (!penc(keys, T, &d, &c)) return gagg_sym(x, d, c);
   }

@@ -113,6 +113,10 @@ extern uint8_t gagg_med_codes_off;
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).
 K gagg_multi(K x);
+// Co-moments of x and y per distinct int, long or symbol key (gagg_cvm.cpp): (keys; (sums of
+// the deviations' products, of x's squares, of y's squares, pairs) as float vectors; first
+// rows), or 0 when it declines (nothing consumed).
+K gagg_cvm(K keys, K x, K y, const uint8_t* mask);
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
 // Float sums in the blocked order of pbs, kept by the block engine for at most maxg groups:

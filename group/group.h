@@ -10,6 +10,10 @@
 // codes is given, one int code per item (its value's position in the distinct vector), from T
 // slices (1..64). Borrows x. 0 on success; 1 on failure with nothing allocated and no error text.
 int penc(K x, int32_t T, K* distinct, K* codes);
+// more than 3,000 distinct items in a sample of about 4,096 of x (32- or 64-bit items)
+bool grp_many(K x);
+// penc for vectors of many distinct values: partitions by hash found on the pool (penc_part.cpp)
+int penc_part(K x, int32_t T, K* distinct, K* codes);
 // doubles a slice table (keys, slot words, size, bits) in place; 1 when memory runs out (the
 // old table is then untouched)
 int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);

@@ -94,9 +94,25 @@ static void pe3(void* ctx, int32_t t) {
   for (uint64_t i = lo; i < hi; i++) j->codes[i] = (int32_t)r[j->codes[i]];
 }
 
+// Many distinct values in a sample of about 4,096 items (more than 3,000): one table merged from
+// the slices' would hold most of the items, so the partitioned encoder takes them.
+bool grp_many(K x) {
+  uint64_t n = nn(x), st = n >> 12 ? n >> 12 : 1, d = 0;
+  uint64_t* h = (uint64_t*)calloc(8192, 8);
+  if (!h) return false;
+  for (uint64_t i = 0; i < n && d <= 3000; i += st) {
+    uint64_t v = (tp(x) == T_LONG ? (uint64_t)pJ(x)[i] : (uint64_t)(uint32_t)pI(x)[i]) + 1, s = (v * PHI) >> 51;
+    while (h[s] && h[s] != v) s = (s + 1) & 8191;
+    if (!h[s]) h[s] = v, d++;
+  }
+  free(h);
+  return d > 3000;
+}
+
 int penc(K x, int32_t T, K* distinct, K* codes) {
   if (T < 1) T = 1;
   if (T > 64) T = 64;
+  if (T >= 2 && nn(x) >= (1u << 20) && grp_many(x)) return penc_part(x, T, distinct, codes);
   EncodeJob* j = (EncodeJob*)calloc(1, sizeof(EncodeJob));
   if (!j) return 1;
   j->source = x; j->width = tp(x) == T_LONG ? 3 : 2; j->n = nn(x); j->slices = T;

@@ -210,7 +210,7 @@ QS.fa2:{[d;w]f:QS.fa[d;w];$[()~f;QS.fw[d;w];f]}
 QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in !d;();~QS.AWF[QS.AW?f]~QS.gv f;()
  ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in QS.A2;(f;*:'1_w);()]}
 QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
- f~`med;g[`med;v];f in`cov`scov`cor;QS.gcv[f;k;g;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
+ f~`med;g[`med;v];f in`cov`scov`cor;QS.gcv[f;k;m;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
 QS.gwp:{[f;g;v]v:$[f~`wavg;(Q.wf[v 0;v 1];v 1);v];p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
 QS.gwa:{[g;v;a]b:g[`sum;v 0];$[()~b;();(a 0;(a 1)%b 1;a 2)]}
 / d: each selected row's deviation from its group's average; a square that is NaN where the
@@ -221,13 +221,8 @@ QS.gv1:{[f;m;g;v;d]p:d*d;$[(+/QS.sm[m;^p])>+/QS.sm[m;^v];();f in`var`dev;QS.gv2[
 QS.gv2:{[f;s]$[()~s;();(s 0;$[f~`dev;%s 1;s 1];s 2)]}
 / sample variance: the sum of the squares over one less than the values (0n for none)
 QS.gv3:{[f;s;c]$[()~s;();()~c;();[r:@[(s 1)%-1+c 1;&0=c 1;:;0n];(s 0;$[f~`sdev;%r;r];s 2)]]}
-/ co-moments by group: x and y as floats, NaN in both where either is null, their means by
-/ group, then the sums of the products of the deviations; an infinite value declines (its
-/ deviations would be NaN, which the sums skip)
-QS.gcv:{[f;k;g;v]$[~&/(@:'v)in`I`F;();[x:0.0+v 0;y:0.0+v 1;w:&(^x)|^y;QS.gc1[f;k;g;@[x;w;:;0n];@[y;w;:;0n]]]]}
-QS.gc1:{[f;k;g;x;y]$[QS.inf[x]|QS.inf y;();[a:g[`avg;x];b:g[`avg;y];$[(()~a)|()~b;();QS.gc2[f;g;a;x-(a 1)j;y-(b 1)j:(a 0)?k]]]]}
-QS.inf:{|/(0w=x)|0w=-x}
-QS.gc2:{[f;g;a;dx;dy]s:g[`sum]'(dx*dy;dx*dx;dy*dy;0+~^dx);$[|/()~/:s;();(a 0;QS.gc3[f]. {x 1}'s;a 2)]}
+/ co-moments by group through gagg (the co-moment builtin's sums, group by group)
+QS.gcv:{[f;k;m;v]r:`gagg $[m~(::);(`comom;k;v);(`comom;k;v;m)];$[()~r;();(r 0;QS.gc3[f]. r 1;r 2)]}
 QS.gc3:{[f;s;sx;sy;c]$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
 QS.sm:{[m;x]$[m~(::);x;m&x]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at

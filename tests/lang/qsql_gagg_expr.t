@@ -44,3 +44,17 @@ k| r   a   s
 > b:select {sum x} v, {avg x} w, {avg x} v by s from u where w>500
 > ((!a)~!b;&/1e-9>{|/{x|-x}x}'(.+.a)-.+.b)
 1 1
+-- co-moments by key: as the co-moment builtin over each group's rows (nulls in both columns,
+-- a group of no pair), within the sums' rounding; with a mask over the rows it keeps
+> x2:@[v;!300;:;0n];w2:@[w;300+!300;:;0N];k2:@[k;!200;:;99]
+> c:{[k;x;y;r;s]{[x;y;i]`cvm(x i;y i)}[x;y]'s@(=k s)r 0}
+> P.cl:{[a;b]&/1e-9>{|/{x|-x}x}'(a-b)%1|{x|-x}b}
+> r:`gagg(`comom;k2;(x2;w2))
+> ((r 0)~?k2;(r 2)~k2?r 0;P.cl[r 1;+c[k2;x2;w2;r;!n]];r[1;3;(r 0)?99])
+(1
+ 1
+ 1
+ 0.0)
+> s:&m;r:`gagg(`comom;k2;(x2;w2);m)
+> ((r 0)~?k2 s;(r 2)~s@(k2 s)?r 0;P.cl[r 1;+c[k2;x2;w2;r;s]])
+1 1 1

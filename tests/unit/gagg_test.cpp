@@ -175,9 +175,11 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
           expect_ref(res, r, kt);
           if (!::testing::Test::HasFatalFailure()) {
             K a = pK(res)[1];
-            if (!first) first = mR(a);
-            else if (tp(a) >= T_BYTE && tp(a) <= T_FLOAT)
+            if (!first) {
+              first = mR(a);
+            } else if (tp(a) >= T_BYTE && tp(a) <= T_FLOAT) {
               EXPECT_EQ(memcmp(pG(a), pG(first), (((size_t)nn(a) << Tw[tp(a)]) + 7) / 8), 0);
+            }
           }
           if (res) m0(res);
           if (::testing::Test::HasFatalFailure()) { if (first) m0(first); return; }
@@ -361,6 +363,22 @@ TEST_F(Gagg, SymbolKeys) {
   fill(d, 70000, 3, 0, ids.size(), true);
   for (auto& k : d.keys) k = ids[(size_t)k];
   sweep(d, T_SYM, gaggT, {1, 8});
+}
+
+// Symbols of many distinct values (their ids found by the partitioned hash tables, not
+// encoded), with a few short names among them, at one thread and several: every aggregate as
+// the reference, every thread count the same bits.
+TEST_F(Gagg, SymbolKeysOfManyDistinctValues) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 150000; i++) ids.push_back(us(("many" + std::to_string(i * 7919)).c_str()));
+  for (int i = 0; i < 26; i++) { char c[2] = {(char)('a' + i), 0}; ids.push_back(us(c)); }
+  Data d;
+  fill(d, 270000, 21, 0, ids.size(), true);
+  for (auto& k : d.keys) k = ids[(size_t)k];
+  K x = ivec(T_SYM, d.keys);
+  EXPECT_TRUE(grp_many(x));
+  m0(x);
+  sweep(d, T_SYM, gaggT, {1, 3, 8});
 }
 
 // The symbols of the groups come back from the codes an encoder gives (codes made here).

@@ -145,6 +145,47 @@ TEST_F(Group, EncoderIndependentOfSlices) {
   }
 }
 
+// Many distinct values (the partitioned encoder from 2^20 items on two threads or more): the
+// distinct values in order of first occurrence and the codes as one slice gives them, for
+// 32-bit, symbol and 64-bit items, nearly all distinct or a pool of repeats; failing
+// allocations fail clean.
+TEST_F(Group, EncoderOfManyDistinctValues) {
+  std::mt19937_64 g(8);
+  const size_t n = (1u << 20) + 4099;
+  for (uint64_t pool : {1ull << 40, 300000ull}) {
+    std::vector<int64_t> ix(n);
+    for (auto& e : ix) e = (int64_t)(g() % pool) - (int64_t)(pool / 2);
+    std::vector<int64_t> small(ix);
+    for (auto& e : small) e = e % 2000000000;
+    K xs = syms(std::vector<int64_t>(small.begin(), small.end())), xi = vec(T_INT, small), xl = vec(T_LONG, ix);
+    for (K x : {xi, xs, xl}) {
+      ASSERT_TRUE(grp_many(x));
+      K d1, c1;
+      ASSERT_EQ(penc(x, 1, &d1, &c1), 0);
+      for (int T : {2, 3, 8}) {
+        K d, c;
+        ASSERT_EQ(penc(x, T, &d, &c), 0);
+        EXPECT_TRUE(mtc_(d, d1)) << "T " << T;
+        EXPECT_TRUE(mtc_(c, c1)) << "T " << T;
+        m0(d), m0(c);
+        ASSERT_EQ(penc(x, T, &d, 0), 0);
+        EXPECT_TRUE(mtc_(d, d1));
+        m0(d);
+      }
+      for (int k = 1; k <= 14; k++) {
+        grp_failat = k;
+        K d, c;
+        int rc = penc_part(x, 4, &d, &c);
+        grp_failat = -1;
+        EXPECT_EQ(err_len(), 0u);
+        if (!rc) { EXPECT_TRUE(mtc_(d, d1)); m0(d), m0(c); }
+      }
+      m0(d1), m0(c1);
+    }
+    m0(xi), m0(xs), m0(xl);
+  }
+}
+
 TEST_F(Group, EncoderFailsCleanAndDistinctFallsBack) {
   std::vector<int64_t> ix(70000);
   for (size_t i = 0; i < ix.size(); i++) ix[i] = (int64_t)((i * 7919) % 2500);

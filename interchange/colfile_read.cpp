@@ -46,6 +46,25 @@ K dmap(int fd, int t, uint64_t count, uint64_t bytes, uint64_t off, bool* full) 
   return 0;
 }
 
+// A file whose data starts `head` bytes (less than 64) into it is mapped whole from the second
+// page of the region: the block header then ends `head` bytes into that page, its last bytes
+// over the file's own header (a private copy of that page holds them). 0 as dmap.
+static K dmap_head(int fd, int t, uint64_t count, uint64_t bytes, uint64_t head) {
+  uint8_t* r = (uint8_t*)mm(bytes + head + pg, 1);
+  if (!r) return 0;
+  void* m = mmap(r + pg, bytes + head, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, fd, 0);
+  // a failed mapping leaves the second page unusable: the block given back then has its header
+  // wholly in the first page, as dmap's
+  K x = (K)(uintptr_t)(r + pg + (m == (void*)(r + pg) ? head : 0));
+  BlockHeader* h = HD(x);
+  memset(h, 0, sizeof *h);
+  h->type = (uint8_t)t, h->rc = 1, h->n = (uint32_t)count;
+  if (m == (void*)(r + pg)) return x;
+  m0(x);
+  return 0;
+}
+
 K dload(int fd, int t, uint64_t count, uint64_t bytes) {
   if (!count) return an(0, t);
   if (count >> 32) return ez0();
@@ -79,8 +98,15 @@ static K rcqv(int fd, unsigned kt, unsigned at, uint64_t cnt, uint64_t off) {
   if (cnt >> 32) return ez0();
   int vt = QV[kt];
   uint64_t w = QW[kt];
-  K x = an((uint32_t)cnt, vt);
   bool direct = vt != T_BOOL && w == ((uint64_t)1 << Tw[vt]) >> 3;
+  K x = 0;
+  // the items of a vector file start 16 bytes in: mapped with its header when they can be
+  if (direct && cnt && off < 64 && !dload_nomap && pg) x = dmap_head(fd, vt, cnt, cnt * w, off);
+  if (x) {
+    HD(x)->attr = (uint8_t)(at < 5 ? at : 0);
+    return x;
+  }
+  x = an((uint32_t)cnt, vt);
   if (direct) {
     if (drall(fd, pG(x), cnt * w, off)) { m0(x); return eo0(); }
   } else {

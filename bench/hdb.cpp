@@ -4,8 +4,9 @@
 // sz long) in kdb+'s layouts under /tmp; this process loads it and prints the resident memory
 // after the load, a one-partition aggregation against the same query over that partition
 // alone in memory, and aggregations over every partition by date and by s, against the table
-// read whole (what the loader gave before it kept partitions on disk). Medians of 7 runs; the
-// answers are checked equal. The directory is removed after.
+// read whole (what the loader gave before it kept partitions on disk; KORVI_HDB_WHOLE=0 skips
+// it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
+// directory is removed after.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -93,6 +94,12 @@ int main() {
   row("sum sz, avg px by s, one partition", a, "on disk", b, "in memory (that partition)");
   run("m:0");
 
+  if (!env_or("KORVI_HDB_WHOLE", 1, 0, 1)) {
+    const char* qa[] = {"select sum sz by date from trade", "select sum sz by s from trade"};
+    for (const char* q : qa) printf("%-56s on disk %9.2f ms\n", q, med_of([&] { run(q); }, REPS));
+    printf("resident after the queries: %.1f MB\n", rss_mb());
+    return system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
+  }
   // the table read whole, as the loader gave it before
   double tw = now();
   run("w:0!trade");

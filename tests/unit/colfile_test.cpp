@@ -446,6 +446,28 @@ TEST_F(Col, KdbVectorFilesMappedAndReadAgree) {
   m0(ev("v:0"));
 }
 
+// indexes into a symbol list, own (32-bit) and kdb+ (64-bit, mapped), picked in slices on the
+// pool: the symbols at every size; an index outside the list in any slice gives 'sym
+TEST_F(Col, SymbolIndexesPickedAtEverySize) {
+  K syms = ev("`a`b`c`d`e");
+  for (const char* n : {"5", "40000", "200003"}) {
+    for (bool q : {false, true}) {
+      std::string ix = "(" + std::string(n) + ")#3 1 4 1 0 2";
+      ASSERT_TRUE(put("s", ev(ix.c_str()), 5, 0, q)) << n;
+      std::string want = "`a`b`c`d`e@" + ix;
+      EXPECT_TRUE(same(getsyms("s", mR(syms)), ev(want.c_str()))) << n << " " << q;
+      for (const char* at : {"0", "-1+#v"}) {  // the first and the last slice
+        std::string bad = "v:" + ix + ";v[" + at + "]:5;v";
+        ASSERT_TRUE(put("s", ev(bad.c_str()), 5, 0, q)) << n;
+        EXPECT_EQ(getsyms("s", mR(syms)), 0u) << n << " " << q << " " << at;
+        EXPECT_EQ(ename(), "sym") << n << " " << q << " " << at;
+      }
+    }
+  }
+  m0(syms);
+  m0(ev("v:0"));
+}
+
 TEST_F(Col, LoadedValueIsolatedFromFile) {
   ASSERT_TRUE(put("m", ev("1.5*!10000"), -1));
   Bytes before = file("m");

@@ -4,6 +4,7 @@
 #include "interchange/colfile.h"
 #include "interchange/ipc.h"
 #include "lists/lists.h"
+#include "runtime/par.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -46,6 +47,25 @@ K dmap(int fd, int t, uint64_t count, uint64_t bytes, uint64_t off, bool* full) 
   return 0;
 }
 
+// A file whose data starts `head` bytes (less than 64) into it is mapped whole from the second
+// page of the region: the block header then ends `head` bytes into that page, its last bytes
+// over the file's own header (a private copy of that page holds them). 0 as dmap.
+static K dmap_head(int fd, int t, uint64_t count, uint64_t bytes, uint64_t head) {
+  uint8_t* r = (uint8_t*)mm(bytes + head + pg, 1);
+  if (!r) return 0;
+  void* m = mmap(r + pg, bytes + head, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, fd, 0);
+  // a failed mapping leaves the second page unusable: the block given back then has its header
+  // wholly in the first page, as dmap's
+  K x = (K)(uintptr_t)(r + pg + (m == (void*)(r + pg) ? head : 0));
+  BlockHeader* h = HD(x);
+  memset(h, 0, sizeof *h);
+  h->type = (uint8_t)t, h->rc = 1, h->n = (uint32_t)count;
+  if (m == (void*)(r + pg)) return x;
+  m0(x);
+  return 0;
+}
+
 K dload(int fd, int t, uint64_t count, uint64_t bytes) {
   if (!count) return an(0, t);
   if (count >> 32) return ez0();
@@ -79,8 +99,15 @@ static K rcqv(int fd, unsigned kt, unsigned at, uint64_t cnt, uint64_t off) {
   if (cnt >> 32) return ez0();
   int vt = QV[kt];
   uint64_t w = QW[kt];
-  K x = an((uint32_t)cnt, vt);
   bool direct = vt != T_BOOL && w == ((uint64_t)1 << Tw[vt]) >> 3;
+  K x = 0;
+  // the items of a vector file start 16 bytes in: mapped with its header when they can be
+  if (direct && cnt && off < 64 && !dload_nomap && pg) x = dmap_head(fd, vt, cnt, cnt * w, off);
+  if (x) {
+    HD(x)->attr = (uint8_t)(at < 5 ? at : 0);
+    return x;
+  }
+  x = an((uint32_t)cnt, vt);
   if (direct) {
     if (drall(fd, pG(x), cnt * w, off)) { m0(x); return eo0(); }
   } else {
@@ -119,14 +146,42 @@ static K rcqv(int fd, unsigned kt, unsigned at, uint64_t cnt, uint64_t off) {
   return x;
 }
 
-// symbol vector of the names that 64-bit indexes pick from syms (borrowed); 'sym when one is
-// outside the list
-static K pick_syms(const int64_t* ix, uint64_t n, K syms) {
-  K r = an((uint32_t)n, T_SYM);
-  for (uint64_t i = 0; i < n; i++) {
-    if (ix[i] < 0 || (uint64_t)ix[i] >= nn(syms)) { m0(r); return esym(); }
-    pI(r)[i] = pI(syms)[ix[i]];
+// the symbols that indexes (64-bit, or 32-bit taken unsigned) pick from a list of ns ids, in
+// slices on the pool; a slice meeting an index outside the list sets bad
+struct PickJob { const void* ix; bool wide; uint64_t n, lim; const int32_t* ids; int32_t* out; int32_t T; int bad; };
+static void pick_slice(void* p, int32_t k) {
+  PickJob* j = (PickJob*)p;
+  uint64_t a = j->n * (uint64_t)k / (uint64_t)j->T, e = j->n * (uint64_t)(k + 1) / (uint64_t)j->T;
+  bool bad = false;
+  if (j->wide) {
+    const int64_t* ix = (const int64_t*)j->ix;
+    for (uint64_t i = a; i < e; i++) {
+      uint64_t v = (uint64_t)ix[i];
+      bad |= v >= j->lim;
+      j->out[i] = j->ids[v < j->lim ? v : 0];
+    }
+  } else {
+    const uint32_t* ix = (const uint32_t*)j->ix;
+    for (uint64_t i = a; i < e; i++) {
+      uint32_t v = ix[i];
+      bad |= v >= j->lim;
+      j->out[i] = j->ids[v < j->lim ? v : 0];
+    }
   }
+  if (bad) __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED);
+}
+// symbol vector of the names that n indexes pick from the first lim of syms (borrowed); 'sym
+// when one is outside them
+static K pick_syms(const void* ix, bool wide, uint64_t n, uint64_t lim, K syms) {
+  K r = an((uint32_t)n, T_SYM);
+  if (!lim) {
+    if (!n) return r;
+    m0(r);
+    return esym();
+  }
+  PickJob j = {ix, wide, n, lim, pI(syms), pI(r), par_thread_count(n), 0};
+  par_run(j.T, pick_slice, &j);
+  if (j.bad) { m0(r); return esym(); }
   return r;
 }
 
@@ -161,11 +216,11 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
     if (cnt >> 32 || cnt > (size - COL_HEAD) / w) return eformat();
     if (cnt_only) return kt && (kt > 19 || !qnyi(kt)) ? aj((int64_t)cnt) : en0();
     if (kt > 19) {
-      K ix = an((uint32_t)cnt, T_LONG);
-      if (drall(fd, pG(ix), cnt * 8, COL_HEAD)) { m0(ix); return eo0(); }
+      K ix = dload(fd, T_LONG, cnt, cnt * 8);  // the indexes mapped when they can be
+      if (!ix) return 0;
       K r = ix;
       if (syms) {
-        r = pick_syms(pJ(ix), cnt, syms);
+        r = pick_syms(pJ(ix), true, cnt, nn(syms), syms);
         m0(ix);
         if (!r) return 0;
       }
@@ -242,13 +297,9 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms, bool cnt_only) {
       if (!(x = dload(fd, T_INT, cnt, len))) return 0;
       if (!syms) return x;
       if (nn(syms) < dom) { m0(x); return esym(); }
-      K r = an((uint32_t)cnt, T_SYM);
-      for (uint64_t i = 0; i < cnt; i++) {
-        uint32_t v = (uint32_t)pI(x)[i];
-        if (v >= dom) { m0(r); m0(x); return esym(); }
-        pI(r)[i] = pI(syms)[v];
-      }
+      K r = pick_syms(pI(x), false, cnt, dom, syms);
       m0(x);
+      if (!r) return 0;
       HD(r)->attr = (uint8_t)at;
       return r;
     }

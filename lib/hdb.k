@@ -99,9 +99,11 @@ Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
 / select and exec over partitioned table p, where c, by b, aggregates a (as qfsel takes them):
 / the leading conditions on the partition column choose the partitions; the rest of the query
 / runs per partition and the results are combined (Q.pfast), or over the selected partitions'
-/ named columns joined (Q.pgen); a query naming i reads every partition
+/ named columns joined (Q.pgen); a query naming i reads every partition (i counts the rows of
+/ the whole table)
 Q.psel:{[p;c;b;a]u:Q.pqn[c;b;a];$[`i in u;Q.pgen[p;!#p`v;c;b;a;u];Q.psel1[p;Q.plead[p;c];b;a;u]]}
-Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:Q.pfast[p;J;L 1;b;a;u];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
+/ (one partition: its named columns are the table, nothing to combine)
+Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:$[1<#J;Q.pfast[p;J;L 1;b;a;u];Q.PD];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
 / the names a query's trees refer to
 Q.pqn:{[c;b;a]?,/QS.nms'c,$[`m~@b;.b;()],$[`m~@a;.a;()~a;();,a]}
 / the indexes of the partitions the conditions c on the partition column keep
@@ -139,7 +141,7 @@ Q.PFP:1
 Q.pfast:{[p;J;c;b;a;u]cs:Q.pcols p;ok:Q.PFP&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;#a;0]
  ok:$[ok;&/{[cs;w](`A~@w)&(2=#w)&$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;((**w)in Q.PF)&((*w 1)in cs)&QS.std[**w];0];0]}[cs]'.a;0]
  ok:$[ok;$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];0]
- ok:$[ok;&/Q.prow[cs]'c;0]
+ ok:$[ok;$[#c;&/Q.prow[cs]'c;1];0]
  $[ok;Q.pf1[p;J;c;b;a;cs@&(cs in u)|cs=p`k];Q.PD]}
 / whether condition w acts row by row: columns and atoms under comparisons, arithmetic and
 / the logical verbs, in and within of constants
@@ -147,20 +149,29 @@ Q.PR:({*`p x}'("a=b";"a<b";"a>b";"a+b";"a-b";"a*b";"a%b";"a&b";"a|b";"a^b";"~a";
 Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
  |/(*w)~/:(,`in;,`within);$[3=#w;Q.prow[cs;w 1]&~Q.pnc[cs;w 2];0]
  |/(*w)~/:Q.PR;&/Q.prow[cs]'1_w;0]}
-/ hidden names: nn the rows kept, sn and cn the sums and counts of the avg columns x v
-Q.pf1:{[p;J;c;b;a;cs]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+/ hidden names: nn the rows kept, sn and cn the sums and counts of the avg columns x v. A by
+/ key that is the partition column is one value per partition: each partition's results get it
+/ as a column instead of being grouped by it (bk those keys, b1 the by left)
+Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
+ Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)]}
+Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
- a1:(N[0],(o w),N[1],N 2)!(,(,`count;,p`k)),((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
- Q.pf3[p;J;c;b;cs;(o;f;x v;v;N;a1)]}
-/ each partition's partial results, those that kept rows combined
-Q.pf3:{[p;J;c;b;cs;S]N:S 4
- q:{[p;c;b;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;b;S 5];$[`m~@b;unkey r;r]}[p;c;b;cs;S]'J
- q:q@&{[nn;x]0<+/x nn}[*N]'q
+ a1:(N[0],(o w),N[1],N 2)!(,(,`count;,K 2)),((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
+/ (by keys that are the partition column; the by without them, 0b when none is left)
+Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
+/ each partition's partial results (on the pool when Q.PPE is set), those that kept rows
+/ combined
+Q.PPE:1
+Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
+ g:{[p;c;B;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;B 1;S 5]
+  r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
+ q:$[Q.PPE&1<#J;`pe (g;J);g'J];q:q@&{[nn;x]0<+/x nn}[*N]'q
  $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
 Q.PV:*`p "a%b"
-Q.pf2:{[t;b;o;f;sn;cn;v]F:`sum`sum`min`max`first`last`avg!`sum`sum`min`max`first`last`sum
+Q.pf2:{[t;b;o;f;sn;cn;v]F:`sum`count`min`max`first`last`avg!`sum`sum`min`max`first`last`sum
  a2:o!{[F;f;o](,F f;,o)}[F]'[f;o]
- a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn]
+ $[#v;a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn];]
  QS.sel[t;();$[`m~@b;(!b)!,'!b;0b];a2]}
 
 / the public words of this module

@@ -279,7 +279,9 @@ void m0c(K x, int k) {
 static inline void free_block(K x) {
   int k = HD(x)->cls;
   if (k && HD(x)->row1) row1_drop(x);  // a table block handed over under another type
-  if (k == 0) unmap_later(x - pg);
+  // a mapped file block: its region starts at the page holding the header (the data starts at
+  // the second page, or a few bytes into it where a file header is mapped with the data)
+  if (k == 0) unmap_later((x - 64) & ~(uint64_t)(pg - 1));
   else if (k >= 9) m0c(x, k);
   else push_free(x, k);
 }

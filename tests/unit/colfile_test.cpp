@@ -513,6 +513,63 @@ TEST_F(Col, MappedAndReadAgree) {
   m0(a);
 }
 
+// kdb+ vector files of the types stored at their own width are mapped with their 16-byte header
+// (the block header ends over it)
+TEST_F(Col, KdbVectorFilesMappedAndReadAgree) {
+  struct Case { const char* src; bool mapped; };
+  const Case cases[] = {{"1.5*!100000", true}, {"7000#-7 5 3", true}, {"100#\"abc\"", true},
+                        {"2020.01.01+!5000", true}, {"1000#011b", true}, {",2.5", true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(put("q", ev(c.src), -1, 0, true)) << c.src;
+    Bytes before = file("q");
+    dload_nomap = 0;
+    uint32_t files = mreg_files();
+    K a = get("q");
+    ASSERT_TRUE(a) << c.src << ": " << ename();
+    EXPECT_EQ(HD(a)->cls == 0, c.mapped) << c.src;
+    EXPECT_EQ(mreg_files(), files + c.mapped) << c.src;
+    dload_nomap = 1;
+    K b = get("q");
+    ASSERT_TRUE(b) << c.src;
+    EXPECT_NE(HD(b)->cls, 0) << c.src;
+    EXPECT_TRUE(same(mR(a), b)) << c.src;
+    EXPECT_TRUE(same(mR(a), ev(c.src))) << c.src;
+    m0(a);
+    mflush();
+    EXPECT_EQ(mreg_files(), files) << c.src;
+    EXPECT_EQ(file("q"), before) << c.src;  // the header written over the file's stays private
+  }
+  dload_nomap = 0;
+  ASSERT_TRUE(put("q", ev("1.5*!10000"), -1, 0, true));
+  Bytes before = file("q");
+  std::string src = "v:`rcol \"" + at("q") + "\"; v[0]:99.0; (v 0;v 1;#v)";
+  EXPECT_TRUE(same(ev(src.c_str()), ev("(99.0;1.5;10000)")));
+  EXPECT_EQ(file("q"), before);
+  m0(ev("v:0"));
+}
+
+// indexes into a symbol list, own (32-bit) and kdb+ (64-bit, mapped), picked in slices on the
+// pool: the symbols at every size; an index outside the list in any slice gives 'sym
+TEST_F(Col, SymbolIndexesPickedAtEverySize) {
+  K syms = ev("`a`b`c`d`e");
+  for (const char* n : {"5", "40000", "200003"}) {
+    for (bool q : {false, true}) {
+      std::string ix = "(" + std::string(n) + ")#3 1 4 1 0 2";
+      ASSERT_TRUE(put("s", ev(ix.c_str()), 5, 0, q)) << n;
+      std::string want = "`a`b`c`d`e@" + ix;
+      EXPECT_TRUE(same(getsyms("s", mR(syms)), ev(want.c_str()))) << n << " " << q;
+      for (const char* at : {"0", "-1+#v"}) {  // the first and the last slice
+        std::string bad = "v:" + ix + ";v[" + at + "]:5;v";
+        ASSERT_TRUE(put("s", ev(bad.c_str()), 5, 0, q)) << n;
+        EXPECT_EQ(getsyms("s", mR(syms)), 0u) << n << " " << q << " " << at;
+        EXPECT_EQ(ename(), "sym") << n << " " << q << " " << at;
+      }
+    }
+  }
+  m0(syms);
+  m0(ev("v:0"));
+}
+
 TEST_F(Col, LoadedValueIsolatedFromFile) {
   ASSERT_TRUE(put("m", ev("1.5*!10000"), -1));
   Bytes before = file("m");

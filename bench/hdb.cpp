@@ -1,0 +1,128 @@
+// hdb.cpp: a partitioned database on disk against the same data in memory. A child process
+// writes KORVI_HDB_PARTS date partitions (20 by default, up to 100) of KORVI_HDB_ROWS rows
+// each (1M by default, up to 10M) of a trade table (s enumerated over 100 symbols, px float,
+// sz long) in kdb+'s layouts under /tmp; this process loads it and prints the resident memory
+// after the load, a one-partition aggregation against the same query over that partition
+// alone in memory, and aggregations over every partition by date and by s, against the table
+// read whole (what the loader gave before it kept partitions on disk; KORVI_HDB_WHOLE=0 skips
+// it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
+// directory is removed after.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <string>
+#include "timing.h"
+#include "include/korvi.h"
+#include "bench/abi_run.h"
+
+static const int REPS = 7;
+static void run(const std::string& src) { abi_run(src.c_str(), true); }
+
+static bool holds(const std::string& src) {
+  korvi_handle r = korvi_eval_qsql(src.c_str());
+  int ok = 0;
+  int64_t v = r ? korvi_to_int(r, &ok) : 0;
+  korvi_release(r);
+  return ok && v == 1;
+}
+
+// resident memory of this process in MB
+static double rss_mb() {
+  FILE* f = fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  while (fgets(line, sizeof line, f))
+    if (!strncmp(line, "VmRSS:", 6)) kb = atof(line + 6);
+  fclose(f);
+  return kb / 1024;
+}
+
+static long env_or(const char* name, long dflt, long lo, long hi) {
+  const char* v = getenv(name);
+  long n = v && *v ? atol(v) : dflt;
+  return n < lo ? lo : n > hi ? hi : n;
+}
+
+// the database, written by a child so that none of its memory stays with the measuring process
+static bool generate(const std::string& dir, long parts, long rows) {
+  pid_t c = fork();
+  if (c < 0) return false;
+  if (c == 0) {
+    if (!abi_boot()) _exit(1);
+    run("SY:`$\"s\",/:$!100;`wcq (\"" + dir + "/sym\";SY;-1;0)");
+    run("hw:{[d;p;n]f:d,\"/\",p,\"/trade/\";`wcq ((f,\".d\";`s`px`sz;-1;0);(f,\"s\";n?100;100;0);"
+        "(f,\"px\";n?100.0;-1;0);(f,\"sz\";n?1000;-1;0));}");
+    for (long p = 0; p < parts; p++)
+      run("hw[\"" + dir + "\";$2024.01.01+" + std::to_string(p) + ";" + std::to_string(rows) + "]");
+    _exit(0);
+  }
+  int st = 0;
+  waitpid(c, &st, 0);
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+static void row(const char* what, double a, const char* an, double b, const char* bn) {
+  printf("%-56s %s %9.2f ms   %s %9.2f ms   x%.2f\n", what, an, a, bn, b, a / b);
+}
+
+int main() {
+  long parts = env_or("KORVI_HDB_PARTS", 20, 6, 100);
+  long rows = env_or("KORVI_HDB_ROWS", 1000000, 1000, 10000000);
+  std::string dir = "/tmp/korvi_hdb_" + std::to_string(getpid());
+  double tg = now();
+  if (!generate(dir, parts, rows)) { fprintf(stderr, "the generator failed\n"); return 1; }
+  tg = now() - tg;
+  if (!abi_boot()) return 1;
+  printf("%ld partitions x %ld rows written in %.1f s (KORVI_THREADS=%s)\n", parts, rows, tg,
+         getenv("KORVI_THREADS") ? getenv("KORVI_THREADS") : "all");
+  double r0 = rss_mb(), tl = now();
+  run("loaddb \"" + dir + "\"");
+  tl = (now() - tl) * 1e3;
+  double r1 = rss_mb();
+  printf("resident after \\l: %.1f MB (%.1f MB before it; load %.1f ms)\n", r1, r0, tl);
+
+  std::string q1 = "select sum sz, avg px by s from ";
+  run("m:select from trade where date=2024.01.05");
+  run("r1:" + q1 + "trade where date=2024.01.05");
+  run("r2:" + q1 + "m");
+  if (!holds("r1~r2")) { fprintf(stderr, "the one-partition answers differ\n"); return 1; }
+  double a, b;
+  med_pair([&] { run(q1 + "trade where date=2024.01.05"); }, [&] { run(q1 + "m"); }, REPS, &a, &b);
+  row("sum sz, avg px by s, one partition", a, "on disk", b, "in memory (that partition)");
+  run("m:0");
+
+  if (!env_or("KORVI_HDB_WHOLE", 1, 0, 1)) {
+    const char* qa[] = {"select sum sz by date from trade", "select sum sz by s from trade"};
+    for (const char* q : qa) printf("%-56s on disk %9.2f ms\n", q, med_of([&] { run(q); }, REPS));
+    printf("resident after the queries: %.1f MB\n", rss_mb());
+    return system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
+  }
+  // the table read whole, as the loader gave it before
+  double tw = now();
+  run("w:0!trade");
+  tw = (now() - tw) * 1e3;
+  printf("resident with the table read whole: %.1f MB (read in %.1f ms)\n", rss_mb(), tw);
+  // (query head, table tail): the table is trade on disk or w read whole
+  const char* qs[][2] = {{"select sum sz, avg px by s from ", " where date=2024.01.05"},
+                         {"select sum sz by date from ", ""},
+                         {"select sum sz by s from ", ""},
+                         {"select sum sz, avg px by s from ", ""}};
+  for (auto& q : qs) {
+    std::string h = q[0], tail = q[1];
+    run("r1:" + h + "trade" + tail);
+    run("r2:" + h + "w" + tail);
+    // float sums may differ in their last bits (the partitions' sums are added)
+    if (!holds("((!r1)~!r2)&&/,/{d:x-y;1e-9>(d|-d)%1|y|-y}'[.+.r1;.+.r2]")) {
+      fprintf(stderr, "the answers differ: %s\n", q[0]);
+      return 1;
+    }
+    med_pair([&] { run(h + "trade" + tail); }, [&] { run(h + "w" + tail); }, REPS, &a, &b);
+    row((h + "t" + tail).c_str(), a, "on disk", b, "read whole");
+  }
+  run("w:0");
+  int rc = system(("rm -rf " + dir).c_str());
+  return rc == 0 ? 0 : 1;
+}

@@ -163,11 +163,23 @@ static K jnum(JCur* c) {
 
 static K jx(JCur* c);
 
-// v appended to the items a (both consumed). An empty object stays one empty dict: appended to
-// no items it starts a general list, never a table with no columns that later items would
-// vanish into or shift past. A failed append sets err.
+// an object that can become a table's first row: it has keys, and so has every object among
+// its values, at every depth (an empty one would become a column of no rows)
+static bool tabular(K d) {
+  if (!_N64(pK(d)[0])) return false;
+  K v = pK(d)[1];
+  if (tp(v) != T_LIST) return true;
+  for (uint32_t i = 0, n = nn(v); i < n; i++)
+    if (tp(pK(v)[i]) == T_DICT && !tabular(pK(v)[i])) return false;
+  return true;
+}
+
+// v appended to the items a (both consumed). The first object of an array becomes a table's
+// first row only when it is tabular: an empty object stays one empty dict, never a table
+// with no columns or no rows that later items would vanish into or shift past. A failed
+// append sets err.
 static K jpush(JCur* c, K a, K v) {
-  if (!_N64(a) && tp(v) == T_DICT && !_N64(pK(v)[0])) {
+  if (!_N64(a) && tp(v) == T_DICT && !tabular(v)) {
     m0(a);
     a = aL(1);
     pK(a)[0] = v;

@@ -278,6 +278,32 @@ a
 > \l cut
 > count t
 1000
+-- a symbol list cut short, a vector file cut inside its header: the load fails naming them
+> \cd ..
+> `wcq (("cut/sym";`a`b`c;-1;0);("cut/t/.d";,`f;-1;0);("cut/t/f";0 1 2;3;0))
+("cut/sym"
+ "cut/t/.d"
+ "cut/t/f")
+> \l cut
+> t
+f
+-
+a
+b
+c
+> \cd ..
+> "cut/sym" 1: 12#1:"cut/sym"
+> \l cut
+'format: sym
+  \l cut
+> `wcq (("cut/sym";`a`b`c;-1;0);("cut/t/f";1.5 2.5;-1;0))
+("cut/sym"
+ "cut/t/f")
+> "cut/t/f" 1: 12#1:"cut/t/f"
+> \l cut
+'format: t/f
+  \l cut
+> \cd cut
 
 
 -- partitioned tables stay on disk: every query shape over date, month and int partitions, in

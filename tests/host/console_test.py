@@ -78,6 +78,8 @@ def editing(home):
     full = s.wait(lambda t: len(edit_line(s)[0]) >= 70 and edit_line(s)[0].endswith("xxx"), 5)
     check("a full line ignores more", full, edit_line(s))
     s.type(CTRL["C"])
+    # keys typed before the editor is back in raw mode would be echoed by the terminal itself
+    s.wait(lambda t: edit_line(s) == ("", 0), 3)
     # the result of an edited line is evaluated
     s.type(b"2*21" + LEFT + b"\x7f3\r")
     check("edited line evaluated", s.wait("2*31\n62", 5), s.screen.text())

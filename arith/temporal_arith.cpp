@@ -93,7 +93,7 @@ K tkc(K x, K y, int kx, int ky, int32_t op) {
   int64_t a = tval(x), b = tval(y);
   m0(y);
   auto ns = [](int k, int64_t v) -> I128 {
-    if (k == T_MONTHA) return (I128)month_days(v) * NS_DAY;
+    if (k == T_MONTHA) return v == NJ ? 0 : (I128)month_days(v) * NS_DAY;  // a null is replaced below
     return (I128)v * nsu(k);
   };
   I128 u, w;

@@ -3,8 +3,9 @@
 // of 100,000, v1 1-5, v2 1-15, v3 floats 0-100, and k, an int of 10M values for the big
 // join); right tables keyed on an int: small (10 rows, on id4), medium (10,000 rows, on id6,
 // sharing id5 with x) and big (10M rows, on k); and medium keyed on the symbol id3. ej on the
-// same rows beside the inner joins. Medians of 5 runs on all threads and on one
-// (KORVI_THREADS=1); JOIN_N sets the rows of x (and of big). The machine may be shared.
+// same rows beside the inner joins. The first run on all threads, then medians of 5 runs on
+// all threads and on one (KORVI_THREADS=1); JOIN_N sets the rows of x (and of big). The
+// machine may be shared.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -51,16 +52,16 @@ int main() {
   };
   int cores = par_cpu_count();
   printf("joins of x (%ld rows); median ms of %d runs; all threads = %d\n", n, REPS, cores);
-  printf("%-40s %12s %12s\n", "", "all threads", "1 thread");
+  printf("%-40s %12s %12s %12s\n", "", "first run", "all threads", "1 thread");
   for (const Q& q : qs) {
-    double m[2];
+    double m[2], first = 0;
     for (int th = 0; th < 2; th++) {
       setenv("KORVI_THREADS", th ? "1" : std::to_string(cores).c_str(), 1);
-      double first = best([&] { run(q.src); }, 1);
+      double f = best([&] { run(q.src); }, 1);
+      if (!th) first = f;
       m[th] = med_of([&] { run(q.src); }, REPS);
-      if (!th) printf("%-40s", q.what), (void)first;
     }
-    printf(" %12.1f %12.1f\n", m[0], m[1]);
+    printf("%-40s %12.1f %12.1f %12.1f\n", q.what, first, m[0], m[1]);
     fflush(stdout);
   }
   unsetenv("KORVI_THREADS");

@@ -2,6 +2,7 @@
 // columns hold equal keys, ordered by j then i: x is indexed through a direct table over a small
 // value span or a Fibonacci hash table, and grouped by key only when it repeats a key.
 #include <sched.h>
+#include <sys/mman.h>
 #include <stdlib.h>
 #include "group/join.h"
 #include "arith/cast.h"
@@ -39,7 +40,17 @@ struct EqIndex {
   int bits;
 };
 
-static void* cmalloc(uint64_t bytes) { return aligned_alloc(64, (bytes + 63) & ~(uint64_t)63); }
+// scratch of 64-byte lines; a big index in huge pages where the system has them (its random
+// probes would otherwise fault in and miss the translation cache page by page)
+static void* cmalloc(uint64_t bytes) {
+  const uint64_t H = 2097152;
+  if (bytes < 4 * H) return aligned_alloc(64, (bytes + 63) & ~(uint64_t)63);
+  void* p = aligned_alloc(H, (bytes + H - 1) & ~(H - 1));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (p) madvise(p, (bytes + H - 1) & ~(H - 1), MADV_HUGEPAGE);
+#endif
+  return p;
+}
 
 // the slot of key k: direct offset, or the hash slot that holds it or the empty one that ends
 // its probe; -1 outside the direct span

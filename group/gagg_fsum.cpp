@@ -27,8 +27,8 @@ struct FsumJob {
   int32_t k;
   const void* vals[FS_COLS];
   int32_t vw[FS_COLS];     // 0..3 integer widths, 4 float
-  // per chunk: span selected-row counts, span first rows, then per column span sums and span
-  // counts of non-null values
+  // per chunk (each 8-byte aligned): per column span sums, then span selected-row counts, span
+  // first rows and per column span counts of non-null values
   uint8_t* tab;
   uint64_t stride;         // bytes of a chunk's tables
   uint64_t next;
@@ -39,13 +39,15 @@ struct FsumJob {
   uint64_t* mcnt;
 };
 
-static inline uint32_t* ch_rows(const FsumJob* j, uint64_t c) { return (uint32_t*)(j->tab + c * j->stride); }
-static inline int32_t* ch_first(const FsumJob* j, uint64_t c) { return (int32_t*)(j->tab + c * j->stride) + j->span; }
 static inline double* ch_sum(const FsumJob* j, uint64_t c, int q) {
-  return (double*)(j->tab + c * j->stride + 8 * j->span) + (uint64_t)q * j->span;
+  return (double*)(j->tab + c * j->stride) + (uint64_t)q * j->span;
 }
+static inline uint32_t* ch_rows(const FsumJob* j, uint64_t c) {
+  return (uint32_t*)(j->tab + c * j->stride + 8 * (uint64_t)j->k * j->span);
+}
+static inline int32_t* ch_first(const FsumJob* j, uint64_t c) { return (int32_t*)ch_rows(j, c) + j->span; }
 static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
-  return (uint32_t*)(j->tab + c * j->stride + 8 * j->span + 8 * (uint64_t)j->k * j->span) + (uint64_t)q * j->span;
+  return ch_rows(j, c) + 2 * j->span + (uint64_t)q * j->span;
 }
 
 // the slots of the m entries of a block (rows rb, or start.. without a mask)
@@ -208,7 +210,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
       j.chunks = (n + j.rows - 1) / j.rows;
     }
     for (int q = 0; q < k; q++) j.vals[q] = pG(vals[q]), j.vw[q] = tp(vals[q]) == T_FLOAT ? 4 : wcode(tp(vals[q]));
-    j.stride = S * (8 + 12 * (uint64_t)k);
+    j.stride = (S * (8 + 12 * (uint64_t)k) + 7) & ~7ull;
     j.tab = (uint8_t*)ag_malloc(j.stride * j.chunks);
     j.mrows = (uint64_t*)ag_malloc(S * 8);
     j.mfirst = (int32_t*)ag_malloc(S * 4);

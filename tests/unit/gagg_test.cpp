@@ -126,6 +126,18 @@ static void expect_ref(K res, const Ref& r, int kt) {
   }
 }
 
+// Keep the aggregates of the first result in *first; each later one must hold the same bits.
+static void same_bits(K res, K* first) {
+  if (!res || tp(res) != T_LIST || nn(res) != 3) return;
+  K a = pK(res)[1];
+  if (!*first) {
+    *first = mR(a);
+  } else if (tp(a) >= T_BYTE && tp(a) <= T_FLOAT) {
+    ASSERT_EQ(nn(a), nn(*first));
+    EXPECT_EQ(memcmp(pG(a), pG(*first), (((size_t)nn(a) << Tw[tp(a)]) + 7) / 8), 0);
+  }
+}
+
 static void expect_ref_free(K res, const Ref& r, int kt) {
   expect_ref(res, r, kt);
   if (res) m0(res);
@@ -173,14 +185,7 @@ static void sweep(Data& d, int kt, K (*entry)(K), std::initializer_list<int> ths
           K x = mk ? lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, d.keys), mR(d.vals[v])});
           K res = entry(x);
           expect_ref(res, r, kt);
-          if (!::testing::Test::HasFatalFailure()) {
-            K a = pK(res)[1];
-            if (!first) {
-              first = mR(a);
-            } else if (tp(a) >= T_BYTE && tp(a) <= T_FLOAT) {
-              EXPECT_EQ(memcmp(pG(a), pG(first), (((size_t)nn(a) << Tw[tp(a)]) + 7) / 8), 0);
-            }
-          }
+          if (!::testing::Test::HasFatalFailure()) same_bits(res, &first);
           if (res) m0(res);
           if (::testing::Test::HasFatalFailure()) { if (first) m0(first); return; }
         }
@@ -307,9 +312,10 @@ TEST_F(Gagg, FloatSumsBelowTheChunkedThresholdAreSerial) {
 }
 
 // Float sums whose bits depend on the order of the additions: each group's non-null values are
-// added as pbs adds them, for groups of every length modulo 8, for a group of more than 2^20
-// values (pbs's chunked order), through direct slots, hash codes and symbol codes, at every
-// thread count, with and without a mask.
+// added as pbs adds them (or, by keys of few slots from 65,536 rows on, in fixed chunks of rows,
+// within the sum's rounding of that), for groups of every length modulo 8, for a group of more
+// than 2^20 values (pbs's chunked order), through direct slots, hash codes and symbol codes, at
+// every thread count (the same bits at each), with and without a mask.
 TEST_F(Gagg, FloatSumsInTheOrderOfPbs) {
   const uint64_t n = (1u << 21) + 77;
   std::mt19937_64 r(99);
@@ -341,16 +347,25 @@ TEST_F(Gagg, FloatSumsInTheOrderOfPbs) {
     for (int m = 0; m < 2; m++) {
       Ref rd = reference(agg, dense, v, m ? &mask : nullptr), rw = reference(agg, wide, v, m ? &mask : nullptr);
       Ref rs = reference(agg, sym, v, m ? &mask : nullptr);
+      K first[3] = {};
       for (int t : {1, 2, 8}) {
         threads(t);
         SCOPED_TRACE("agg " + std::to_string(agg) + " mask " + std::to_string(m) + " threads " + std::to_string(t));
         K mk = m ? ivec(T_BYTE, std::vector<int64_t>(mask.begin(), mask.end())) : 0;
-        expect_ref_free(gaggT(mk ? lst({ai(agg), ivec(T_INT, dense), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_INT, dense), mR(v)})), rd, T_INT);
-        expect_ref_free(gaggT(mk ? lst({ai(agg), ivec(T_LONG, wide), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_LONG, wide), mR(v)})), rw, T_LONG);
-        expect_ref_free(gaggT(mk ? lst({ai(agg), ivec(T_SYM, sym), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_SYM, sym), mR(v)})), rs, T_SYM);
+        K r3[3] = {gaggT(mk ? lst({ai(agg), ivec(T_INT, dense), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_INT, dense), mR(v)})),
+                   gaggT(mk ? lst({ai(agg), ivec(T_LONG, wide), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_LONG, wide), mR(v)})),
+                   gaggT(mk ? lst({ai(agg), ivec(T_SYM, sym), mR(v), mR(mk)}) : lst({ai(agg), ivec(T_SYM, sym), mR(v)}))};
+        const Ref* want[3] = {&rd, &rw, &rs};
+        int kts[3] = {T_INT, T_LONG, T_SYM};
+        for (int q = 0; q < 3; q++) {
+          expect_ref(r3[q], *want[q], kts[q]);
+          same_bits(r3[q], &first[q]);
+          if (r3[q]) m0(r3[q]);
+        }
         if (mk) m0(mk);
-        if (::testing::Test::HasFatalFailure()) { m0(v); return; }
+        if (::testing::Test::HasFatalFailure()) { m0(v); for (K f : first) if (f) m0(f); return; }
       }
+      for (K f : first) if (f) m0(f);
     }
   m0(v);
 }

@@ -7,6 +7,13 @@
 // read whole (what the loader gave before it kept partitions on disk; KORVI_HDB_WHOLE=0 skips
 // it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
 // directory is removed after.
+//
+// Measured (20 x 1M, a shared machine under load, medians): before, the loader read the table
+// whole: 1,021 MB resident after \l (1.2 s), the one-partition query 211 ms against 43 ms in
+// memory; after: 7.6 MB after \l (1.4 ms) at 1M and at 5M rows per partition, the
+// one-partition query within 1.1-1.4x of the in-memory one, sum sz by date 3-4x faster than
+// over the table read whole (no column but sz is read, no grouping), by s within 1-2x of it
+// (the enumerated s is turned into symbols per query).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -162,13 +162,13 @@ Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
-/ each partition's partial results (on the pool when Q.PPE is set), those that kept rows
-/ combined
-Q.PPE:1
+/ each partition's partial results, those that kept rows combined (the partitions one after
+/ another: the kernels of each run on all cores; running the partitions' lambdas under pe
+/ would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
  g:{[p;c;B;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;B 1;S 5]
   r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
- q:$[Q.PPE&1<#J;`pe (g;J);g'J];q:q@&{[nn;x]0<+/x nn}[*N]'q
+ q:g'J;q:q@&{[nn;x]0<+/x nn}[*N]'q
  $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
 Q.PV:*`p "a%b"
 Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]

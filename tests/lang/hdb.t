@@ -282,9 +282,8 @@ a
 
 -- partitioned tables stay on disk: every query shape over date, month and int partitions, in
 -- one directory and in segments, with an empty partition and one missing the table, gives
--- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1),
--- its partitions on the pool or one by one (Q.PPE 1 or 0), and by the general way (Q.PFP 0);
--- a query that fails fails with the same error
+-- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1)
+-- and by the general way (Q.PFP 0); a query that fails fails with the same error
 > \cd ..
 > SY:`a`b`c`d
 > wt:{[d;p;n;c;v]f:d,"/",p,"/",n,"/";`wcq (,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;(f,$c;SY?v;#SY;0);(f,$c;v;-1;0)]}[f]'[c;v]}
@@ -311,7 +310,7 @@ a
 > rk:{[k;c]$[c="K";$k;,c]}
 > rn:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
 > run:{[q;k].[rn;(q;k);{x}]}
-> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PPE::0;e:run'[QT;k];Q.PPE::1;Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&(e~'c)&b~'c}
+> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&b~'c}
 > \l pd
 > V:2021.01.01 2021.01.02 2021.01.03 2021.01.05
 > (#t;#aux;@t;cols t)
@@ -380,6 +379,8 @@ date      | sz
 2021.01.02| 10
 2021.01.05| 19
 > .[{select from t where date>x};,2021.01.02;{x}]
+"sym: 2021.01.05/t/s"
+> .[{select sum sz by s from t where date>x};,2021.01.01;{x}]
 "sym: 2021.01.05/t/s"
 > `wcq ("2021.01.05/t/s";SY?P5 0;#SY;0)
 "2021.01.05/t/s"

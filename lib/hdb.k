@@ -150,15 +150,16 @@ Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
  |/(*w)~/:Q.PR;&/Q.prow[cs]'1_w;0]}
 / A by key that is the partition column is one value per partition: each partition's results
 / get it as a column instead of being grouped by it (B: those keys; the by without them).
-/ Hidden names N: the rows kept (counted on the column c0), the sums and the counts of the avg
-/ columns x v
+/ Hidden names N: the rows kept (counted on the column c0, when no by is left: a partition
+/ that keeps no row then gives a row of its own), the sums and the counts of the avg columns x v
 Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
  $[Q.pnum[p;*J;a];Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)];Q.PD]}
 / whether the columns of the avg aggregates are int or float (seen in partition j)
 Q.pnum:{[p;j;a]x:?{*x 1}'(.a)@&{`avg~**x}'.a;$[#x;&/{(@x)in`I`F}'Q.pcol[p;j]'x;1]}
 Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
- a1:(N[0],(o w),N[1],N 2)!(,(,`count;,K 2)),((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ a1:((o w),N[1],N 2)!((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
  Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
@@ -168,7 +169,7 @@ Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
  g:{[p;c;B;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;B 1;S 5]
   r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
- q:g'J;q:q@&{[nn;x]0<+/x nn}[*N]'q
+ q:g'J;q:q@&{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
  $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
 Q.PV:*`p "a%b"
 Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]

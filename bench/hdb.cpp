@@ -8,12 +8,12 @@
 // it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
 // directory is removed after.
 //
-// Measured (20 x 1M, a shared machine under load, medians): before, the loader read the table
-// whole: 1,021 MB resident after \l (1.2 s), the one-partition query 211 ms against 43 ms in
-// memory; after: 7.6 MB after \l (1.4 ms) at 1M and at 5M rows per partition, the
-// one-partition query within 1.1-1.4x of the in-memory one, sum sz by date 3-4x faster than
-// over the table read whole (no column but sz is read, no grouping), by s within 1-2x of it
-// (the enumerated s is turned into symbols per query).
+// Measured (20 x 1M, a machine shared with other builds, load 40-100, medians of 7): before,
+// the loader read the table whole: 1,021 MB resident after \l (1.2 s), the one-partition query
+// 211 ms (all threads) against 43 ms in memory. After: 7.6 MB after \l (1.4 ms), the same at
+// 5M rows per partition; the one-partition query 1.2-1.3x the in-memory one; sum sz by date
+// 26-38 ms against 34-56 ms over the table read whole; by s 170-200 ms against 41 ms, as each
+// partition's grouped aggregates pay their own set-up (94 ms against 45 ms on one thread).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

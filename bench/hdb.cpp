@@ -7,6 +7,13 @@
 // read whole (what the loader gave before it kept partitions on disk; KORVI_HDB_WHOLE=0 skips
 // it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
 // directory is removed after.
+//
+// Measured (20 x 1M, a machine shared with other builds, load 40-100, medians of 7): before,
+// the loader read the table whole: 1,021 MB resident after \l (1.2 s), the one-partition query
+// 211 ms (all threads) against 43 ms in memory. After: 7.6 MB after \l (1.4 ms), the same at
+// 5M rows per partition; the one-partition query 1.2-1.3x the in-memory one; sum sz by date
+// 26-38 ms against 34-56 ms over the table read whole; by s 170-200 ms against 41 ms, as each
+// partition's grouped aggregates pay their own set-up (94 ms against 45 ms on one thread).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

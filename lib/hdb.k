@@ -124,22 +124,21 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
   (|/h~/:Q.PC)&(x~k)|y~k;[e:QS.ev[QS.E0;$[x~k;y;x]];$[e~*e;$[x~k;(h;k;QS.k e);(h;QS.k e;k)];()]]
   ()]]]}
 
-
 / the general way: the named columns (every column for a query naming none) of the partitions
 / J joined, and the query over them
 Q.pgen:{[p;J;c;b;a;u]cs:Q.pcols p;cs:$[()~a;cs;cs@&(cs in u)|cs=p`k];QS.sel[Q.pall[p;J;cs];c;b;a]}
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns
-/ and whose aggregates are sum, count, min, max, first, last or avg of a column: each
-/ partition's partial results (avg as a sum and a count of the values that are not null, and
-/ the count of rows kept), then the same select by the keys over them, combining sum and count
-/ by sum, min by min and so on; else Q.PD
-Q.PF:`sum`count`min`max`first`last`avg
+/ and whose aggregates are those of Q.PAG of a column: each partition's partial results (avg
+/ of an int or float column as a sum and a count of the values that are not null, and the
+/ count of rows kept), then the same select by the keys over them, each partial combined by
+/ its word in Q.PAG (avg: the sum of the sums over the sum of the counts); else Q.PD
+Q.PAG:`sum`count`min`max`first`last`avg!`sum`sum`min`max`first`last`avg
 / Q.PFP 0 turns the per-partition way off (the general way gives the same value)
 Q.PFP:1
 Q.pfast:{[p;J;c;b;a;u]cs:Q.pcols p;ok:Q.PFP&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;#a;0]
- ok:$[ok;&/{[cs;w](`A~@w)&(2=#w)&$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;((**w)in Q.PF)&((*w 1)in cs)&QS.std[**w];0];0]}[cs]'.a;0]
+ ok:$[ok;&/{[cs;w](`A~@w)&(2=#w)&$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;((**w)in !Q.PAG)&((*w 1)in cs)&QS.std[**w];0];0]}[cs]'.a;0]
  ok:$[ok;$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];0]
  ok:$[ok;$[#c;&/Q.prow[cs]'c;1];0]
  $[ok;Q.pf1[p;J;c;b;a;cs@&(cs in u)|cs=p`k];Q.PD]}
@@ -149,28 +148,31 @@ Q.PR:({*`p x}'("a=b";"a<b";"a>b";"a+b";"a-b";"a*b";"a%b";"a&b";"a|b";"a^b";"~a";
 Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
  |/(*w)~/:(,`in;,`within);$[3=#w;Q.prow[cs;w 1]&~Q.pnc[cs;w 2];0]
  |/(*w)~/:Q.PR;&/Q.prow[cs]'1_w;0]}
-/ hidden names: nn the rows kept, sn and cn the sums and counts of the avg columns x v. A by
-/ key that is the partition column is one value per partition: each partition's results get it
-/ as a column instead of being grouped by it (bk those keys, b1 the by left)
+/ A by key that is the partition column is one value per partition: each partition's results
+/ get it as a column instead of being grouped by it (B: those keys; the by without them).
+/ Hidden names N: the rows kept (counted on the column c0, when no by is left: a partition
+/ that keeps no row then gives a row of its own), the sums and the counts of the avg columns x v
 Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
- Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)]}
+ $[Q.pnum[p;*J;a];Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)];Q.PD]}
+/ whether the columns of the avg aggregates are int or float (seen in partition j)
+Q.pnum:{[p;j;a]x:?{*x 1}'(.a)@&{`avg~**x}'.a;$[#x;&/{(@x)in`I`F}'Q.pcol[p;j]'x;1]}
 Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
- a1:(N[0],(o w),N[1],N 2)!(,(,`count;,K 2)),((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ a1:((o w),N[1],N 2)!((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
  Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
-/ each partition's partial results (on the pool when Q.PPE is set), those that kept rows
-/ combined
-Q.PPE:1
+/ each partition's partial results, those that kept rows combined (the partitions one after
+/ another: the kernels of each run on all cores; running the partitions' lambdas under pe
+/ would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
  g:{[p;c;B;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;B 1;S 5]
   r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
- q:$[Q.PPE&1<#J;`pe (g;J);g'J];q:q@&{[nn;x]0<+/x nn}[*N]'q
+ q:g'J;q:q@&{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
  $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
 Q.PV:*`p "a%b"
-Q.pf2:{[t;b;o;f;sn;cn;v]F:`sum`count`min`max`first`last`avg!`sum`sum`min`max`first`last`sum
- a2:o!{[F;f;o](,F f;,o)}[F]'[f;o]
+Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]
  $[#v;a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn];]
  QS.sel[t;();$[`m~@b;(!b)!,'!b;0b];a2]}
 

@@ -1,7 +1,6 @@
 // par.cpp: the thread-count policy and the persistent data-parallel worker pool behind
 // par_run (generation-numbered dispatch, spin then sleep, spare threads when busy).
 #include "runtime/par.h"
-#include "runtime/k.h"
 #include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -50,13 +49,7 @@ int32_t par_threads_env() {
   return clamp64(c);
 }
 
-int32_t par_pe_share;
-
-int32_t par_thread_count(uint64_t n) {
-  if (n < 32768) return 1;
-  int32_t t = par_threads_env(), s = __atomic_load_n(&par_pe_share, __ATOMIC_RELAXED);
-  return rc_sync && s > 0 && s < t ? s : t;
-}
+int32_t par_thread_count(uint64_t n) { return n < 32768 ? 1 : par_threads_env(); }
 
 // ---- the spin-wait hint ---------------------------------------------------------------------
 static inline void spin_hint() {

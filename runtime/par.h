@@ -13,10 +13,6 @@ typedef void (*ParJob)(void* ctx, int32_t i);
 // decimal digits, when above 0), else the processors this process may run on (4 when
 // unknown); clamped to 1..64.
 int32_t par_thread_count(uint64_t n);
-// While pe runs its items on several threads (rc_sync set on each), a kernel of one item takes
-// at most this share of the threads (their count over the items running at once), so items
-// and their kernels together keep to the thread count; 0 when pe is not running.
-extern int32_t par_pe_share;
 // The same rule without the size test (the reductions and the self-test kernels use it).
 int32_t par_threads_env();
 // Processors available to this process (its CPU affinity where the system has one, else the

@@ -242,8 +242,6 @@ static K pe_run(K f, K x) {
   __atomic_store_n(&P.next, 0u, __ATOMIC_RELAXED);
   __atomic_store_n(&P.failing, (uint32_t)n, __ATOMIC_RELAXED);
   P.failure[0] = 0;
-  uint64_t at_once = n < (uint64_t)w ? n : (uint64_t)w, share_t = par_threads_env() / at_once;
-  __atomic_store_n(&par_pe_share, share_t ? (int32_t)share_t : 1, __ATOMIC_RELAXED);
   P.generation++;
   P.active = P.workers;
   pthread_cond_broadcast(&P.go);
@@ -252,7 +250,6 @@ static K pe_run(K f, K x) {
   pthread_mutex_lock(&P.mutex);
   while (P.active > 0) pthread_cond_wait(&P.done, &P.mutex);
   pthread_mutex_unlock(&P.mutex);
-  __atomic_store_n(&par_pe_share, 0, __ATOMIC_RELAXED);
   rc_sync = 0;
   P.f = P.x = 0;
   if (P.failing < n) {

@@ -308,8 +308,8 @@ c
 
 -- partitioned tables stay on disk: every query shape over date, month and int partitions, in
 -- one directory and in segments, with an empty partition and one missing the table, gives
--- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1),
--- its partitions on the pool or one by one (Q.PPE 1 or 0), and by the general way (Q.PFP 0)
+-- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1)
+-- and by the general way (Q.PFP 0); a query that fails fails with the same error
 > \cd ..
 > SY:`a`b`c`d
 > wt:{[d;p;n;c;v]f:d,"/",p,"/",n,"/";`wcq (,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;(f,$c;SY?v;#SY;0);(f,$c;v;-1;0)]}[f]'[c;v]}
@@ -332,10 +332,11 @@ c
 > QT,:("select sum sz,avg px by s from t where K=V 2";"select sum sz,avg px from t where K=V 2";"select count sz by s from t where K in V 1 2")
 > QT,:("select wavg[sz;px],med px by s from t";"select v:sz*px,s from t where K=V 3";"select sum sz*ix by s from t where sz<7")
 > QT,:("exec sz from t where K=V 1";"exec sum sz by s from t";"exec s,px from t where K>V 1";"select count i by K from t";"select i,sz from t where K=V 3")
-> QT,:("select distinct s from t";"select from t where K=max K";"select by s from t";"select sum sz by s from t where sz>2*px";"select last px by s from t where ~^px")
+> QT,:("select avg K,avg ix by s from t";"select distinct s from t";"select from t where K=max K";"select by s from t";"select sum sz by s from t where sz>2*px";"select last px by s from t where ~^px")
 > rk:{[k;c]$[c="K";$k;,c]}
-> run:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
-> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PPE::0;e:run'[QT;k];Q.PPE::1;Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&(e~'c)&b~'c}
+> rn:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
+> run:{[q;k].[rn;(q;k);{x}]}
+> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&b~'c}
 > \l pd
 > V:2021.01.01 2021.01.02 2021.01.03 2021.01.05
 > (#t;#aux;@t;cols t)
@@ -344,12 +345,12 @@ c
  `m
  `date`s`sz`px`ix)
 > chk[V;`t;`date]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 -- the queries that read no partitions' columns joined: those of one partition, and the
 -- aggregations the per-partition way takes (the others fail when joining is stopped)
 > \l .
 > Q.pg0:Q.pgen;Q.pgen:{[p;J;c;b;a;u]$[1<#J;'`joined;Q.pg0[p;J;c;b;a;u]]}
-> QT@&{[q]$["joined"~.[run;(q;`date);{x}];0;1]}'QT
+> QT@&{[q]$["joined"~.[rn;(q;`date);{x}];0;1]}'QT
 ("select from t where K=V 1"
  "select from t where K>=V 3"
  "select from t where K=V 1,s=`b"
@@ -368,15 +369,19 @@ c
 > \cd ..
 > \l pm
 > chk[2021.01 2021.02 2021.03 2021.04m;`t;`month]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 > \cd ..
 > \l pi
 > chk[3 7 12 20;`t;`int]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 > \cd ..
 > \l sg
+> (count t;?(0!t)`date;(0!t)`sz)
+(15
+ 2021.01.01 2021.01.02 2021.01.05
+ 1 5 0N 2 7 4 0N 3 3 2 2 8 1 0N 6)
 > chk[V;`t;`date]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 > count t
 15
 
@@ -400,6 +405,8 @@ date      | sz
 2021.01.02| 10
 2021.01.05| 19
 > .[{select from t where date>x};,2021.01.02;{x}]
+"sym: 2021.01.05/t/s"
+> .[{select sum sz by s from t where date>x};,2021.01.01;{x}]
 "sym: 2021.01.05/t/s"
 > `wcq ("2021.01.05/t/s";SY?P5 0;#SY;0)
 "2021.01.05/t/s"

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 #include "runtime/par.h"
-#include "runtime/k.h"
 
 static uint64_t bits(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
 static double fbits(uint64_t b) { double d; memcpy(&d, &b, 8); return d; }
@@ -39,19 +38,6 @@ TEST(ParPolicy, ThreadCount) {
     Env e(c.env);
     EXPECT_EQ(par_thread_count(c.n), c.want) << (c.env ? c.env : "(unset)") << " n=" << c.n;
   }
-}
-
-// while pe runs (rc_sync set on its threads), a kernel takes at most the share pe gives it
-TEST(ParPolicy, ShareWhilePeRuns) {
-  Env e("8");
-  struct { int32_t share; uint8_t sync; uint64_t n; int want; } cases[] = {
-      {0, 1, 1 << 20, 8}, {2, 1, 1 << 20, 2}, {2, 0, 1 << 20, 8}, {1, 1, 1 << 20, 1},
-      {16, 1, 1 << 20, 8}, {2, 1, 100, 1}};
-  for (auto c : cases) {
-    par_pe_share = c.share, rc_sync = c.sync;
-    EXPECT_EQ(par_thread_count(c.n), c.want) << c.share << " " << (int)c.sync << " " << c.n;
-  }
-  par_pe_share = 0, rc_sync = 0;
 }
 
 struct Hits { int cnt[64]; int calls; };

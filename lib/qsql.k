@@ -60,7 +60,7 @@ QS.gp:{[d;n;ix;b]r:$[ix~(::);!n;ix];k:QS.at[d;n;ix]'.b;k:{[m;x]$[x~*x;m#x;x]}[#r
 QS.gp1:{[b;ix;r;k]g:$[1=#k;=*k;=+(!b)!k];u:!g;u:$[1=#k;+(!b)!,u;u];p:QS.srt u
  (u p;QS.rg[ix;r;(.g)p])}
 / several keys by their tuple codes (gkey): the groups of the codes, ordered by the tuples
-QS.gp2:{[b;ix;r;k;G]p:<G 1;(+(!b)!k@\:(G 2)p;QS.rg[ix;r;(.=*G)p])}
+QS.gp2:{[b;ix;r;k;G]g:=*G;c:!g;c:c@<(G 1)c;(+(!b)!k@\:(G 2)c;QS.rg[ix;r;g c])}
 / the row numbers of groups gi of the rows r (all rows when ix is ::)
 QS.rg:{[ix;r;gi]$[ix~(::);gi;r@gi]}
 / sort permutation of the rows of table u: xs, or the grade when it declines

@@ -3,7 +3,8 @@
 // the parallel encoder, or distinct and find, with a grade of the distinct values otherwise);
 // the ranks are combined into one integer, column after column, while the product of the
 // counts fits, and ranked again among the distinct combinations when it does not; the tuples are
-// then numbered by first occurrence. Group of a table and the grouped queries use it.
+// then numbered in that order (a table over a narrow range of combined keys, else a grade of
+// them). Group of a table and the grouped queries use it.
 #include "group/gagg.h"
 #include "lists/find.h"
 #include "lists/lists.h"
@@ -215,25 +216,34 @@ int gkey(K cols, K* codes, K* order, K* first) {
     M *= c.m;
     cr_free(&c);
   }
-  // number the tuples: by first occurrence through a table over a narrow range, else by rank
+  // number the tuples by rank: over a narrow range by a table, else by a grade
   K cv = an(n, T_INT), ov = 0, fv = 0;
   if (!cv) { free(key); err_clear(); return 1; }
   int32_t* cd = pI(cv);
   uint64_t m = 0;
   if (M <= 2 * n + 1024 && M < 2147483647ull) {
-    int32_t* slot = (int32_t*)malloc(M * 4 + 4);
-    uint32_t* fr = slot ? (uint32_t*)malloc((M < n ? M : n) * 4 + 4) : 0;
-    if (!fr) { free(slot); m0(cv); free(key); return 1; }
-    memset(slot, 0xff, M * 4);
-    for (uint64_t i = 0; i < n; i++) {
-      int32_t s = slot[key[i]];
-      if (s < 0) s = slot[key[i]] = (int32_t)m, fr[m++] = (uint32_t)i;
-      cd[i] = s;
-    }
-    free(slot);
+    // a narrow range: the values present, ranked by a count over the range, and each rank's
+    // first row by an atomic minimum (rarely written: a row only lowers it in its first chunk)
+    uint8_t* seen = (uint8_t*)calloc(M + 1, 1);
+    int32_t* rank = seen ? (int32_t*)malloc(M * 4 + 4) : 0;
+    if (!rank) { free(seen); m0(cv); free(key); return 1; }
+    // read before writing: threads storing into the same lines would take them from each other
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!seen[key[i]]) seen[key[i]] = 1; });
+    for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
     ov = an(m, T_LONG), fv = ov ? an(m, T_INT) : 0;
-    if (fv) for (uint64_t g = 0; g < m; g++) pJ(ov)[g] = key[fr[g]], pI(fv)[g] = (int32_t)fr[g];
-    free(fr);
+    if (fv) {
+      for (uint64_t v = 0; v < M; v++) if (seen[v]) pJ(ov)[rank[v]] = (int64_t)v;
+      int32_t* fr = pI(fv);
+      for (uint64_t g = 0; g < m; g++) fr[g] = INT32_MAX;
+      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t i = a; i < b; i++) {
+          int32_t r = rank[key[i]], w = (int32_t)i, o = __atomic_load_n(&fr[r], __ATOMIC_RELAXED);
+          cd[i] = r;
+          while (w < o && !__atomic_compare_exchange_n(&fr[r], &o, w, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+        }
+      });
+    }
+    free(seen), free(rank);
   } else {
     m = rank_keys(key, n, T, cd, &fv);
     ov = m ? an(m, T_LONG) : 0;

@@ -228,7 +228,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
     int32_t* rank = seen ? (int32_t*)malloc(M * 4 + 4) : 0;
     if (!rank) { free(seen); m0(cv); free(key); return 1; }
     // read before writing: threads storing into the same lines would take them from each other
-    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!seen[key[i]]) seen[key[i]] = 1; });
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!__atomic_load_n(&seen[key[i]], __ATOMIC_RELAXED)) __atomic_store_n(&seen[key[i]], 1, __ATOMIC_RELAXED); });
     for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
     ov = an(m, T_LONG), fv = ov ? an(m, T_INT) : 0;
     if (fv) {

@@ -95,7 +95,7 @@ QS.ER:0
 / (lambda with its constants; columns and i it reads, as its parameters) for tree w, or (): the
 / lambda's text is the tree written as applications, every constant and global read through pc
 QS.cf:{[d;w]c:QS.nms w;c:c@&c in(!d),`i;.[`QS.CC;();:;()];t:$[(#c)in 1+!7;.[QS.us;(c;w);{()}];()]
- $[()~t;();[f:.[{. x};,"{[pc",(,/";p",/:$!#c),"]",t,"}";{()}];$[()~f;();(f[QS.CC];c)]]]}
+ k:QS.CC;.[`QS.CC;();:;()];$[()~t;();[f:.[{. x};,"{[pc",(,/";p",/:$!#c),"]",t,"}";{()}];$[()~f;();(f[k];c)]]]}
 QS.CC:()
 QS.us:{[c;t]$[`S~@t;QS.un[c;t];`A~@t;$[0=#t;QS.ukc t;1=#t;QS.ukc@*t;QS.uap[c;t]];QS.ukc t]}
 QS.un:{[c;t]$[(1=#t)&(*t)in c;"p",$c?*t;QS.ukc QS.nm[QS.E0;t]]}

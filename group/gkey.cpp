@@ -3,7 +3,8 @@
 // the parallel encoder, or distinct and find, with a grade of the distinct values otherwise);
 // the ranks are combined into one integer, column after column, while the product of the
 // counts fits, and ranked again among the distinct combinations when it does not; the tuples are
-// then numbered by first occurrence. Group of a table and the grouped queries use it.
+// then numbered in that order (a table over a narrow range of combined keys, else a grade of
+// them). Group of a table and the grouped queries use it.
 #include "group/gagg.h"
 #include "lists/find.h"
 #include "lists/lists.h"
@@ -32,22 +33,24 @@ static inline int64_t ival(const void* p, int w, uint64_t i) {
   }
 }
 // key = key * m + the column's rank, over the rows on the pool, one loop per kind of rank
+// (the first column sets the keys)
 template <class V>
-static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn, const uint32_t* tbl, uint64_t m) {
+static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn, const uint32_t* tbl, uint64_t m, bool set) {
   pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + tbl[(int64_t)v[i] - mn];
+    if (set) for (uint64_t i = a; i < b; i++) key[i] = tbl[(int64_t)v[i] - mn];
+    else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + tbl[(int64_t)v[i] - mn];
   });
 }
-static void fold_col(int64_t* key, uint64_t n, int32_t T, const ColRank* c, const void* p) {
+static void fold_col(int64_t* key, uint64_t n, int32_t T, const ColRank* c, const void* p, bool set) {
   const void* q = c->kind == 4 ? (const void*)pG(c->codes) : p;
   int w = c->kind == 4 ? Tw[tp(c->codes)] - 3 : c->kind;
   int64_t mn = c->kind == 4 ? 0 : c->mn;
   switch (w) {
-    case 0: fold_in(key, n, T, (const int8_t*)q, mn, c->tbl, c->m); break;
-    case 5: fold_in(key, n, T, (const uint8_t*)q, mn, c->tbl, c->m); break;
-    case 1: fold_in(key, n, T, (const int16_t*)q, mn, c->tbl, c->m); break;
-    case 2: fold_in(key, n, T, (const int32_t*)q, mn, c->tbl, c->m); break;
-    default: fold_in(key, n, T, (const int64_t*)q, mn, c->tbl, c->m);
+    case 0: fold_in(key, n, T, (const int8_t*)q, mn, c->tbl, c->m, set); break;
+    case 5: fold_in(key, n, T, (const uint8_t*)q, mn, c->tbl, c->m, set); break;
+    case 1: fold_in(key, n, T, (const int16_t*)q, mn, c->tbl, c->m, set); break;
+    case 2: fold_in(key, n, T, (const int32_t*)q, mn, c->tbl, c->m, set); break;
+    default: fold_in(key, n, T, (const int64_t*)q, mn, c->tbl, c->m, set);
   }
 }
 
@@ -135,22 +138,58 @@ static bool col_ranks(K x, uint64_t n, int32_t T, ColRank* c) {
   }
 }
 
-// rank every row of the 64-bit keys among their distinct values: keys replaced, count returned;
-// 0 on failure
-static uint64_t rerank(int64_t* key, uint64_t n, int32_t T) {
+// position k of a grade of any integer width
+static inline int64_t gat_(K g, int t, uint64_t k) {
+  return t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
+}
+
+// the rank of each row's key among the distinct keys, by a grade of them: ranks into rank (may
+// alias key), the first row of each rank (the grade is stable) into *first when asked; the
+// count, or 0 when memory runs out
+static uint64_t rank_keys(int64_t* key, uint64_t n, int32_t T, int32_t* rank, K* first) {
   K z = an(n, T_LONG);
   if (!z) { err_clear(); return 0; }
   memcpy(pJ(z), key, n * 8);
-  K d, k;
-  ColRank c;
-  memset(&c, 0, sizeof c);
-  int fail = penc(z, T, &d, &k);
-  m0(z);
-  if (fail || !code_ranks(d, k, &c)) return 0;
-  const int32_t* q = pI(c.codes);
-  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) key[i] = c.tbl[q[i]]; });
-  uint64_t m = c.m;
-  cr_free(&c);
+  K g = asc(z);
+  if (!g || _N(g) != n) { if (g) m0(g); err_clear(); return 0; }
+  int gt = tp(g);
+  // the keys' changes in each chunk of the sorted order, then ranks from each chunk's base
+  int32_t C = T < 1 ? 1 : T > 64 ? 64 : T;
+  uint64_t cnt[65] = {0};
+  pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {
+    uint64_t h = 0;
+    int64_t prev = a ? key[gat_(g, gt, a - 1)] : 0;
+    for (uint64_t k = a; k < b; k++) {
+      int64_t v = key[gat_(g, gt, k)];
+      h += k == 0 || v != prev;
+      prev = v;
+    }
+    cnt[c + 1] = h;
+  });
+  for (int32_t c = 0; c < C; c++) cnt[c + 1] += cnt[c];
+  uint64_t m = cnt[C];
+  K f = first ? an(m, T_INT) : 0;
+  if (first && !f) { m0(g); err_clear(); return 0; }
+  // rank aliasing key: each chunk reads the keys of its rows before any chunk writes them
+  int32_t* rk = rank;
+  bool alias = (void*)rank == (void*)key;
+  if (alias && !(rk = (int32_t*)malloc(n * 4 + 4))) { m0(g); if (f) m0(f); return 0; }
+  pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {
+    int64_t r = (int64_t)cnt[c] - 1;
+    int64_t prev = a ? key[gat_(g, gt, a - 1)] : 0;
+    for (uint64_t k = a; k < b; k++) {
+      int64_t q = gat_(g, gt, k), v = key[q];
+      if (k == 0 || v != prev) { r++; if (f) pI(f)[r] = (int32_t)q; }
+      prev = v;
+      rk[q] = (int32_t)r;
+    }
+  });
+  m0(g);
+  if (alias) {
+    pfor(n, C, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) key[i] = rk[i]; });
+    free(rk);
+  }
+  if (first) *first = f;
   return m;
 }
 
@@ -162,51 +201,56 @@ int gkey(K cols, K* codes, K* order, K* first) {
   uint64_t n = _N(c0);
   if (!n || n >= 2147483647ull) return 1;
   int32_t T = par_thread_count(n);
-  int64_t* key = (int64_t*)calloc(n + 1, 8);
+  int64_t* key = (int64_t*)malloc(n * 8 + 8);
   if (!key) return 1;
   uint64_t M = 1;  // the keys lie in [0, M)
   for (uint32_t j = 0; j < nc; j++) {
     K x = pK(cols)[j];
     ColRank c;
     if (!col_ranks(x, n, T, &c)) { free(key); return 1; }
-    if (c.m && M > (1ull << 62) / c.m) {
-      M = rerank(key, n, T);
+    if (j && c.m && M > (1ull << 62) / c.m) {
+      M = rank_keys(key, n, T, (int32_t*)key, nullptr);
       if (!M) { cr_free(&c); free(key); return 1; }
     }
-    fold_col(key, n, T, &c, pG(x));
+    fold_col(key, n, T, &c, pG(x), j == 0);
     M *= c.m;
     cr_free(&c);
   }
-  // number the tuples by first occurrence: a table over a narrow range, the encoder otherwise
+  // number the tuples by rank: over a narrow range by a table, else by a grade
   K cv = an(n, T_INT), ov = 0, fv = 0;
   if (!cv) { free(key); err_clear(); return 1; }
   int32_t* cd = pI(cv);
   uint64_t m = 0;
   if (M <= 2 * n + 1024 && M < 2147483647ull) {
-    int32_t* slot = (int32_t*)malloc(M * 4 + 4);
-    if (!slot) { m0(cv); free(key); return 1; }
-    memset(slot, 0xff, M * 4);
-    for (uint64_t i = 0; i < n; i++) {
-      int32_t s = slot[key[i]];
-      if (s < 0) s = slot[key[i]] = (int32_t)m++;
-      cd[i] = s;
+    // a narrow range: the values present, ranked by a count over the range, and each rank's
+    // first row by an atomic minimum (rarely written: a row only lowers it in its first chunk)
+    uint8_t* seen = (uint8_t*)calloc(M + 1, 1);
+    int32_t* rank = seen ? (int32_t*)malloc(M * 4 + 4) : 0;
+    if (!rank) { free(seen); m0(cv); free(key); return 1; }
+    // read before writing: threads storing into the same lines would take them from each other
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!__atomic_load_n(&seen[key[i]], __ATOMIC_RELAXED)) __atomic_store_n(&seen[key[i]], 1, __ATOMIC_RELAXED); });
+    for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
+    ov = an(m, T_LONG), fv = ov ? an(m, T_INT) : 0;
+    if (fv) {
+      for (uint64_t v = 0; v < M; v++) if (seen[v]) pJ(ov)[rank[v]] = (int64_t)v;
+      int32_t* fr = pI(fv);
+      for (uint64_t g = 0; g < m; g++) fr[g] = INT32_MAX;
+      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t i = a; i < b; i++) {
+          int32_t r = rank[key[i]], w = (int32_t)i, o = __atomic_load_n(&fr[r], __ATOMIC_RELAXED);
+          cd[i] = r;
+          while (w < o && !__atomic_compare_exchange_n(&fr[r], &o, w, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+        }
+      });
     }
-    free(slot);
-    ov = an(m, T_LONG);
-    if (ov) for (uint64_t i = 0, g = 0; i < n; i++) if ((uint64_t)cd[i] == g) pJ(ov)[g++] = key[i];
+    free(seen), free(rank);
   } else {
-    K z = an(n, T_LONG), k = 0;
-    if (z) memcpy(pJ(z), key, n * 8);
-    int fail = !z || penc(z, T, &ov, &k);
-    if (z) m0(z);
-    if (fail) { m0(cv); free(key); err_clear(); return 1; }
-    m0(cv);
-    cv = k, cd = pI(cv), m = _N(ov);
+    m = rank_keys(key, n, T, cd, &fv);
+    ov = m ? an(m, T_LONG) : 0;
+    if (ov) pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t g = a; g < b; g++) pJ(ov)[g] = (int64_t)g; });
   }
   free(key);
-  fv = ov ? an(m, T_INT) : 0;
-  if (!fv) { m0(cv); if (ov) m0(ov); err_clear(); return 1; }
-  for (uint64_t i = 0, g = 0; i < n; i++) if ((uint64_t)cd[i] == g) pI(fv)[g++] = (int32_t)i;
+  if (!fv || !ov) { m0(cv); if (ov) m0(ov); if (fv) m0(fv); err_clear(); return 1; }
   *codes = cv, *order = ov, *first = fv;
   return 0;
 }

@@ -11,6 +11,8 @@
 #include "lists/lists.h"
 #include <stdlib.h>
 
+K asc(K x);
+
 uint64_t grp_wide_above = 2147483648ull;
 
 // a position vector of c items for a group of an n-item argument: long past the wide limit
@@ -171,16 +173,26 @@ static K grpU(K x) {
   return mkDict(u, v);
 }
 
-// tables: the rows' tuple codes (one per row, numbered by first occurrence), their groups, and
-// the rows of the keys; 0 when the codes decline (x then untouched)
+// tables: the rows' tuple codes, their groups ordered by first row, and the rows of the keys;
+// 0 when the codes decline (x then untouched)
 static K grpT(K x) {
   K c, o, f;
   if (gkey(pK(x)[1], &c, &o, &f)) return 0;
   m0(o);
-  uint32_t n = nn(c);
-  K v = dense(pI(c), n, nn(f));
+  uint32_t n = nn(c), m = nn(f);
+  K v = dense(pI(c), n, m);
   m0(c);
   if (!v) { m0(f); m0(x); return ez0(); }
+  bool up = true;
+  for (uint32_t g = 1; g < m && up; g++) up = pI(f)[g - 1] < pI(f)[g];
+  if (!up) {  // codes numbered by rank: the groups in order of their first rows
+    K p = asc(mR(f));
+    K w = p ? i1(v, mR(p)) : 0;
+    K q = w ? i1(f, p) : 0;
+    m0(v), m0(f);
+    if (!q) { if (w) m0(w); if (!p) m0(x); else m0(x); return 0; }
+    v = w, f = q;
+  }
   K keys = i1(x, f);
   m0(x);
   if (!keys) { m0(v); return 0; }

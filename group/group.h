@@ -91,10 +91,11 @@ extern uint64_t grp_wide_above;
 
 // ---- composite keys ---------------------------------------------------------------------------
 // The tuples of the columns cols (a general list of vectors of one count, 1..2^31-1 rows): codes,
-// an int per row numbering the distinct tuples by first occurrence; order, a long per code whose
-// ascending order is the tuples' order by the columns' sort orders (the first column first);
-// first, the first row of each code. 0 on success; 1 to decline (a column of another kind or
-// count, or memory short), with nothing allocated and no error text. Borrows cols.
+// an int per row numbering the distinct tuples 0..m-1 in the order of their combined ranks;
+// order, a long per code whose ascending order is the tuples' order by the columns' sort orders
+// (the first column first); first, the first row of each code. 0 on success; 1 to decline (a
+// column of another kind or count, or memory short), with nothing allocated and no error text.
+// Borrows cols.
 int gkey(K cols, K* codes, K* order, K* first);
 K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x
 

@@ -60,7 +60,7 @@ QS.gp:{[d;n;ix;b]r:$[ix~(::);!n;ix];k:QS.at[d;n;ix]'.b;k:{[m;x]$[x~*x;m#x;x]}[#r
 QS.gp1:{[b;ix;r;k]g:$[1=#k;=*k;=+(!b)!k];u:!g;u:$[1=#k;+(!b)!,u;u];p:QS.srt u
  (u p;QS.rg[ix;r;(.g)p])}
 / several keys by their tuple codes (gkey): the groups of the codes, ordered by the tuples
-QS.gp2:{[b;ix;r;k;G]p:<G 1;(+(!b)!k@\:(G 2)p;QS.rg[ix;r;(.=*G)p])}
+QS.gp2:{[b;ix;r;k;G]g:=*G;c:!g;c:c@<(G 1)c;(+(!b)!k@\:(G 2)c;QS.rg[ix;r;g c])}
 / the row numbers of groups gi of the rows r (all rows when ix is ::)
 QS.rg:{[ix;r;gi]$[ix~(::);gi;r@gi]}
 / sort permutation of the rows of table u: xs, or the grade when it declines
@@ -95,7 +95,7 @@ QS.ER:0
 / (lambda with its constants; columns and i it reads, as its parameters) for tree w, or (): the
 / lambda's text is the tree written as applications, every constant and global read through pc
 QS.cf:{[d;w]c:QS.nms w;c:c@&c in(!d),`i;.[`QS.CC;();:;()];t:$[(#c)in 1+!7;.[QS.us;(c;w);{()}];()]
- $[()~t;();[f:.[{. x};,"{[pc",(,/";p",/:$!#c),"]",t,"}";{()}];$[()~f;();(f[QS.CC];c)]]]}
+ k:QS.CC;.[`QS.CC;();:;()];$[()~t;();[f:.[{. x};,"{[pc",(,/";p",/:$!#c),"]",t,"}";{()}];$[()~f;();(f[k];c)]]]}
 QS.CC:()
 QS.us:{[c;t]$[`S~@t;QS.un[c;t];`A~@t;$[0=#t;QS.ukc t;1=#t;QS.ukc@*t;QS.uap[c;t]];QS.ukc t]}
 QS.un:{[c;t]$[(1=#t)&(*t)in c;"p",$c?*t;QS.ukc QS.nm[QS.E0;t]]}

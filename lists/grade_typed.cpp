@@ -3,6 +3,7 @@
 // values; the order test, minimum, maximum and varying bits are gathered while the keys are
 // built, so sorted input costs one read; keys close together are rebased to save passes; all
 // scratch comes from the calling thread's arena.
+#include <algorithm>
 #include "lists/grade.h"
 #include "runtime/par.h"
 #include "lists/lists.h"
@@ -213,9 +214,20 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
     arena_release(m);
     return r;
   }
-  KT orx;
-  int d = rk_norm<KT>(&c, &orx);
-  PT* out = rdx_run<KT, PT>(k, p, k2, p2, n, d, c.T, nullptr, &orx);
+  PT* out;
+  if (n <= 128) {
+    // short vectors (a group's values, one call each): a stable sort of the same keys gives
+    // the radix engine's order without its per-digit tables
+    struct KP { KT k; PT p; } a[128];
+    for (uint64_t i = 0; i < n; i++) a[i] = {k[i], p[i]};
+    std::stable_sort(a, a + n, [](const KP& x, const KP& y) { return x.k < y.k; });
+    for (uint64_t i = 0; i < n; i++) p[i] = a[i].p;
+    out = p;
+  } else {
+    KT orx;
+    int d = rk_norm<KT>(&c, &orx);
+    out = rdx_run<KT, PT>(k, p, k2, p2, n, d, c.T, nullptr, &orx);
+  }
   c.src = out;
   par_run(c.T, rdxc_w, &c);
   arena_release(m);

@@ -3,15 +3,15 @@
 -- six key columns of every type (with and without nulls), at 1, a few and one group per row;
 -- and trees of a group's values with no aggregate path compiled to one lambda per query,
 -- against the same trees evaluated group by group. Each line shows the cases that differ.
--- the tuple codes: first-occurrence codes, order keys, first rows
+-- the tuple codes: a code per row (in the tuples' order), an order key and the first row per code
 > `gkey (1 2 1 2 1;`x`y`x`x`x)
-(0 1 0 2 0
- 0 3 2
- 0 1 3)
+(0 2 0 1 0
+ 0 2 3
+ 0 3 1)
 > `gkey (0.0 -0.0 0n 0n 1.0;1 1 1 1 1)
-(0 0 1 1 2
- 1 0 2
- 0 2 4)
+(1 1 0 0 2
+ 0 1 2
+ 2 0 4)
 > `gkey (("ab";"c";"ab");1 1 1)
 (0 1 0
  0 1

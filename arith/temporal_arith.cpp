@@ -93,6 +93,7 @@ K tkc(K x, K y, int kx, int ky, int32_t op) {
   int64_t a = tval(x), b = tval(y);
   m0(y);
   auto ns = [](int k, int64_t v) -> I128 {
+    if (v == NJ) return 0;  // a null compares below everything: set below
     if (k == T_MONTHA) return (I128)month_days(v) * NS_DAY;
     return (I128)v * nsu(k);
   };

@@ -3,11 +3,17 @@
 // that stop has not yet been answered (a statement stuck where the engine does not look),
 // ends the process as the default action does. With no statement running, Ctrl-C at a
 // terminal drops the line being typed and prompts again; with other input it ends the process.
+// The signal is taken by any thread of the process (most often the main thread, waiting for
+// the interpreter's); the handler passes it on to the thread that evaluates, so that the
+// newline past the echoed ^C is written in order with the statement's output. Written from
+// another thread it waits behind a long write to a full terminal and may land after the stop
+// diagnostic and the next prompt.
 #include "host/interrupt.h"
 #include "include/korvi.h"
 #include "include/korvi_hooks.h"
 #include <atomic>
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <time.h>
@@ -17,6 +23,8 @@ namespace {
 // lock-free atomics: read and written by the handler on whichever thread takes the signal
 std::atomic<int> running, pending, tty_in;
 std::atomic<int64_t> first_ns;  // when the pending stop was asked for
+std::atomic<int> forward;       // set while eval_thread lives: other threads pass the signal on
+pthread_t eval_thread;
 const char* prompt_text = "";
 
 int64_t mono_ns() {
@@ -32,6 +40,11 @@ void die_by_sigint() {
 
 void on_sigint(int) {
   int e = errno;
+  if (forward && !pthread_equal(pthread_self(), eval_thread)) {
+    pthread_kill(eval_thread, SIGINT);
+    errno = e;
+    return;
+  }
   if (running) {
     int64_t now = mono_ns();
     if (pending && now - first_ns < 1000000000) die_by_sigint();
@@ -52,6 +65,8 @@ void on_sigint(int) {
 void host_interrupt_install(int tty, const char* prompt) {
   tty_in = tty;
   prompt_text = prompt ? prompt : "";
+  eval_thread = pthread_self();
+  forward = 1;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_sigint;
@@ -59,6 +74,8 @@ void host_interrupt_install(int tty, const char* prompt) {
   sa.sa_flags = SA_RESTART;  // reads and waits carry on; the engine looks at the request
   sigaction(SIGINT, &sa, 0);
 }
+
+void host_interrupt_end() { forward = 0; }
 
 int host_eval(const char* text, size_t n, int qsql) {
   pending = 0;

@@ -220,6 +220,7 @@ void* repl(void* p) {
     tty_loop(o);
     fflush(stdout);
     korvi_shutdown();
+    host_interrupt_end();
     return 0;
   }
   LineReader in;
@@ -236,6 +237,7 @@ void* repl(void* p) {
   free(in.b);
   fflush(stdout);
   korvi_shutdown();  // the scratch arena of this thread
+  host_interrupt_end();
   return 0;
 }
 }  // namespace

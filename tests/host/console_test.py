@@ -34,6 +34,13 @@ def settle(s, t=0.15):
     s.pump(t)
 
 
+def interrupt(s):
+    """Ctrl-C drops the line; waits until the editor is back in raw mode at a fresh prompt (keys
+    sent before that meet the cooked tty, which echoes them and takes DEL itself)"""
+    s.type(CTRL["C"])
+    s.wait(lambda t: not (s.lflags() & termios.ICANON) and edit_line(s) == ("", 0), 5)
+
+
 def hist(home):
     p = os.path.join(home, ".korvi_history")
     return open(p, "rb").read().decode().split("\n")[:-1] if os.path.exists(p) else None
@@ -68,8 +75,7 @@ def editing(home):
         settle(s)
         got = edit_line(s)
         check("edit " + name, ok and got == (line.rstrip(), cur), repr((got, line, cur)))
-        s.type(CTRL["C"])
-        s.wait(lambda t: edit_line(s) == ("", 0), 3)
+        interrupt(s)
     # a byte typed into a full line is ignored
     s.type(b"x" * 4095)
     s.wait(lambda t: len(edit_line(s)[0]) >= 70 and set(edit_line(s)[0]) == {"x"}, 5)
@@ -77,9 +83,7 @@ def editing(home):
     settle(s, 0.3)
     full = s.wait(lambda t: len(edit_line(s)[0]) >= 70 and edit_line(s)[0].endswith("xxx"), 5)
     check("a full line ignores more", full, edit_line(s))
-    s.type(CTRL["C"])
-    # keys typed before the editor is back in raw mode would be echoed by the terminal itself
-    s.wait(lambda t: edit_line(s) == ("", 0), 3)
+    interrupt(s)
     # the result of an edited line is evaluated
     s.type(b"2*21" + LEFT + b"\x7f3\r")
     check("edited line evaluated", s.wait("2*31\n62", 5), s.screen.text())
@@ -104,7 +108,7 @@ def history(home):
     check("long entry rings the bell", s.screen.bells == 1 and edit_line(s)[0] == "", (s.screen.bells, edit_line(s)))
     s.type(UP)
     check("next older entry", s.wait(lambda t: edit_line(s)[0] == "a499", 3), edit_line(s))
-    s.type(CTRL["C"])
+    interrupt(s)
     for line in [b"1+1", b"1+1", b"", b"2+2", b"x:3"]:
         s.type(line + b"\r")
         settle(s, 0.1)
@@ -242,12 +246,15 @@ def pastes(home):
     check("preview with no paste rings", s.screen.bells == 1, s.screen.bells)
     s.type(b"x:" + paste("1+1"))
     check("single line joins the line", s.wait(lambda t: edit_line(s) == ("x:1+1", 5), 3), edit_line(s))
-    s.type(CTRL["C"] + paste(b"q\x07\x1b]0;T\x07w"))
+    interrupt(s)
+    s.type(paste(b"q\x07\x1b]0;T\x07w"))
     check("control bytes shown as ^X", s.wait(lambda t: edit_line(s) == ("q^G0;T^Gw", 9), 3) and s.screen.bells == 1,
           (edit_line(s), s.screen.bells))
-    s.type(CTRL["C"] + paste("a:1\n") )
+    interrupt(s)
+    s.type(paste("a:1\n"))
     check("line and newline: not folded", s.wait(lambda t: edit_line(s) == ("a:1", 3), 3), edit_line(s))
-    s.type(CTRL["C"] + paste("a:10\nb:20\na+b\n"))
+    interrupt(s)
+    s.type(paste("a:10\nb:20\na+b\n"))
     check("placeholder", s.wait(lambda t: edit_line(s)[0] == "[Pasted text #1 +3 lines]", 3), edit_line(s))
     s.type(b"\r")
     check("three statements", s.wait("\n30\n", 5), s.screen.text())
@@ -282,9 +289,8 @@ def pastes(home):
     s.type(b"\x1bv\x1bv")
     check("40-line preview", s.wait("… 18 more lines", 3) and "  22 21" in s.screen.text()
           and "  23 22" not in s.screen.text(), s.screen.text())
-    s.type(CTRL["C"])
     # a paste sent before the editor is back in raw mode would meet the cooked tty's line limit
-    s.wait(lambda t: not (s.lflags() & termios.ICANON) and edit_line(s) == ("", 0), 5)
+    interrupt(s)
     s.type(paste("(" + "1 " * 2500 + ")"))
     check("a long single line folds", s.wait(lambda t: edit_line(s)[0].endswith("+1 lines]"), 3), edit_line(s))
     s.type(b"\r")

@@ -20,8 +20,10 @@ class Pty:
         self.buf = b""
 
     def read_until(self, want, timeout=10):
+        """reads until want is in the buffer (want a bytes text, or a test of the buffer)"""
+        seen = want if callable(want) else (lambda b: want in b)
         end = time.time() + timeout
-        while want not in self.buf:
+        while not seen(self.buf):
             left = end - time.time()
             if left <= 0:
                 return False
@@ -30,9 +32,9 @@ class Pty:
                 try:
                     chunk = os.read(self.fd, 4096)
                 except OSError:
-                    return want in self.buf
+                    return seen(self.buf)
                 if not chunk:
-                    return want in self.buf
+                    return seen(self.buf)
                 self.buf += chunk
         return True
 
@@ -50,9 +52,10 @@ class Pty:
         os.waitpid(self.pid, 0)
         return None
 
-def prompt(p):
-    # the prompt after the last output: two blanks at the start of a line
-    return p.read_until(b"\n  ") or p.read_until(b"  ")
+def prompt(p, after):
+    """the prompt after the text after: two blanks at the start of a line (the lines of a
+    diagnostic start with two blanks too, so after is its last line's text)"""
+    return p.read_until(lambda b: b"\n  " in b[b.rfind(after):])
 
 def stop(p, src):
     """run src, which prints go and then never ends, and stop it with Ctrl-C: True when 'stop
@@ -197,9 +200,12 @@ for src in (b"-1 s", b"-1 x", b"` 0: s"):
     p.send(b'-1"go"; ' + src + b"\n")
     began = p.read_until(b"go\r\n") and p.read_until(b"\r\n1000\r\n", 30)
     p.send(b"\x03")
-    stopped = p.read_until(b"'stop", 120) and prompt(p)
+    stopped = p.read_until(b"'stop", 120) and prompt(p, b"'stop")
     check(began and stopped and b"error[E0115]" in p.buf,
           "Ctrl-C stops " + src.decode() + " with the stop diagnostic")
+    # the newline past the echoed ^C comes before the diagnostic, never after the prompt
+    p.read_until(b"\0never", 0.5)
+    check(p.buf.endswith(b"\n  "), "the prompt is the last output after a stopped " + src.decode())
     check(b"\n2999999\r" not in p.buf, src.decode() + " stops before its last line")
     p.buf = b""
     p.send(b"keep\n")

@@ -96,9 +96,14 @@ static korvi_handle mapping_to_korvi(PyObject* obj) {
 }
 
 // room for n items of size bytes each (n of 0 still gives a block); MemoryError, with nothing
-// allocated, when the byte size does not fit (a __len__ or shape that claims 2^61 items)
+// allocated, for 2^32 items or more: no engine value holds them (a __len__ or shape that
+// claims 2^61 items, or a view repeating one item 2^32 times, is refused before gigabytes
+// are asked for and filled)
 static void* items_alloc(Py_ssize_t n, size_t size) {
-  if (n < 0 || (size_t)n > (size_t)PY_SSIZE_T_MAX / size) return PyErr_NoMemory(), (void*)NULL;
+  if (n < 0 || (uint64_t)n >> 32) {
+    PyErr_Format(PyExc_MemoryError, "korvi: %zd items are more than a Korvi value holds (2^32 - 1)", n);
+    return NULL;
+  }
   void* p = PyMem_Malloc((size_t)(n ? n : 1) * size);
   if (!p) PyErr_NoMemory();
   return p;

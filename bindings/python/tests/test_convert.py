@@ -191,10 +191,11 @@ def test_numpy_refusals(np):
 
 @needs_numpy
 def test_numpy_shape_that_does_not_fit(np):
-    # a view that repeats one item 2^60 or more times: the byte size of its gathered 64-bit
-    # items does not fit, so nothing is allocated
+    # a view that repeats one item 2^32 or more times: no value holds its items, refused
+    # before they are gathered
     from numpy.lib.stride_tricks import as_strided
-    for dt, n in ((np.int8, 2**62), (np.uint16, 2**61), (np.int32, 2**60), (np.bool_, 2**62), (np.float32, 2**60)):
+    for dt, n in ((np.int8, 2**62), (np.uint16, 2**61), (np.int32, 2**60), (np.bool_, 2**62), (np.uint8, 2**62),
+                  (np.int8, 2**32), (np.bool_, 2**32 + 1), (np.uint8, 2**32)):
         v = as_strided(np.zeros(1, dt), shape=(n,), strides=(0,))
         with pytest.raises(MemoryError):
             korvi.convert(v)

@@ -16,9 +16,9 @@ K asc(K x);
 struct ColRank {
   int kind;            // 0, 1, 2, 3: tables of 8-, 16-, 32-, 64-bit integers; 4 codes; 5 chars
   int64_t mn;
-  uint32_t* tbl;       // rank by value - mn (kinds 0-3); rank by code (kind 4)
+  uint32_t* tbl;       // rank by value - mn (kinds 0-3; none: value - mn itself); rank by code (kind 4)
   K codes;             // kind 4: an integer vector of one code per row (any width)
-  uint64_t m;          // distinct values
+  uint64_t m;          // distinct values (the span's width when there is no table)
 };
 
 static void cr_free(ColRank* c) { free(c->tbl); if (c->codes) m0(c->codes); c->tbl = 0, c->codes = 0; }
@@ -37,7 +37,10 @@ static inline int64_t ival(const void* p, int w, uint64_t i) {
 template <class V>
 static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn, const uint32_t* tbl, uint64_t m, bool set) {
   pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
-    if (set) for (uint64_t i = a; i < b; i++) key[i] = tbl[(int64_t)v[i] - mn];
+    if (!tbl) {
+      if (set) for (uint64_t i = a; i < b; i++) key[i] = (int64_t)v[i] - mn;
+      else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + ((int64_t)v[i] - mn);
+    } else if (set) for (uint64_t i = a; i < b; i++) key[i] = tbl[(int64_t)v[i] - mn];
     else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + tbl[(int64_t)v[i] - mn];
   });
 }
@@ -54,11 +57,29 @@ static void fold_col(int64_t* key, uint64_t n, int32_t T, const ColRank* c, cons
   }
 }
 
+// the values present over [mn, mn + span], marked on the pool (read before written: threads
+// storing into the same lines would take them from each other)
+template <class V>
+static void mark_span(const V* v, uint64_t n, int32_t T, int64_t mn, uint32_t* t) {
+  pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) {
+      uint32_t* q = &t[(int64_t)v[i] - mn];
+      if (!__atomic_load_n(q, __ATOMIC_RELAXED)) __atomic_store_n(q, 1u, __ATOMIC_RELAXED);
+    }
+  });
+}
+
 // ranks by value over [mn, mn + span]: presence, then each present value's place among them
-static bool span_ranks(const void* p, int w, uint64_t n, int64_t mn, uint64_t span, ColRank* c) {
+static bool span_ranks(const void* p, int w, uint64_t n, int32_t T, int64_t mn, uint64_t span, ColRank* c) {
   uint32_t* t = (uint32_t*)calloc(span + 1, 4);
   if (!t) return false;
-  for (uint64_t i = 0; i < n; i++) t[ival(p, w, i) - mn] = 1;
+  switch (w) {
+    case 0: mark_span((const int8_t*)p, n, T, mn, t); break;
+    case 5: mark_span((const uint8_t*)p, n, T, mn, t); break;
+    case 1: mark_span((const int16_t*)p, n, T, mn, t); break;
+    case 2: mark_span((const int32_t*)p, n, T, mn, t); break;
+    default: mark_span((const int64_t*)p, n, T, mn, t);
+  }
   uint32_t r = 0;
   for (uint64_t v = 0; v <= span; v++) { uint32_t h = t[v]; t[v] = r; r += h; }
   c->kind = w, c->mn = mn, c->tbl = t, c->m = r;
@@ -81,22 +102,28 @@ static bool code_ranks(K d, K codes, ColRank* c) {
   return true;
 }
 
-// the ranks of column x of n rows; false for a column of another count or kind (no error text)
-static bool col_ranks(K x, uint64_t n, int32_t T, ColRank* c) {
+// the ranks of column x of n rows; false for a column of another count or kind (no error text).
+// An integer column whose span fits in room takes its values less the minimum as they are:
+// the numbering over the narrow range of the combined keys that follows ranks them anyway,
+// so no pass marks the values present
+static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c) {
   memset(c, 0, sizeof *c);
   if (isimm(x) || _N(x) != n) return false;
   int t = tp(x);
   switch (t) {
-    case T_BYTE: return span_ranks(pG(x), 0, n, -128, 255, c);
-    case T_CHAR: return span_ranks(pG(x), 5, n, 0, 255, c);
-    case T_SHORT: return span_ranks(pH(x), 1, n, -32768, 65535, c);
+    case T_BYTE: if (256 < room) { c->kind = 0, c->mn = -128, c->m = 256; return true; }
+      return span_ranks(pG(x), 0, n, T, -128, 255, c);
+    case T_CHAR: if (256 < room) { c->kind = 5, c->mn = 0, c->m = 256; return true; }
+      return span_ranks(pG(x), 5, n, T, 0, 255, c);
+    case T_SHORT: return span_ranks(pH(x), 1, n, T, -32768, 65535, c);
     case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
     case T_LONG: case T_TSTAMP: case T_TSPAN: {
       int w = Tw[t] == 5 ? 2 : 3;
       int64_t mn, mx;
       gmmP(pG(x), w, n, T, &mn, &mx);
       uint64_t span = (uint64_t)mx - (uint64_t)mn;
-      if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, mn, span, c);
+      if (span < room) { c->kind = w, c->mn = mn, c->m = span + 1; return true; }
+      if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c);
       // the encoder reads 64-bit items from long vectors only; timestamps and spans order as longs
       K z = w == 3 && t != T_LONG ? an(n, T_LONG) : mR(x);
       if (!z) { err_clear(); return false; }
@@ -207,7 +234,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
   for (uint32_t j = 0; j < nc; j++) {
     K x = pK(cols)[j];
     ColRank c;
-    if (!col_ranks(x, n, T, &c)) { free(key); return 1; }
+    if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c)) { free(key); return 1; }
     if (j && c.m && M > (1ull << 62) / c.m) {
       M = rank_keys(key, n, T, (int32_t*)key, nullptr);
       if (!M) { cr_free(&c); free(key); return 1; }
@@ -232,10 +259,27 @@ int gkey(K cols, K* codes, K* order, K* first) {
     for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
     ov = an(m, T_LONG), fv = ov ? an(m, T_INT) : 0;
     if (fv) {
-      for (uint64_t v = 0; v < M; v++) if (seen[v]) pJ(ov)[rank[v]] = (int64_t)v;
+      for (uint64_t g = 0; g < m; g++) pJ(ov)[g] = (int64_t)g;  // the codes are numbered in key order
       int32_t* fr = pI(fv);
       for (uint64_t g = 0; g < m; g++) fr[g] = INT32_MAX;
-      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      // few ranks: each chunk's first rows in a table of its own, then for each rank the first
+      // chunk that holds it (chunks are in row order); many: an atomic minimum per rank
+      int32_t* loc = m <= 65536 && (uint64_t)T * m <= (1u << 22) ? (int32_t*)malloc((size_t)T * m * 4) : 0;
+      if (loc) {
+        pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
+          int32_t* L = loc + (size_t)t * m;
+          for (uint64_t g = 0; g < m; g++) L[g] = INT32_MAX;
+          for (uint64_t i = a; i < b; i++) {
+            int32_t r = rank[key[i]];
+            cd[i] = r;
+            if (L[r] == INT32_MAX) L[r] = (int32_t)i;
+          }
+        });
+        for (uint64_t g = 0; g < m; g++)
+          for (int32_t t = 0; t < T; t++)
+            if (loc[(size_t)t * m + g] != INT32_MAX) { fr[g] = loc[(size_t)t * m + g]; break; }
+        free(loc);
+      } else pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
         for (uint64_t i = a; i < b; i++) {
           int32_t r = rank[key[i]], w = (int32_t)i, o = __atomic_load_n(&fr[r], __ATOMIC_RELAXED);
           cd[i] = r;

@@ -6,7 +6,7 @@
 -- the tuple codes: a code per row (in the tuples' order), an order key and the first row per code
 > `gkey (1 2 1 2 1;`x`y`x`x`x)
 (0 2 0 1 0
- 0 2 3
+ 0 1 2
  0 3 1)
 > `gkey (0.0 -0.0 0n 0n 1.0;1 1 1 1 1)
 (1 1 0 0 2

@@ -1,5 +1,5 @@
 // Grade and sort of 10 million items (random and sorted int64, float64, symbols of 1,000 and
-// 1,000,000 distinct names) against std::sort (values) and std::stable_sort (positions by key,
+// 1,000,000 distinct names, and 1,000,000 symbols each named once) against std::sort (values) and std::stable_sort (positions by key,
 // names by text) in the same run, at one thread and at every thread; median and minimum of 7
 // runs (the std baselines, single-threaded, timed once), every result checked against the
 // reference.
@@ -135,7 +135,9 @@ template <class T> static void numeric(const char* name, K x, bool sorted_too) {
   m0(y);
 }
 
-static void symbols(uint64_t n, uint32_t distinct) {
+// n symbols of `distinct` names drawn at random, or each name once in a shuffled order (n ==
+// distinct, every = true)
+static void symbols(uint64_t n, uint32_t distinct, bool every = false) {
   std::mt19937_64 g(distinct);  // the same names and vector in every pass
   std::vector<std::string> names(distinct);
   std::vector<int32_t> ids(distinct);
@@ -145,7 +147,9 @@ static void symbols(uint64_t n, uint32_t distinct) {
   }
   K x = an((uint32_t)n, T_SYM);
   std::vector<uint32_t> which(n);
-  for (uint64_t i = 0; i < n; i++) which[i] = (uint32_t)(g() % distinct), pI(x)[i] = ids[which[i]];
+  for (uint64_t i = 0; i < n; i++) which[i] = every ? (uint32_t)i : (uint32_t)(g() % distinct);
+  if (every) std::shuffle(which.begin(), which.end(), g);
+  for (uint64_t i = 0; i < n; i++) pI(x)[i] = ids[which[i]];
   // the reference through the rank of each distinct name (the timed baseline compares texts)
   std::vector<uint32_t> ord(distinct), rank(distinct);
   std::iota(ord.begin(), ord.end(), 0);
@@ -156,7 +160,7 @@ static void symbols(uint64_t n, uint32_t distinct) {
   std::stable_sort(ref.begin(), ref.end(), [&](int32_t p, int32_t q) { return rank[which[p]] < rank[which[q]]; });
   bool ok = true;
   Stat kg = timek([&] { return mR(x); }, asc, [&](K, K r) { return same_grade(r, ref); }, ok);
-  Stat sg = base("sym " + std::to_string(distinct), [&] {
+  Stat sg = base("sym " + std::to_string(distinct) + (every ? " once" : ""), [&] {
     std::vector<int32_t> r(n);
     std::iota(r.begin(), r.end(), 0);
     double t = now();
@@ -164,8 +168,18 @@ static void symbols(uint64_t n, uint32_t distinct) {
     return now() - t;
   });
   char lab[64];
-  snprintf(lab, sizeof lab, "grade sym (%u names)", distinct);
+  snprintf(lab, sizeof lab, "grade sym (%u names%s)", distinct, every ? ", each once" : "");
   row(lab, kg, sg, "stable_sort", ok);
+  // sort: the names in the reference's order
+  ok = true;
+  Stat ks = timek([&] { return mR(x); }, srtC, [&](K, K s) {
+    if (!s || nn(s) != n) return false;
+    for (uint64_t i = 0; i < n; i++)
+      if (pI(s)[i] != ids[which[ref[i]]]) return false;
+    return true;
+  }, ok);
+  snprintf(lab, sizeof lab, "sort sym (%u names%s)", distinct, every ? ", each once" : "");
+  row(lab, ks, sg, "stable_sort", ok);
   m0(x);
 }
 
@@ -189,7 +203,7 @@ int main(int argc, char** argv) {
     auto on = [&](const char* k) { return argc < 2 || !strcmp(argv[1], k); };
     if (on("int64")) numeric<int64_t>("int64 random", xj, true);
     if (on("float64")) numeric<double>("float64 random", xf, false);
-    if (on("sym")) symbols(N, 1000), symbols(N, 1000000);
+    if (on("sym")) symbols(N, 1000), symbols(N, 1000000), symbols(1000000, 1000000, true);
   }
   m0(xj), m0(xf);
   return bad;

@@ -5,6 +5,7 @@
 #include "group/group.h"
 #include "arith/kern_arith.h"
 #include "lists/lists.h"
+#include "lists/grade.h"
 #include <math.h>
 
 K asc(K x);
@@ -48,17 +49,7 @@ static int symkeys(K col, const int32_t* perm, uint64_t* keys, uint64_t n, int* 
       code[i] = slot[q];
     }
   }
-  K sv = an((uint32_t)m, T_SYM);
-  if (!sv) { err_clear(); arena_release(mk); return 0; }
-  memcpy(pI(sv), dist, m * 4);
-  K g = asc(sv);
-  if (!g || _N(g) != m) { if (g) m0(g); err_clear(); arena_release(mk); return 0; }
-  for (uint64_t k = 0; k < m; k++) {
-    int t = tp(g);
-    int64_t p = t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
-    rank[p] = (int32_t)k;
-  }
-  m0(g);
+  if (!sym_ranks(dist, m, 1, rank)) { arena_release(mk); return 0; }
   for (uint64_t i = 0; i < n; i++) keys[i] = (uint64_t)rank[code[i]];
   *w = m <= 256 ? 1 : m <= 65536 ? 2 : 4;
   arena_release(mk);

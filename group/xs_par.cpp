@@ -62,19 +62,14 @@ static bool symplan(K col, int32_t T, ColPlan* p) {
   K dist;
   if (penc(col, T, &dist, &p->codes)) return false;
   uint64_t m = nn(dist);
-  K g = asc(dist);  // consumes dist
-  p->rank = g ? (int32_t*)malloc(m * 4) : 0;
-  if (!g || !p->rank || _N(g) != m) {
-    if (g) m0(g);
-    err_clear();
+  p->rank = (int32_t*)malloc(m * 4 + 4);
+  bool ok = p->rank && sym_ranks(pI(dist), m, T, p->rank);
+  m0(dist);
+  if (!ok) {
+    free(p->rank), p->rank = 0;
+    m0(p->codes), p->codes = 0;
     return false;
   }
-  int t = tp(g);
-  for (uint64_t k = 0; k < m; k++) {
-    int64_t q = t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
-    p->rank[q] = (int32_t)k;
-  }
-  m0(g);
   p->mn = 0, p->mx = m - 1, p->bits = m > 1 ? 64 - __builtin_clzll(m - 1) : 0;
   return true;
 }

@@ -58,6 +58,9 @@ K kGr(K keys, K cls, int flags);  // grade of kK's keys and classes, or 0; borro
 K ascB(K x);       // bytewise fallback grade; consumes x
 K sgS(K x);        // grade of a symbol vector by name; consumes x
 K srnk(K strings); // rank of each string in byte order (int vector), or 0; borrows
+// text rank of each of m distinct symbol ids (its place in the byte order of their names), on
+// T threads; false when memory runs out
+bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank);
 
 // ---- sorting values ----------------------------------------------------------------------------
 K srtC(K x);       // v1 slot 27: sorted ascending, marked sorted; consumes x

@@ -9,6 +9,9 @@
 #include "arith/cast.h"
 #include "language/apply.h"
 #include "runtime/text.h"
+#include "runtime/sym.h"
+#include "group/group.h"
+#include <algorithm>
 #include <stdlib.h>
 
 // distinct symbols of a symbol vector: ids in order of first occurrence; consumes x. A table
@@ -106,8 +109,97 @@ K srnk(K t) {
   return r;
 }
 
+// ---- sym_ranks ----------------------------------------------------------------------------------
+// The text of a name from byte off on, as a big-endian key of 8 bytes (NULs past its end): keys
+// compare as the names' bytes do. Packed ids hold their bytes little-endian. Callers ask for an
+// offset past the start only for names at least that long.
+static inline uint64_t spre(int32_t id, uint32_t off) {
+  if (id >= 0) return off ? 0 : (uint64_t)__builtin_bswap32((uint32_t)id) << 32;
+  const uint8_t* t = (const uint8_t*)su(id) + off;
+  uint64_t v = 0;
+  int j = 0;
+  for (; j < 8 && t[j]; j++) v = v << 8 | t[j];
+  return j ? v << (8 * (8 - j)) : 0;
+}
+
+struct RankText {  // names in byte order from byte off on
+  uint32_t off;
+  bool operator()(int32_t a, int32_t b) const {
+    char x[8] = {0}, y[8] = {0};
+    const char* s = a < 0 ? su(a) : (memcpy(x, &a, 4), x);
+    const char* t = b < 0 ? su(b) : (memcpy(y, &b, 4), y);
+    return strcmp(s + off, t + off) < 0;
+  }
+};
+
+// p[0..n) (positions into ids, whose names agree on their first off bytes) put in byte order
+// of the names: a radix sort by the next 8 bytes, then each run of equal keys the same way
+// from 8 bytes further on; small runs by comparison. The runs are fixed on T threads.
+static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, int32_t T) {
+  if (n < 2) return true;
+  if (n <= 64) {
+    std::sort(p, p + n, [&](int32_t a, int32_t b) { return RankText{off}(ids[a], ids[b]); });
+    return true;
+  }
+  uint64_t* k = (uint64_t*)malloc(n * 8 * 3);
+  int32_t* l = (int32_t*)malloc(n * 8);  // local positions 0..n-1, and the engine's other array
+  if (!k || !l) { free(k), free(l); return false; }
+  uint64_t *k2 = k + n, *kc = k2 + n;
+  int32_t* l2 = l + n;
+  if (T < 2 || n < 32768) T = 1;
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) k[i] = kc[i] = spre(ids[p[i]], off), l[i] = (int32_t)i;
+  });
+  int32_t* q = rdx_run<uint64_t, int32_t>(k, l, k2, l2, n, 8, T, nullptr);
+  int32_t* o = q == l ? l2 : l;
+  // the sorted keys (the radix engine leaves the keys of its last pass unmoved) and positions
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) k[i] = kc[q[i]], o[i] = p[q[i]];
+  });
+  memcpy(p, o, n * 4);
+  free(l);
+  bool ok = true;
+  if (k[0] == k[n - 1]) {  // one run: names that agree on 8 more bytes, or equal names
+    if (k[0] & 255) ok = rank_run(ids, p, n, off + 8, T);
+  } else {
+    int32_t C = T;
+    uint8_t bad[64] = {0};
+    pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {  // the runs that start in [a, b)
+      uint64_t i = a;
+      while (i > 0 && i < b && k[i] == k[i - 1]) i++;
+      while (i < b) {
+        uint64_t j = i + 1;
+        while (j < n && k[j] == k[i]) j++;
+        if (j - i > 1 && (k[i] & 255) && !rank_run(ids, p + i, j - i, off + 8, 1)) bad[c] = 1;
+        i = j;
+      }
+    });
+    for (int32_t c = 0; c < C; c++) ok = ok && !bad[c];
+  }
+  free(k);
+  return ok;
+}
+
+bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank) {
+  int32_t* p = (int32_t*)malloc(m * 4 + 4);
+  if (!p) return false;
+  for (uint64_t i = 0; i < m; i++) p[i] = (int32_t)i;
+  // positions into ids are offsets of the names, which rank_run reads through ids
+  bool ok = rank_run(ids, p, m, 0, T);
+  if (ok) {
+    if (T < 2 || m < 32768) T = 1;
+    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) rank[p[i]] = (int32_t)i;
+    });
+  }
+  free(p);
+  return ok;
+}
+
 // ---- sgS --------------------------------------------------------------------------------------
-K sgS(K x) {
+// the grade through strings and their ranks (vectors too long for 32-bit positions, or when the
+// fast path lacks memory)
+static K sgS_str(K x) {
   K u = usym(mR(x));
   if (!u) { m0(x); return 0; }
   K t = str(mR(u));
@@ -125,4 +217,36 @@ K sgS(K x) {
   K ranks = i1(r, f);
   m0(r);
   return ranks ? asc(ranks) : 0;
+}
+
+// The distinct ids and a code per item from the parallel encoder, the distinct names ranked
+// by text, and the items graded by the ranks of their codes with the radix engine: stable, so
+// equal symbols keep their order.
+K sgS(K x) {
+  uint64_t n = nn(x);
+  if (gwide(n)) return sgS_str(x);
+  int32_t T = par_thread_count(n);
+  K dist, codes;
+  if (penc(x, T, &dist, &codes)) return sgS_str(x);
+  uint64_t m = nn(dist);
+  K r = an((uint32_t)n, T_INT);
+  uint32_t* key = (uint32_t*)malloc(n * 8 + m * 4 + 4);
+  int32_t* p2 = (int32_t*)malloc(n * 4 + 4);
+  int32_t* rank = key ? (int32_t*)(key + 2 * n) : 0;
+  if (!r || !key || !p2 || !sym_ranks(pI(dist), m, par_thread_count(m), rank)) {
+    if (r) m0(r);
+    free(key), free(p2), m0(dist), m0(codes), err_clear();
+    return sgS_str(x);
+  }
+  int32_t* p = pI(r);
+  const int32_t* c = pI(codes);
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) key[i] = (uint32_t)rank[c[i]], p[i] = (int32_t)i;
+  });
+  int digits = 1;
+  while (digits < 4 && ((uint64_t)(m - 1) >> (8 * digits))) digits++;
+  int32_t* q = m > 1 ? rdx_run<uint32_t, int32_t>(key, p, key + n, p2, n, digits, T, nullptr) : p;
+  if (q != p) memcpy(p, q, n * 4);
+  free(key), free(p2), m0(dist), m0(codes), m0(x);
+  return gnarrow(r);
 }

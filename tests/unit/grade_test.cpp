@@ -10,8 +10,10 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <functional>
 #include "lists/grade.h"
 #include "lists/lists.h"
+#include "runtime/text.h"
 #include "runtime/par.h"
 #include "arith/simd.h"
 
@@ -248,6 +250,81 @@ TEST_F(Grade, SymbolsByName) {
   ASSERT_TRUE(rk);
   EXPECT_EQ(items(rk), (std::vector<int64_t>{3, 2, 1, 0}));
   m0(rk), m0(t);
+}
+
+// The grade of symbol vectors (distinct ids encoded, names ranked by 8-byte radix keys level
+// by level, items graded by rank) against the general grade of their strings and against
+// std::stable_sort by text: names of each shape, sizes below and above the parallel threshold,
+// few and all distinct names, at 1, 3 and all threads.
+TEST_F(Grade, SymbolsFastMatchesGeneral) {
+  std::mt19937_64 g(77);
+  auto word = [&](size_t len, int lo, int span) {
+    std::string s;
+    for (size_t i = 0; i < len; i++) s += (char)(lo + (int)(g() % (uint64_t)span));
+    return s;
+  };
+  // name makers by shape
+  std::vector<std::pair<const char*, std::function<std::string()>>> shapes = {
+      {"packed", [&] { return word(g() % 4, 'a', 3); }},
+      {"high bytes", [&] { return word(g() % 6, 0x7e, 4); }},  // 0x7e..0x81: packed and pooled
+      {"pooled", [&] { return word(5 + g() % 12, 'a', 26); }},
+      {"prefix 8", [&] { return "commonpr" + word(g() % 5, 'a', 3); }},
+      {"prefix 19", [&] { return "commonprefix_longer" + word(g() % 12, 'x', 3); }},
+      {"lengths 7-17", [&] { return std::string("abcdefgh" "ijklmnopq").substr(0, 7 + g() % 11); }},
+      {"empty mix", [&] { return g() % 3 ? word(1 + g() % 9, 'p', 3) : std::string(); }},
+      {"all equal", [&] { return std::string("the_same_name"); }},
+  };
+  int all = par_cpu_count();
+  for (auto& [shape, make] : shapes)
+    for (uint64_t n : {40ull, 1000ull, 40000ull, 150000ull})
+      for (uint64_t distinct : {7ull, 0ull}) {  // 0: every item its own draw
+        std::vector<std::string> pool;
+        for (uint64_t i = 0; i < (distinct ? distinct : n); i++) pool.push_back(make());
+        std::vector<std::string> v(n);
+        for (uint64_t i = 0; i < n; i++) v[i] = distinct ? pool[g() % distinct] : pool[i];
+        K x = an((uint32_t)n, T_SYM);
+        for (uint64_t i = 0; i < n; i++) pI(x)[i] = usn(v[i].data(), v[i].size());
+        auto want = ref(v, [](const std::string& a, const std::string& b) { return a < b; });
+        K s = str(mR(x));
+        ASSERT_TRUE(s);
+        K gen = ascA(s);  // the general grade of the names as strings
+        ASSERT_TRUE(gen);
+        EXPECT_EQ(items(gen), want) << shape << " n " << n;
+        for (int T : {1, 3, all}) {
+          setenv("KORVI_THREADS", std::to_string(T).c_str(), 1);
+          K r = asc(mR(x));
+          ASSERT_TRUE(r);
+          EXPECT_EQ(items(r), want) << shape << " n " << n << " distinct " << distinct << " threads " << T;
+          m0(r);
+          K d = dsc(mR(x));
+          ASSERT_TRUE(d);
+          auto down = ref(v, [](const std::string& a, const std::string& b) { return a > b; });
+          EXPECT_EQ(items(d), down) << shape << " n " << n << " threads " << T << " (down)";
+          m0(d);
+        }
+        unsetenv("KORVI_THREADS");
+        m0(gen), m0(x);
+      }
+}
+
+// sym_ranks: the place of each distinct id's name in byte order, with a run of names sharing
+// 24 bytes large enough to be radix sorted again on every level, on one thread and on several
+TEST_F(Grade, SymbolRanks) {
+  std::mt19937_64 g(3);
+  std::vector<std::string> names;
+  for (int i = 0; i < 50000; i++) names.push_back("shared_prefix_of_24_byte" + std::to_string(g() % 1000000000) + "_" + std::to_string(i));
+  for (int i = 0; i < 50000; i++) names.push_back(std::to_string(g()) + "_" + std::to_string(i));
+  names.push_back(""), names.push_back("a"), names.push_back("abcd"), names.push_back("abcdefgh");
+  std::vector<int32_t> ids;
+  for (auto& s : names) ids.push_back(us(s.c_str()));
+  auto order = ref(names, [](const std::string& a, const std::string& b) { return a < b; });
+  std::vector<int32_t> want(names.size());
+  for (size_t k = 0; k < order.size(); k++) want[order[k]] = (int32_t)k;
+  for (int T : {1, 3, par_cpu_count()}) {
+    std::vector<int32_t> rank(names.size(), -1);
+    ASSERT_TRUE(sym_ranks(ids.data(), ids.size(), T, rank.data()));
+    EXPECT_EQ(rank, want) << "threads " << T;
+  }
 }
 
 // ---- the wide position path, forced on small inputs ----------------------------------------------

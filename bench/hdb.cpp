@@ -14,6 +14,13 @@
 // 5M rows per partition; the one-partition query 1.2-1.3x the in-memory one; sum sz by date
 // 26-38 ms against 34-56 ms over the table read whole; by s 170-200 ms against 41 ms, as each
 // partition's grouped aggregates pay their own set-up (94 ms against 45 ms on one thread).
+// Then a by of other columns than the partition column over at most 32M rows went the general
+// way (the named columns joined, one grouped aggregate), the join of vectors one copy each
+// instead of the growing result copied at every item (load 25-60, two runs of medians of 7,
+// before -> after, all cores; one thread): by s 103-133 -> 65-87 ms; 90-154 -> 104-124 ms; sum
+// sz, avg px by s 207-339 -> 96-117 ms; 216-302 -> 180-221 ms; by s,date (per partition still)
+// 105-137 -> 93-131 ms; 100-119 -> 100-130 ms; reading the table whole (0!trade) 313-334 ->
+// 114-139 ms; 358-420 -> 305-321 ms.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -116,7 +123,9 @@ int main() {
   const char* qs[][2] = {{"select sum sz, avg px by s from ", " where date=2024.01.05"},
                          {"select sum sz by date from ", ""},
                          {"select sum sz by s from ", ""},
-                         {"select sum sz, avg px by s from ", ""}};
+                         {"select sum sz, avg px by s from ", ""},
+                         {"select sum sz by s,date from ", ""},
+                         {"select sum sz, avg px from ", ""}};
   for (auto& q : qs) {
     std::string h = q[0], tail = q[1];
     run("r1:" + h + "trade" + tail);

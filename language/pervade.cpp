@@ -9,6 +9,7 @@
 #include "arith/cast.h"
 #include "language/nyi.h"
 #include "language/vm.h"
+#include "runtime/par.h"
 
 static inline K dkeys(K d) { return pK(d)[0]; }
 static inline K dvals(K d) { return pK(d)[1]; }
@@ -389,6 +390,38 @@ K em(K f, K* args, int n) {
 }
 
 // ---- raze -------------------------------------------------------------------------------------
+// The bytes of a raze of vectors of one type, copied in T equal slices of the result on the pool.
+struct RazJob { const K* it; uint32_t n; int t; uint8_t* out; uint64_t bytes; int32_t T; };
+static void raz_slice(void* p, int32_t k) {
+  RazJob* j = (RazJob*)p;
+  uint64_t a = j->bytes * (uint64_t)k / (uint64_t)j->T, e = j->bytes * (uint64_t)(k + 1) / (uint64_t)j->T, o = 0;
+  for (uint32_t i = 0; i < j->n && o < e; i++) {
+    uint64_t m = vbytes(j->t, nn(j->it[i]));
+    uint64_t lo = a > o ? a : o, hi = e < o + m ? e : o + m;
+    if (lo < hi) memcpy(j->out + lo, pG(j->it[i]) + (lo - o), hi - lo);
+    o += m;
+  }
+}
+// A list of two or more non-empty vectors of one type stored a whole byte or more an item: one
+// result of their total count (no attribute, as the joins one by one give), else 0. Joining one
+// by one would copy the growing result at each item.
+static K raz_vec(K x) {
+  uint32_t n = nn(x);
+  int t = tp(pK(x)[0]);
+  if (t <= T_BOOL || t > T_TSPAN) return 0;
+  uint64_t tot = 0, full = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    K a = pK(x)[i];
+    if (isimm(a) || tp(a) != t) return 0;
+    tot += nn(a), full += nn(a) > 0;
+  }
+  if (full < 2 || tot > 0xFFFFFFFFull) return 0;
+  K r = an((uint32_t)tot, t);
+  if (!r) return 0;
+  RazJob j = {pK(x), n, t, pG(r), vbytes(t, tot), par_thread_count(vbytes(t, tot) / 64)};
+  par_run(j.T, raz_slice, &j);
+  return r;
+}
 K raz(K x) {
   while (tp(x) == T_DICT) { K v = mR(dvals(x)); m0(x); x = v; }
   int t = tp(x);
@@ -406,7 +439,8 @@ K raz(K x) {
   K f0 = pK(x)[0];  // the first item, or the prototype of an empty list
   int t0 = tp(f0);
   if (n == 1 && t0 < T_TABLE) { K r = mR(f0); m0(x); return r; }
-  K r;
+  K r = raz_vec(x);
+  if (r) { m0(x); return r; }
   if (t0 == T_RANGE) r = mR(ce[T_BYTE]);
   else if (t0 >= T_BOOL && t0 <= T_TSPAN) r = mR(ce[t0]);
   else if (t0 == T_DICT && tp(dkeys(f0)) != T_TABLE) r = mR(ce[T_DICT]);

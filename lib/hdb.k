@@ -103,7 +103,14 @@ Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
 / the whole table)
 Q.psel:{[p;c;b;a]u:Q.pqn[c;b;a];$[`i in u;Q.pgen[p;!#p`v;c;b;a;u];Q.psel1[p;Q.plead[p;c];b;a;u]]}
 / (one partition: its named columns are the table, nothing to combine)
-Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:$[1<#J;Q.pfast[p;J;L 1;b;a;u];Q.PD];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
+Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:$[(1<#J)&~Q.pgw[p;J;b];Q.pfast[p;J;L 1;b;a;u];Q.PD];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
+/ A by of other columns than the partition column, over partitions of at most Q.PGN rows in
+/ all, goes the general way: joining the mapped columns is a copy at memory speed, and one
+/ grouped aggregate over them costs less than one per partition (each paying its own set-up
+/ and symbol encoding) and the select combining them. A by of the partition column, and no
+/ by, stay per partition; past Q.PGN rows the partitions are taken one at a time (memory).
+Q.PGN:33554432
+Q.pgw:{[p;J;b]$[`m~@b;$[#*Q.pby[p;b];0;Q.PGN>=+/p[`r]J];0]}
 / the names a query's trees refer to
 Q.pqn:{[c;b;a]?,/QS.nms'c,$[`m~@b;.b;()],$[`m~@a;.a;()~a;();,a]}
 / the indexes of the partitions the conditions c on the partition column keep

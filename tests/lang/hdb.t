@@ -309,7 +309,8 @@ c
 -- partitioned tables stay on disk: every query shape over date, month and int partitions, in
 -- one directory and in segments, with an empty partition and one missing the table, gives
 -- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1)
--- and by the general way (Q.PFP 0); a query that fails fails with the same error
+-- and by the general way (Q.PFP 0), a by of other columns than the partition column taken
+-- per partition too (Q.PGN -1); a query that fails fails with the same error
 > \cd ..
 > SY:`a`b`c`d
 > wt:{[d;p;n;c;v]f:d,"/",p,"/",n,"/";`wcq (,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;(f,$c;SY?v;#SY;0);(f,$c;v;-1;0)]}[f]'[c;v]}
@@ -336,7 +337,8 @@ c
 > rk:{[k;c]$[c="K";$k;,c]}
 > rn:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
 > run:{[q;k].[rn;(q;k);{x}]}
-> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&b~'c}
+> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PGN::-1;e:run'[QT;k];Q.PGN::G0;Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&(b~'c)&e~'c}
+> G0:Q.PGN
 > \l pd
 > V:2021.01.01 2021.01.02 2021.01.03 2021.01.05
 > (#t;#aux;@t;cols t)
@@ -347,25 +349,39 @@ c
 > chk[V;`t;`date]
 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 -- the queries that read no partitions' columns joined: those of one partition, and the
--- aggregations the per-partition way takes (the others fail when joining is stopped)
+-- aggregations the per-partition way takes (the others fail when joining is stopped); by
+-- default a by of other columns than the partition column over few rows joins them
 > \l .
 > Q.pg0:Q.pgen;Q.pgen:{[p;J;c;b;a;u]$[1<#J;'`joined;Q.pg0[p;J;c;b;a;u]]}
-> QT@&{[q]$["joined"~.[rn;(q;`date);{x}];0;1]}'QT
+> nj:{QT@&{[q]$["joined"~.[rn;(q;`date);{x}];0;1]}'QT}
+> J0:nj[]
+> J0
 ("select from t where K=V 1"
  "select from t where K>=V 3"
  "select from t where K=V 1,s=`b"
- "select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
  "select sum sz,n:count px,avg px,last s by K from t where K>=V 1"
  "select sum sz,avg px by s,K from t where px>1"
  "select sum sz,mx:max px,f:first ix,a:avg ix from t"
  "select sum sz,avg px by s from t where K=V 2"
  "select sum sz,avg px from t where K=V 2"
- "select count sz by s from t where K in V 1 2"
  "select v:sz*px,s from t where K=V 3"
- "exec sz from t where K=V 1"
+ "exec sz from t where K=V 1")
+-- (past Q.PGN rows in the partitions chosen, 15 in all, per partition: the queries no longer
+-- joined)
+> Q.PGN:14
+> df:{[x;y]x@&{[y;q]~|/q~/:y}[y]'x}
+> df[nj[];J0]
+("select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
  "select sum sz by s from t where sz>2*px"
  "select last px by s from t where ~^px")
-> Q.pgen:Q.pg0
+-- (Q.PGN -1: every by of other columns per partition, the 9 rows of two partitions too)
+> Q.PGN:-1
+> df[nj[];J0]
+("select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
+ "select count sz by s from t where K in V 1 2"
+ "select sum sz by s from t where sz>2*px"
+ "select last px by s from t where ~^px")
+> Q.pgen:Q.pg0;Q.PGN:G0
 > \cd ..
 > \l pm
 > chk[2021.01 2021.02 2021.03 2021.04m;`t;`month]

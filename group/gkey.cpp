@@ -228,16 +228,18 @@ int gkey(K cols, K* codes, K* order, K* first) {
   uint64_t n = _N(c0);
   if (!n || n >= 2147483647ull) return 1;
   int32_t T = par_thread_count(n);
-  int64_t* key = (int64_t*)malloc(n * 8 + 8);
-  if (!key) return 1;
+  // the keys in a block of the engine's heap, whose pages a repeat finds mapped
+  K kb = an(n + 1, T_LONG);
+  if (!kb) { err_clear(); return 1; }
+  int64_t* key = pJ(kb);
   uint64_t M = 1;  // the keys lie in [0, M)
   for (uint32_t j = 0; j < nc; j++) {
     K x = pK(cols)[j];
     ColRank c;
-    if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c)) { free(key); return 1; }
+    if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c)) { m0(kb); return 1; }
     if (j && c.m && M > (1ull << 62) / c.m) {
       M = rank_keys(key, n, T, (int32_t*)key, nullptr);
-      if (!M) { cr_free(&c); free(key); return 1; }
+      if (!M) { cr_free(&c); m0(kb); return 1; }
     }
     fold_col(key, n, T, &c, pG(x), j == 0);
     M *= c.m;
@@ -245,7 +247,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
   }
   // number the tuples by rank: over a narrow range by a table, else by a grade
   K cv = an(n, T_INT), ov = 0, fv = 0;
-  if (!cv) { free(key); err_clear(); return 1; }
+  if (!cv) { m0(kb); err_clear(); return 1; }
   int32_t* cd = pI(cv);
   uint64_t m = 0;
   if (M <= 2 * n + 1024 && M < 2147483647ull) {
@@ -253,7 +255,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
     // first row by an atomic minimum (rarely written: a row only lowers it in its first chunk)
     uint8_t* seen = (uint8_t*)calloc(M + 1, 1);
     int32_t* rank = seen ? (int32_t*)malloc(M * 4 + 4) : 0;
-    if (!rank) { free(seen); m0(cv); free(key); return 1; }
+    if (!rank) { free(seen); m0(cv); m0(kb); return 1; }
     // read before writing: threads storing into the same lines would take them from each other
     pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!__atomic_load_n(&seen[key[i]], __ATOMIC_RELAXED)) __atomic_store_n(&seen[key[i]], 1, __ATOMIC_RELAXED); });
     for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
@@ -293,7 +295,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
     ov = m ? an(m, T_LONG) : 0;
     if (ov) pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t g = a; g < b; g++) pJ(ov)[g] = (int64_t)g; });
   }
-  free(key);
+  m0(kb);
   if (!fv || !ov) { m0(cv); if (ov) m0(ov); if (fv) m0(fv); err_clear(); return 1; }
   *codes = cv, *order = ov, *first = fv;
   return 0;

@@ -4,10 +4,9 @@
 // ends the process as the default action does. With no statement running, Ctrl-C at a
 // terminal drops the line being typed and prompts again; with other input it ends the process.
 // The signal is taken by any thread of the process (most often the main thread, waiting for
-// the interpreter's); the handler passes it on to the thread that evaluates, so that the
-// newline past the echoed ^C is written in order with the statement's output. Written from
-// another thread it waits behind a long write to a full terminal and may land after the stop
-// diagnostic and the next prompt.
+// the interpreter's). The newline past the echoed ^C is written by the thread that evaluates,
+// in order with the statement's output: written from another thread it waits behind a long
+// write to a full terminal and may land after the stop diagnostic and the next prompt.
 #include "host/interrupt.h"
 #include "include/korvi.h"
 #include "include/korvi_hooks.h"
@@ -23,7 +22,8 @@ namespace {
 // lock-free atomics: read and written by the handler on whichever thread takes the signal
 std::atomic<int> running, pending, tty_in;
 std::atomic<int64_t> first_ns;  // when the pending stop was asked for
-std::atomic<int> forward;       // set while eval_thread lives: other threads pass the signal on
+std::atomic<int> forward;       // set while eval_thread lives: the newline is written there
+std::atomic<int> nl_due;        // a signal sent on to eval_thread asks for the newline only
 pthread_t eval_thread;
 const char* prompt_text = "";
 
@@ -38,10 +38,16 @@ void die_by_sigint() {
   raise(SIGINT);  // delivered when the handler returns: the default action ends the process
 }
 
+void newline_past_echo() {
+  ssize_t r = write(2, "\n", 1);
+  (void)r;
+}
+
 void on_sigint(int) {
   int e = errno;
-  if (forward && !pthread_equal(pthread_self(), eval_thread)) {
-    pthread_kill(eval_thread, SIGINT);
+  bool here = !forward || pthread_equal(pthread_self(), eval_thread);
+  if (here && nl_due.exchange(0)) {  // sent on by the thread that took the Ctrl-C
+    newline_past_echo();
     errno = e;
     return;
   }
@@ -52,7 +58,8 @@ void on_sigint(int) {
       pending = 1;
       first_ns = now;
       korvi_request_stop();
-      if (tty_in) { ssize_t r = write(2, "\n", 1); (void)r; }  // past the echoed ^C
+      if (tty_in && here) newline_past_echo();
+      else if (tty_in) nl_due = 1, pthread_kill(eval_thread, SIGINT);
     }
   } else if (!tty_in) {
     die_by_sigint();

@@ -164,17 +164,20 @@ static bool fs_range(const void* keys, int kw, uint64_t n, int64_t* mn, uint64_t
   return true;
 }
 
-// few distinct symbols in a sample of the keys: their codes may fit the slots
+// few distinct symbols in a sample of the keys: their codes may fit the slots. In a sample of
+// s keys (about 4,096), 32,768 distinct symbols drawn evenly show about 1 - s/65,536 of s
+// (94%) and 100,000 about 98%: more than 95.5% distinct means the codes would not fit, and
+// encoding every key is not worth trying
 static bool fs_fewsym(const int32_t* s, uint64_t n) {
   uint32_t h[8192] = {};
-  uint64_t st = n >> 12 ? n >> 12 : 1, d = 0;
-  for (uint64_t i = 0; i < n; i += st) {
+  uint64_t st = n >> 12 ? n >> 12 : 1, d = 0, ns = 0;
+  for (uint64_t i = 0; i < n; i += st, ns++) {
     uint32_t v = (uint32_t)s[i], p = (uint32_t)((v * 0x9E3779B97F4A7C15ull) >> 51);
     while (h[p] && h[p] != v + 1) p = (p + 1) & 8191;
     if (!h[p]) h[p] = v + 1, d++;
     if (d > 4096) return false;
   }
-  return true;
+  return d * 1000 <= ns * 955;
 }
 
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {

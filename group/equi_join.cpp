@@ -122,11 +122,44 @@ static inline uint64_t eq_home(const EqIndex* ix, int64_t k) {
   if (ix->direct) return (uint64_t)k - (uint64_t)ix->min;
   return ((uint64_t)k * 0x9E3779B97F4A7C15ull) >> (64 - ix->bits);
 }
+// a key column's items at their storage width (symbols as their int ids); floats have no
+// direct index
+template <class F> static auto bykey(int t, F f) {
+  switch (t) {
+    case T_BYTE: return f((const int8_t*)0);
+    case T_SHORT: return f((const int16_t*)0);
+    case T_INT: case T_SYM: return f((const int32_t*)0);
+    default: return f((const int64_t*)0);
+  }
+}
+// probes of a direct index: every pair stored and kept only when found (no branch on the
+// outcome), a later key's slot asked for from memory meanwhile
+template <class T> static uint32_t direct_probe(const EqIndex* ix, const T* y, uint32_t a, uint32_t b, int32_t* yp, int32_t* xp) {
+  const int32_t* val = ix->val;
+  uint64_t mn = (uint64_t)ix->min, span = ix->span;
+  enum { D = 128 };
+  uint32_t m = a;
+  for (uint32_t q = a; q < b; q++) {
+    if (q + D < b) {
+      uint64_t h = (uint64_t)(int64_t)y[q + D] - mn;
+      if (h < span) __builtin_prefetch(val + h);
+    }
+    uint64_t d = (uint64_t)(int64_t)y[q] - mn;
+    int32_t i = d < span ? val[d] : -1;
+    yp[m] = (int32_t)q, xp[m] = i, m += i >= 0;
+  }
+  return m;
+}
 static void eq_probe(void* c, int32_t t) {
   EqProbe* j = (EqProbe*)c;
   const EqIndex* ix = j->ix;
   uint32_t a = (uint32_t)((uint64_t)j->ny * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->ny * (uint32_t)(t + 1) / j->T);
   uint32_t m = a;
+  if (ix->direct) {
+    m = bykey(j->ty, [&](auto z) { return direct_probe(ix, (decltype(z))(uintptr_t)j->y, a, b, j->yp, j->xp); });
+    j->got[t] = m - a;
+    return;
+  }
   // keys in batches: the slots of a batch are asked for from memory before any is read, so
   // the cache misses of a big index overlap
   enum { B = 16 };
@@ -134,10 +167,8 @@ static void eq_probe(void* c, int32_t t) {
   for (uint32_t q = a; q < b; q += B) {
     uint32_t e = b - q < (uint32_t)B ? b - q : (uint32_t)B;
     for (uint32_t u = 0; u < e; u++) {
-      int64_t k = ks[u] = mkey(j->y, j->ty, q + u);
-      uint64_t s = eq_home(ix, k);
-      if (!ix->direct) __builtin_prefetch(ix->key + s), __builtin_prefetch(ix->val + s);
-      else if (s < ix->span) __builtin_prefetch(ix->val + s);
+      uint64_t s = eq_home(ix, ks[u] = mkey(j->y, j->ty, q + u));
+      __builtin_prefetch(ix->key + s), __builtin_prefetch(ix->val + s);
     }
     for (uint32_t u = 0; u < e; u++) {
       int32_t i = eq_find(ix, ks[u]);
@@ -265,6 +296,42 @@ static void eq_fill(void* c, int32_t t) {
   f->rep[t] = rep;
 }
 
+// One thread fills the index from the last position down, so each key keeps its lowest; true
+// when x repeats a key. A direct index takes plain stores, the repeat seen after in fewer
+// slots filled than positions (a read of each slot as it is stored would wait on memory).
+template <class T> static bool direct_fill(const EqIndex* ix, const T* x, uint32_t nx) {
+  int32_t* val = ix->val;
+  uint64_t mn = (uint64_t)ix->min;
+  enum { D = 128 };
+  for (uint32_t i = nx; i-- > 0;) {
+    if (i >= D) __builtin_prefetch(val + ((uint64_t)(int64_t)x[i - D] - mn), 1);
+    val[(uint64_t)(int64_t)x[i] - mn] = (int32_t)i;
+  }
+  uint64_t f = 0;
+  for (uint64_t s = 0; s < ix->span; s++) f += val[s] >= 0;
+  return f != nx;
+}
+// a hash index in batches of keys whose slots are asked for before any is read
+static bool hash_fill(EqIndex* ix, K xs, int tx, uint32_t nx) {
+  enum { B = 16 };
+  int64_t ks[B];
+  bool rep = false;
+  for (uint32_t h = nx; h > 0;) {
+    uint32_t e = h < (uint32_t)B ? h : (uint32_t)B;
+    for (uint32_t u = 0; u < e; u++) {
+      uint64_t s = eq_home(ix, ks[u] = mkey(xs, tx, h - 1 - u));
+      __builtin_prefetch(ix->val + s, 1), __builtin_prefetch(ix->key + s, 1);
+    }
+    for (uint32_t u = 0; u < e; u++) {
+      int64_t k = ks[u], s = eq_slot(ix, k);
+      rep |= ix->val[s] >= 0;
+      ix->val[s] = (int32_t)(h - 1 - u), ix->key[s] = k;
+    }
+    h -= e;
+  }
+  return rep;
+}
+
 static K ejx_prep(K v) {
   if (tp(v) == T_BOOL) return ct(T_BYTE, mR(v));
   if (tp(v) == T_RANGE) return gZ(mR(v));
@@ -300,25 +367,8 @@ K ejxC(K x) {
         par_run(T, eq_fill, &f);
         for (int32_t t = 0; t < T; t++) rep |= f.rep[t];
       } else {
-        // from the last position down: each key keeps its lowest; batches as in the probes
-        enum { B = 16 };
-        int64_t ks[B];
-        for (uint32_t h = nx; h > 0;) {
-          uint32_t e = h < (uint32_t)B ? h : (uint32_t)B;
-          for (uint32_t u = 0; u < e; u++) {
-            int64_t k = ks[u] = mkey(xs, tx, h - 1 - u);
-            uint64_t s = eq_home(&ix, k);
-            __builtin_prefetch(ix.val + s, 1);
-            if (!ix.direct) __builtin_prefetch(ix.key + s, 1);
-          }
-          for (uint32_t u = 0; u < e; u++) {
-            int64_t k = ks[u], s = eq_slot(&ix, k);
-            rep |= ix.val[s] >= 0;
-            ix.val[s] = (int32_t)(h - 1 - u);
-            if (!ix.direct) ix.key[s] = k;
-          }
-          h -= e;
-        }
+        rep = ix.direct ? bykey(tx, [&](auto z) { return direct_fill(&ix, (decltype(z))(uintptr_t)xs, nx); })
+                        : hash_fill(&ix, xs, tx, nx);
       }
       r = rep ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail) : eq_unique(&ix, ys, ty, ny);
       free(ix.val), free(ix.key);

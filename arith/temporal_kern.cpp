@@ -91,6 +91,21 @@ template <bool NUL, bool NEG> KV_LOOP static bool ad32(const int32_t* x, int32_t
   }
   return bad < 0;
 }
+// 32-bit items with the null pattern plus b: the same answer as ad32<true, false> in fewer
+// steps. A non-null item fails only past one bound (above INT32_MAX - b for b >= 0; at or
+// below NI32 - b for b < 0, where the null itself lies below and is masked out); a null item's
+// wrapped sum less b is the null again.
+template <bool POS> KV_LOOP static bool addn32(const int32_t* x, int32_t b, int32_t* o, uint64_t n) {
+  const int32_t lim = POS ? INT32_MAX - b : (int32_t)((int64_t)NI32 - b + 1);
+  int32_t bad = 0;
+  for (uint64_t i = 0; i < n; i++) {
+    int32_t v = x[i], isn = -(int32_t)(v == NI32);
+    int32_t r = (int32_t)((uint32_t)v + (uint32_t)b);
+    bad |= POS ? -(int32_t)(v > lim) : -(int32_t)(v < lim) & ~isn;
+    o[i] = (int32_t)((uint32_t)r - (uint32_t)(b & isn));
+  }
+  return bad != 0;
+}
 // items of width T (a null item: NUL for 32-bit ones, always 0N for 64-bit ones) to 64-bit
 // results v[i]*s + b; CHK flags items outside lo..hi (the items whose exact result leaves
 // 64 bits), else the result wraps as tvo's plain 64-bit arithmetic does
@@ -156,7 +171,8 @@ static K arith_va(const Opd& v, const Opd& at, bool vl, int32_t op, int rt, uint
     const int32_t* p = (const int32_t*)v.p;
     int32_t* o = pI(r);
     bool bad = par_chunks(n, [&](uint64_t i, uint64_t e) {
-      if (v.n32) return neg ? ad32<true, true>(p + i, b, o + i, e - i) : ad32<true, false>(p + i, b, o + i, e - i);
+      if (v.n32 && !neg) return b >= 0 ? addn32<true>(p + i, b, o + i, e - i) : addn32<false>(p + i, b, o + i, e - i);
+      if (v.n32) return ad32<true, true>(p + i, b, o + i, e - i);
       return neg ? ad32<false, true>(p + i, b, o + i, e - i) : ad32<false, false>(p + i, b, o + i, e - i);
     });
     if (bad) return m0(r), (K)0;  // the general loop raises 'limit
@@ -289,45 +305,58 @@ static K arith_vv(const Opd& x, const Opd& y, int32_t op, int rt, uint64_t n) {
 
 // ---- date - date, month - month ------------------------------------------------------------
 // The differences as the narrowest integer vector that holds them, as the general loop's
-// longs narrowed give (a null among them keeps them longs, 0N at the nulls): one pass for
-// their range, one writing them at that width.
+// longs narrowed give (a null among them keeps them longs, 0N at the nulls). A sample of the
+// differences gives a width w the answer needs at least; one pass writes them at w and checks
+// that they fit it, and only when some do not is a second pass made at the wider width.
 struct DRange {
   const int32_t *x, *y;
   int32_t ax, ay;  // the atom's item when x or y is an atom
   uint64_t n;
   int32_t T;
+  void* o;  // the pass's output, at width w
   int64_t lo[64], hi[64];
   uint8_t nul[64];
 };
-// 32-bit lanes (the differences of most dates and months fit them; a chunk where one does
-// not says so and is measured again at 64 bits)
-template <bool VX, bool VY> KV_LOOP static bool drange32(const DRange* d, uint64_t a, uint64_t b, int64_t* plo, int64_t* phi, uint8_t* pnul) {
-  int32_t lo = INT32_MAX, hi = INT32_MIN, nul = 0, ov = 0;
+// Items within -2^30 .. 2^30-1 (no null among them, no difference past 32 bits) whose
+// differences fit T (checked for 8 and 16 bits): each (v + 2^30) and (s + 2^(bits-1)) is below
+// 2^31 and 2^bits, so is the OR of them all. False sends the chunk to the exact loops.
+template <class T, bool VX, bool VY> KV_LOOP static bool dput(const DRange* d, T* __restrict o, uint64_t a, uint64_t b) {
+  const int32_t* __restrict x = d->x;  // locals: the stores cannot reach them
+  const int32_t* __restrict y = d->y;
+  const int32_t ax = d->ax, ay = d->ay;
+  const uint32_t B = 1u << 30, H = sizeof(T) < 4 ? 1u << (8 * sizeof(T) - 1) : 0;
+  uint32_t in = 0, fit = 0;
   for (uint64_t i = a; i < b; i++) {
-    int32_t u = VX ? d->x[i] : d->ax, v = VY ? d->y[i] : d->ay;
-    int32_t s = (int32_t)((uint32_t)u - (uint32_t)v);
-    ov |= (u ^ v) & (u ^ s);
-    nul |= -(int32_t)(u == NI32) | -(int32_t)(v == NI32);
-    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+    uint32_t u = (uint32_t)(VX ? x[i] : ax), v = (uint32_t)(VY ? y[i] : ay), s = u - v;
+    in |= (u + B) | (v + B), fit |= s + H;
+    o[i] = (T)s;
   }
-  *plo = lo, *phi = hi, *pnul = nul != 0;
-  return ov >= 0;
+  return in < 2u * B && (sizeof(T) == 4 || fit < 2u * H);
 }
-template <bool VX, bool VY> static void drange(void* c, int32_t t) {
+template <class T, bool VX, bool VY> KV_LOOP static void dwrite(const DRange* d, T* __restrict o, uint64_t a, uint64_t b);
+// the chunk of thread t at width T, its range and nulls measured exactly where dput declines
+template <class T, bool VX, bool VY> static void dpass(void* c, int32_t t) {
   DRange* d = (DRange*)c;
   uint64_t a = d->n * (uint64_t)t / (uint64_t)d->T, b = d->n * (uint64_t)(t + 1) / (uint64_t)d->T;
-  if (a >= b) { d->lo[t] = INT64_MAX, d->hi[t] = INT64_MIN, d->nul[t] = 0; return; }
-  if (drange32<VX, VY>(d, a, b, d->lo + t, d->hi + t, d->nul + t)) return;
+  d->lo[t] = INT64_MAX, d->hi[t] = INT64_MIN, d->nul[t] = 0;
+  if (a >= b || dput<T, VX, VY>(d, (T*)d->o, a, b)) return;
+  dwrite<T, VX, VY>(d, (T*)d->o, a, b);
   int64_t lo = INT64_MAX, hi = INT64_MIN;
-  for (uint64_t i = a; i < b; i++) {
-    int64_t s = (int64_t)(VX ? d->x[i] : d->ax) - (int64_t)(VY ? d->y[i] : d->ay);
-    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
-  }
-  d->lo[t] = lo, d->hi[t] = hi;
-}
-template <class T, bool VX, bool VY> KV_LOOP static void dwrite(const DRange* d, T* o, uint64_t a, uint64_t b) {
+  bool nul = false;
   for (uint64_t i = a; i < b; i++) {
     int32_t u = VX ? d->x[i] : d->ax, v = VY ? d->y[i] : d->ay;
+    int64_t s = (int64_t)u - (int64_t)v;
+    nul |= (u == NI32) | (v == NI32);
+    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+  }
+  d->lo[t] = lo, d->hi[t] = hi, d->nul[t] = nul;
+}
+template <class T, bool VX, bool VY> KV_LOOP static void dwrite(const DRange* d, T* __restrict o, uint64_t a, uint64_t b) {
+  const int32_t* __restrict x = d->x;
+  const int32_t* __restrict y = d->y;
+  const int32_t ax = d->ax, ay = d->ay;
+  for (uint64_t i = a; i < b; i++) {
+    int32_t u = VX ? x[i] : ax, v = VY ? y[i] : ay;
     if constexpr (sizeof(T) == 8) {
       int64_t s = (int64_t)u - (int64_t)v;
       o[i] = (u == NI32) | (v == NI32) ? NJ : s;
@@ -336,15 +365,41 @@ template <class T, bool VX, bool VY> KV_LOOP static void dwrite(const DRange* d,
     }
   }
 }
+// the width of up to 512 evenly spread differences (long for a null among them)
+template <bool VX, bool VY> static int dsample(const DRange& d) {
+  uint64_t S = d.n < 512 ? d.n : 512;
+  int64_t lo = 0, hi = 0;
+  for (uint64_t k = 0; k < S; k++) {
+    uint64_t i = k * d.n / S;
+    int32_t u = VX ? d.x[i] : d.ax, v = VY ? d.y[i] : d.ay;
+    if (u == NI32 || v == NI32) return T_LONG;
+    int64_t s = (int64_t)u - (int64_t)v;
+    lo = s < lo ? s : lo, hi = s > hi ? s : hi;
+  }
+  return tZmax(tZ(lo), tZ(hi));
+}
 template <bool VX, bool VY> static K ddiff(DRange& d) {
-  d.T = arith_threads(d.n);
-  if (d.T <= 1) d.T = 1, drange<VX, VY>(&d, 0);
-  else par_run(d.T, drange<VX, VY>, &d);
-  int64_t lo = INT64_MAX, hi = INT64_MIN;
-  bool nul = false;
-  for (int32_t t = 0; t < d.T; t++) nul |= d.nul[t], lo = d.lo[t] < lo ? d.lo[t] : lo, hi = d.hi[t] > hi ? d.hi[t] : hi;
-  int rt = nul ? (int)T_LONG : tZmax(tZ(lo), tZ(hi));
-  K r = an((uint32_t)d.n, rt);
+  int w = dsample<VX, VY>(d), rt = T_LONG;
+  K r = an((uint32_t)d.n, w);
+  if (w != T_LONG) {
+    d.T = arith_threads(d.n), d.o = (void*)(uintptr_t)r;
+    if (d.T <= 1) d.T = 1;
+    bywidth(w, [&](auto z) {
+      typedef decltype(z) T;
+      if constexpr (sizeof(T) < 8) {
+        if (d.T == 1) dpass<T, VX, VY>(&d, 0);
+        else par_run(d.T, dpass<T, VX, VY>, &d);
+      }
+      return 0;
+    });
+    // chunks that fit w add nothing to it; the others their exact range
+    rt = w;
+    for (int32_t t = 0; t < d.T; t++)
+      if (d.nul[t]) rt = T_LONG;
+      else if (d.lo[t] <= d.hi[t]) rt = tZmax(rt, tZmax(tZ(d.lo[t]), tZ(d.hi[t])));
+    if (rt == w) return r;
+    m0(r), r = an((uint32_t)d.n, rt);
+  }
   bywidth(rt, [&](auto z) {
     typedef decltype(z) T;
     T* o = (T*)(uintptr_t)r;
@@ -497,4 +552,66 @@ K tcst(int t, K y) {
     return r;
   }
   return 0;
+}
+
+// ---- xbar of temporal vectors ----------------------------------------------------------------
+// The builtin `tbar (u; y): each item of the temporal vector y rounded down to a multiple of u
+// of its units (u an int or long atom, u > 0, else 'type), the answer xbar's formulas in the
+// library give: for timestamps and timespans u times the floored quotient in wrapping 64-bit
+// storage (null kept, -0W with some widths wraps as that product does); for the 32-bit kinds
+// y less its floored remainder, null kept, 'limit where that falls to the null pattern or below.
+// floored quotient of v by u > 0 on unsigned magnitudes (no division can trap)
+static inline int64_t fquot(int64_t v, uint64_t u) {
+  return v >= 0 ? (int64_t)((uint64_t)v / u) : -1 - (int64_t)((uint64_t)(-1 - v) / u);
+}
+static void bar64(const int64_t* x, uint64_t u, int64_t* o, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++) {
+    int64_t v = x[i];
+    o[i] = v == NJ ? NJ : (int64_t)(u * (uint64_t)fquot(v, u));
+  }
+}
+// 32-bit items: 32-bit divisions while u fits them; true when a result leaves the storage
+static bool bar32(const int32_t* x, uint64_t u, int32_t* o, uint64_t n) {
+  bool bad = false;
+  if (u <= 0x7fffffffull) {
+    uint32_t d = (uint32_t)u;
+    for (uint64_t i = 0; i < n; i++) {
+      int32_t v = x[i];
+      uint32_t q = v >= 0 ? (uint32_t)v / d : ~((uint32_t)~v / d);  // two's-complement -1 - (-1-v)/d
+      int64_t r = (int64_t)(int32_t)q * (int64_t)d;
+      bool isn = v == NI32;
+      bad |= !isn & (r <= (int64_t)NI32);
+      o[i] = isn ? NI32 : (int32_t)r;
+    }
+    return bad;
+  }
+  // u past 31 bits: 0 for items >= 0, -u (below every 32-bit value) for the others
+  for (uint64_t i = 0; i < n; i++) {
+    int32_t v = x[i];
+    bad |= v < 0 && v != NI32;
+    o[i] = v < 0 ? NI32 : 0;
+  }
+  return bad;
+}
+K tbarC(K a) {
+  if (isimm(a) || tp(a) != T_LIST || nn(a) != 2) return et(a);
+  K u = pK(a)[0], y = pK(a)[1];
+  int tu = tp(u), ty = tp(y);
+  int64_t w = tu == T_IA || tu == T_JA ? (isimm(u) ? (int64_t)ip(u) : bxj(u)) : 0;
+  if (w <= 0 || isimm(y) || !is_temporal_vec(ty)) return et(a);
+  uint64_t n = nn(y);
+  K r = an((uint32_t)n, ty);
+  bool bad;
+  if (ty == T_TSTAMP || ty == T_TSPAN) {
+    const int64_t* p = pJ(y);
+    int64_t* o = pJ(r);
+    bad = par_chunks(n, [&](uint64_t i, uint64_t e) { bar64(p + i, (uint64_t)w, o + i, e - i); return false; });
+  } else {
+    const int32_t* p = pI(y);
+    int32_t* o = pI(r);
+    bad = par_chunks(n, [&](uint64_t i, uint64_t e) { return bar32(p + i, (uint64_t)w, o + i, e - i); });
+  }
+  m0(a);
+  if (bad) return m0(r), ez0();
+  return r;
 }

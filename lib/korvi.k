@@ -128,8 +128,9 @@ Q.crs:{[x;y]n:#y;k:!n*#x;i:$[n;`fdv(k;n);k];j:$[n;n!k;k]
 / them, or a month against another type, does not fit: 'type
 Q.tmp:`D`T`N`H`J`Y`E`d`t`n`h`j`y`e
 xbar:{$[|/`F`f=\:@y;(0.0+x)*_y%x;|/`F`f=@x;x*_y%x;|/Q.tmp=@y;Q.xbt[Q.xw[x;y];y];x*`fdv(y;x)]}
-/ (timestamps and timespans: y-(v-u*q) is u*q in their wrapping 64-bit storage, nulls kept)
-Q.xbt:{[x;y]$[(@y)in`N`E`n`e;Q.mk[Q.tlt y;u*`fdv(`j$y;u:`j$x)];[v:`j$y;y-v-u*`fdv(v;u:`j$x)]]}
+/ (timestamps and timespans: y-(v-u*q) is u*q in their wrapping 64-bit storage, nulls kept;
+/ vectors of every kind by tbar, which gives what these give in one pass)
+Q.xbt:{[x;y]$[(@y)in`D`T`N`H`J`Y`E;`tbar(`j$x;y);(@y)in`n`e;Q.mk[Q.tlt y;u*`fdv(`j$y;u:`j$x)];[v:`j$y;y-v-u*`fdv(v;u:`j$x)]]}
 Q.xw:{[x;y]a:Q.tlt x;b:Q.tlt y;$[(" "=a)|a=b;x;~&/(a,b)in!Q.tun;'`type
  [w:(`j$x)*Q.tun a;u:Q.tun b;$[w=u*`fdv(w;u);`fdv(w;u);'`type]]]}
 

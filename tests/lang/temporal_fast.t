@@ -57,3 +57,26 @@
 'type
  0 xbar p
    ^
+-- xbar of every temporal vector kind in one pass (tbar) against the library's formula on the
+-- items, y-(v-u*q), for every width that is no float: nulls, both infinities, the ends of the storage, widths in other units;
+-- an item falling to the 32-bit null pattern or below is 'limit in both, a width of no
+-- meaning 'type in both
+> xe:{[f;w;y].[f;(w;y);{x}]}
+> x0:{[w;y]xb0[Q.xw[w;y];y]}
+> v32:(0N 2147483647 -1 0 7 8766 86399999,1200000#8766 -5 123456;0N 5 -2147483646 -3;-2147483647 10 0N)
+> ys32:,/{(`mkd x;`mkt x;`mku x;`mkv x;`mkm x)}'v32
+> ws32:(1;2;7;1000i;2147483647;2147483648;00:05;00:00:01;0D00:00:00.001;0)
+> &/,/{[ys;w]{[w;y](xe[xbar;w;y])~xe[x0;w;y]}[w]'ys}[ys32]'ws32
+1
+> &/,/{[ys;w]{[w;y](xe[xbar;w;y])~xe[x0;w;y]}[w]'ys}[ys]'ws
+1
+> 7 xbar `mkd -2147483646 -5 0N 9
+-5877611.06.24 1999.12.25 0N 2000.01.08
+> 2 xbar `mkd 5 -2147483647
+'limit
+ 2 xbar `mkd 5 -2147483647
+   ^
+> `tbar(00:05;12:07 12:13)
+'type
+ `tbar(00:05;12:07 12:13)
+      ^

@@ -2,6 +2,7 @@
 // nulls, 'limit when a result leaves its storage (the 32-bit null pattern included), 'type for
 // pairs without meaning, temporal vectors and lists of temporal atoms.
 #include "tests/unit/ari_util.h"
+#include "language/nyi.h"
 
 struct AriTemporal : AriEnv {};
 static K dt(int32_t d) { return atm(T_DATEA, (uint32_t)d); }
@@ -148,7 +149,7 @@ K gen(int t, uint64_t n, bool edge, uint64_t seed) {
   return x;
 }
 std::vector<K> atoms_of(int t) {  // the atoms of a vector type's kind, or integer atoms
-  if (t == T_INT || t == T_LONG) return {ai(7), ai(-3), ai(NI32), aj(3000000000ll), aj(NJ), aj(WJ)};
+  if (t == T_INT || t == T_LONG) return {ai(7), ai(-3), ai(2), ai(-2), ai(NI32), aj(3000000000ll), aj(NJ), aj(WJ)};
   int a = t + 22;
   if (a == T_TSTAMPA || a == T_TSPANA) return {abox(a, 5), abox(a, -86400000000000ll), abox(a, NJ), abox(a, WJ - 1)};
   return {atm(a, 5), atm(a, (uint32_t)-400), atm(a, (uint32_t)NI32), atm(a, 2147483600u)};
@@ -249,4 +250,142 @@ TEST_F(AriTemporal, ItemCasts) {
     }
   }
   unsetenv("KORVI_THREADS");
+}
+
+// date - date and month - month: the width a sample of the differences gives, checked in the
+// one pass and widened where the items do not fit it: differences that fit a byte, a short,
+// an int; one that needs more, a null or an item past 2^30 (the infinities) at a position the
+// sample skips; differences past 32 bits; vector with vector, with an atom and atom with
+// vector, at 1, 3 and all threads, below and above the parallel split: the general loop's type
+// and items
+TEST_F(AriTemporal, DateDifferencesAtTheSampledWidth) {
+  struct Shape { const char* what; int64_t span; int64_t at1; int64_t at3; bool same; };
+  const Shape shapes[] = {
+      {"bytes", 100, 0, 0, false},           {"shorts", 30000, 0, 0, false},
+      {"ints", 3000000, 0, 0, false},        {"a wide one unsampled", 100, 100000, 0, false},
+      {"a null unsampled", 100, NI32, 0, false},  {"infinities unsampled", 100, 2147483647, -2147483647, true},
+      {"past 2^30 unsampled", 100, 1073741824, -1073741824, true}, {"at 2^30", 100, 1073741823, -1073741824, true},
+      {"past 32 bits", 100, 2147483647, -2147483647, false},
+  };
+  int seen[8] = {};
+  for (const char* th : {"1", "3", (const char*)nullptr}) {
+    if (th) setenv("KORVI_THREADS", th, 1);
+    else unsetenv("KORVI_THREADS");
+    for (uint64_t n : {(uint64_t)7, (uint64_t)5000, (uint64_t)1100007}) {
+      for (int t : {T_DATE, T_MONTH}) {
+        for (const Shape& sh : shapes) {
+          K x = an((uint32_t)n, t), y = an((uint32_t)n, t);
+          uint64_t s = 77;
+          for (uint64_t i = 0; i < n; i++) {
+            s = s * 6364136223846793005ull + 1442695040888963407ull;
+            int32_t base = 9000 + (int32_t)((s >> 40) % 1000);
+            pI(x)[i] = base + (int32_t)((s >> 20) % (uint64_t)sh.span) - (int32_t)(sh.span / 2), pI(y)[i] = base;
+          }
+          // positions 1 and 3 of n >= 1024 lie between the sample's
+          if (sh.at1) pI(x)[1] = (int32_t)sh.at1, pI(y)[1] = sh.same ? (int32_t)sh.at1 : 0;
+          if (sh.at3) pI(x)[3] = (int32_t)sh.at3, pI(y)[3] = sh.same ? (int32_t)sh.at3 : 2147483647;
+          SCOPED_TRACE(std::string(sh.what) + " n " + std::to_string(n) + " type " + std::to_string(t) + " threads " +
+                       (th ? th : "all"));
+          Got f = apply(sub, x, y, false), g = apply(sub, x, y, true);
+          EXPECT_TRUE(f == g) << "vectors: " << f.type << " / " << g.type;
+          if (f.type >= 4 && f.type <= 7) seen[f.type]++;
+          for (int32_t a : {9000, NI32, 2147483647, -2147483647}) {
+            if (n > 1000000 && (a == NI32 || a == -2147483647)) continue;
+            K at = atm(t + 22, (uint32_t)a);
+            Got fa = apply(sub, x, at, false), ga = apply(sub, x, at, true);
+            EXPECT_TRUE(fa == ga) << "vector with atom " << a;
+            Got fb = apply(sub, at, y, false), gb = apply(sub, at, y, true);
+            EXPECT_TRUE(fb == gb) << "atom " << a << " with vector";
+            m0(at);
+          }
+          m0(x), m0(y);
+        }
+      }
+    }
+  }
+  unsetenv("KORVI_THREADS");
+  for (int w = T_BYTE; w <= T_LONG; w++) EXPECT_GT(seen[w], 0) << "differences of width " << w;
+}
+
+// tbar (u; y): every temporal vector kind rounded down to multiples of u against the items one
+// by one (the floored quotient times u in wrapping 64 bits, or y less the floored remainder
+// with 'limit at the 32-bit null pattern and below), nulls and values at the ends of the
+// storage, widths of 1, 7, 2^31-1, 2^31, 2^62 and 2^63-1, at 1, 3 and all threads below and
+// above the parallel split; widths that are no positive int or long and y that is no temporal
+// vector give 'type
+typedef __int128 I128;
+static K L(std::initializer_list<K> v) {  // a general list of the items given (consumed)
+  K x = an((uint32_t)v.size(), T_LIST);
+  uint32_t i = 0;
+  for (K e : v) pK(x)[i++] = e;
+  return x;
+}
+TEST_F(AriTemporal, TemporalBarAgainstTheItems) {
+  auto fq = [](I128 v, I128 u) { I128 q = v / u; return q * u > v ? q - 1 : q; };
+  const int kinds[] = {T_DATE, T_TIME, T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN};
+  const int64_t widths[] = {1, 7, 2147483647ll, 2147483648ll, 4611686018427387904ll, WJ};
+  for (const char* th : {"1", "3", (const char*)nullptr}) {
+    if (th) setenv("KORVI_THREADS", th, 1);
+    else unsetenv("KORVI_THREADS");
+    for (uint64_t n : {(uint64_t)41, (uint64_t)1100007}) {
+      for (int t : kinds) {
+        bool w64 = t == T_TSTAMP || t == T_TSPAN;
+        K y = gen(t, n, true, (uint64_t)t);
+        int64_t ends[] = {w64 ? WJ : 2147483647, w64 ? -WJ : -2147483647, -1, 0};
+        for (int k = 0; k < 4; k++) {
+          if (w64) pJ(y)[5 + k] = ends[k];
+          else pI(y)[5 + k] = (int32_t)ends[k];
+        }
+        for (int64_t u : widths) {
+          if (n > 1000 && u != 7 && u != WJ) continue;
+          SCOPED_TRACE(std::string("type ") + std::to_string(t) + " width " + std::to_string(u) + " n " +
+                       std::to_string(n) + " threads " + (th ? th : "all"));
+          std::vector<int64_t> want(n);
+          bool limit = false;
+          for (uint64_t i = 0; i < n; i++) {
+            int64_t v = w64 ? pJ(y)[i] : (pI(y)[i] == NI32 ? NJ : pI(y)[i]);
+            if (v == NJ) { want[i] = w64 ? NJ : NI32; continue; }
+            I128 r = fq(v, u) * u;
+            if (w64) want[i] = (int64_t)(uint64_t)(unsigned __int128)r;
+            else limit |= r <= (I128)NI32, want[i] = (int32_t)r;
+          }
+          K r = tbarC(L({u > 2147483647 ? aj(u) : ai((int32_t)u), mR(y)}));
+          if (limit) {
+            EXPECT_EQ(r, 0u);
+            EXPECT_EQ(errname(), "'limit");
+            err_clear();
+            continue;
+          }
+          ASSERT_NE(r, 0u) << errname();
+          EXPECT_EQ(tp(r), t);
+          EXPECT_EQ(items(r), want);
+          m0(r);
+        }
+        m0(y);
+      }
+    }
+  }
+  unsetenv("KORVI_THREADS");
+  K d = an(3, T_DATE);
+  for (int i = 0; i < 3; i++) pI(d)[i] = i;
+  for (K u : {ai(0), ai(-2), aj(NJ), af(2.0)}) {
+    EXPECT_EQ(tbarC(L({u, mR(d)})), 0u);
+    EXPECT_EQ(errname(), "'type");
+    err_clear();
+  }
+  EXPECT_EQ(tbarC(L({ai(2), ai(3)})), 0u);
+  EXPECT_EQ(errname(), "'type");
+  err_clear();
+  K l = an(2, T_LONG);
+  pJ(l)[0] = 1, pJ(l)[1] = 2;
+  EXPECT_EQ(tbarC(L({ai(2), l})), 0u);
+  EXPECT_EQ(errname(), "'type");
+  err_clear();
+  EXPECT_EQ(tbarC(mR(d)), 0u);
+  EXPECT_EQ(errname(), "'type");
+  err_clear();
+  EXPECT_EQ(tbarC(L({ai(2), mR(d), ai(1)})), 0u);
+  EXPECT_EQ(errname(), "'type");
+  err_clear();
+  m0(d);
 }

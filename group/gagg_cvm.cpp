@@ -47,10 +47,12 @@ template <class VT> static inline bool cv_ok(VT v) {
   else if constexpr (sizeof(VT) == 8) return v != std::numeric_limits<VT>::min();
   else return true;
 }
-// one pass over a sub-block's rows: the first rows, the sums of x and y and the pairs (pass
-// 0), or the sums of the products of the deviations from the slots' means (pass 1)
+// one pass over a sub-block's rows (their slots gb less bias): the first rows, the sums of x
+// and y and the pairs (pass 0), or the sums of the products of the deviations from the slots'
+// means (pass 1)
 template <int P, class XT, class YT>
-static void cv_add(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, double* s) {
+static void cv_add(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
+                   double* s) {
   const XT* xp = (const XT*)j->x;
   const YT* yp = (const YT*)j->y;
   const double* mu = j->msum;
@@ -58,7 +60,7 @@ static void cv_add(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* r
     uint64_t i = rb ? (uint64_t)rb[e] : start + e;
     XT a = xp[i];
     YT b = yp[i];
-    uint64_t g = 4 * (uint64_t)gb[e];
+    uint64_t g = 4 * (uint64_t)(gb[e] - bias);
     double* t = s + g;
     if constexpr (!P) {
       t[3] = t[3] == 0 ? (double)(int64_t)(i + 1) : t[3];
@@ -69,7 +71,7 @@ static void cv_add(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* r
     }
   }
 }
-typedef void (*CvAdd)(const CvmJob*, uint64_t, uint32_t, const int32_t*, const uint32_t*, double*);
+typedef void (*CvAdd)(const CvmJob*, uint64_t, uint32_t, const int32_t*, const uint32_t*, uint32_t, double*);
 template <int P, class XT> static CvAdd cv_pick(int yw) {
   switch (yw) {
     case 0: return cv_add<P, XT, int8_t>;
@@ -97,9 +99,14 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
   CvAdd add = cv_kernel(j->pass, j->xw, j->yw);
   uint64_t lo = b * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
   for (uint64_t start = lo; start < hi; start += CV_SUB) {
+    uint32_t len = (uint32_t)(hi - start < CV_SUB ? hi - start : (uint64_t)CV_SUB);
+    if (j->kw == 2 && !j->mask) {  // the ints' own words, less the smallest
+      add(j, start, len, nullptr, (const uint32_t*)j->keys + start, (uint32_t)j->min, s);
+      continue;
+    }
     const int32_t* r;
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, (uint32_t)(hi - start < CV_SUB ? hi - start : (uint64_t)CV_SUB), rb, &r, gb);
-    add(j, start, m, r, gb, s);
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, len, rb, &r, gb);
+    add(j, start, m, r, gb, 0, s);
   }
 }
 static void cv1(void* x, int32_t) {
@@ -163,7 +170,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.S = nn(dist);
   }
   uint64_t S = j.S;
-  j.rows = S * 8 > CV_ROWS ? S * 8 : CV_ROWS;
+  j.rows = S * 16 > CV_ROWS ? S * 16 : CV_ROWS;
   j.blocks = (n + j.rows - 1) / j.rows;
   if (j.blocks * S > CV_CELLS) {
     j.blocks = CV_CELLS / S ? CV_CELLS / S : 1;
@@ -171,7 +178,10 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.blocks = (n + j.rows - 1) / j.rows;
   }
   uint64_t W = (n + 63) / 64;
-  j.cell = (double*)ag_malloc(32 * S * j.blocks);
+  // the blocks' cells in the engine's heap, whose pages a repeat finds mapped
+  K cells = anl(4 * S * j.blocks, T_FLOAT);
+  if (!cells) err_clear();
+  j.cell = cells ? pF(cells) : nullptr;
   j.msum = (double*)ag_malloc(32 * S);
   uint64_t* bits = (uint64_t*)ag_calloc(W, 8);
   K r = 0;
@@ -216,7 +226,8 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
       pK(r)[0] = kv, pK(r)[1] = out, pK(r)[2] = rows;
     }
   }
-  free(j.cell), free(j.msum), free(bits);
+  if (cells) m0(cells);
+  free(j.msum), free(bits);
   if (dist) m0(dist), m0(codes);
   return r;
 }

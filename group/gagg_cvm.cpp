@@ -18,10 +18,11 @@
 #include <string.h>
 #include <type_traits>
 
-// CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least and eight
-// per slot; the blocks' cells are CV_CELLS at most in all (32 bytes each), fewer blocks of more
-// rows beyond. CV_SUB: the rows whose slots are found together.
-enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048 };
+// CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least and sixteen
+// per slot, or fewer so that there are CV_MIN blocks for the threads; the blocks' cells are
+// CV_CELLS at most in all (32 bytes each), fewer blocks of more rows beyond. CV_SUB: the rows
+// whose slots are found together.
+enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_MIN = 32, CV_CELLS = 1u << 21, CV_SUB = 2048 };
 
 struct CvmJob {
   const void* keys;  // key data, or the encoder's codes (then min is 0)
@@ -170,7 +171,8 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.S = nn(dist);
   }
   uint64_t S = j.S;
-  j.rows = S * 16 > CV_ROWS ? S * 16 : CV_ROWS;
+  uint64_t most = S * 16 < (n + CV_MIN - 1) / CV_MIN ? S * 16 : (n + CV_MIN - 1) / CV_MIN;
+  j.rows = most > CV_ROWS ? most : CV_ROWS;
   j.blocks = (n + j.rows - 1) / j.rows;
   if (j.blocks * S > CV_CELLS) {
     j.blocks = CV_CELLS / S ? CV_CELLS / S : 1;

@@ -22,7 +22,10 @@
 // per slot, or fewer so that there are CV_MIN blocks for the threads; the blocks' cells are
 // CV_CELLS at most in all (32 bytes each), fewer blocks of more rows beyond. CV_SUB: the rows
 // whose slots are found together.
-enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_MIN = 32, CV_CELLS = 1u << 21, CV_SUB = 2048 };
+// Beyond CV_NEAR slots (a block's cells past the core's own cache) each row's cells are fetched
+// CV_AHEAD rows early.
+enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_MIN = 32, CV_CELLS = 1u << 21, CV_SUB = 2048,
+                  CV_NEAR = 2048, CV_AHEAD = 24 };
 
 struct CvmJob {
   const void* keys;  // key data, or the encoder's codes (then min is 0)
@@ -57,7 +60,13 @@ static void cv_add(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* r
   const XT* xp = (const XT*)j->x;
   const YT* yp = (const YT*)j->y;
   const double* mu = j->msum;
+  bool far = j->S > CV_NEAR;
   for (uint32_t e = 0; e < m; e++) {
+    if (far && e + CV_AHEAD < m) {  // the cells of a later row fetched while this one is added
+      uint64_t h = 4 * (uint64_t)(gb[e + CV_AHEAD] - bias);
+      __builtin_prefetch(s + h, 1);
+      if constexpr (P != 0) __builtin_prefetch(mu + h, 0);
+    }
     uint64_t i = rb ? (uint64_t)rb[e] : start + e;
     XT a = xp[i];
     YT b = yp[i];

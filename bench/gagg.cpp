@@ -66,6 +66,9 @@ static void queries(int cores) {
       {"sdev v3 by id4", "r:select s:sdev v3 by id4 from x"},
       {"cor[v1;v2] by id4", "r:select c:cor[v1;v2] by id4 from x"},
       {"cor[v1;v2] by id3", "r:select c:cor[v1;v2] by id3 from x"},
+      {"cov[v1;v3] by id4", "r:select c:cov[v1;v3] by id4 from x"},
+      {"scov[v3;v2] by id4", "r:select c:scov[v3;v2] by id4 from x"},
+      {"{x*x} cor[v2;v3] by id4,v1", "r:select c:{x*x} cor[v2;v3] by id4,v1 from x"},
   };
   printf("\nqueries over %llu rows; median ms of 5 runs\n  %-32s %10s %12s\n", (unsigned long long)N, "query", "1 thread", "all threads");
   for (auto& q : qs) {

@@ -136,6 +136,13 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
 // keys at least).
 void gmm(const void* keys, int kw, uint64_t lo, uint64_t hi, int64_t* mn, int64_t* mx);
 void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx);
+// Keys as slots: the smallest key and the span when it is below most (a sample of the keys
+// first, so that a wide range is found without a whole scan), else false.
+bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uint64_t* span);
+// The rows of [start, start + len) the mask selects (all without one): their count, their rows
+// in rb (*r is rb then, else null) and the slot of each in gb, its key less mn.
+uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_t start, uint32_t len, int32_t* rb,
+              const int32_t** r, uint32_t* gb);
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g);

@@ -50,13 +50,6 @@ static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
   return ch_rows(j, c) + 2 * j->span + (uint64_t)q * j->span;
 }
 
-// the slots of the m entries of a block (rows rb, or start.. without a mask)
-template <class KT> static void fs_slots(const FsumJob* j, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
-  const KT* kp = (const KT*)j->keys;
-  uint64_t mn = (uint64_t)j->min;
-  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[rb[e]] - mn);
-  else for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[start + e] - mn);
-}
 // the values of one column into the block's slots; NaN and 0N skipped (shorter integers have no null)
 template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
                                        double* s, uint32_t* c) {
@@ -78,20 +71,8 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
   int32_t* fr = ch_first(j, c);
   uint64_t lo = c * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
   for (uint64_t start = lo; start < hi; start += FS_BLK) {
-    uint32_t len = (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), m = len;
-    const int32_t* r = nullptr;
-    if (j->mask) {
-      m = 0;
-      const uint8_t* mk = j->mask + start;
-      for (uint32_t e = 0; e < len; e++) rb[m] = (int32_t)(start + e), m += mk[e] != 0;
-      r = rb;
-    }
-    switch (j->kw) {
-      case 0: fs_slots<int8_t>(j, start, m, r, gb); break;
-      case 1: fs_slots<int16_t>(j, start, m, r, gb); break;
-      case 2: fs_slots<int32_t>(j, start, m, r, gb); break;
-      default: fs_slots<int64_t>(j, start, m, r, gb);
-    }
+    const int32_t* r;
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint32_t g = gb[e];
       if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
@@ -149,21 +130,6 @@ static void fs2(void* x, int32_t t) {
   fs_merge(m->j, S * (uint64_t)t / (uint64_t)m->T, S * (uint64_t)(t + 1) / (uint64_t)m->T);
 }
 
-// keys as slots: the smallest key and the span, false when they are too wide
-static bool fs_range(const void* keys, int kw, uint64_t n, int64_t* mn, uint64_t* span) {
-  uint64_t st = n >> 12 ? n >> 12 : 1;
-  int64_t a = kat(keys, kw, 0), b = a;
-  for (uint64_t i = st; i < n; i += st) {
-    int64_t k = kat(keys, kw, i);
-    a = k < a ? k : a, b = k > b ? k : b;
-  }
-  if ((uint64_t)b - (uint64_t)a >= FS_SPAN) return false;
-  gmmP(keys, kw, n, par_thread_count(n), &a, &b);
-  if ((uint64_t)b - (uint64_t)a >= FS_SPAN) return false;
-  *mn = a, *span = (uint64_t)b - (uint64_t)a + 1;
-  return true;
-}
-
 // few distinct symbols in a sample of the keys: their codes may fit the slots. In a sample of
 // s keys (about 4,096), 32,768 distinct symbols drawn evenly show about 1 - s/65,536 of s
 // (94%) and 100,000 about 98%: more than 95.5% distinct means the codes would not fit, and
@@ -201,7 +167,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   }
   FsumJob j = {};
   j.keys = kp, j.kw = kw, j.n = n, j.mask = mask, j.k = k;
-  bool ok = dist ? (j.min = 0, j.span = nn(dist) ? nn(dist) : 1, true) : fs_range(kp, kw, n, &j.min, &j.span);
+  bool ok = dist ? (j.min = 0, j.span = nn(dist) ? nn(dist) : 1, true) : gspan(kp, kw, n, FS_SPAN, &j.min, &j.span);
   if (ok) {
     uint64_t S = j.span;
     // chunks of FS_ROWS rows at least and sixteen per slot, no more than FS_CELLS slots in all

@@ -37,6 +37,44 @@ void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
   *mn = a, *mx = b;
 }
 
+template <class KT> static void sub_slots(const void* keys, uint64_t mn, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
+  const KT* kp = (const KT*)keys;
+  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[rb[e]] - mn);
+  else for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[start + e] - mn);
+}
+uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_t start, uint32_t len, int32_t* rb,
+              const int32_t** r, uint32_t* gb) {
+  uint32_t m = len;
+  *r = nullptr;
+  if (mask) {
+    m = 0;
+    const uint8_t* mk = mask + start;
+    for (uint32_t e = 0; e < len; e++) rb[m] = (int32_t)(start + e), m += mk[e] != 0;
+    *r = rb;
+  }
+  switch (kw) {
+    case 0: sub_slots<int8_t>(keys, (uint64_t)mn, start, m, *r, gb); break;
+    case 1: sub_slots<int16_t>(keys, (uint64_t)mn, start, m, *r, gb); break;
+    case 2: sub_slots<int32_t>(keys, (uint64_t)mn, start, m, *r, gb); break;
+    default: sub_slots<int64_t>(keys, (uint64_t)mn, start, m, *r, gb);
+  }
+  return m;
+}
+
+bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uint64_t* span) {
+  uint64_t st = n >> 12 ? n >> 12 : 1;
+  int64_t a = kat(keys, kw, 0), b = a;
+  for (uint64_t i = st; i < n; i += st) {
+    int64_t k = kat(keys, kw, i);
+    a = k < a ? k : a, b = k > b ? k : b;
+  }
+  if ((uint64_t)b - (uint64_t)a >= most) return false;
+  gmmP(keys, kw, n, par_thread_count(n), &a, &b);
+  if ((uint64_t)b - (uint64_t)a >= most) return false;
+  *mn = a, *span = (uint64_t)b - (uint64_t)a + 1;
+  return true;
+}
+
 // ---- per-thread dense tables ----------------------------------------------------------------------
 struct DenseAggJob {
   const void* keys;

@@ -174,14 +174,19 @@ QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
 / goes through gagg once and the expressions are evaluated over the groups' results
 QS.fby:{[d;n;ix;b;a;mk]L:QS.lv[d]'.a;$[|/{(x~(::))|0=#x}'L;();[L:?,/L;QS.fb1[d;n;ix;b;(L;a);QS.fa2[d]'L;mk]]]}
 / the aggregates tree w is made of, (::) when it is not one of them or an atomic verb of them
-/ and number atoms (the verb gives over the groups' values what it gives group by group)
+/ and number atoms (the verb gives over the groups' values what it gives group by group), or
+/ a lambda of one argument applied to one (applied then to each group's value)
 QS.V2:{*`p "a",x,"b"}'("+";"-";"*";"%";"&";"|";"=";"<";">")
 QS.V1:*`p "-a"
 QS.lv:{[d;w]$[~()~QS.fa2[d;w];,w;~`A~@w;(::);QS.ok1 w;QS.lv1[d;1_w];(::)]}
-QS.ok1:{h:*x;$[3=#x;|/h~/:QS.V2;2=#x;h~QS.V1;0]}
+QS.ok1:{h:*x;$[3=#x;|/h~/:QS.V2;2=#x;(h~QS.V1)|QS.l1 h;0]}
+QS.l1:{$[`o~@x;1=#(.x)3;0]}
 QS.lv1:{[d;x]l:{[d;x]$[(@x)in`i`f;();QS.lv[d;x]]}[d]'x;$[|/(::)~/:l;(::);,/l]}
 / the value of tree w over the groups, the aggregates L having the values V
-QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;(*w). QS.xe[L;V]'1_w]}
+QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;QS.l1 h:*w;QS.le[h;QS.xe[L;V;w 1]];h . QS.xe[L;V]'1_w]}
+/ a lambda applied to each group's value; without groups, an empty column of the type of its
+/ value at the values' null (the general path types it by its value over no rows)
+QS.le:{[h;v]$[#v;h'v;0#,h@*v]}
 QS.li:{[L;w]i:0;while[(i<#L)&~w~L i;i+:1];i}
 QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
  ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];G:$[(mk>nm)|2>#ks;();`gkey ks]

@@ -6,9 +6,18 @@
 > P.p:{[t;s]QS.fby[+t;#t;(::);(,`k)!,,`k;(,`r)!,`p s;0]}
 > {()~P.p[t;x]}'("(max v)-min w";"sum[v]%count i";"2*avg w";"-max v";"(sum v)+(avg w)*2.5";"svar w";"sdev w";"cov[v;w]";"scov[v;w]";"cor[v;w]")
 0 0 0 0 0 0 0 0 0 0
--- a column outside an aggregate, a verb that is not atomic, a lambda, a vector constant
-> {()~P.p[t;x]}'("v-max v";"(max v),min w";"{x}[max v]";"2 3*max v";"max[v]+w")
-1 1 1 1 1
+-- a lambda of one argument applied to an expression of aggregates, applied to each group's value
+> {()~P.p[t;x]}'("{x*x} cor[v;w]";"{x}[max v]";"2*{x*x}(max v)-min w";"{`a} sum v")
+0 0 0 0
+> (select r:{x*x} cor[v;w], s:{`a} sum v, u:{x,x} max v by k from t)~select r:{{x*x} cor[x;y]}[v;w], s:{{`a} sum x}v, u:{{x,x} max x}v by k from t
+1
+-- with no groups, typed as the general path types it
+> (select r:{x*x} cor[v;w], s:{`a} sum v by k from t where v>100)~select r:{{x*x} cor[x;y]}[v;w], s:{{`a} sum x}v by k from t where v>100
+1
+-- a column outside an aggregate, a verb that is not atomic, a lambda of two arguments or of a
+-- column, a vector constant
+> {()~P.p[t;x]}'("v-max v";"(max v),min w";"{x+y}[max v]";"{x}[v]";"2 3*max v";"max[v]+w")
+1 1 1 1 1 1
 > P.p[t;"(max v)-min w"]
 k| r
 -| ---------------------

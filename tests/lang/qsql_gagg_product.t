@@ -59,14 +59,14 @@ k| v    v1
 > P.nul:{[v;g]@[v;&(g=1)|0=(#g)?8;:;*0#v]}
 > P.val:{[y;g]n:#g;$[y=`short;`short$(n?2000)-1000;y=`int;`int$(n?2000000)-1000000;y=`long;P.nul[(n?2000000000000000)-1000000000000000;g];y=`real;P.nul[`real$(n?100.0)-50;g];P.nul[(n?100.0)-50;g]]}
 > P.WT:`short`int`long`real`float!`float`long`float`int`float
--- a table of n rows over G0 groups: keys k and k2 of type kt, values v, weights w, u for where
-> P.tb:{[n;G0;kt;z;vt]g:n?G0;+`k`k2`v`w`u!(P.key[g;kt;z];P.key[n?3;kt;z];P.val[vt;g];P.val[P.WT vt;g];n?100)}
+-- a table of n rows over G0 groups (0: one per row): keys k and k2 of type kt, values v, weights w, u for where
+> P.tb:{[n;G0;kt;z;vt]g:$[G0;n?G0;!n];+`k`k2`v`w`u!(P.key[g;kt;z];P.key[n?3;kt;z];P.val[vt;g];P.val[P.WT vt;g];n?100)}
 -- the aggregates (cnti: count i), as trees
-> P.AG:`sum`count`avg`min`max`first`last`med`dev`var`wavg`wsum`cnti`svar`sdev`cov`scov`cor`rng`spc`lin
-> P.GL:P.AG!({sum x};{count x};{avg x};{min x};{max x};{first x};{last x};{med x};{dev x};{var x};{x wavg y};{x wsum y};{count x};{svar x};{sdev x};{cov[x;y]};{scov[x;y]};{cor[x;y]};{(max x)-min y};{sum[x]%count y};{(2*avg x)+sdev y})
--- expressions of aggregates: (max w)-min v, sum[v]%count i, (2*avg w)+sdev v
-> P.EX:`rng`spc`lin!((QS.V2 1;(,`max;,`w);(,`min;,`v));(QS.V2 3;(,`sum;,`v);(,`count;,`i));(QS.V2 0;(QS.V2 2;2;(,`avg;,`w));(,`sdev;,`v)))
-> P.tr:{[f;gen]h:$[gen;P.GL f;f=`cnti;,`count;,f];$[(~gen)&f in!P.EX;P.EX f;f in`wavg`wsum`cov`scov`cor`rng`lin;(h;,`w;,`v);f in`cnti`spc;$[gen&f=`spc;(h;,`v;,`i);(h;,`i)];(h;,`v)]}
+> P.AG:`sum`count`avg`min`max`first`last`med`dev`var`wavg`wsum`cnti`svar`sdev`cov`scov`cor`rng`spc`lin`cr2
+> P.GL:P.AG!({sum x};{count x};{avg x};{min x};{max x};{first x};{last x};{med x};{dev x};{var x};{x wavg y};{x wsum y};{count x};{svar x};{sdev x};{cov[x;y]};{scov[x;y]};{cor[x;y]};{(max x)-min y};{sum[x]%count y};{(2*avg x)+sdev y};{{x*x} cor[x;y]})
+-- expressions of aggregates: (max w)-min v, sum[v]%count i, (2*avg w)+sdev v, {x*x} cor[w;v]
+> P.EX:`rng`spc`lin`cr2!((QS.V2 1;(,`max;,`w);(,`min;,`v));(QS.V2 3;(,`sum;,`v);(,`count;,`i));(QS.V2 0;(QS.V2 2;2;(,`avg;,`w));(,`sdev;,`v));({x*x};(,`cor;,`w;,`v)))
+> P.tr:{[f;gen]h:$[gen;P.GL f;f=`cnti;,`count;,f];$[(~gen)&f in!P.EX;P.EX f;f in`wavg`wsum`cov`scov`cor`rng`lin`cr2;(h;,`w;,`v);f in`cnti`spc;$[gen&f=`spc;(h;,`v;,`i);(h;,`i)];(h;,`v)]}
 > P.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80)))
 -- one query: aggregate f by nk keys (3: an expression of k) in form fm under where wh (multi:
 -- select f and med v together); gen: through the lambda
@@ -91,4 +91,11 @@ k| v    v1
 > P.C0:((P.AG cross ,1) cross ,`select) cross ,0
 > P.TB:{k:(P.KT cross 0b),(P.KT@&P.KT in P.NT) cross 1b;i:!#k;(1000 7@i-2*`fdv(i;2)),'k,'P.VT@i-5*`fdv(i;5)}[]
 > ,/{[i;x]P.t1[P.tb[300000] . x;300000,x;P.C0,P.E i-8*`fdv(i;8)]}'[!#P.TB;P.TB]
+()
+-- the co-moments and a lambda of one by one group, seven, 10,000 and one per row (0), over key
+-- types (with nulls), value types in turn, one key, two and an expression of one, with and
+-- without a where clause
+> P.CV:((`cov`scov`cor`cr2 cross 1 2 3) cross ,`select) cross 0 1
+> P.CN:{k:(`int`long`sym cross 0b),`long`sym cross 1b;(,/(300000 1;300000 7;60000 10000;10000 0),\:/:k),'`int`long`float@(!20)-3*`fdv(!20;3)}[]
+> ,/{P.t1[P.tb[x 0] . 1_x;x;P.CV]}'P.CN
 ()

@@ -573,3 +573,103 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
   EXPECT_EQ(nn(r), 0u);
   m0(r);
 }
+
+// Co-moments by key (gagg_cvm) against a serial two-pass reference over each group's pairs in row
+// order: keys of every width, narrow and wide long keys and symbols (slots and the encoder);
+// 1, 7, 10,000 groups and one per row; ints, longs with nulls, floats with NaN and an infinity;
+// with and without a mask. The pairs, keys and first rows exactly, the sums within 1e-12 of the
+// sum of the squares of |x|+|y| over the group's pairs (which bounds the blocked order's
+// rounding), and the same bits at every thread count.
+TEST_F(Gagg, CoMomentsByKeyRepeatAcrossThreadCounts) {
+  struct Cv { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<double> s[4], tol; };
+  auto value = [](K v, uint64_t i, double* o) {
+    switch (tp(v)) {
+      case T_FLOAT: *o = pF(v)[i]; return *o == *o;
+      case T_LONG: *o = (double)pJ(v)[i]; return pJ(v)[i] != NJ;
+      default: *o = (double)kat(pG(v), wcode(tp(v)), i); return true;
+    }
+  };
+  auto reference = [&](const std::vector<int64_t>& k, K x, K y, const std::vector<uint8_t>* mask) {
+    Cv r;
+    std::unordered_map<int64_t, size_t> at;
+    std::vector<std::vector<uint64_t>> rows;
+    for (size_t i = 0; i < k.size(); i++) {
+      if (mask && !(*mask)[i]) continue;
+      auto it = at.find(k[i]);
+      size_t g = it == at.end() ? (at[k[i]] = r.keys.size(), r.keys.push_back(k[i]), r.rows.push_back((int32_t)i), rows.emplace_back(), r.keys.size() - 1) : it->second;
+      rows[g].push_back(i);
+    }
+    for (auto& rs : rows) {
+      double sx = 0, sy = 0, c = 0, a, b, xy = 0, xx = 0, yy = 0, t = 0;
+      for (uint64_t i : rs)
+        if (value(x, i, &a) & value(y, i, &b)) sx += a, sy += b, c++, t += (fabs(a) + fabs(b)) * (fabs(a) + fabs(b));
+      double mx = sx / c, my = sy / c;
+      for (uint64_t i : rs)
+        if (value(x, i, &a) & value(y, i, &b)) xy += (a - mx) * (b - my), xx += (a - mx) * (a - mx), yy += (b - my) * (b - my);
+      r.s[0].push_back(xy), r.s[1].push_back(xx), r.s[2].push_back(yy), r.s[3].push_back(c), r.tol.push_back(1e-12 * t);
+    }
+    return r;
+  };
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 10000; i++) ids.push_back(us(("cv" + std::to_string(i)).c_str()));
+  std::mt19937_64 rng(56);
+  int cores = par_cpu_count() > 3 ? par_cpu_count() : 4;
+  for (uint64_t n : {100ull, 300001ull})
+    for (uint64_t G : {1ull, 7ull, 10000ull, 0ull}) {  // 0: one group per row
+      uint64_t span = G ? G : n;
+      std::vector<int64_t> g(n);
+      for (uint64_t i = 0; i < n; i++) g[i] = G ? (int64_t)(rng() % span) : (int64_t)i;
+      std::vector<uint8_t> mask(n);
+      for (auto& m : mask) m = rng() % 4 != 0;
+      std::vector<double> f(n);
+      std::vector<int64_t> j(n), i32(n), i16(n);
+      for (uint64_t i = 0; i < n; i++) {
+        f[i] = rng() % 13 == 0 ? nan("") : (double)(int64_t)(rng() % 2000001 - 1000000) / 64;
+        j[i] = rng() % 11 == 0 ? NJ : (int64_t)(rng() % 2000000000001) - 1000000000000;
+        i32[i] = (int64_t)(rng() % 200001) - 100000, i16[i] = (int64_t)(rng() % 31) - 15;
+      }
+      if (G == 7) f[n / 2] = INFINITY;  // its group's sums NaN
+      K fv = fvec(f), jv = ivec(T_LONG, j), iv = ivec(T_INT, i32), hv = ivec(T_SHORT, i16), bv = ivec(T_BYTE, i16);
+      std::pair<K, K> vals[] = {{iv, hv}, {jv, fv}, {fv, jv}, {bv, fv}, {fv, fv}};
+      for (int kt : {(int)T_BYTE, (int)T_SHORT, (int)T_INT, (int)T_LONG, -(int)T_LONG, (int)T_SYM}) {
+        if ((kt == T_BYTE && span > 100) || (kt == T_SHORT && span > 30000) || (kt == T_SYM && span > ids.size())) continue;
+        std::vector<int64_t> k(n);  // byte keys from -50; wide longs through the encoder
+        for (uint64_t i = 0; i < n; i++)
+          k[i] = kt == T_SYM ? ids[(size_t)g[i]] : kt == -T_LONG ? g[i] * 1000000007 - 3 : kt == T_BYTE ? g[i] - 50 : g[i] * 3 - 7;
+        int t0 = kt < 0 ? -kt : kt;
+        K keys = ivec(t0, k);
+        for (auto& v : vals)
+          for (int m = 0; m < 2; m++) {
+            Cv ref = reference(k, v.first, v.second, m ? &mask : nullptr);
+            K mk = m ? ivec(T_BYTE, std::vector<int64_t>(mask.begin(), mask.end())) : 0;
+            K first = 0;
+            for (int t : {1, 3, cores}) {
+              threads(t);
+              K r = gagg_cvm(keys, v.first, v.second, mk ? pG(mk) : nullptr);
+              ASSERT_TRUE(r) << n << " " << G << " " << kt;
+              K ks = pK(r)[0], s = pK(r)[1], rows = pK(r)[2];
+              ASSERT_EQ(tp(ks), t0);
+              ASSERT_EQ(nn(ks), ref.keys.size());
+              for (uint64_t q = 0; q < nn(ks); q++) {
+                ASSERT_EQ(kat(pG(ks), wcode(t0), q), ref.keys[q]) << q;
+                ASSERT_EQ(pI(rows)[q], ref.rows[q]) << q;
+                ASSERT_EQ(pF(pK(s)[3])[q], ref.s[3][q]) << q;
+                for (int c = 0; c < 3; c++) {
+                  double a = pF(pK(s)[c])[q], b = ref.s[c][q];
+                  ASSERT_TRUE((a != a && b != b) || fabs(a - b) <= ref.tol[q]) << n << " " << G << " " << kt << " " << q << " " << a << " " << b;
+                }
+              }
+              if (!first) first = r;
+              else {
+                for (int c = 0; c < 4; c++) ASSERT_EQ(memcmp(pF(pK(s)[c]), pF(pK(pK(first)[1])[c]), 8 * nn(ks)), 0) << t;
+                m0(r);
+              }
+            }
+            m0(first);
+            if (mk) m0(mk);
+          }
+        m0(keys);
+      }
+      m0(fv), m0(jv), m0(iv), m0(hv), m0(bv);
+    }
+}

@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 #include "timing.h"
 #include "include/korvi.h"
 #include "bench/abi_run.h"
@@ -60,15 +61,22 @@ static long env_or(const char* name, long dflt, long lo, long hi) {
   return n < lo ? lo : n > hi ? hi : n;
 }
 
-// the database, written by a child so that none of its memory stays with the measuring process
-static bool generate(const std::string& dir, long parts, long rows) {
+// the database, written by a child so that none of its memory stays with the measuring process;
+// extra float columns e0, e1, ... after sz make the rows wider
+static bool generate(const std::string& dir, long parts, long rows, long extra) {
   pid_t c = fork();
   if (c < 0) return false;
   if (c == 0) {
     if (!abi_boot()) _exit(1);
+    std::string ec, ef;
+    for (long e = 0; e < extra; e++) {
+      std::string n = "e" + std::to_string(e);
+      ec += "`" + n;
+      ef += ";(f,\"" + n + "\";n?1.0;-1;0)";
+    }
     run("SY:`$\"s\",/:$!100;`wcq (\"" + dir + "/sym\";SY;-1;0)");
-    run("hw:{[d;p;n]f:d,\"/\",p,\"/trade/\";`wcq ((f,\".d\";`s`px`sz;-1;0);(f,\"s\";n?100;100;0);"
-        "(f,\"px\";n?100.0;-1;0);(f,\"sz\";n?1000;-1;0));}");
+    run("hw:{[d;p;n]f:d,\"/\",p,\"/trade/\";`wcq ((f,\".d\";`s`px`sz" + ec +
+        ";-1;0);(f,\"s\";n?100;100;0);(f,\"px\";n?100.0;-1;0);(f,\"sz\";n?1000;-1;0)" + ef + ");}");
     for (long p = 0; p < parts; p++)
       run("hw[\"" + dir + "\";$2024.01.01+" + std::to_string(p) + ";" + std::to_string(rows) + "]");
     _exit(0);
@@ -78,20 +86,39 @@ static bool generate(const std::string& dir, long parts, long rows) {
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
+// bytes of the files under dir (du)
+static double disk_gb(const std::string& dir) {
+  FILE* f = popen(("du -sb " + dir).c_str(), "r");
+  double b = 0;
+  if (f) {
+    if (fscanf(f, "%lf", &b) != 1) b = 0;
+    pclose(f);
+  }
+  return b / 1e9;
+}
+
 static void row(const char* what, double a, const char* an, double b, const char* bn) {
   printf("%-56s %s %9.2f ms   %s %9.2f ms   x%.2f\n", what, an, a, bn, b, a / b);
 }
 
 int main() {
+  setvbuf(stdout, 0, _IOLBF, 0);
   long parts = env_or("KORVI_HDB_PARTS", 20, 6, 100);
   long rows = env_or("KORVI_HDB_ROWS", 1000000, 1000, 10000000);
-  std::string dir = "/tmp/korvi_hdb_" + std::to_string(getpid());
+  long extra = env_or("KORVI_HDB_EXTRA", 0, 0, 8);
+  const char* kd = getenv("KORVI_HDB_DIR");
+  std::string dir = kd && *kd ? kd : "/tmp/korvi_hdb_" + std::to_string(getpid());
+  bool keep = kd && *kd && env_or("KORVI_HDB_KEEP", 0, 0, 1);
+  // a kept database (its sym file there) is used again as it stands
+  bool have = keep && access((dir + "/sym").c_str(), R_OK) == 0;
   double tg = now();
-  if (!generate(dir, parts, rows)) { fprintf(stderr, "the generator failed\n"); return 1; }
+  if (!have && !generate(dir, parts, rows, extra)) { fprintf(stderr, "the generator failed\n"); return 1; }
   tg = now() - tg;
   if (!abi_boot()) return 1;
-  printf("%ld partitions x %ld rows written in %.1f s (KORVI_THREADS=%s)\n", parts, rows, tg,
-         getenv("KORVI_THREADS") ? getenv("KORVI_THREADS") : "all");
+  if (have) printf("the database kept in %s (%.1f GB)", dir.c_str(), disk_gb(dir));
+  else printf("%ld partitions x %ld rows, %ld extra columns written in %.1f s (%.1f GB)", parts, rows,
+              extra, tg, disk_gb(dir));
+  printf(" (KORVI_THREADS=%s)\n", getenv("KORVI_THREADS") ? getenv("KORVI_THREADS") : "all");
   double r0 = rss_mb(), tl = now();
   run("loaddb \"" + dir + "\"");
   tl = (now() - tl) * 1e3;
@@ -108,11 +135,33 @@ int main() {
   row("sum sz, avg px by s, one partition", a, "on disk", b, "in memory (that partition)");
   run("m:0");
 
+  std::string rmdir = keep ? "true" : "rm -rf " + dir;
   if (!env_or("KORVI_HDB_WHOLE", 1, 0, 1)) {
-    const char* qa[] = {"select sum sz by date from trade", "select sum sz by s from trade"};
-    for (const char* q : qa) printf("%-56s on disk %9.2f ms\n", q, med_of([&] { run(q); }, REPS));
+    // the queries, or those KORVI_HDB_QUERIES lists (separated by |)
+    std::vector<std::string> qa = {"select sum sz by s from trade where date=2024.01.05",
+                                   "select count i, avg px from trade where date=2024.01.05",
+                                   "select from trade where date=2024.01.05,sz<2",
+                                   "select sum sz by date from trade", "select sum sz by s from trade",
+                                   "select sum sz, avg px by s from trade",
+                                   "select count i, avg px from trade"};
+    if (const char* e = getenv("KORVI_HDB_QUERIES")) {
+      qa.clear();
+      for (std::string l = e; !l.empty();) {
+        size_t k = l.find('|');
+        qa.push_back(l.substr(0, k));
+        l = k == std::string::npos ? "" : l.substr(k + 1);
+      }
+    }
+    for (const std::string& q : qa) {
+      double tfirst = now();
+      run(q);
+      tfirst = (now() - tfirst) * 1e3;
+      double mn, md = med_of([&] { run(q); }, REPS, &mn);
+      printf("%-56s on disk %9.2f ms (first run %.2f ms; fastest %.2f; %.0f MB resident)\n",
+             q.c_str(), md, tfirst, mn, rss_mb());
+    }
     printf("resident after the queries: %.1f MB\n", rss_mb());
-    return system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
+    return system(rmdir.c_str()) == 0 ? 0 : 1;
   }
   // the table read whole, as the loader gave it before
   double tw = now();
@@ -125,13 +174,16 @@ int main() {
                          {"select sum sz by s from ", ""},
                          {"select sum sz, avg px by s from ", ""},
                          {"select sum sz by s,date from ", ""},
-                         {"select sum sz, avg px from ", ""}};
+                         {"select sum sz, avg px from ", ""},
+                         {"select sum sz from ", ""},
+                         {"select count i, avg px from ", ""},
+                         {"select first px, last s, max sz by s from ", ""}};
   for (auto& q : qs) {
     std::string h = q[0], tail = q[1];
     run("r1:" + h + "trade" + tail);
     run("r2:" + h + "w" + tail);
     // float sums may differ in their last bits (the partitions' sums are added)
-    if (!holds("((!r1)~!r2)&&/,/{d:x-y;1e-9>(d|-d)%1|y|-y}'[.+.r1;.+.r2]")) {
+    if (!holds("((!r1)~!r2)&&/,/{$[(@x)in`F`f;[d:x-y;1e-9>(d|-d)%1|y|-y];x~y]}'[.+.r1;.+.r2]")) {
       fprintf(stderr, "the answers differ: %s\n", q[0]);
       return 1;
     }
@@ -139,6 +191,6 @@ int main() {
     row((h + "t" + tail).c_str(), a, "on disk", b, "read whole");
   }
   run("w:0");
-  int rc = system(("rm -rf " + dir).c_str());
+  int rc = system(rmdir.c_str());
   return rc == 0 ? 0 : 1;
 }

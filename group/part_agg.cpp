@@ -10,6 +10,7 @@
 // float sums have one per block, added in block order, so their bits never depend on the
 // thread count.
 #include "group/group.h"
+#include "arith/simd.h"
 #include "runtime/err.h"
 #include "runtime/par.h"
 #include <math.h>
@@ -26,6 +27,9 @@ enum : int64_t { PA_SUM, PA_NN, PA_MIN, PA_MAX, PA_FIRST, PA_LAST, PA_N };
 
 union Slot { int64_t j; double f; };
 
+// groups up to which keyed counts and sums go through four copies of the accumulators
+const uint64_t FOUR = 4096;
+
 struct Block { uint32_t p; uint32_t a, e; };
 
 struct Job {
@@ -38,7 +42,9 @@ struct Job {
   const int64_t* op;       // aggregate codes
   const void* const* src;  // values of aggregate o in partition p at [o*P + p]
   const Block* blk;
-  Slot* acc;               // thread t: counts then one row per aggregate, each ng slots
+  Slot* acc;               // thread t at t*per: counts, one row per aggregate, each ng slots,
+                           // then room for four copies of one row (FOUR groups at most)
+  uint64_t per;
   Slot* fs;                // float sums: aggregate o, block b at fs[(fso[o]*nblk + b)*ng]
   const int64_t* fso;      // index among the float sums, or -1
   int bad;
@@ -55,27 +61,46 @@ template <class T> struct Key {
 static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
   if (t == T_FLOAT) {
     const double* v = (const double*)src;
-    if (op == PA_SUM) {
-      double l[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (op == PA_SUM) {  // running sum k takes the items at i with i mod 8 = k
+      v2f64 l[4] = {splat_f64(0), splat_f64(0), splat_f64(0), splat_f64(0)}, z = splat_f64(0);
       uint64_t i = 0;
       for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; k++) { double x = v[i + k]; l[k] += x == x ? x : 0.0; }
-      for (; i < n; i++) { double x = v[i]; l[i & 7] += x == x ? x : 0.0; }
-      a->f += ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
+        for (int k = 0; k < 4; k++) { v2f64 x = ld_f64(v + i + 2 * k); l[k] += vsel<v2f64>(x == x, x, z); }
+      double r[8];
+      memcpy(r, l, 64);
+      for (; i < n; i++) { double x = v[i]; r[i & 7] += x == x ? x : 0.0; }
+      a->f += ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
       return true;
     }
-    if (op == PA_NN) { int64_t c = 0; for (uint64_t i = 0; i < n; i++) c += v[i] == v[i]; a->j += c; return true; }
+    if (op == PA_NN) {
+      v2i64 c = splat_i64(0);
+      uint64_t i = 0;
+      for (; i + 2 <= n; i += 2) { v2f64 x = ld_f64(v + i); c -= (v2i64)(x == x); }
+      int64_t r = hsum_i64(c);
+      for (; i < n; i++) r += v[i] == v[i];
+      a->j += r;
+      return true;
+    }
     if (op == PA_MIN) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] < m ? v[i] : m; a->f = m; return true; }
     if (op == PA_MAX) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->f = m; return true; }
   } else if (t == T_LONG) {
     const int64_t* v = (const int64_t*)src;
-    if (op == PA_SUM) {
-      uint64_t c = 0;
-      for (uint64_t i = 0; i < n; i++) c += (uint64_t)(v[i] == NJ ? 0 : v[i]);
-      a->j = (int64_t)((uint64_t)a->j + c);
+    if (op == PA_SUM || op == PA_NN) {  // nulls masked out (sum) or counted (subtracted)
+      v2u64 c0 = (v2u64)splat_i64(0), c1 = c0;
+      v2i64 nj = splat_i64(NJ);
+      uint64_t i = 0;
+      bool sum = op == PA_SUM;
+      for (; i + 4 <= n; i += 4) {
+        v2i64 x = ld_i64(v + i), y = ld_i64(v + i + 2), mx = veq64(x, nj), my = veq64(y, nj);
+        if (sum) c0 += (v2u64)(x & ~mx), c1 += (v2u64)(y & ~my);
+        else c0 += (v2u64)mx, c1 += (v2u64)my;
+      }
+      int64_t r = hsum_i64((v2i64)(c0 + c1));
+      if (!sum) r = (int64_t)(i + (uint64_t)r);  // the items seen less the nulls
+      for (; i < n; i++) r = sum ? (int64_t)((uint64_t)r + (uint64_t)(v[i] == NJ ? 0 : v[i])) : r + (v[i] != NJ);
+      a->j = (int64_t)((uint64_t)a->j + (uint64_t)r);
       return true;
     }
-    if (op == PA_NN) { int64_t c = 0; for (uint64_t i = 0; i < n; i++) c += v[i] != NJ; a->j += c; return true; }
     if (op == PA_MIN) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) { int64_t x = v[i] == NJ ? WJ : v[i]; m = x < m ? x : m; } a->j = m; return true; }
     if (op == PA_MAX) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->j = m; return true; }
   }
@@ -115,12 +140,57 @@ static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slo
   }
 }
 
+// Keyed counts and sums through four copies c of the accumulators (row i of each run of four
+// to copy i mod 4, the rows past the last run to copy 0), so that rows of one group close
+// together do not wait on each other's stores
+template <class KF, class U> static void run4(KF key, uint64_t n, Slot* const* c, U upd) {
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    upd(c[0][key(i)], i), upd(c[1][key(i + 1)], i + 1);
+    upd(c[2][key(i + 2)], i + 2), upd(c[3][key(i + 3)], i + 3);
+  }
+  for (; i < n; i++) upd(c[0][key(i)], i);
+}
+// op -1 counts the rows (keys checked: *bad when one is outside the groups), else the sum or
+// the count of items not null of a long or float column into a; the copies are added into a
+// as ((0 + 1) + (2 + 3)). False when op is none of them.
+template <class KF>
+static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, uint64_t ng,
+                       Slot* sc, Slot* a, bool* bad) {
+  bool f = t == T_FLOAT;
+  if (op != -1 && !((t == T_LONG || f) && (op == PA_SUM || op == PA_NN))) return false;
+  Slot* c[4] = {sc, sc + ng, sc + 2 * ng, sc + 3 * ng};
+  memset(sc, 0, 4 * ng * sizeof(Slot));  // zero bits are 0.0 too
+  const int64_t* vj = (const int64_t*)src;
+  const double* vf = (const double*)src;
+  if (op == -1) {
+    bool b = false;
+    auto clamp = [&](uint64_t i) { uint64_t k = key(i); b |= k >= ng; return k < ng ? k : 0; };
+    uint64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      c[0][clamp(i)].j++, c[1][clamp(i + 1)].j++, c[2][clamp(i + 2)].j++, c[3][clamp(i + 3)].j++;
+    for (; i < n; i++) c[0][clamp(i)].j++;
+    *bad = b;
+  } else if (f && op == PA_SUM) run4(key, n, c, [&](Slot& s, uint64_t i) { s.f += vf[i] == vf[i] ? vf[i] : 0.0; });
+  else if (f) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vf[i] == vf[i]; });
+  else if (op == PA_SUM) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j = (int64_t)((uint64_t)s.j + (uint64_t)(vj[i] == NJ ? 0 : vj[i])); });
+  else run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vj[i] != NJ; });
+  if (f && op == PA_SUM)
+    for (uint64_t g = 0; g < ng; g++) a[g].f += (c[0][g].f + c[1][g].f) + (c[2][g].f + c[3][g].f);
+  else
+    for (uint64_t g = 0; g < ng; g++)
+      a[g].j = (int64_t)((uint64_t)a[g].j + (uint64_t)c[0][g].j + (uint64_t)c[1][g].j + (uint64_t)c[2][g].j + (uint64_t)c[3][g].j);
+  return true;
+}
+
 template <class KF> static void block_run(Job* j, KF key, const Block& b, uint32_t bi, Slot* acc) {
   uint64_t n = b.e - b.a, ng = j->ng;
   int64_t g0 = (int64_t)((uint64_t)b.p << 32 | b.a);
   // the rows counted by group, a key outside the groups counted in group 0 and marked
-  bool bad = false;
-  if (std::is_same<KF, NoKey>::value) acc[0].j += (int64_t)n;
+  bool bad = false, keyed = !std::is_same<KF, NoKey>::value;
+  Slot* sc = keyed && ng <= FOUR ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
+  if (!keyed) acc[0].j += (int64_t)n;
+  else if (sc) block_four(-1, 0, key, 0, n, ng, sc, acc, &bad);
   else
     for (uint64_t i = 0; i < n; i++) {
       uint64_t k = key(i);
@@ -137,7 +207,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, uint32
       a = j->fs + ((uint64_t)j->fso[o] * j->nblk + bi) * ng;
       for (uint64_t g = 0; g < ng; g++) a[g].f = 0.0;
     }
-    block_op(j->op[o], t, key, v, n, a, g0);
+    if (!sc || !block_four(j->op[o], t, key, v, n, ng, sc, a, &bad)) block_op(j->op[o], t, key, v, n, a, g0);
   }
 }
 
@@ -160,7 +230,7 @@ static void slot_init(const Job* j, Slot* acc) {
 
 static void run_slice(void* c, int32_t t) {
   Job* j = (Job*)c;
-  Slot* acc = j->acc + (uint64_t)t * (1 + j->nop) * j->ng;
+  Slot* acc = j->acc + (uint64_t)t * j->per;
   slot_init(j, acc);
   uint32_t b0 = (uint32_t)((uint64_t)j->nblk * (uint64_t)t / (uint64_t)j->T);
   uint32_t b1 = (uint32_t)((uint64_t)j->nblk * (uint64_t)(t + 1) / (uint64_t)j->T);
@@ -249,7 +319,7 @@ static K part_agg(K x, bool* lim) {
       uint64_t e = s + B < (uint64_t)rn[p] ? s + B : (uint64_t)rn[p];
       blk.push_back(Block{p, (uint32_t)s, (uint32_t)e});
     }
-  uint64_t nblk = blk.size(), per = (1 + nop) * (uint64_t)ng;
+  uint64_t nblk = blk.size(), per = (1 + nop + ((uint64_t)ng <= FOUR && keyed ? 4 : 0)) * (uint64_t)ng;
   const uint64_t CAP = (uint64_t)1 << 25;  // slots of accumulators (256 MB)
   if (nblk * nfs * (uint64_t)ng > CAP || per > CAP) return 0;
   int32_t T = par_thread_count(total);
@@ -259,7 +329,7 @@ static K part_agg(K x, bool* lim) {
   Slot* fs = nfs ? (Slot*)malloc(nblk * nfs * (uint64_t)ng * sizeof(Slot)) : 0;
   if (!acc || (nfs && !fs)) { free(acc), free(fs); *lim = true; return 0; }
   Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), vt.data(),
-           op.data(), src.data(), blk.data(), acc, fs, fso.data(), 0};
+           op.data(), src.data(), blk.data(), acc, per, fs, fso.data(), 0};
   par_run(T, run_slice, &j);
   if (j.bad) { free(acc), free(fs); return 0; }
   // thread 0's accumulators take the others' in thread order

@@ -18,7 +18,7 @@
 > fe:{[x;y]$[`F~@x;[d:x-y;&/(x=y)|((^x)&^y)|(1e-12*y|-y)>=d|-d];x~y]}
 > eq:{[x;y]x:0!x;y:0!y;$[(cols x)~cols y;&/fe'[.+x;.+y];0]}
 > QD:,"select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
-> QD,:("select sum sz,n:count i,avg px by s from t where K>=V 1";"select sum px,avg px,sum sz,min px,max sz,first s,last px,count i from t")
+> QD,:("select sum sz,n:count i,avg px by s from t where K>=V 1";"select sum px,avg px,sum sz,avg sz,min px,max sz,min sz,first s,last px,count i from t")
 > QD,:("select sum px,avg px,first ix,last s by s from t where K in V 0 2";"select sum sz,max px from t where K=V 2";"select count i by s from t where K<V 3")
 > rk:{[k;c]$[c="K";$k;,c]}
 > rn:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
@@ -38,10 +38,15 @@ s   | px                 px1
 s0  | 8.114949681405678  0.00694773089161445
 s10 | 7.5285426457264535 0.006456726111257679
 s249| 8.382585799195803  0.007170732078011808
-> select sum px,avg px,sum sz from t
-px                px1                  sz
-------------------------------------------------
-2186.965063906425 0.007495664523061189 140771031
+> select sum px,avg px,sum sz,avg sz from t
+px                px1                  sz        sz1
+-----------------------------------------------------------------
+2186.965063906425 0.007495664523061189 140771031 499.510432264795
+-- (the float sums' bits: the same on every thread count)
+> `ser (0!select sum px by s from t where s in `s0`s10`s249)`px
+0x4b4f52010800030000000000000061a544afda3a2040e8be87483a1d1e4085eb2e49e2c32040
+> `ser (select sum px from t)`px
+0x4b4f5201080001000000000000004a39db1cee15a140
 > \cd ..
 > \l pi
 > T:t

@@ -55,6 +55,9 @@ static double rss_mb() {
   return kb / 1024;
 }
 
+// r1 and r2 the same answer: the same keys, floats within their sums' rounding
+static const char* SAME = "((!r1)~!r2)&&/,/{$[(@x)in`F`f;[d:x-y;1e-9>(d|-d)%1|y|-y];x~y]}'[.+.r1;.+.r2]";
+
 static long env_or(const char* name, long dflt, long lo, long hi) {
   const char* v = getenv(name);
   long n = v && *v ? atol(v) : dflt;
@@ -129,7 +132,7 @@ int main() {
   run("m:select from trade where date=2024.01.05");
   run("r1:" + q1 + "trade where date=2024.01.05");
   run("r2:" + q1 + "m");
-  if (!holds("r1~r2")) { fprintf(stderr, "the one-partition answers differ\n"); return 1; }
+  if (!holds(SAME)) { fprintf(stderr, "the one-partition answers differ\n"); return 1; }
   double a, b;
   med_pair([&] { run(q1 + "trade where date=2024.01.05"); }, [&] { run(q1 + "m"); }, REPS, &a, &b);
   row("sum sz, avg px by s, one partition", a, "on disk", b, "in memory (that partition)");
@@ -182,8 +185,7 @@ int main() {
     std::string h = q[0], tail = q[1];
     run("r1:" + h + "trade" + tail);
     run("r2:" + h + "w" + tail);
-    // float sums may differ in their last bits (the partitions' sums are added)
-    if (!holds("((!r1)~!r2)&&/,/{$[(@x)in`F`f;[d:x-y;1e-9>(d|-d)%1|y|-y];x~y]}'[.+.r1;.+.r2]")) {
+    if (!holds(SAME)) {
       fprintf(stderr, "the answers differ: %s\n", q[0]);
       return 1;
     }

@@ -57,6 +57,22 @@ px                px1                  sz        sz1
 (3
  1 1 1 1 1 1)
 
+-- the own column files: the symbol columns' indexes 32-bit, integer columns stored narrow
+-- (those go the other ways)
+> \cd ..
+> wo:{[d;p;n]f:d,"/",p,"/t/";c:cl[n;#p];`wcol ((f,".d";`s`sz`px`ix;-1;0);(f,"s";c 0;#SY;0);(f,"sz";c 1;-1;0);(f,"px";c 2;-1;0);(f,"ix";c 3;-1;0))}
+> wo["po"]'[("2021.01.01";"2021.01.02";"2021.01.05");100000 0 70001];`wcq ("po/sym";SY;-1;0);
+> \l po
+> T:t
+> ND:0
+> ck[2021.01.01 2021.01.02 2021.01.05 2021.01.05;`date]
+(5
+ 1 1 1 1 1 1)
+> select first s,last s,sum px,avg px,count i from t
+s   s1  px                px1                  x
+-----------------------------------------------------
+s70 s70 1199.644052547891 0.007497775328424319 170001
+
 -- pagg's arguments: a list of six, else 'type; a key outside the groups, columns of other
 -- counts or types, and too many groups decline with ()
 > `pagg 1

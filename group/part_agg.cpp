@@ -1,6 +1,6 @@
 // part_agg.cpp: the builtin pagg, aggregates over the columns of several partitions at once
 // (the mapped files of a partitioned table), the rows grouped by a dense key (the enumeration
-// indexes of a symbol column, bounded by its domain's size) or all in one group. Each
+// indexes of a symbol column, bounded by its domain's size), by partition, or all in one group. Each
 // aggregate is one pass into dense accumulators; no table, no symbol and no group encoding is
 // built.
 //
@@ -37,7 +37,8 @@ struct Job {
   uint32_t P, nop, nblk;
   int32_t T;
   const void* const* key;  // per partition, or null (one group)
-  const uint8_t* kw;       // key width per partition: 1, 2, 4 or 8 bytes
+  const uint8_t* kw;       // key width per partition: 1, 2, 4 or 8 bytes, 0 for one key kc[p]
+  const int64_t* kc;
   const int* vt;           // value type per aggregate: T_LONG, T_FLOAT, T_INT (first/last only)
   const int64_t* op;       // aggregate codes
   const void* const* src;  // values of aggregate o in partition p at [o*P + p]
@@ -50,7 +51,7 @@ struct Job {
   int bad;
 };
 
-struct NoKey { uint64_t operator()(uint64_t) const { return 0; } };
+struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 template <class T> struct Key {
   const T* k;
   uint64_t operator()(uint64_t i) const { return (uint64_t)(typename std::make_unsigned<T>::type)k[i]; }
@@ -110,7 +111,7 @@ static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
 // one aggregate over the rows [0, n) of a block whose first row has position g0
 template <class KF>
 static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
-  if (std::is_same<KF, NoKey>::value && block_one(op, t, src, n, a)) return;
+  if (std::is_same<KF, OneKey>::value && block_one(op, t, src, n, a + key(0))) return;
   if (t == T_FLOAT) {
     const double* v = (const double*)src;
     switch (op) {
@@ -187,9 +188,9 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, uint32
   uint64_t n = b.e - b.a, ng = j->ng;
   int64_t g0 = (int64_t)((uint64_t)b.p << 32 | b.a);
   // the rows counted by group, a key outside the groups counted in group 0 and marked
-  bool bad = false, keyed = !std::is_same<KF, NoKey>::value;
+  bool bad = false, keyed = !std::is_same<KF, OneKey>::value;
   Slot* sc = keyed && ng <= FOUR ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
-  if (!keyed) acc[0].j += (int64_t)n;
+  if (!keyed) acc[key(0)].j += (int64_t)n;
   else if (sc) block_four(-1, 0, key, 0, n, ng, sc, acc, &bad);
   else
     for (uint64_t i = 0; i < n; i++) {
@@ -236,7 +237,8 @@ static void run_slice(void* c, int32_t t) {
   uint32_t b1 = (uint32_t)((uint64_t)j->nblk * (uint64_t)(t + 1) / (uint64_t)j->T);
   for (uint32_t b = b0; b < b1 && !__atomic_load_n(&j->bad, __ATOMIC_RELAXED); b++) {
     const Block& k = j->blk[b];
-    if (!j->key) block_run(j, NoKey{}, k, b, acc);
+    if (!j->key) block_run(j, OneKey{0}, k, b, acc);
+    else if (!j->kw[k.p]) block_run(j, OneKey{(uint64_t)j->kc[k.p]}, k, b, acc);
     else if (j->kw[k.p] == 8) block_run(j, Key<int64_t>{(const int64_t*)j->key[k.p] + k.a}, k, b, acc);
     else if (j->kw[k.p] == 4) block_run(j, Key<int32_t>{(const int32_t*)j->key[k.p] + k.a}, k, b, acc);
     else if (j->kw[k.p] == 2) block_run(j, Key<int16_t>{(const int16_t*)j->key[k.p] + k.a}, k, b, acc);
@@ -269,11 +271,11 @@ static K part_agg(K x, bool* lim) {
   bool ok;
   int64_t ng = atom_long(a[0], &ok);
   K rows = a[1], keys = a[2], cols = a[3], oc = a[4], ops = a[5];
-  if (!ok || ng < 1 || ng > (1 << 22) || !int_vec(tp(rows)) || tp(keys) != T_LIST ||
+  if (!ok || ng < 1 || ng > (1 << 22) || !int_vec(tp(rows)) || (tp(keys) != T_LIST && !int_vec(tp(keys))) ||
       tp(cols) != T_LIST || !int_vec(tp(oc)) || !int_vec(tp(ops)) || nn(oc) != nn(ops))
     return 0;
   uint32_t P = nn(rows), nop = nn(ops), nc = nn(cols);
-  bool keyed = nn(keys) > 0;
+  bool keyed = nn(keys) > 0, one = int_vec(tp(keys));  // one: a group per partition
   if (!P || (keyed ? nn(keys) != P : ng != 1)) return 0;
   uint64_t total = 0;
   std::vector<int64_t> rn(P), op(nop);
@@ -285,7 +287,14 @@ static K part_agg(K x, bool* lim) {
   // every column a list of one vector per partition, of one type and the partition's rows
   std::vector<const void*> kp(keyed ? P : 0), src((uint64_t)nop * P);
   std::vector<uint8_t> kw(keyed ? P : 0);
+  std::vector<int64_t> kc(keyed ? P : 0);
   for (uint32_t p = 0; p < P && keyed; p++) {
+    if (one) {  // every row of the partition in one group
+      kc[p] = item_long(keys, p);
+      if (kc[p] < 0 || kc[p] >= ng) return 0;
+      kw[p] = 0;
+      continue;
+    }
     K k = pK(keys)[p];
     int t = tp(k);
     if (!int_vec(t) || nn(k) != (uint64_t)rn[p]) return 0;
@@ -328,7 +337,7 @@ static K part_agg(K x, bool* lim) {
   Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
   Slot* fs = nfs ? (Slot*)malloc(nblk * nfs * (uint64_t)ng * sizeof(Slot)) : 0;
   if (!acc || (nfs && !fs)) { free(acc), free(fs); *lim = true; return 0; }
-  Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), vt.data(),
+  Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), kc.data(), vt.data(),
            op.data(), src.data(), blk.data(), acc, per, fs, fso.data(), 0};
   par_run(T, run_slice, &j);
   if (j.bad) { free(acc), free(fs); return 0; }
@@ -384,7 +393,8 @@ static K part_agg(K x, bool* lim) {
 }  // namespace
 
 // pagg (ng; rows; keys; cols; oc; op): over P partitions of rows[p] rows, grouped by keys (one
-// index vector per partition, of any integer width, each below ng) or, keys empty and ng 1, in one
+// index vector per partition, of any integer width, each below ng; or an integer vector of
+// one group per partition, below ng) or, keys empty and ng 1, in one
 // group, the aggregate op[i] of column oc[i] of cols (each a list of one vector per partition):
 // (rows per group; one vector of ng per aggregate). Empty groups' first and last items are
 // null. () declines: a key outside the groups, columns of other types or counts, or

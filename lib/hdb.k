@@ -132,11 +132,11 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
   (|/h~/:Q.PC)&(x~k)|y~k;[e:QS.ev[QS.E0;$[x~k;y;x]];$[e~*e;$[x~k;(h;k;QS.k e);(h;QS.k e;k)];()]]
   ()]]]}
 
-/ The dense way, for a select whose only conditions choose partitions, by nothing or by one
-/ enumerated column, of aggregates of Q.PDO of columns (count of i too): the builtin pagg over
+/ The dense way, for a select whose only conditions choose partitions, by nothing, by one
+/ enumerated column or by the partition column, of aggregates of Q.PDO of columns (count of i too): the builtin pagg over
 / the mapped columns of all the partitions chosen at once, one pass per aggregate into dense
 / accumulators, the group keys the enumeration's indexes (into one domain: dense, bounded by
-/ its size); the groups met, in the order of their symbols, are the result. Enumerated columns
+/ its size); the groups met, in the order of their keys, are the result. Enumerated columns
 / are read as their indexes (first and last of them only). Q.PDN 0 turns it off; else Q.PD.
 / Q.PDO: the kernel's codes each aggregate takes (0 sum, 1 count of items not null, 2 min,
 / 3 max, 4 first, 5 last; count is the rows of the group, avg a sum over a count)
@@ -149,16 +149,17 @@ Q.pdn:{[p;J;b;a]ok:Q.PDN&(0<#J)&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;0<#a;0]
 Q.pda:{[cs;w]$[(`A~@w)&2=#w;$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;[f:**w;x:*w 1;(f in !Q.PDO)&QS.std[f]&(x in cs)|(f=`count)&x=`i];0];0];0]}
 / the domain of column x over the partitions J: its one name, else `
 Q.pdd:{[p;J;x]i:p[`c]?x;n:?{[p;i;j]p[`d][j]i}[p;i]'J;$[1=#n;*n;`]}
-/ whether by tree k names an enumerated column
-Q.pdk:{[p;J;k]$[`S~@k;$[1=#k;$[(*k)in p`c;~^Q.pdd[p;J;*k];0];0];0]}
+/ whether by tree k names an enumerated column or the partition column
+Q.pdk:{[p;J;k]$[`S~@k;$[1=#k;$[(*k)in p`c;~^Q.pdd[p;J;*k];(*k)~p`k];0];0]}
 / column x of the partitions J, an enumerated one (e) as its indexes
 Q.pdc:{[p;J;x;e]i:p[`c]?x;$[e;{[p;i;j]Q.drd p[`f][j]i}[p;i]'J;Q.pcol[p;;x]'J]}
 / (S: f the aggregates' words, x their columns, v the columns read, dv their domains)
 Q.pd1:{[p;J;b;a]f:{**x}'.a;x:{*x 1}'.a;v:?x@&~f=`count;dv:Q.pdd[p;J]'v
  $[&/(f@&(x in v@&~^dv)&~f=`count)in`first`last;Q.pd2[p;J;b;a;(f;x;v;dv)];Q.PD]}
-Q.pd2:{[p;J;b;a;S]f:S 0;x:S 1;v:S 2;dv:S 3;k:$[`m~@b;*(.b)0;`];q:Q.PDO f;n:#:'q
- dm:$[^k;0#`;p[`m]Q.pdd[p;J;k]]
- r:`pagg ($[^k;1;#dm];p[`r]J;$[^k;();Q.pdc[p;J;k;1]];Q.pdc[p;J]'[v;~^dv];(0#0),,/n#'v?x;(0#0),,/q)
+/ (by the partition column: a group per partition, the partitions' values its keys)
+Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
+ dm:$[^k;0#`;kp;p[`v]J;p[`m]Q.pdd[p;J;k]]
+ r:`pagg ($[^k;1;#dm];p[`r]J;$[^k;();kp;(0#0),!#J;Q.pdc[p;J;k;1]];Q.pdc[p;J]'[v;~^S 3];(0#0),,/n#'v?S 1;(0#0),,/q)
  $[()~r;Q.PD;Q.pd3[b;!a;S,(p`m;dm;+\0,-1_n);r]]}
 / the aggregates from the kernel's results r (s: where each one's start), the groups met
 / (rows counted) in the order of their symbols dm

@@ -373,6 +373,7 @@ c
  "select count sz by s from t where K in V 1 2"
  "select v:sz*px,s from t where K=V 3"
  "exec sz from t where K=V 1"
+ "select count i by K from t"
  "select sum sz,count i,min px,max ix,first s,last px,avg sz from t where K in V 1 2"
  "select count i by s from t"
  "select n:count i,f:first sz,l:last s,m:min sz by s from t where K>=V 1"

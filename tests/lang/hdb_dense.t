@@ -20,6 +20,7 @@
 > QD:,"select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
 > QD,:("select sum sz,n:count i,avg px by s from t where K>=V 1";"select sum px,avg px,sum sz,avg sz,min px,max sz,min sz,first s,last px,count i from t")
 > QD,:("select sum px,avg px,first ix,last s by s from t where K in V 0 2";"select sum sz,max px from t where K=V 2";"select count i by s from t where K<V 3")
+> QD,:("select sum sz,avg px,first s,last px,n:count i,min sz,max px by K from t";"select sum px,avg sz by K from t where K>=V 1")
 > rk:{[k;c]$[c="K";$k;,c]}
 > rn:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
 > ND:0
@@ -31,7 +32,7 @@
 > (count t;count u;ck[V;`date])
 (310001
  1
- (6;1 1 1 1 1 1))
+ (8;1 1 1 1 1 1 1 1))
 > select sum px,avg px by s from t where s in `s0`s10`s249
 s   | px                 px1
 ----| ---------------------------------------
@@ -54,8 +55,8 @@ px                px1                  sz        sz1
 -- (a condition on the partition column int fails as int names the cast: those queries fail
 -- alike every way)
 > ck[5 9 12 20;`int]
-(3
- 1 1 1 1 1 1)
+(4
+ 1 1 1 1 1 1 1 1)
 
 -- the own column files: the symbol columns' indexes 32-bit, integer columns stored narrow
 -- (those go the other ways)
@@ -66,8 +67,8 @@ px                px1                  sz        sz1
 > T:t
 > ND:0
 > ck[2021.01.01 2021.01.02 2021.01.05 2021.01.05;`date]
-(5
- 1 1 1 1 1 1)
+(7
+ 1 1 1 1 1 1 1 1)
 > select first s,last s,sum px,avg px,count i from t
 s   s1  px                px1                  x
 -----------------------------------------------------

@@ -1,12 +1,15 @@
 // hdb.cpp: a partitioned database on disk against the same data in memory. A child process
 // writes KORVI_HDB_PARTS date partitions (20 by default, up to 100) of KORVI_HDB_ROWS rows
 // each (1M by default, up to 10M) of a trade table (s enumerated over 100 symbols, px float,
-// sz long) in kdb+'s layouts under /tmp; this process loads it and prints the resident memory
+// sz long, then KORVI_HDB_EXTRA float columns, up to 8) in kdb+'s layouts under /tmp (or in
+// KORVI_HDB_DIR; with KORVI_HDB_KEEP=1 there it stays, and a later run uses it as it stands);
+// this process loads it and prints the resident memory
 // after the load, a one-partition aggregation against the same query over that partition
 // alone in memory, and aggregations over every partition by date and by s, against the table
 // read whole (what the loader gave before it kept partitions on disk; KORVI_HDB_WHOLE=0 skips
-// it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
-// directory is removed after.
+// it, for databases larger than memory, and runs the queries KORVI_HDB_QUERIES lists, split
+// by |, or its own). Medians of 7 runs; the answers are checked equal. The directory is
+// removed after.
 //
 // Measured (20 x 1M, a machine shared with other builds, load 40-100, medians of 7): before,
 // the loader read the table whole: 1,021 MB resident after \l (1.2 s), the one-partition query
@@ -21,6 +24,19 @@
 // sz, avg px by s 207-339 -> 96-117 ms; 216-302 -> 180-221 ms; by s,date (per partition still)
 // 105-137 -> 93-131 ms; 100-119 -> 100-130 ms; reading the table whole (0!trade) 313-334 ->
 // 114-139 ms; 358-420 -> 305-321 ms.
+// Then aggregations with no condition but on the partition column, by nothing, by the partition
+// column or by one enumerated column, went the dense way (pagg over all partitions' mapped
+// columns at once; load 15-30, before -> after, all cores; one thread): sum sz by s 60 -> 10-19
+// ms; 95 -> 46-54; sum sz, avg px by s 92 -> 15-29; 181 -> 78-92; sum sz by date 23 -> 9.5;
+// 23 -> 17; sum sz 23 -> 7-13; 21 -> 15-16; sum sz, avg px 45 -> 12-21; 42 -> 41-57; count i,
+// avg px 23 -> 7-13; 36 -> 25-30; one partition sum sz, avg px by s 6.6 -> 2.5-4.2 (x0.34-0.6
+// of the in-memory query). DuckDB over the same data as Parquet at the same time (load 29): by
+// date 15.0, by s 28.6, sum sz, avg px by s 43.2, sum sz 17.7, sum sz, avg px 27.4, count,
+// avg px 20.5 ms. 100 partitions of 10M rows with one extra column (32 GB on disk, the machine
+// 23 GB): 8.0 MB resident after \l (41 ms); the one-partition query 23 ms against 36 ms in
+// memory (before 31 against 15); all partitions (reading from disk, other work running)
+// sum sz by s 1.3-2.1 s (before 2.0), sum sz by date 1.6-2.2 s (before 0.6), 224-253 MB
+// resident after.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

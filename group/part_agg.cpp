@@ -319,6 +319,9 @@ static K part_agg(K x, bool* lim) {
     vt[o] = t;
     if (t == T_FLOAT && op[o] == PA_SUM) fso[o] = nfs++;
   }
+  // many groups to few rows: the accumulators would cost more than the rows (the hash grouping
+  // of the general way does better)
+  if (keyed && !one && ng > (int64_t)FOUR && (uint64_t)ng > total / 4) return 0;
   // blocks of B rows (at least 64 rows a group, so that clearing a block's float sums is small)
   uint64_t B = 65536;
   while (B < 64 * (uint64_t)ng) B <<= 1;
@@ -333,7 +336,7 @@ static K part_agg(K x, bool* lim) {
   if (nblk * nfs * (uint64_t)ng > CAP || per > CAP) return 0;
   int32_t T = par_thread_count(total);
   if ((uint64_t)T > nblk) T = nblk ? (int32_t)nblk : 1;
-  while (T > 1 && per * (uint64_t)T > CAP) T--;
+  while (T > 1 && (per * (uint64_t)T > CAP || per * (uint64_t)T > total)) T--;
   Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
   Slot* fs = nfs ? (Slot*)malloc(nblk * nfs * (uint64_t)ng * sizeof(Slot)) : 0;
   if (!acc || (nfs && !fs)) { free(acc), free(fs); *lim = true; return 0; }
@@ -397,8 +400,8 @@ static K part_agg(K x, bool* lim) {
 // one group per partition, below ng) or, keys empty and ng 1, in one
 // group, the aggregate op[i] of column oc[i] of cols (each a list of one vector per partition):
 // (rows per group; one vector of ng per aggregate). Empty groups' first and last items are
-// null. () declines: a key outside the groups, columns of other types or counts, or
-// accumulators past 256 MB.
+// null. () declines: a key outside the groups, columns of other types or counts, more than
+// 4096 groups and more than a quarter of the rows, or accumulators past 256 MB.
 K paggC(K x) {
   if (tp(x) != T_LIST || nn(x) != 6) { m0(x); return et0(); }
   bool lim = false;

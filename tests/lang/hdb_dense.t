@@ -75,7 +75,7 @@ s   s1  px                px1                  x
 s70 s70 1199.644052547891 0.007497775328424319 170001
 
 -- pagg's arguments: a list of six, else 'type; a key outside the groups, columns of other
--- counts or types, and too many groups decline with ()
+-- counts or types, and too many groups (or many to few rows) decline with ()
 > `pagg 1
 'type
  `pagg 1
@@ -92,3 +92,9 @@ s70 s70 1199.644052547891 0.007497775328424319 170001
 ()
 > `pagg (10000000;,2;,0 1;();0#0;0#0)
 ()
+> `pagg (5000;,2;,0 1;();0#0;0#0)
+()
+> r:`pagg (5000;,20000;,20000#0 1;();0#0;0#0);(#r;+/*r;3#*r)
+(1
+ 20000
+ 10000 10000 0)

@@ -33,10 +33,11 @@
 // of the in-memory query). DuckDB over the same data as Parquet at the same time (load 29): by
 // date 15.0, by s 28.6, sum sz, avg px by s 43.2, sum sz 17.7, sum sz, avg px 27.4, count,
 // avg px 20.5 ms. 100 partitions of 10M rows with one extra column (32 GB on disk, the machine
-// 23 GB): 8.0 MB resident after \l (41 ms); the one-partition query 23 ms against 36 ms in
-// memory (before 31 against 15); all partitions (reading from disk, other work running)
-// sum sz by s 1.3-2.1 s (before 2.0), sum sz by date 1.6-2.2 s (before 0.6), 224-253 MB
-// resident after.
+// 23 GB), written in 81 s: 7.8 MB resident after \l (24 ms); the one-partition query 22 ms
+// against 27 ms in memory (before 31 against 15); count i, avg px of one partition 6.3 ms
+// (before it read every partition: killed for memory past 20 GB); all partitions, medians
+// (before): sum sz by date 269 ms (618), by s 830 ms (1,960), sum sz, avg px by s 6.5 s (7.4,
+// reading from disk), count i, avg px 702 ms; 177 MB resident after (326).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

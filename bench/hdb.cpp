@@ -1,12 +1,15 @@
 // hdb.cpp: a partitioned database on disk against the same data in memory. A child process
 // writes KORVI_HDB_PARTS date partitions (20 by default, up to 100) of KORVI_HDB_ROWS rows
 // each (1M by default, up to 10M) of a trade table (s enumerated over 100 symbols, px float,
-// sz long) in kdb+'s layouts under /tmp; this process loads it and prints the resident memory
+// sz long, then KORVI_HDB_EXTRA float columns, up to 8) in kdb+'s layouts under /tmp (or in
+// KORVI_HDB_DIR; with KORVI_HDB_KEEP=1 there it stays, and a later run uses it as it stands);
+// this process loads it and prints the resident memory
 // after the load, a one-partition aggregation against the same query over that partition
 // alone in memory, and aggregations over every partition by date and by s, against the table
 // read whole (what the loader gave before it kept partitions on disk; KORVI_HDB_WHOLE=0 skips
-// it, for databases larger than memory). Medians of 7 runs; the answers are checked equal. The
-// directory is removed after.
+// it, for databases larger than memory, and runs the queries KORVI_HDB_QUERIES lists, split
+// by |, or its own). Medians of 7 runs; the answers are checked equal. The directory is
+// removed after.
 //
 // Measured (20 x 1M, a machine shared with other builds, load 40-100, medians of 7): before,
 // the loader read the table whole: 1,021 MB resident after \l (1.2 s), the one-partition query
@@ -21,12 +24,27 @@
 // sz, avg px by s 207-339 -> 96-117 ms; 216-302 -> 180-221 ms; by s,date (per partition still)
 // 105-137 -> 93-131 ms; 100-119 -> 100-130 ms; reading the table whole (0!trade) 313-334 ->
 // 114-139 ms; 358-420 -> 305-321 ms.
+// Then aggregations with no condition but on the partition column, by nothing, by the partition
+// column or by one enumerated column, went the dense way (pagg over all partitions' mapped
+// columns at once; load 15-30, before -> after, all cores; one thread): sum sz by s 60 -> 10-19
+// ms; 95 -> 46-54; sum sz, avg px by s 92 -> 15-29; 181 -> 78-92; sum sz by date 23 -> 9.5;
+// 23 -> 17; sum sz 23 -> 7-13; 21 -> 15-16; sum sz, avg px 45 -> 12-21; 42 -> 41-57; count i,
+// avg px 23 -> 7-13; 36 -> 25-30; one partition sum sz, avg px by s 6.6 -> 2.5-4.2 (x0.34-0.6
+// of the in-memory query). DuckDB over the same data as Parquet at the same time (load 29): by
+// date 15.0, by s 28.6, sum sz, avg px by s 43.2, sum sz 17.7, sum sz, avg px 27.4, count,
+// avg px 20.5 ms. 100 partitions of 10M rows with one extra column (32 GB on disk, the machine
+// 23 GB), written in 81 s: 7.8 MB resident after \l (24 ms); the one-partition query 22 ms
+// against 27 ms in memory (before 31 against 15); count i, avg px of one partition 6.3 ms
+// (before it read every partition: killed for memory past 20 GB); all partitions, medians
+// (before): sum sz by date 269 ms (618), by s 830 ms (1,960), sum sz, avg px by s 6.5 s (7.4,
+// reading from disk), count i, avg px 702 ms; 177 MB resident after (326).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 #include "timing.h"
 #include "include/korvi.h"
 #include "bench/abi_run.h"
@@ -54,21 +72,31 @@ static double rss_mb() {
   return kb / 1024;
 }
 
+// r1 and r2 the same answer: the same keys, floats within their sums' rounding
+static const char* SAME = "((!r1)~!r2)&&/,/{$[(@x)in`F`f;[d:x-y;1e-9>(d|-d)%1|y|-y];x~y]}'[.+.r1;.+.r2]";
+
 static long env_or(const char* name, long dflt, long lo, long hi) {
   const char* v = getenv(name);
   long n = v && *v ? atol(v) : dflt;
   return n < lo ? lo : n > hi ? hi : n;
 }
 
-// the database, written by a child so that none of its memory stays with the measuring process
-static bool generate(const std::string& dir, long parts, long rows) {
+// the database, written by a child so that none of its memory stays with the measuring process;
+// extra float columns e0, e1, ... after sz make the rows wider
+static bool generate(const std::string& dir, long parts, long rows, long extra) {
   pid_t c = fork();
   if (c < 0) return false;
   if (c == 0) {
     if (!abi_boot()) _exit(1);
+    std::string ec, ef;
+    for (long e = 0; e < extra; e++) {
+      std::string n = "e" + std::to_string(e);
+      ec += "`" + n;
+      ef += ";(f,\"" + n + "\";n?1.0;-1;0)";
+    }
     run("SY:`$\"s\",/:$!100;`wcq (\"" + dir + "/sym\";SY;-1;0)");
-    run("hw:{[d;p;n]f:d,\"/\",p,\"/trade/\";`wcq ((f,\".d\";`s`px`sz;-1;0);(f,\"s\";n?100;100;0);"
-        "(f,\"px\";n?100.0;-1;0);(f,\"sz\";n?1000;-1;0));}");
+    run("hw:{[d;p;n]f:d,\"/\",p,\"/trade/\";`wcq ((f,\".d\";`s`px`sz" + ec +
+        ";-1;0);(f,\"s\";n?100;100;0);(f,\"px\";n?100.0;-1;0);(f,\"sz\";n?1000;-1;0)" + ef + ");}");
     for (long p = 0; p < parts; p++)
       run("hw[\"" + dir + "\";$2024.01.01+" + std::to_string(p) + ";" + std::to_string(rows) + "]");
     _exit(0);
@@ -78,20 +106,39 @@ static bool generate(const std::string& dir, long parts, long rows) {
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
+// bytes of the files under dir (du)
+static double disk_gb(const std::string& dir) {
+  FILE* f = popen(("du -sb " + dir).c_str(), "r");
+  double b = 0;
+  if (f) {
+    if (fscanf(f, "%lf", &b) != 1) b = 0;
+    pclose(f);
+  }
+  return b / 1e9;
+}
+
 static void row(const char* what, double a, const char* an, double b, const char* bn) {
   printf("%-56s %s %9.2f ms   %s %9.2f ms   x%.2f\n", what, an, a, bn, b, a / b);
 }
 
 int main() {
+  setvbuf(stdout, 0, _IOLBF, 0);
   long parts = env_or("KORVI_HDB_PARTS", 20, 6, 100);
   long rows = env_or("KORVI_HDB_ROWS", 1000000, 1000, 10000000);
-  std::string dir = "/tmp/korvi_hdb_" + std::to_string(getpid());
+  long extra = env_or("KORVI_HDB_EXTRA", 0, 0, 8);
+  const char* kd = getenv("KORVI_HDB_DIR");
+  std::string dir = kd && *kd ? kd : "/tmp/korvi_hdb_" + std::to_string(getpid());
+  bool keep = kd && *kd && env_or("KORVI_HDB_KEEP", 0, 0, 1);
+  // a kept database (its sym file there) is used again as it stands
+  bool have = keep && access((dir + "/sym").c_str(), R_OK) == 0;
   double tg = now();
-  if (!generate(dir, parts, rows)) { fprintf(stderr, "the generator failed\n"); return 1; }
+  if (!have && !generate(dir, parts, rows, extra)) { fprintf(stderr, "the generator failed\n"); return 1; }
   tg = now() - tg;
   if (!abi_boot()) return 1;
-  printf("%ld partitions x %ld rows written in %.1f s (KORVI_THREADS=%s)\n", parts, rows, tg,
-         getenv("KORVI_THREADS") ? getenv("KORVI_THREADS") : "all");
+  if (have) printf("the database kept in %s (%.1f GB)", dir.c_str(), disk_gb(dir));
+  else printf("%ld partitions x %ld rows, %ld extra columns written in %.1f s (%.1f GB)", parts, rows,
+              extra, tg, disk_gb(dir));
+  printf(" (KORVI_THREADS=%s)\n", getenv("KORVI_THREADS") ? getenv("KORVI_THREADS") : "all");
   double r0 = rss_mb(), tl = now();
   run("loaddb \"" + dir + "\"");
   tl = (now() - tl) * 1e3;
@@ -102,17 +149,39 @@ int main() {
   run("m:select from trade where date=2024.01.05");
   run("r1:" + q1 + "trade where date=2024.01.05");
   run("r2:" + q1 + "m");
-  if (!holds("r1~r2")) { fprintf(stderr, "the one-partition answers differ\n"); return 1; }
+  if (!holds(SAME)) { fprintf(stderr, "the one-partition answers differ\n"); return 1; }
   double a, b;
   med_pair([&] { run(q1 + "trade where date=2024.01.05"); }, [&] { run(q1 + "m"); }, REPS, &a, &b);
   row("sum sz, avg px by s, one partition", a, "on disk", b, "in memory (that partition)");
   run("m:0");
 
+  std::string rmdir = keep ? "true" : "rm -rf " + dir;
   if (!env_or("KORVI_HDB_WHOLE", 1, 0, 1)) {
-    const char* qa[] = {"select sum sz by date from trade", "select sum sz by s from trade"};
-    for (const char* q : qa) printf("%-56s on disk %9.2f ms\n", q, med_of([&] { run(q); }, REPS));
+    // the queries, or those KORVI_HDB_QUERIES lists (separated by |)
+    std::vector<std::string> qa = {"select sum sz by s from trade where date=2024.01.05",
+                                   "select count i, avg px from trade where date=2024.01.05",
+                                   "select from trade where date=2024.01.05,sz<2",
+                                   "select sum sz by date from trade", "select sum sz by s from trade",
+                                   "select sum sz, avg px by s from trade",
+                                   "select count i, avg px from trade"};
+    if (const char* e = getenv("KORVI_HDB_QUERIES")) {
+      qa.clear();
+      for (std::string l = e; !l.empty();) {
+        size_t k = l.find('|');
+        qa.push_back(l.substr(0, k));
+        l = k == std::string::npos ? "" : l.substr(k + 1);
+      }
+    }
+    for (const std::string& q : qa) {
+      double tfirst = now();
+      run(q);
+      tfirst = (now() - tfirst) * 1e3;
+      double mn, md = med_of([&] { run(q); }, REPS, &mn);
+      printf("%-56s on disk %9.2f ms (first run %.2f ms; fastest %.2f; %.0f MB resident)\n",
+             q.c_str(), md, tfirst, mn, rss_mb());
+    }
     printf("resident after the queries: %.1f MB\n", rss_mb());
-    return system(("rm -rf " + dir).c_str()) == 0 ? 0 : 1;
+    return system(rmdir.c_str()) == 0 ? 0 : 1;
   }
   // the table read whole, as the loader gave it before
   double tw = now();
@@ -125,13 +194,15 @@ int main() {
                          {"select sum sz by s from ", ""},
                          {"select sum sz, avg px by s from ", ""},
                          {"select sum sz by s,date from ", ""},
-                         {"select sum sz, avg px from ", ""}};
+                         {"select sum sz, avg px from ", ""},
+                         {"select sum sz from ", ""},
+                         {"select count i, avg px from ", ""},
+                         {"select first px, last s, max sz by s from ", ""}};
   for (auto& q : qs) {
     std::string h = q[0], tail = q[1];
     run("r1:" + h + "trade" + tail);
     run("r2:" + h + "w" + tail);
-    // float sums may differ in their last bits (the partitions' sums are added)
-    if (!holds("((!r1)~!r2)&&/,/{d:x-y;1e-9>(d|-d)%1|y|-y}'[.+.r1;.+.r2]")) {
+    if (!holds(SAME)) {
       fprintf(stderr, "the answers differ: %s\n", q[0]);
       return 1;
     }
@@ -139,6 +210,6 @@ int main() {
     row((h + "t" + tail).c_str(), a, "on disk", b, "read whole");
   }
   run("w:0");
-  int rc = system(("rm -rf " + dir).c_str());
+  int rc = system(rmdir.c_str());
   return rc == 0 ? 0 : 1;
 }

@@ -98,6 +98,7 @@ extern uint64_t grp_wide_above;
 // Borrows cols.
 int gkey(K cols, K* codes, K* order, K* first);
 K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x
+K paggC(K x);                    // builtin pagg: aggregates over partitions' columns by a dense key, or (); consumes x
 
 // ---- attributes -------------------------------------------------------------------------------
 K qsa(K x); K qua(K x); K qpa(K x); K qga(K x); K qat(K x);

@@ -101,7 +101,8 @@ Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
 / runs per partition and the results are combined (Q.pfast), or over the selected partitions'
 / named columns joined (Q.pgen); a query naming i reads every partition (i counts the rows of
 / the whole table)
-Q.psel:{[p;c;b;a]u:Q.pqn[c;b;a];$[`i in u;Q.pgen[p;!#p`v;c;b;a;u];Q.psel1[p;Q.plead[p;c];b;a;u]]}
+Q.psel:{[p;c;b;a]u:Q.pqn[c;b;a];L:Q.plead[p;c];r:$[#L 1;Q.PD;Q.pdn[p;Q.pwh[p;L 0];b;a]]
+ $[~Q.PD~r;r;`i in u;Q.pgen[p;!#p`v;c;b;a;u];Q.psel1[p;L;b;a;u]]}
 / (one partition: its named columns are the table, nothing to combine)
 Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:$[(1<#J)&~Q.pgw[p;J;b];Q.pfast[p;J;L 1;b;a;u];Q.PD];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
 / A by of other columns than the partition column, over partitions of at most Q.PGN rows in
@@ -130,6 +131,42 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
   (x~k)&|/h~/:(,`in;,`within);(h;k;QS.k QS.ev[QS.E0;y])
   (|/h~/:Q.PC)&(x~k)|y~k;[e:QS.ev[QS.E0;$[x~k;y;x]];$[e~*e;$[x~k;(h;k;QS.k e);(h;QS.k e;k)];()]]
   ()]]]}
+
+/ The dense way, for a select whose only conditions choose partitions, by nothing, by one
+/ enumerated column or by the partition column, of aggregates of Q.PDO of columns (count of i too): the builtin pagg over
+/ the mapped columns of all the partitions chosen at once, one pass per aggregate into dense
+/ accumulators, the group keys the enumeration's indexes (into one domain: dense, bounded by
+/ its size); the groups met, in the order of their keys, are the result. Enumerated columns
+/ are read as their indexes (first and last of them only). Q.PDN 0 turns it off; else Q.PD.
+/ Q.PDO: the kernel's codes each aggregate takes (0 sum, 1 count of items not null, 2 min,
+/ 3 max, 4 first, 5 last; count is the rows of the group, avg a sum over a count)
+Q.PDN:1
+Q.PDO:`sum`count`min`max`first`last`avg!(,0;!0;,2;,3;,4;,5;0 1)
+Q.pdn:{[p;J;b;a]ok:Q.PDN&(0<#J)&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;0<#a;0]
+ ok:$[ok;&/Q.pda[p`c]'.a;0];ok:$[ok;$[`m~@b;$[1=#b;Q.pdk[p;J;*.b];0];1];0]
+ $[ok;Q.pd1[p;J;b;a];Q.PD]}
+/ whether w is an aggregate of Q.PDO of a column of cs (or count of i)
+Q.pda:{[cs;w]$[(`A~@w)&2=#w;$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;[f:**w;x:*w 1;(f in !Q.PDO)&QS.std[f]&(x in cs)|(f=`count)&x=`i];0];0];0]}
+/ the domain of column x over the partitions J: its one name, else `
+Q.pdd:{[p;J;x]i:p[`c]?x;n:?{[p;i;j]p[`d][j]i}[p;i]'J;$[1=#n;*n;`]}
+/ whether by tree k names an enumerated column or the partition column
+Q.pdk:{[p;J;k]$[`S~@k;$[1=#k;$[(*k)in p`c;~^Q.pdd[p;J;*k];(*k)~p`k];0];0]}
+/ column x of the partitions J, an enumerated one (e) as its indexes
+Q.pdc:{[p;J;x;e]i:p[`c]?x;$[e;{[p;i;j]Q.drd p[`f][j]i}[p;i]'J;Q.pcol[p;;x]'J]}
+/ (S: f the aggregates' words, x their columns, v the columns read, dv their domains)
+Q.pd1:{[p;J;b;a]f:{**x}'.a;x:{*x 1}'.a;v:?x@&~f=`count;dv:Q.pdd[p;J]'v
+ $[&/(f@&(x in v@&~^dv)&~f=`count)in`first`last;Q.pd2[p;J;b;a;(f;x;v;dv)];Q.PD]}
+/ (by the partition column: a group per partition, the partitions' values its keys)
+Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
+ dm:$[^k;0#`;kp;p[`v]J;p[`m]Q.pdd[p;J;k]]
+ r:`pagg ($[^k;1;#dm];p[`r]J;$[^k;();kp;(0#0),!#J;Q.pdc[p;J;k;1]];Q.pdc[p;J]'[v;~^S 3];(0#0),,/n#'v?S 1;(0#0),,/q)
+ $[()~r;Q.PD;Q.pd3[b;!a;S,(p`m;dm;+\0,-1_n);r]]}
+/ the aggregates from the kernel's results r (s: where each one's start), the groups met
+/ (rows counted) in the order of their symbols dm
+Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
+ y:{[c;r;f;s]$[f~`count;c;f~`avg;r[s]%r s+1;r s]}[c;r]'[f;S 6]
+ y:{[v;dv;m;f;x;y]d:dv v?x;$[(f in`first`last)&~^d;(m d)y;y]}[v;dv;m]'[f;x;y]
+ $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
 
 / the general way: the named columns (every column for a query naming none) of the partitions
 / J joined, and the query over them

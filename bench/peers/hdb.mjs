@@ -1,7 +1,7 @@
 // DuckDB over date-partitioned Parquet files of the partitioned database benchmark's data
 // (bench/hdb.cpp: 20 partitions of 1M rows, s one of 100 symbols, px float 0-100, sz 0-999):
-// the one-partition aggregation and the all-partition aggregations by date and by s, on all
-// cores and on one thread, medians of 7 runs in ms. Run through bench/peers/run.sh hdb.mjs.
+// the one-partition aggregation and the all-partition aggregations by date, by s and by
+// nothing, on all cores and on one thread, medians of 7 runs in ms. Run through bench/peers/run.sh hdb.mjs.
 //   HDB_PARTS, HDB_ROWS  partitions and rows per partition (default 20 and 1,000,000)
 //   HDB_DIR              where the Parquet files are made (default /tmp/korvi_hdb_parquet)
 import os from "node:os";
@@ -27,6 +27,9 @@ const qs = [
   ["all: sum sz by date", `SELECT date, sum(sz) FROM ${src} GROUP BY date`],
   ["all: sum sz by s", `SELECT s, sum(sz) FROM ${src} GROUP BY s`],
   ["all: sum sz, avg px by s", `SELECT s, sum(sz), avg(px) FROM ${src} GROUP BY s`],
+  ["all: sum sz", `SELECT sum(sz) FROM ${src}`],
+  ["all: sum sz, avg px", `SELECT sum(sz), avg(px) FROM ${src}`],
+  ["all: count, avg px", `SELECT count(*), avg(px) FROM ${src}`],
 ];
 console.log(`DuckDB over ${P} date partitions of ${R} rows as Parquet; ms, medians of 7`);
 for (const th of [os.cpus().length, 1]) {

@@ -308,9 +308,10 @@ c
 
 -- partitioned tables stay on disk: every query shape over date, month and int partitions, in
 -- one directory and in segments, with an empty partition and one missing the table, gives
--- what the same query gives over the table read whole, by the per-partition way (Q.PFP 1)
--- and by the general way (Q.PFP 0), a by of other columns than the partition column taken
--- per partition too (Q.PGN -1); a query that fails fails with the same error
+-- what the same query gives over the table read whole, by the dense way (Q.PDN 1: pagg over
+-- the mapped columns of all partitions), by the per-partition way (Q.PFP 1) and by the
+-- general way (Q.PFP 0), a by of other columns than the partition column taken per partition
+-- too (Q.PGN -1); a query that fails fails with the same error
 > \cd ..
 > SY:`a`b`c`d
 > wt:{[d;p;n;c;v]f:d,"/",p,"/",n,"/";`wcq (,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;(f,$c;SY?v;#SY;0);(f,$c;v;-1;0)]}[f]'[c;v]}
@@ -337,7 +338,10 @@ c
 > rk:{[k;c]$[c="K";$k;,c]}
 > rn:{[q;k]r:,/rk[k]'q;r:qrw r;. r}
 > run:{[q;k].[rn;(q;k);{x}]}
-> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PGN::-1;e:run'[QT;k];Q.PGN::G0;Q.PFP::0;b:run'[QT;k];Q.PFP::1;t::0!. tn;c:run'[QT;k];(a~'c)&(b~'c)&e~'c}
+> QT,:("select sum sz,count i,min px,max ix,first s,last px,avg sz from t where K in V 1 2";"select count i by s from t";"select n:count i,f:first sz,l:last s,m:min sz by s from t where K>=V 1")
+> QT,:("select sum px,avg px,max sz,first s,count i from t where K=V 2";"select sum sz,first s by s from t where K=V 2";"select first s,last s,count s,min px,max px from t";"select mn:min s from t")
+> QT,:("select sum s by s from t";"select sum sz by x:s from t";"select sum ix,avg px by s from t where K<V 3";"exec sum sz,max px from t";"exec n:count i,m:sum sz by s from t";"select count i from t where K>V 3")
+> chk:{[V;tn;k]t::. tn;a:run'[QT;k];Q.PDN::0;d:run'[QT;k];Q.PGN::-1;e:run'[QT;k];Q.PGN::G0;Q.PFP::0;b:run'[QT;k];Q.PFP::1;Q.PDN::1;t::0!. tn;c:run'[QT;k];(a~'c)&(b~'c)&(d~'c)&e~'c}
 > G0:Q.PGN
 > \l pd
 > V:2021.01.01 2021.01.02 2021.01.03 2021.01.05
@@ -347,10 +351,11 @@ c
  `m
  `date`s`sz`px`ix)
 > chk[V;`t;`date]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 -- the queries that read no partitions' columns joined: those of one partition, and the
--- aggregations the per-partition way takes (the others fail when joining is stopped); by
--- default a by of other columns than the partition column over few rows joins them
+-- aggregations the dense and the per-partition ways take (the others fail when joining is
+-- stopped); by default a by of other columns than the partition column over few rows joins
+-- them unless the dense way takes it
 > \l .
 > Q.pg0:Q.pgen;Q.pgen:{[p;J;c;b;a;u]$[1<#J;'`joined;Q.pg0[p;J;c;b;a;u]]}
 > nj:{QT@&{[q]$["joined"~.[rn;(q;`date);{x}];0;1]}'QT}
@@ -359,37 +364,49 @@ c
 ("select from t where K=V 1"
  "select from t where K>=V 3"
  "select from t where K=V 1,s=`b"
+ "select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
  "select sum sz,n:count px,avg px,last s by K from t where K>=V 1"
  "select sum sz,avg px by s,K from t where px>1"
  "select sum sz,mx:max px,f:first ix,a:avg ix from t"
  "select sum sz,avg px by s from t where K=V 2"
  "select sum sz,avg px from t where K=V 2"
+ "select count sz by s from t where K in V 1 2"
  "select v:sz*px,s from t where K=V 3"
- "exec sz from t where K=V 1")
+ "exec sz from t where K=V 1"
+ "select count i by K from t"
+ "select sum sz,count i,min px,max ix,first s,last px,avg sz from t where K in V 1 2"
+ "select count i by s from t"
+ "select n:count i,f:first sz,l:last s,m:min sz by s from t where K>=V 1"
+ "select sum px,avg px,max sz,first s,count i from t where K=V 2"
+ "select sum sz,first s by s from t where K=V 2"
+ "select first s,last s,count s,min px,max px from t"
+ "select mn:min s from t"
+ "select sum sz by x:s from t"
+ "select sum ix,avg px by s from t where K<V 3"
+ "exec n:count i,m:sum sz by s from t")
 -- (past Q.PGN rows in the partitions chosen, 15 in all, per partition: the queries no longer
 -- joined)
 > Q.PGN:14
 > df:{[x;y]x@&{[y;q]~|/q~/:y}[y]'x}
 > df[nj[];J0]
-("select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
- "select sum sz by s from t where sz>2*px"
- "select last px by s from t where ~^px")
+("select sum sz by s from t where sz>2*px"
+ "select last px by s from t where ~^px"
+ "select sum s by s from t")
 -- (Q.PGN -1: every by of other columns per partition, the 9 rows of two partitions too)
 > Q.PGN:-1
 > df[nj[];J0]
-("select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
- "select count sz by s from t where K in V 1 2"
- "select sum sz by s from t where sz>2*px"
- "select last px by s from t where ~^px")
+("select sum sz by s from t where sz>2*px"
+ "select last px by s from t where ~^px"
+ "select sum s by s from t")
 > Q.pgen:Q.pg0;Q.PGN:G0
 > \cd ..
 > \l pm
 > chk[2021.01 2021.02 2021.03 2021.04m;`t;`month]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 > \cd ..
 > \l pi
 > chk[3 7 12 20;`t;`int]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 > \cd ..
 > \l sg
 > (count t;?(0!t)`date;(0!t)`sz)
@@ -397,7 +414,7 @@ c
  2021.01.01 2021.01.02 2021.01.05
  1 5 0N 2 7 4 0N 3 3 2 2 8 1 0N 6)
 > chk[V;`t;`date]
-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
 > count t
 15
 

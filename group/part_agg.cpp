@@ -1,0 +1,412 @@
+// part_agg.cpp: the builtin pagg, aggregates over the columns of several partitions at once
+// (the mapped files of a partitioned table), the rows grouped by a dense key (the enumeration
+// indexes of a symbol column, bounded by its domain's size), by partition, or all in one group. Each
+// aggregate is one pass into dense accumulators; no table, no symbol and no group encoding is
+// built.
+//
+// The partitions are cut into blocks whose bounds depend only on the partitions' sizes and the
+// group count; each thread takes a run of blocks. Exact aggregates (counts, integer sums,
+// minimums, maximums, first and last rows) have one accumulator per thread, combined after;
+// float sums have one per block, added in block order, so their bits never depend on the
+// thread count.
+#include "group/group.h"
+#include "arith/simd.h"
+#include "runtime/err.h"
+#include "runtime/par.h"
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+// aggregate codes, as the library passes them: sum (nulls skipped), count of items that are
+// not null, minimum and maximum (nulls skipped), first and last item of each group
+enum : int64_t { PA_SUM, PA_NN, PA_MIN, PA_MAX, PA_FIRST, PA_LAST, PA_N };
+
+union Slot { int64_t j; double f; };
+
+// groups up to which keyed counts and sums go through four copies of the accumulators
+const uint64_t FOUR = 4096;
+
+struct Block { uint32_t p; uint32_t a, e; };
+
+struct Job {
+  uint64_t ng;
+  uint32_t P, nop, nblk;
+  int32_t T;
+  const void* const* key;  // per partition, or null (one group)
+  const uint8_t* kw;       // key width per partition: 1, 2, 4 or 8 bytes, 0 for one key kc[p]
+  const int64_t* kc;
+  const int* vt;           // value type per aggregate: T_LONG, T_FLOAT, T_INT (first/last only)
+  const int64_t* op;       // aggregate codes
+  const void* const* src;  // values of aggregate o in partition p at [o*P + p]
+  const Block* blk;
+  Slot* acc;               // thread t at t*per: counts, one row per aggregate, each ng slots,
+                           // then room for four copies of one row (FOUR groups at most)
+  uint64_t per;
+  Slot* fs;                // float sums: aggregate o, block b at fs[(fso[o]*nblk + b)*ng]
+  const int64_t* fso;      // index among the float sums, or -1
+  int bad;
+};
+
+struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
+template <class T> struct Key {
+  const T* k;
+  uint64_t operator()(uint64_t i) const { return (uint64_t)(typename std::make_unsigned<T>::type)k[i]; }
+};
+
+// One group: sums, counts and bounds in registers, the float sum in eight running sums
+// (fixed by n), added to the slot at the end; true when op was one of them
+static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
+  if (t == T_FLOAT) {
+    const double* v = (const double*)src;
+    if (op == PA_SUM) {  // running sum k takes the items at i with i mod 8 = k
+      v2f64 l[4] = {splat_f64(0), splat_f64(0), splat_f64(0), splat_f64(0)}, z = splat_f64(0);
+      uint64_t i = 0;
+      for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 4; k++) { v2f64 x = ld_f64(v + i + 2 * k); l[k] += vsel<v2f64>(x == x, x, z); }
+      double r[8];
+      memcpy(r, l, 64);
+      for (; i < n; i++) { double x = v[i]; r[i & 7] += x == x ? x : 0.0; }
+      a->f += ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+      return true;
+    }
+    if (op == PA_NN) {
+      v2i64 c = splat_i64(0);
+      uint64_t i = 0;
+      for (; i + 2 <= n; i += 2) { v2f64 x = ld_f64(v + i); c -= (v2i64)(x == x); }
+      int64_t r = hsum_i64(c);
+      for (; i < n; i++) r += v[i] == v[i];
+      a->j += r;
+      return true;
+    }
+    if (op == PA_MIN) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] < m ? v[i] : m; a->f = m; return true; }
+    if (op == PA_MAX) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->f = m; return true; }
+  } else if (t == T_LONG) {
+    const int64_t* v = (const int64_t*)src;
+    if (op == PA_SUM || op == PA_NN) {  // nulls masked out (sum) or counted (subtracted)
+      v2u64 c0 = (v2u64)splat_i64(0), c1 = c0;
+      v2i64 nj = splat_i64(NJ);
+      uint64_t i = 0;
+      bool sum = op == PA_SUM;
+      for (; i + 4 <= n; i += 4) {
+        v2i64 x = ld_i64(v + i), y = ld_i64(v + i + 2), mx = veq64(x, nj), my = veq64(y, nj);
+        if (sum) c0 += (v2u64)(x & ~mx), c1 += (v2u64)(y & ~my);
+        else c0 += (v2u64)mx, c1 += (v2u64)my;
+      }
+      int64_t r = hsum_i64((v2i64)(c0 + c1));
+      if (!sum) r = (int64_t)(i + (uint64_t)r);  // the items seen less the nulls
+      for (; i < n; i++) r = sum ? (int64_t)((uint64_t)r + (uint64_t)(v[i] == NJ ? 0 : v[i])) : r + (v[i] != NJ);
+      a->j = (int64_t)((uint64_t)a->j + (uint64_t)r);
+      return true;
+    }
+    if (op == PA_MIN) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) { int64_t x = v[i] == NJ ? WJ : v[i]; m = x < m ? x : m; } a->j = m; return true; }
+    if (op == PA_MAX) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->j = m; return true; }
+  }
+  return false;
+}
+
+// one aggregate over the rows [0, n) of a block whose first row has position g0
+template <class KF>
+static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
+  if (std::is_same<KF, OneKey>::value && block_one(op, t, src, n, a + key(0))) return;
+  if (t == T_FLOAT) {
+    const double* v = (const double*)src;
+    switch (op) {
+      case PA_SUM: for (uint64_t i = 0; i < n; i++) a[key(i)].f += v[i] == v[i] ? v[i] : 0.0; return;
+      case PA_NN: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] == v[i]; return;
+      case PA_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] < s.f) s.f = v[i]; } return;
+      case PA_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.f) s.f = v[i]; } return;
+    }
+  } else if (t == T_LONG) {
+    const int64_t* v = (const int64_t*)src;
+    switch (op) {
+      case PA_SUM:
+        for (uint64_t i = 0; i < n; i++) {
+          Slot& s = a[key(i)];
+          s.j = (int64_t)((uint64_t)s.j + (uint64_t)(v[i] == NJ ? 0 : v[i]));
+        }
+        return;
+      case PA_NN: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] != NJ; return;
+      case PA_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; int64_t x = v[i] == NJ ? WJ : v[i]; if (x < s.j) s.j = x; } return;
+      case PA_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.j) s.j = v[i]; } return;
+    }
+  }
+  if (op == PA_FIRST) {
+    for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (s.j < 0) s.j = g0 + (int64_t)i; }
+  } else if (op == PA_LAST) {
+    for (uint64_t i = 0; i < n; i++) a[key(i)].j = g0 + (int64_t)i;
+  }
+}
+
+// Keyed counts and sums through four copies c of the accumulators (row i of each run of four
+// to copy i mod 4, the rows past the last run to copy 0), so that rows of one group close
+// together do not wait on each other's stores
+template <class KF, class U> static void run4(KF key, uint64_t n, Slot* const* c, U upd) {
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    upd(c[0][key(i)], i), upd(c[1][key(i + 1)], i + 1);
+    upd(c[2][key(i + 2)], i + 2), upd(c[3][key(i + 3)], i + 3);
+  }
+  for (; i < n; i++) upd(c[0][key(i)], i);
+}
+// op -1 counts the rows (keys checked: *bad when one is outside the groups), else the sum or
+// the count of items not null of a long or float column into a; the copies are added into a
+// as ((0 + 1) + (2 + 3)). False when op is none of them.
+template <class KF>
+static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, uint64_t ng,
+                       Slot* sc, Slot* a, bool* bad) {
+  bool f = t == T_FLOAT;
+  if (op != -1 && !((t == T_LONG || f) && (op == PA_SUM || op == PA_NN))) return false;
+  Slot* c[4] = {sc, sc + ng, sc + 2 * ng, sc + 3 * ng};
+  memset(sc, 0, 4 * ng * sizeof(Slot));  // zero bits are 0.0 too
+  const int64_t* vj = (const int64_t*)src;
+  const double* vf = (const double*)src;
+  if (op == -1) {
+    bool b = false;
+    auto clamp = [&](uint64_t i) { uint64_t k = key(i); b |= k >= ng; return k < ng ? k : 0; };
+    uint64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      c[0][clamp(i)].j++, c[1][clamp(i + 1)].j++, c[2][clamp(i + 2)].j++, c[3][clamp(i + 3)].j++;
+    for (; i < n; i++) c[0][clamp(i)].j++;
+    *bad = b;
+  } else if (f && op == PA_SUM) run4(key, n, c, [&](Slot& s, uint64_t i) { s.f += vf[i] == vf[i] ? vf[i] : 0.0; });
+  else if (f) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vf[i] == vf[i]; });
+  else if (op == PA_SUM) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j = (int64_t)((uint64_t)s.j + (uint64_t)(vj[i] == NJ ? 0 : vj[i])); });
+  else run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vj[i] != NJ; });
+  if (f && op == PA_SUM)
+    for (uint64_t g = 0; g < ng; g++) a[g].f += (c[0][g].f + c[1][g].f) + (c[2][g].f + c[3][g].f);
+  else
+    for (uint64_t g = 0; g < ng; g++)
+      a[g].j = (int64_t)((uint64_t)a[g].j + (uint64_t)c[0][g].j + (uint64_t)c[1][g].j + (uint64_t)c[2][g].j + (uint64_t)c[3][g].j);
+  return true;
+}
+
+template <class KF> static void block_run(Job* j, KF key, const Block& b, uint32_t bi, Slot* acc) {
+  uint64_t n = b.e - b.a, ng = j->ng;
+  int64_t g0 = (int64_t)((uint64_t)b.p << 32 | b.a);
+  // the rows counted by group, a key outside the groups counted in group 0 and marked
+  bool bad = false, keyed = !std::is_same<KF, OneKey>::value;
+  Slot* sc = keyed && ng <= FOUR ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
+  if (!keyed) acc[key(0)].j += (int64_t)n;
+  else if (sc) block_four(-1, 0, key, 0, n, ng, sc, acc, &bad);
+  else
+    for (uint64_t i = 0; i < n; i++) {
+      uint64_t k = key(i);
+      bad |= k >= ng;
+      acc[k < ng ? k : 0].j++;
+    }
+  if (bad) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
+  for (uint32_t o = 0; o < j->nop; o++) {
+    int t = j->vt[o];
+    const uint8_t* v = (const uint8_t*)j->src[(uint64_t)o * j->P + b.p];
+    v += (uint64_t)b.a * (t == T_INT ? 4 : 8);
+    Slot* a = acc + (1 + o) * ng;
+    if (j->fso[o] >= 0) {
+      a = j->fs + ((uint64_t)j->fso[o] * j->nblk + bi) * ng;
+      for (uint64_t g = 0; g < ng; g++) a[g].f = 0.0;
+    }
+    if (!sc || !block_four(j->op[o], t, key, v, n, ng, sc, a, &bad)) block_op(j->op[o], t, key, v, n, a, g0);
+  }
+}
+
+static void slot_init(const Job* j, Slot* acc) {
+  uint64_t ng = j->ng;
+  for (uint64_t g = 0; g < ng; g++) acc[g].j = 0;
+  for (uint32_t o = 0; o < j->nop; o++) {
+    Slot* a = acc + (1 + o) * ng;
+    Slot s;
+    int64_t op = j->op[o];
+    bool f = j->vt[o] == T_FLOAT;
+    if (op == PA_MIN) f ? (void)(s.f = INFINITY) : (void)(s.j = WJ);
+    else if (op == PA_MAX) f ? (void)(s.f = -INFINITY) : (void)(s.j = -WJ);
+    else if (op == PA_FIRST || op == PA_LAST) s.j = -1;
+    else if (op == PA_SUM && f) s.f = 0.0;
+    else s.j = 0;
+    for (uint64_t g = 0; g < ng; g++) a[g] = s;
+  }
+}
+
+static void run_slice(void* c, int32_t t) {
+  Job* j = (Job*)c;
+  Slot* acc = j->acc + (uint64_t)t * j->per;
+  slot_init(j, acc);
+  uint32_t b0 = (uint32_t)((uint64_t)j->nblk * (uint64_t)t / (uint64_t)j->T);
+  uint32_t b1 = (uint32_t)((uint64_t)j->nblk * (uint64_t)(t + 1) / (uint64_t)j->T);
+  for (uint32_t b = b0; b < b1 && !__atomic_load_n(&j->bad, __ATOMIC_RELAXED); b++) {
+    const Block& k = j->blk[b];
+    if (!j->key) block_run(j, OneKey{0}, k, b, acc);
+    else if (!j->kw[k.p]) block_run(j, OneKey{(uint64_t)j->kc[k.p]}, k, b, acc);
+    else if (j->kw[k.p] == 8) block_run(j, Key<int64_t>{(const int64_t*)j->key[k.p] + k.a}, k, b, acc);
+    else if (j->kw[k.p] == 4) block_run(j, Key<int32_t>{(const int32_t*)j->key[k.p] + k.a}, k, b, acc);
+    else if (j->kw[k.p] == 2) block_run(j, Key<int16_t>{(const int16_t*)j->key[k.p] + k.a}, k, b, acc);
+    else block_run(j, Key<int8_t>{(const int8_t*)j->key[k.p] + k.a}, k, b, acc);
+  }
+}
+
+static int64_t atom_long(K x, bool* ok) {
+  *ok = true;
+  if (tp(x) == T_IA) return ip(x);
+  if (tp(x) == T_JA) return bxj(x);
+  *ok = false;
+  return 0;
+}
+static bool int_vec(int t) { return t >= T_BYTE && t <= T_LONG; }
+// item i of an integer vector of any storage width
+static int64_t item_long(K v, uint64_t i) {
+  switch (tp(v)) {
+    case T_BYTE: return pB(v)[i];
+    case T_SHORT: return pH(v)[i];
+    case T_INT: return pI(v)[i];
+    default: return pJ(v)[i];
+  }
+}
+
+// The accumulators and the combined result, (counts; one vector per aggregate); 0 to decline,
+// or with *lim set when the accumulators cannot be had
+static K part_agg(K x, bool* lim) {
+  K* a = pK(x);
+  bool ok;
+  int64_t ng = atom_long(a[0], &ok);
+  K rows = a[1], keys = a[2], cols = a[3], oc = a[4], ops = a[5];
+  if (!ok || ng < 1 || ng > (1 << 22) || !int_vec(tp(rows)) || (tp(keys) != T_LIST && !int_vec(tp(keys))) ||
+      tp(cols) != T_LIST || !int_vec(tp(oc)) || !int_vec(tp(ops)) || nn(oc) != nn(ops))
+    return 0;
+  uint32_t P = nn(rows), nop = nn(ops), nc = nn(cols);
+  bool keyed = nn(keys) > 0, one = int_vec(tp(keys));  // one: a group per partition
+  if (!P || (keyed ? nn(keys) != P : ng != 1)) return 0;
+  uint64_t total = 0;
+  std::vector<int64_t> rn(P), op(nop);
+  for (uint32_t p = 0; p < P; p++) {
+    rn[p] = item_long(rows, p);
+    if (rn[p] < 0 || rn[p] >> 32) return 0;
+    total += (uint64_t)rn[p];
+  }
+  // every column a list of one vector per partition, of one type and the partition's rows
+  std::vector<const void*> kp(keyed ? P : 0), src((uint64_t)nop * P);
+  std::vector<uint8_t> kw(keyed ? P : 0);
+  std::vector<int64_t> kc(keyed ? P : 0);
+  for (uint32_t p = 0; p < P && keyed; p++) {
+    if (one) {  // every row of the partition in one group
+      kc[p] = item_long(keys, p);
+      if (kc[p] < 0 || kc[p] >= ng) return 0;
+      kw[p] = 0;
+      continue;
+    }
+    K k = pK(keys)[p];
+    int t = tp(k);
+    if (!int_vec(t) || nn(k) != (uint64_t)rn[p]) return 0;
+    kp[p] = pG(k), kw[p] = (uint8_t)(1 << (t - T_BYTE));
+  }
+  std::vector<int> vt(nop);
+  std::vector<int64_t> fso(nop, -1);
+  int64_t nfs = 0;
+  for (uint32_t o = 0; o < nop; o++) {
+    int64_t c = item_long(oc, o);
+    op[o] = item_long(ops, o);
+    if (c < 0 || c >= nc || op[o] < 0 || op[o] >= PA_N) return 0;
+    K cl = pK(cols)[c];
+    if (tp(cl) != T_LIST || nn(cl) != P) return 0;
+    int t = tp(pK(cl)[0]);
+    if (!(t == T_LONG || t == T_FLOAT || (t == T_INT && (op[o] == PA_FIRST || op[o] == PA_LAST)))) return 0;
+    for (uint32_t p = 0; p < P; p++) {
+      K v = pK(cl)[p];
+      if (tp(v) != t || nn(v) != (uint64_t)rn[p]) return 0;
+      src[(uint64_t)o * P + p] = pG(v);
+    }
+    vt[o] = t;
+    if (t == T_FLOAT && op[o] == PA_SUM) fso[o] = nfs++;
+  }
+  // many groups to few rows: the accumulators would cost more than the rows (the hash grouping
+  // of the general way does better)
+  if (keyed && !one && ng > (int64_t)FOUR && (uint64_t)ng > total / 4) return 0;
+  // blocks of B rows (at least 64 rows a group, so that clearing a block's float sums is small)
+  uint64_t B = 65536;
+  while (B < 64 * (uint64_t)ng) B <<= 1;
+  std::vector<Block> blk;
+  for (uint32_t p = 0; p < P; p++)
+    for (uint64_t s = 0; s < (uint64_t)rn[p]; s += B) {
+      uint64_t e = s + B < (uint64_t)rn[p] ? s + B : (uint64_t)rn[p];
+      blk.push_back(Block{p, (uint32_t)s, (uint32_t)e});
+    }
+  uint64_t nblk = blk.size(), per = (1 + nop + ((uint64_t)ng <= FOUR && keyed ? 4 : 0)) * (uint64_t)ng;
+  const uint64_t CAP = (uint64_t)1 << 25;  // slots of accumulators (256 MB)
+  if (nblk * nfs * (uint64_t)ng > CAP || per > CAP) return 0;
+  int32_t T = par_thread_count(total);
+  if ((uint64_t)T > nblk) T = nblk ? (int32_t)nblk : 1;
+  while (T > 1 && (per * (uint64_t)T > CAP || per * (uint64_t)T > total)) T--;
+  Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
+  Slot* fs = nfs ? (Slot*)malloc(nblk * nfs * (uint64_t)ng * sizeof(Slot)) : 0;
+  if (!acc || (nfs && !fs)) { free(acc), free(fs); *lim = true; return 0; }
+  Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), kc.data(), vt.data(),
+           op.data(), src.data(), blk.data(), acc, per, fs, fso.data(), 0};
+  par_run(T, run_slice, &j);
+  if (j.bad) { free(acc), free(fs); return 0; }
+  // thread 0's accumulators take the others' in thread order
+  for (int32_t t = 1; t < T; t++) {
+    Slot* s = acc + (uint64_t)t * per;
+    for (uint64_t g = 0; g < (uint64_t)ng; g++) acc[g].j += s[g].j;
+    for (uint32_t o = 0; o < nop; o++) {
+      Slot *d = acc + (1 + o) * (uint64_t)ng, *e = s + (1 + o) * (uint64_t)ng;
+      bool f = vt[o] == T_FLOAT;
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) switch (op[o]) {
+          case PA_SUM: if (!f) d[g].j = (int64_t)((uint64_t)d[g].j + (uint64_t)e[g].j); break;
+          case PA_NN: d[g].j += e[g].j; break;
+          case PA_MIN: if (f ? e[g].f < d[g].f : e[g].j < d[g].j) d[g] = e[g]; break;
+          case PA_MAX: if (f ? e[g].f > d[g].f : e[g].j > d[g].j) d[g] = e[g]; break;
+          case PA_FIRST: if (d[g].j < 0) d[g] = e[g]; break;
+          case PA_LAST: if (e[g].j >= 0) d[g] = e[g]; break;
+        }
+    }
+  }
+  K r = an(1 + nop, T_LIST);
+  K c = an((uint32_t)ng, T_LONG);
+  memcpy(pJ(c), acc, (uint64_t)ng * 8);
+  pK(r)[0] = c;
+  for (uint32_t o = 0; o < nop; o++) {
+    bool f = vt[o] == T_FLOAT;
+    K v = an((uint32_t)ng, f && op[o] != PA_NN ? T_FLOAT : T_LONG);
+    Slot* d = acc + (1 + o) * (uint64_t)ng;
+    if (fso[o] >= 0) {  // the blocks' float sums in block order
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = 0.0;
+      for (uint64_t b = 0; b < nblk; b++) {
+        const Slot* s = fs + ((uint64_t)fso[o] * nblk + b) * ng;
+        for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] += s[g].f;
+      }
+    } else if (op[o] == PA_FIRST || op[o] == PA_LAST) {  // the item at the row found
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) {
+        int64_t q = d[g].j;
+        const uint8_t* sv = q < 0 ? 0 : (const uint8_t*)src[(uint64_t)o * P + ((uint64_t)q >> 32)];
+        uint64_t i = (uint64_t)q & 0xffffffffu;
+        if (f) pF(v)[g] = sv ? ((const double*)sv)[i] : nanf64();
+        else if (vt[o] == T_INT) pJ(v)[g] = sv && ((const int32_t*)sv)[i] != NI32 ? ((const int32_t*)sv)[i] : NJ;
+        else pJ(v)[g] = sv ? ((const int64_t*)sv)[i] : NJ;
+      }
+    } else {
+      memcpy(pG(v), d, (uint64_t)ng * 8);
+    }
+    pK(r)[1 + o] = v;
+  }
+  free(acc), free(fs);
+  return r;
+}
+
+}  // namespace
+
+// pagg (ng; rows; keys; cols; oc; op): over P partitions of rows[p] rows, grouped by keys (one
+// index vector per partition, of any integer width, each below ng; or an integer vector of
+// one group per partition, below ng) or, keys empty and ng 1, in one
+// group, the aggregate op[i] of column oc[i] of cols (each a list of one vector per partition):
+// (rows per group; one vector of ng per aggregate). Empty groups' first and last items are
+// null. () declines: a key outside the groups, columns of other types or counts, more than
+// 4096 groups and more than a quarter of the rows, or accumulators past 256 MB.
+K paggC(K x) {
+  if (tp(x) != T_LIST || nn(x) != 6) { m0(x); return et0(); }
+  bool lim = false;
+  K r = part_agg(x, &lim);
+  m0(x);
+  if (lim) return ez0();
+  return r ? r : mR(ce[T_LIST]);
+}

@@ -12,13 +12,15 @@
 #include "runtime/par.h"
 #include "runtime/sym.h"
 
+uint8_t gagg_slots_off = 0;
+
 K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
   K y = an(c, T_LIST);
   for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);
   K r = gaggT(y);
   if (r && tp(r) == T_LIST && nn(r) == 3) {
-    K s = i1(dist, mR(pK(r)[0]));
+    K s = dist ? i1(dist, mR(pK(r)[0])) : i1(pK(x)[1], mR(pK(r)[2]));
     if (!s) { m0(r), r = 0; }
     else {
       K z = an(3, T_LIST);
@@ -26,7 +28,8 @@ K gagg_sym(K x, K dist, K codes) {
       m0(r), r = z;
     }
   }
-  m0(dist), m0(x);
+  if (dist) m0(dist);
+  m0(x);
   return r;
 }
 
@@ -74,11 +77,22 @@ K gaggT(K x) {
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  if (isimm(keys) || gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
+  if (isimm(keys)) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
+  // symbols whose slots in the pool make a range narrow enough for direct tables go as those
+  // slots, int keys; the groups' symbols are the keys at their rows
+  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0) {
+    K c = 0;
+    uint64_t S = 0;
+    if (!sym_slots(keys, T, &c, &S)) {
+      if (S <= 4194304 && S <= 8 * n + 1024) return gagg_sym(x, 0, c);
+      m0(c);
+    }
+  }
+  if (gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   // symbols of many distinct values are found as their 32-bit ids by the hash tables below
   if (kt == T_SYM && T >= 2 && !(n >= 262144 && !grp_hpart_off && grp_many(keys))) {
     K d = 0, c = 0;

@@ -139,6 +139,9 @@ void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g);
-// Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist:
-// (symbols; aggregates; rows), the decline, or 0. Consumes x, dist and codes.
+// Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist,
+// or with no dist the keys at the groups' rows: (symbols; aggregates; rows), the decline, or 0.
+// Consumes x, dist and codes.
 K gagg_sym(K x, K dist, K codes);
+// set to 1 to take symbol keys by their hash instead of their slots in the pool (tests compare)
+extern uint8_t gagg_slots_off;

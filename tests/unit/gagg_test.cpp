@@ -21,7 +21,7 @@
 #include "runtime/par.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; grp_failat = -1; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -394,6 +394,60 @@ TEST_F(Gagg, SymbolKeysOfManyDistinctValues) {
   EXPECT_TRUE(grp_many(x));
   m0(x);
   sweep(d, T_SYM, gaggT, {1, 3, 8});
+}
+
+// Symbol keys as their slots in the pool against the reference and against the keys taken by
+// their hash (slots off), every aggregate over every value type with nulls and masks, at 1, 3
+// and all threads: pooled names alone, with short packed names and the empty symbol among them,
+// names interned apart from each other (a wide range of slots), one group, a few, 100,000 and
+// one per row; and more short names than the slots take (the hash then). The slots themselves:
+// equal for equal symbols only, below the span.
+TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
+  std::vector<int64_t> pooled, packed, apart;
+  for (int i = 0; i < 100000; i++) pooled.push_back(us(("slot" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 5000; i++) {
+    packed.push_back(us(std::to_string(1000 + i).c_str()));  // four bytes: packed
+    apart.push_back(us(("apart_" + std::to_string(i) + std::string((size_t)(i % 7) * 9, 'x')).c_str()));
+  }
+  int all = par_cpu_count();
+  struct Case { const char* what; uint64_t n, groups; int mix; } cases[] = {
+      {"one group", 70000, 1, 0}, {"a few", 70000, 7, 1}, {"100,000 groups", 300000, 100000, 0},
+      {"100,000 with short names", 300000, 100000, 1}, {"apart", 70000, 5000, 2}, {"one per row", 70000, 70000, 0},
+      {"too many short names", 70000, 5000, 3}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Data d;
+    fill(d, c.n, (uint32_t)c.groups, 0, c.groups, true);
+    for (uint64_t i = 0; i < c.n; i++) {
+      uint64_t g = c.groups == c.n ? i : (uint64_t)d.keys[i];
+      int64_t& k = d.keys[i];
+      k = c.mix == 2 ? apart[g] : c.mix == 3 ? packed[g] : pooled[g];
+      if (c.mix == 1 && i % 11 == 0) k = i % 22 ? packed[g % 300] : 0;
+    }
+    K x = ivec(T_SYM, d.keys), codes = 0;
+    uint64_t span = 0;
+    int rc = sym_slots(x, 3, &codes, &span);
+    ASSERT_EQ(rc, c.mix == 3 ? 1 : 0);
+    if (!rc) {
+      std::unordered_map<int64_t, int32_t> seen;
+      std::unordered_map<int32_t, int64_t> back;
+      for (uint64_t i = 0; i < c.n; i++) {
+        int32_t q = pI(codes)[i];
+        ASSERT_LT((uint64_t)q, span);
+        auto a = seen.emplace(d.keys[i], q);
+        auto b = back.emplace(q, d.keys[i]);
+        ASSERT_EQ(a.first->second, q);
+        ASSERT_EQ(b.first->second, d.keys[i]);
+      }
+      m0(codes);
+    }
+    m0(x);
+    sweep(d, T_SYM, gaggT, {1, 3, all});
+    gagg_slots_off = 1;
+    sweep(d, T_SYM, gaggT, {3});
+    gagg_slots_off = 0;
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 // The symbols of the groups come back from the codes an encoder gives (codes made here).

@@ -93,6 +93,31 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
   }
 }
 
+// A block of rows start..start+len of the blocked paths: the selected ones into rb (left null
+// without a mask), their count the result, and the slot of each (key less min) into gb.
+template <class KT> static inline void gblk_slots(const KT* kp, uint64_t mn, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
+  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[rb[e]] - mn);
+  else for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[start + e] - mn);
+}
+static inline uint32_t gblk(const void* keys, int kw, int64_t min, const uint8_t* mask, uint64_t start, uint32_t len,
+                            int32_t* rbuf, const int32_t** rb, uint32_t* gb) {
+  uint32_t m = len;
+  *rb = nullptr;
+  if (mask) {
+    m = 0;
+    for (uint32_t e = 0; e < len; e++) rbuf[m] = (int32_t)(start + e), m += mask[start + e] != 0;
+    *rb = rbuf;
+  }
+  uint64_t mn = (uint64_t)min;
+  switch (kw) {
+    case 0: gblk_slots((const int8_t*)keys, mn, start, m, *rb, gb); break;
+    case 1: gblk_slots((const int16_t*)keys, mn, start, m, *rb, gb); break;
+    case 2: gblk_slots((const int32_t*)keys, mn, start, m, *rb, gb); break;
+    default: gblk_slots((const int64_t*)keys, mn, start, m, *rb, gb);
+  }
+  return m;
+}
+
 // The aggregate named by a symbol atom or numbered by an int/long atom, -1 when unrecognised.
 // "med" is named only (no number): the median by key of float or long values.
 int gagg_code(K a);
@@ -111,6 +136,10 @@ extern uint8_t gagg_med_codes_off;
 // (keys; k float vectors; first rows), or 0 when it declines (65,536 rows at least; nothing
 // consumed).
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
+// Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
+// of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
+// (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed).
+K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).
 K gagg_multi(K x);
 // Co-moments of x and y per distinct int, long or symbol key (gagg_cvm.cpp): (keys; (sums of
@@ -145,3 +174,5 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
 K gagg_sym(K x, K dist, K codes);
 // set to 1 to take symbol keys by their hash instead of their slots in the pool (tests compare)
 extern uint8_t gagg_slots_off;
+// set to 1 to leave several aggregates to their own paths, one by one (tests compare)
+extern uint8_t gagg_many_off;

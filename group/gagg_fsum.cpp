@@ -50,13 +50,6 @@ static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
   return ch_rows(j, c) + 2 * j->span + (uint64_t)q * j->span;
 }
 
-// the slots of the m entries of a block (rows rb, or start.. without a mask)
-template <class KT> static void fs_slots(const FsumJob* j, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
-  const KT* kp = (const KT*)j->keys;
-  uint64_t mn = (uint64_t)j->min;
-  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[rb[e]] - mn);
-  else for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[start + e] - mn);
-}
 // the values of one column into the block's slots; NaN and 0N skipped (shorter integers have no null)
 template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
                                        double* s, uint32_t* c) {
@@ -78,20 +71,9 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
   int32_t* fr = ch_first(j, c);
   uint64_t lo = c * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
   for (uint64_t start = lo; start < hi; start += FS_BLK) {
-    uint32_t len = (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), m = len;
-    const int32_t* r = nullptr;
-    if (j->mask) {
-      m = 0;
-      const uint8_t* mk = j->mask + start;
-      for (uint32_t e = 0; e < len; e++) rb[m] = (int32_t)(start + e), m += mk[e] != 0;
-      r = rb;
-    }
-    switch (j->kw) {
-      case 0: fs_slots<int8_t>(j, start, m, r, gb); break;
-      case 1: fs_slots<int16_t>(j, start, m, r, gb); break;
-      case 2: fs_slots<int32_t>(j, start, m, r, gb); break;
-      default: fs_slots<int64_t>(j, start, m, r, gb);
-    }
+    uint32_t len = (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK);
+    const int32_t* r;
+    uint32_t m = gblk(j->keys, j->kw, j->min, j->mask, start, len, rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint32_t g = gb[e];
       if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);

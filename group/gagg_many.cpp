@@ -233,7 +233,9 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
     j.off[q] = rec;
     rec += j.kind[q] == MK_FSUM ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
   }
-  j.stride = rec;
+  // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
+  // misses the cache once for all its aggregates
+  j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;
   int32_t T = par_thread_count(n);
   K codes = 0;
   if (kt == T_SYM) {
@@ -264,9 +266,9 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   }
   {
     // the tables in one block of the heap, whose pages a repeat finds mapped
-    tb = anl(((uint64_t)j.T * S * j.stride + 7) / 8 + (n + 64) / 64, T_LONG);
+    tb = anl(((uint64_t)j.T * S * j.stride + 7) / 8 + (n + 64) / 64 + 8, T_LONG);
     if (!tb) { err_clear(); goto out; }
-    j.tab = (uint8_t*)pJ(tb);
+    j.tab = (uint8_t*)(((uintptr_t)pJ(tb) + 63) & ~(uintptr_t)63);
     j.firsts = (uint64_t*)(j.tab + (((uint64_t)j.T * S * j.stride + 7) & ~7ull));
     memset(j.firsts, 0, (n + 64) / 64 * 8);
     par_run(j.T, mb_rows, &j);

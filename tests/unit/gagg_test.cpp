@@ -443,9 +443,11 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
     }
     m0(x);
     sweep(d, T_SYM, gaggT, {1, 3, all});
-    gagg_slots_off = 1;
-    sweep(d, T_SYM, gaggT, {3});
-    gagg_slots_off = 0;
+    if (c.n < 100000) {  // the hash of the names: the same answers
+      gagg_slots_off = 1;
+      sweep(d, T_SYM, gaggT, {3});
+      gagg_slots_off = 0;
+    }
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

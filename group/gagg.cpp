@@ -85,6 +85,23 @@ K gaggT(K x) {
   int32_t T = par_thread_count(n);
   // symbols whose slots in the pool make a range narrow enough for direct tables go as those
   // slots, int keys; the groups' symbols are the keys at their rows
+  // a float sum or average by symbols: the one pass of several aggregates, whose exact sums
+  // the many groups of symbols keep apart best
+  if (kt == T_SYM && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
+    K cm, r = 0;
+    const uint8_t* mask;
+    bool err;
+    int agg = gagg_code(a[0]);
+    if (mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask);
+    if (cm) m0(cm);
+    if (err) { m0(x); return 0; }
+    if (r) {
+      K z = an(3, T_LIST);
+      pK(z)[0] = mR(pK(r)[0]), pK(z)[1] = mR(pK(pK(r)[1])[0]), pK(z)[2] = mR(pK(r)[2]);
+      m0(r), m0(x);
+      return z;
+    }
+  }
   if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0) {
     K c = 0;
     uint64_t S = 0;

@@ -251,12 +251,13 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   K r = 0, tb = 0;
   uint64_t S = j.span;
   // the per-thread tables at most MB_BYTES in all and a row a slot each: past that, clearing and
-  // merging them costs more than the rows the threads share (one thread is then not worth
-  // taking where the pool has more)
+  // merging them costs more than the rows the threads share. Where two tables do not fit the
+  // path declines at every thread count, so that a float sum comes from one path whatever the
+  // threads are
   if (S > 8 * n + 1024 || S * j.stride > MB_BYTES) goto out;
   {
     uint64_t most = std::min<uint64_t>(MB_BYTES / (S * j.stride), n / S);
-    if (most < 2 && T >= 2) goto out;
+    if (most < 2) goto out;
     j.T = (int32_t)std::min<uint64_t>({(uint64_t)T, most, n / 32768});
     j.T = j.T < 1 ? 1 : j.T;
   }

@@ -502,7 +502,11 @@ TEST_F(Gagg, SeveralAggregatesInOnePass) {
         K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
         K res = gaggT(mk ? lst({nm, ivec(c.kt, d.keys), vl, mk}) : lst({nm, ivec(c.kt, d.keys), vl}));
         ASSERT_TRUE(res && tp(res) == T_LIST);
-        if (t > 1 && 2 * span > c.n && !nn(res)) { m0(res); continue; }  // two rows a slot on the pool, or declined
+        if (2 * span > c.n) {  // fewer than two rows a slot: declined at every thread count
+          ASSERT_EQ(nn(res), 0u);
+          m0(res);
+          continue;
+        }
         ASSERT_EQ(nn(res), 3u);
         for (int q = 0; q < k; q++) {
           SCOPED_TRACE(std::string(names[q]) + " of column " + std::to_string(col[q]));

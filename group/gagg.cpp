@@ -83,11 +83,10 @@ K gaggT(K x) {
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
-  // symbols whose slots in the pool make a range narrow enough for direct tables go as those
-  // slots, int keys; the groups' symbols are the keys at their rows
-  // a float sum or average by symbols: the one pass of several aggregates, whose exact sums
-  // the many groups of symbols keep apart best
-  if (kt == T_SYM && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
+  // a float sum or average by many distinct symbols: the one pass of several aggregates, whose
+  // exact sums the many groups of symbols keep apart best (at every thread count alike)
+  bool many = kt == T_SYM && grp_many(keys);
+  if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
     K cm, r = 0;
     const uint8_t* mask;
     bool err;
@@ -102,7 +101,11 @@ K gaggT(K x) {
       return z;
     }
   }
-  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0) {
+  // symbols whose slots in the pool make a range narrow enough for direct tables go as those
+  // slots, int keys; the groups' symbols are the keys at their rows. One thread finds a few
+  // distinct symbols faster by their ids in a table that stays in the cache, but float sums
+  // take the slots at every thread count, so that their groups' values meet the same path
+  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 && (T >= 2 || many || gagg_laid(gagg_code(a[0]), vals))) {
     K c = 0;
     uint64_t S = 0;
     if (!sym_slots(keys, T, &c, &S)) {

@@ -18,7 +18,8 @@
 #include <limits>
 #include <type_traits>
 
-enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_MIN, MK_MAX };
+// MK_AVGN: an average of values with no null, whose count is the group's rows
+enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX };
 enum : uint64_t { MB_ROWS = 512, MB_COLS = 16, MB_BYTES = 1ull << 28 };
 
 struct ManyJob {
@@ -79,7 +80,7 @@ static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, 
         if (KIND == MK_MIN ? w < c : w > c) memcpy(a, &w, 8);
       } else {
         uint64_t lo, hi;
-        if (!units(x, ush, &lo, &hi)) { j->bad = 1; continue; }
+        if (!units(x, ush, &lo, &hi)) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); continue; }
         add128((uint64_t*)a, lo, hi);
         if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
       }
@@ -92,9 +93,9 @@ static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, 
         memcpy(&c, a, 8);
         c += (uint64_t)w;
         memcpy(a, &c, 8);
-      } else if constexpr (KIND == MK_AVG) {
+      } else if constexpr (KIND == MK_AVG || KIND == MK_AVGN) {
         add128((uint64_t*)a, (uint64_t)w, w < 0 ? ~0ull : 0);
-        ((uint64_t*)a)[2]++;
+        if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
       } else {
         int64_t c;
         memcpy(&c, a, 8);
@@ -143,6 +144,7 @@ static void mb_rows(void* c, int32_t t) {
         case MK_ISUM: mb_vt<MK_ISUM>(j, tab, q, start, m, r, gb); break;
         case MK_FSUM: mb_vt<MK_FSUM>(j, tab, q, start, m, r, gb); break;
         case MK_AVG: mb_vt<MK_AVG>(j, tab, q, start, m, r, gb); break;
+        case MK_AVGN: mb_vt<MK_AVGN>(j, tab, q, start, m, r, gb); break;
         case MK_MIN: mb_vt<MK_MIN>(j, tab, q, start, m, r, gb); break;
         case MK_MAX: mb_vt<MK_MAX>(j, tab, q, start, m, r, gb); break;
         default: break;
@@ -170,7 +172,7 @@ static void mb_merge(void* c, int32_t t) {
         switch (j->kind[q]) {
           case MK_ISUM: memcpy(&x, a, 8), memcpy(&y, b, 8), x = (int64_t)((uint64_t)x + (uint64_t)y), memcpy(a, &x, 8); break;
           case MK_AVG: ((uint64_t*)a)[2] += ((const uint64_t*)b)[2]; [[fallthrough]];
-          case MK_FSUM: add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]); break;
+          case MK_FSUM: case MK_AVGN: add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]); break;
           case MK_MIN: case MK_MAX:
             memcpy(&x, a, 8), memcpy(&y, b, 8);
             if (j->kind[q] == MK_MIN ? y < x : y > x) memcpy(a, &y, 8);
@@ -185,27 +187,29 @@ static void mb_merge(void* c, int32_t t) {
 }
 
 // the largest magnitude of a column's slice as bits (NaN left out; an infinity is 0x7ff0...)
-struct UnitJob { const double* v; uint64_t n; int32_t T; uint64_t top[64]; };
+struct UnitJob { const double* v; uint64_t n; int32_t T; uint64_t top[64]; bool nan[64]; };
 static void mb_unit1(void* c, int32_t t) {
   UnitJob* u = (UnitJob*)c;
-  uint64_t top = 0;
+  uint64_t top = 0, nan = 0;
   for (uint64_t i = mslice(u->n, t, u->T), hi = mslice(u->n, t + 1, u->T); i < hi; i++) {
     uint64_t b;
     memcpy(&b, &u->v[i], 8);
     b &= 0x7fffffffffffffffull;
     top = b <= 0x7ff0000000000000ull && b > top ? b : top;
+    nan |= b > 0x7ff0000000000000ull;
   }
-  u->top[t] = top;
+  u->top[t] = top, u->nan[t] = nan;
 }
 // the column's unit from its largest magnitude (53-bit mantissas shifted up to 43 places: below
 // 2^96 units, sums of 2^31 of them below 2^127); false for an infinity or exponents so wide or
-// so small that the sum would not round once
-static bool mb_unit(const double* v, uint64_t n, int32_t T, int32_t* ush) {
+// so small that the sum would not round once; *nan: whether the column holds a NaN
+static bool mb_unit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
   UnitJob u = {};
   u.v = v, u.n = n, u.T = T;
   par_run(T, mb_unit1, &u);
   uint64_t top = 0;
-  for (int32_t t = 0; t < T; t++) top = u.top[t] > top ? u.top[t] : top;
+  *nan = false;
+  for (int32_t t = 0; t < T; t++) top = u.top[t] > top ? u.top[t] : top, *nan = *nan || u.nan[t];
   int32_t e = top ? (int32_t)(top >> 52) : 1075;
   if (e == 0x7ff || e > 2000) return false;
   *ush = (e ? e : 1) - 43;
@@ -221,6 +225,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   ManyJob j = {};
   j.k = k, j.n = n, j.mask = mask;
   uint64_t rec = 8;
+  int32_t T = par_thread_count(n), TU = (int32_t)std::min<uint64_t>((uint64_t)T, n / 32768);
   for (int q = 0; q < k; q++) {
     int a = aggs[q];
     K v = vals[q];
@@ -230,13 +235,16 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
     j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
     j.kind[q] = a == AG_SUM ? (ff ? MK_FSUM : MK_ISUM) : a == AG_AVG ? MK_AVG : a == AG_MIN ? MK_MIN : a == AG_MAX ? MK_MAX : -1;
     if (j.kind[q] < 0) return 0;
+    // float sums: the column's unit; averages of values without a null count the group's rows
+    bool nan = false;
+    if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && ff && !mb_unit((const double*)j.vals[q], n, TU, &j.ushift[q], &nan)) return 0;
+    if (j.kind[q] == MK_AVG && (ff ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
     j.off[q] = rec;
-    rec += j.kind[q] == MK_FSUM ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
+    rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
   }
   // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
   // misses the cache once for all its aggregates
   j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;
-  int32_t T = par_thread_count(n);
   K codes = 0;
   if (kt == T_SYM) {
     if (gagg_slots_off || sym_slots(keys, T, &codes, &j.span)) return 0;
@@ -260,10 +268,6 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
     if (most < 2) goto out;
     j.T = (int32_t)std::min<uint64_t>({(uint64_t)T, most, n / 32768});
     j.T = j.T < 1 ? 1 : j.T;
-  }
-  for (int q = 0; q < k; q++) {
-    if (j.kind[q] != MK_FSUM && !(j.kind[q] == MK_AVG && j.vw[q] == 4)) continue;
-    if (!mb_unit((const double*)j.vals[q], n, j.T, &j.ushift[q])) goto out;
   }
   {
     // the tables in one block of the heap, whose pages a repeat finds mapped
@@ -307,7 +311,8 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
               // integers are their own units; floats' units are 2^(ushift - 1075)
               double sum = j.vw[q] == 4 ? ldexp((double)v, j.ushift[q] - 1075) : (double)v;
               if (sum == 0) sum = 0.0;
-              pF(o)[g] = j.kind[q] == MK_FSUM ? sum : w2[2] ? sum / (double)w2[2] : nanf64();
+              uint64_t c = j.kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w2[2];
+              pF(o)[g] = j.kind[q] == MK_FSUM ? sum : c ? sum / (double)c : nanf64();
             }
           }
         }

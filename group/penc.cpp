@@ -224,7 +224,7 @@ static void ss_scan(void* c, int32_t t) {
     uint32_t s = ss_hash((uint32_t)v);
     while (h[s] && h[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
     if (h[s]) continue;
-    if (m == SS_PACKED) { j->failed = 1; break; }
+    if (m == SS_PACKED) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); break; }
     h[s] = (uint32_t)v + 1, o[m++] = (uint32_t)v;
   }
   j->top[t] = bot < 0 ? top : 0, j->bot[t] = bot, j->cnt[t] = m;

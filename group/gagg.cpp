@@ -1,8 +1,9 @@
 // gagg.cpp: the builtin `gagg`, one aggregate of a value column per distinct key: the choice
-// among the serial path, the dense parallel path, the partitioned hash tables and the encoding
-// of symbol keys to int codes. The float sums and the medians, which need each group's values
-// together, and every input outside these paths go to the serial entry, which checks it and
-// declines with the empty general list.
+// among the serial path, the dense parallel path, the partitioned hash tables and symbol keys
+// as their slots in the symbol pool (or as int codes of the encoder); and its form of several
+// aggregates, through the chunked float sums or the one pass of several aggregates. The float
+// sums and the medians, which need each group's values together, and every input outside these
+// paths go to the serial entry, which checks it and declines with the empty general list.
 #include "group/gagg.h"
 #include "group/hpart.h"
 #include "arith/cast.h"

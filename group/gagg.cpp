@@ -85,14 +85,16 @@ K gaggT(K x) {
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
   // a float sum or average by many distinct symbols: the one pass of several aggregates, whose
-  // exact sums the many groups of symbols keep apart best (at every thread count alike)
+  // exact sums the many groups of symbols keep apart best (at every thread count alike), while
+  // the groups hold 16 rows a slot at least (its per-thread tables are then few enough to take
+  // every thread)
   bool many = kt == T_SYM && grp_many(keys);
   if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
     K cm, r = 0;
     const uint8_t* mask;
     bool err;
     int agg = gagg_code(a[0]);
-    if (mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask);
+    if (mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask, 16);
     if (cm) m0(cm);
     if (err) { m0(x); return 0; }
     if (r) {

@@ -216,7 +216,7 @@ static bool mb_unit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* 
   return *ush > 54;
 }
 
-K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
+K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least) {
   if (isimm(keys) || k < 1 || k > (int)MB_COLS) return 0;
   int kt = tp(keys);
   if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
@@ -265,7 +265,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   if (S > 8 * n + 1024 || S * j.stride > MB_BYTES) goto out;
   {
     uint64_t most = std::min<uint64_t>(MB_BYTES / (S * j.stride), n / S);
-    if (most < 2) goto out;
+    if (most < 2 || n / S < least) goto out;
     j.T = (int32_t)std::min<uint64_t>({(uint64_t)T, most, n / 32768});
     j.T = j.T < 1 ? 1 : j.T;
   }

@@ -1,8 +1,9 @@
 // gagg.cpp: the builtin `gagg`, one aggregate of a value column per distinct key: the choice
-// among the serial path, the dense parallel path, the partitioned hash tables and the encoding
-// of symbol keys to int codes. The float sums and the medians, which need each group's values
-// together, and every input outside these paths go to the serial entry, which checks it and
-// declines with the empty general list.
+// among the serial path, the dense parallel path, the partitioned hash tables and symbol keys
+// as their slots in the symbol pool (or as int codes of the encoder); and its form of several
+// aggregates, through the chunked float sums or the one pass of several aggregates. The float
+// sums and the medians, which need each group's values together, and every input outside these
+// paths go to the serial entry, which checks it and declines with the empty general list.
 #include "group/gagg.h"
 #include "group/hpart.h"
 #include "arith/cast.h"
@@ -12,13 +13,15 @@
 #include "runtime/par.h"
 #include "runtime/sym.h"
 
+uint8_t gagg_slots_off = 0, gagg_many_off = 0;
+
 K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
   K y = an(c, T_LIST);
   for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);
   K r = gaggT(y);
   if (r && tp(r) == T_LIST && nn(r) == 3) {
-    K s = i1(dist, mR(pK(r)[0]));
+    K s = dist ? i1(dist, mR(pK(r)[0])) : i1(pK(x)[1], mR(pK(r)[2]));
     if (!s) { m0(r), r = 0; }
     else {
       K z = an(3, T_LIST);
@@ -26,7 +29,8 @@ K gagg_sym(K x, K dist, K codes) {
       m0(r), r = z;
     }
   }
-  m0(dist), m0(x);
+  if (dist) m0(dist);
+  m0(x);
   return r;
 }
 
@@ -62,6 +66,7 @@ static K gagg_pair(K x, bool cvm) {
   bool err;
   if (!mask_of(x, &cm, &mask, &err)) { m0(x); return err ? 0 : mR(ce[T_LIST]); }
   K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
+  if (!r && !cvm && !gagg_many_off) r = gagg_many(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
   m0(x);
   return r ? r : mR(ce[T_LIST]);
@@ -74,11 +79,44 @@ K gaggT(K x) {
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
-  if (isimm(keys) || gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
+  if (isimm(keys)) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
+  // a float sum or average by many distinct symbols: the one pass of several aggregates, whose
+  // exact sums the many groups of symbols keep apart best (at every thread count alike), while
+  // the groups hold 16 rows a slot at least (its per-thread tables are then few enough to take
+  // every thread)
+  bool many = kt == T_SYM && grp_many(keys);
+  if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
+    K cm, r = 0;
+    const uint8_t* mask;
+    bool err;
+    int agg = gagg_code(a[0]);
+    if (mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask, 16);
+    if (cm) m0(cm);
+    if (err) { m0(x); return 0; }
+    if (r) {
+      K z = an(3, T_LIST);
+      pK(z)[0] = mR(pK(r)[0]), pK(z)[1] = mR(pK(pK(r)[1])[0]), pK(z)[2] = mR(pK(r)[2]);
+      m0(r), m0(x);
+      return z;
+    }
+  }
+  // symbols whose slots in the pool make a range narrow enough for direct tables go as those
+  // slots, int keys; the groups' symbols are the keys at their rows. One thread finds a few
+  // distinct symbols faster by their ids in a table that stays in the cache, but float sums
+  // take the slots at every thread count, so that their groups' values meet the same path
+  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 && (T >= 2 || many || gagg_laid(gagg_code(a[0]), vals))) {
+    K c = 0;
+    uint64_t S = 0;
+    if (!sym_slots(keys, T, &c, &S)) {
+      if (S <= 4194304 && S <= 8 * n + 1024) return gagg_sym(x, 0, c);
+      m0(c);
+    }
+  }
+  if (gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   // symbols of many distinct values are found as their 32-bit ids by the hash tables below
   if (kt == T_SYM && T >= 2 && !(n >= 262144 && !grp_hpart_off && grp_many(keys))) {
     K d = 0, c = 0;

@@ -111,6 +111,11 @@ extern uint8_t gagg_med_codes_off;
 // (keys; k float vectors; first rows), or 0 when it declines (65,536 rows at least; nothing
 // consumed).
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
+// Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
+// of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
+// (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
+// the slots are more than the rows over least.
+K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least = 1);
 // The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).
 K gagg_multi(K x);
 // Co-moments of x and y per distinct int, long or symbol key (gagg_cvm.cpp): (keys; (sums of
@@ -146,6 +151,11 @@ uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g);
-// Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist:
-// (symbols; aggregates; rows), the decline, or 0. Consumes x, dist and codes.
+// Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist,
+// or with no dist the keys at the groups' rows: (symbols; aggregates; rows), the decline, or 0.
+// Consumes x, dist and codes.
 K gagg_sym(K x, K dist, K codes);
+// set to 1 to take symbol keys by their hash instead of their slots in the pool (tests compare)
+extern uint8_t gagg_slots_off;
+// set to 1 to leave several aggregates to their own paths, one by one (tests compare)
+extern uint8_t gagg_many_off;

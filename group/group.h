@@ -14,6 +14,11 @@ int penc(K x, int32_t T, K* distinct, K* codes);
 bool grp_many(K x);
 // penc for vectors of many distinct values: partitions by hash found on the pool (penc_part.cpp)
 int penc_part(K x, int32_t T, K* distinct, K* codes);
+// Symbols as dense slots without hashing their names: an int code per item in [0, *span), equal
+// codes for equal symbols and distinct ones for distinct symbols (not numbered in any order),
+// from the ids' places in the symbol pool; T slices. Borrows x. 1, with nothing allocated and
+// no error text, when more than 4,096 distinct short (packed) names are in x or memory runs out.
+int sym_slots(K x, int32_t T, K* codes, uint64_t* span);
 // doubles a slice table (keys, slot words, size, bits) in place; 1 when memory runs out (the
 // old table is then untouched)
 int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);

@@ -186,3 +186,102 @@ K sencT(K x) {
   pK(r)[0] = d; pK(r)[1] = c;
   return r;
 }
+
+// ---- symbols as dense slots ---------------------------------------------------------------------
+// A pooled name's id is minus its offset in the pool, and two pooled names lie at least five
+// bytes apart (a pooled name has more than four bytes, or four with a high last one, and its
+// NUL), so (top - id) / 5, top the largest pooled id, tells them apart within a range about as
+// wide as the pool bytes the names hold. The packed short names (ids of 0 and above, the empty
+// symbol among them) are few in a column of many names: they take the slots past those, in
+// order of first occurrence, found in one small table per slice and then merged.
+enum : uint32_t { SS_PACKED = 4096, SS_SLOTS = 2 * SS_PACKED };
+struct SlotJob {
+  const int32_t* ids;
+  uint64_t n;
+  int32_t T;
+  int32_t* codes;
+  int32_t top[64], bot[64];       // per slice: the largest and smallest pooled id (0: none)
+  uint32_t* set[64];              // per slice: packed ids + 1 (0 empty), SS_SLOTS each
+  uint32_t* order[64];            // and in order of first occurrence
+  uint32_t cnt[64];
+  uint32_t* gset;                 // merged: packed id + 1 and its slot
+  uint32_t* gslot;
+  int32_t gtop;
+  uint32_t base;                  // the first packed slot
+  int32_t failed;
+};
+static inline uint32_t ss_hash(uint32_t v) { return (uint32_t)(((uint64_t)v * PHI) >> 51); }  // 13 bits
+
+static void ss_scan(void* c, int32_t t) {
+  SlotJob* j = (SlotJob*)c;
+  int32_t top = INT32_MIN, bot = 0;
+  uint32_t* h = j->set[t];
+  uint32_t* o = j->order[t];
+  uint32_t m = 0;
+  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i++) {
+    int32_t v = j->ids[i];
+    if (v < 0) { top = v > top ? v : top, bot = v < bot ? v : bot; continue; }
+    uint32_t s = ss_hash((uint32_t)v);
+    while (h[s] && h[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
+    if (h[s]) continue;
+    if (m == SS_PACKED) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); break; }
+    h[s] = (uint32_t)v + 1, o[m++] = (uint32_t)v;
+  }
+  j->top[t] = bot < 0 ? top : 0, j->bot[t] = bot, j->cnt[t] = m;
+}
+static void ss_code(void* c, int32_t t) {
+  SlotJob* j = (SlotJob*)c;
+  const uint32_t gt = (uint32_t)j->gtop;
+  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i++) {
+    int32_t v = j->ids[i];
+    if (v < 0) { j->codes[i] = (int32_t)((gt - (uint32_t)v) / 5); continue; }
+    uint32_t s = ss_hash((uint32_t)v);
+    while (j->gset[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
+    j->codes[i] = (int32_t)j->gslot[s];
+  }
+}
+
+int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
+  uint64_t n = nn(x);
+  T = T < 1 ? 1 : T > 64 ? 64 : T;
+  if ((uint64_t)T > n / 4096 + 1) T = (int32_t)(n / 4096 + 1);
+  SlotJob* j = (SlotJob*)calloc(1, sizeof(SlotJob));
+  if (!j) return 1;
+  j->ids = pI(x), j->n = n, j->T = T;
+  bool ok = true;
+  for (int32_t t = 0; t < T && ok; t++) {
+    j->set[t] = (uint32_t*)gcalloc(SS_SLOTS, 4), j->order[t] = (uint32_t*)gmalloc(SS_PACKED * 4);
+    ok = j->set[t] && j->order[t];
+  }
+  j->gset = ok ? (uint32_t*)gcalloc(SS_SLOTS, 4) : 0;
+  j->gslot = ok ? (uint32_t*)gmalloc(SS_SLOTS * 4) : 0;
+  ok = ok && j->gset && j->gslot;
+  if (ok) par_run(T, ss_scan, j);
+  ok = ok && !j->failed;
+  K cv = 0;
+  if (ok) {
+    int32_t top = 0, bot = 0;
+    for (int32_t t = 0; t < T; t++)
+      if (j->bot[t] < 0) top = !top || j->top[t] > top ? j->top[t] : top, bot = j->bot[t] < bot ? j->bot[t] : bot;
+    j->gtop = top;
+    j->base = bot < 0 ? ((uint32_t)top - (uint32_t)bot) / 5 + 1 : 0;
+    uint32_t m = 0;
+    for (int32_t t = 0; t < T && ok; t++)
+      for (uint32_t q = 0; q < j->cnt[t]; q++) {
+        uint32_t v = j->order[t][q], s = ss_hash(v);
+        while (j->gset[s] && j->gset[s] != v + 1) s = (s + 1) & (SS_SLOTS - 1);
+        if (j->gset[s]) continue;
+        if (m == SS_PACKED) { ok = false; break; }
+        j->gset[s] = v + 1, j->gslot[s] = j->base + m++;
+      }
+    *span = (uint64_t)j->base + m;
+    cv = ok ? an((uint32_t)n, T_INT) : 0;
+    if (ok && !cv) err_clear(), ok = false;
+  }
+  if (ok) j->codes = pI(cv), par_run(T, ss_code, j);
+  for (int32_t t = 0; t < T; t++) free(j->set[t]), free(j->order[t]);
+  free(j->gset), free(j->gslot), free(j);
+  if (!ok) return 1;
+  *codes = cv;
+  return 0;
+}

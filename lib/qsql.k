@@ -196,8 +196,9 @@ QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'fs
  r:QS.gm[kc;m;fs;vs]
  $[|/()~/:r;();QS.fb3[b;a;ks;K 4;r]]}
-/ each aggregate's result; the float sums and the averages, when several, first in one call
-QS.gm:{[k;m;fs;vs]w:&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]
+/ each aggregate's result; several sums, counts, averages, minima and maxima in one call, else
+/ the float sums and the averages, when several, first in one call
+QS.gm:{[k;m;fs;vs]w:$[(1<#fs)&&/(*:'fs)in QS.AM;!#fs;&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs]];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]
  r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[k;m]
  $[()~R;r'[fs;vs];[o:&~(!#fs)in w;x:@[(#fs)#,();w;:;{[R;y](R 0;y;R 2)}[R]'R 1];$[#o;@[x;o;:;r'[fs o;vs o]];x]]]}
 / the groups in the order of their keys: the tuple codes' order o of several keys, else a sort;
@@ -208,6 +209,7 @@ QS.fb3:{[b;a;ks;o;r]p:$[()~o;QS.srt@+(!b)!{x y}[;(*r)2]'ks;<o@(*r)0];V:{x[1]y}[;
 / whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
 / over sums of w; the mean square about each group's average; gagg's own median. Any gagg call
 / that declines gives () for the whole aggregate, which sends the query the general way
+QS.AM:`sum`count`avg`min`max
 QS.AW:`wavg`wsum`var`dev`med`svar`sdev`cov`scov`cor
 QS.A2:`wavg`wsum`cov`scov`cor
 QS.AWF:QS.gv'QS.AW

@@ -31,8 +31,9 @@ k| r   a   s
 -| --------------------------
 1| 3.0 2.0 0n
 2| 5.5 5.5 1.7677669529663689
--- several sums and averages in one call: the same as one by one; declined (()) by integer
--- sums and below 65,536 rows
+-- several sums and averages in one call: the same as one by one (integer sums too; the float
+-- sums within their rounding: relative 1e-12 of the sums of absolute values); declined
+-- (()) below 65,536 rows and by columns of another length
 > n:100000;k:n?50;v:n?100.0;w:n?1000;m:50<n?100
 > r:`gagg(`sum`avg`avg;k;(v;w;v))
 > s:`gagg(`sum;k;v)
@@ -42,9 +43,14 @@ k| r   a   s
 > s:`gagg(`sum;k;v;m)
 > r~(s 0;(s 1;(`gagg(`avg;k;w;m))1);s 2)
 1
-> (`gagg(`sum`sum;k;(v;w));`gagg(`sum`avg;100#k;(100#v;100#w));`gagg(`sum`avg;k;(v;100#w)))
+> r:`gagg(`sum`sum`count`max;k;(v;w;w;w))
+> s:`gagg(`sum;k;v)
+> (r 0;r 2;1_r 1)~(s 0;s 2;((`gagg(`sum;k;w))1;(`gagg(`count;k;w))1;(`gagg(`max;k;w))1))
+1
+> &/({x|-x}(r[1;0])-s 1)<=1e-12*(`gagg(`sum;k;{x|-x}v))1
+1
+> (`gagg(`sum`avg;100#k;(100#v;100#w));`gagg(`sum`avg;k;(v;100#w)))
 (()
- ()
  ())
 -- symbol keys through their codes, the rows a where leaves; the float sums within their
 -- rounding of the word's

@@ -69,9 +69,9 @@ k| v    v1
 > P.tr:{[f;gen]h:$[gen;P.GL f;f=`cnti;,`count;,f];$[(~gen)&f in!P.EX;P.EX f;f in`wavg`wsum`cov`scov`cor`rng`lin`cr2;(h;,`w;,`v);f in`cnti`spc;$[gen&f=`spc;(h;,`v;,`i);(h;,`i)];(h;,`v)]}
 > P.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80)))
 -- one query: aggregate f by nk keys (3: an expression of k) in form fm under where wh (multi:
--- select f and med v together); gen: through the lambda
+-- select f and med v together; many: f with sum v, avg v and count i); gen: through the lambda
 > P.B:((,`k)!,,`k;`k`k2!(,`k;,`k2);(,`k)!,({x};,`k))
-> P.q:{[t;f;nk;fm;wh;gen]b:P.B nk-1;a:P.tr[f;gen];c:P.WH wh;$[fm=`select;?[t;c;b;(,`r)!,a];fm=`multi;?[t;c;b;`r`r2!(a;P.tr[`med;gen])];fm=`exec;?[t;c;b;a];![t;c;b;(,`r)!,a]]}
+> P.q:{[t;f;nk;fm;wh;gen]b:P.B nk-1;a:P.tr[f;gen];c:P.WH wh;$[fm=`select;?[t;c;b;(,`r)!,a];fm=`multi;?[t;c;b;`r`r2!(a;P.tr[`med;gen])];fm=`many;?[t;c;b;`r`r2`r3`r4!(a;P.tr[`sum;gen];P.tr[`avg;gen];P.tr[`cnti;gen])];fm=`exec;?[t;c;b;a];![t;c;b;(,`r)!,a]]}
 > P.tq:{[t;f;nk;fm;wh]P.eq[.[P.q;(t;f;nk;fm;wh;0);{(`err;x)}];.[P.q;(t;f;nk;fm;wh;1);{(`err;x)}]]}
 -- results that match, floats within P.TOL or (the co-moments, whose terms are products) 1e-12
 -- of their size
@@ -98,4 +98,8 @@ k| v    v1
 > P.CV:((`cov`scov`cor`cr2 cross 1 2 3) cross ,`select) cross 0 1
 > P.CN:{k:(`int`long`sym cross 0b),`long`sym cross 1b;(,/(300000 1;300000 7;60000 10000;10000 0),\:/:k),'`int`long`float@(!20)-3*`fdv(!20;3)}[]
 > ,/{P.t1[P.tb[x 0] . 1_x;x;P.CV]}'P.CN
+()
+-- several aggregates in one select by 100,000 groups and by a few, keys with and without nulls
+> P.M:((`sum`avg`max`cnti cross ,1) cross ,`many) cross 0 1
+> ,/{[x]P.t1[P.tb[300000] . x;300000,x;P.M]}'((100000;`int;0b;`float);(4000;`sym;1b;`long);(7;`short;0b;`real);(100000;`timestamp;1b;`float))
 ()

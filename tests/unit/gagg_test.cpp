@@ -21,7 +21,7 @@
 #include "runtime/par.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; grp_failat = -1; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -394,6 +394,153 @@ TEST_F(Gagg, SymbolKeysOfManyDistinctValues) {
   EXPECT_TRUE(grp_many(x));
   m0(x);
   sweep(d, T_SYM, gaggT, {1, 3, 8});
+}
+
+// Symbol keys as their slots in the pool against the reference and against the keys taken by
+// their hash (slots off), every aggregate over every value type with nulls and masks, at 1, 3
+// and all threads: pooled names alone, with short packed names and the empty symbol among them,
+// names interned apart from each other (a wide range of slots), one group, a few, 100,000 and
+// one per row; and more short names than the slots take (the hash then). The slots themselves:
+// equal for equal symbols only, below the span.
+TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
+  std::vector<int64_t> pooled, packed, apart;
+  for (int i = 0; i < 100000; i++) pooled.push_back(us(("slot" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 5000; i++) {
+    packed.push_back(us(std::to_string(1000 + i).c_str()));  // four bytes: packed
+    apart.push_back(us(("apart_" + std::to_string(i) + std::string((size_t)(i % 7) * 9, 'x')).c_str()));
+  }
+  int all = par_cpu_count();
+  struct Case { const char* what; uint64_t n, groups; int mix; } cases[] = {
+      {"one group", 70000, 1, 0}, {"a few", 70000, 7, 1}, {"100,000 groups", 300000, 100000, 0},
+      {"100,000 with short names", 300000, 100000, 1}, {"apart", 70000, 5000, 2}, {"one per row", 70000, 70000, 0},
+      {"too many short names", 70000, 5000, 3}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Data d;
+    fill(d, c.n, (uint32_t)c.groups, 0, c.groups, true);
+    for (uint64_t i = 0; i < c.n; i++) {
+      uint64_t g = c.groups == c.n ? i : (uint64_t)d.keys[i];
+      int64_t& k = d.keys[i];
+      k = c.mix == 2 ? apart[g] : c.mix == 3 ? packed[g] : pooled[g];
+      if (c.mix == 1 && i % 11 == 0) k = i % 22 ? packed[g % 300] : 0;
+    }
+    K x = ivec(T_SYM, d.keys), codes = 0;
+    uint64_t span = 0;
+    int rc = sym_slots(x, 3, &codes, &span);
+    ASSERT_EQ(rc, c.mix == 3 ? 1 : 0);
+    if (!rc) {
+      std::unordered_map<int64_t, int32_t> seen;
+      std::unordered_map<int32_t, int64_t> back;
+      for (uint64_t i = 0; i < c.n; i++) {
+        int32_t q = pI(codes)[i];
+        ASSERT_LT((uint64_t)q, span);
+        auto a = seen.emplace(d.keys[i], q);
+        auto b = back.emplace(q, d.keys[i]);
+        ASSERT_EQ(a.first->second, q);
+        ASSERT_EQ(b.first->second, d.keys[i]);
+      }
+      m0(codes);
+    }
+    m0(x);
+    sweep(d, T_SYM, gaggT, {1, 3, all});
+    if (c.n < 100000) {  // the hash of the names: the same answers
+      gagg_slots_off = 1;
+      sweep(d, T_SYM, gaggT, {3});
+      gagg_slots_off = 0;
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Several aggregates of several columns in one call (the builtin's form of a name vector and a
+// list of columns) against each aggregate's reference: sums, counts, averages, minima and maxima
+// of every value type with nulls, by byte, short, int, long and symbol keys of one group, a few,
+// 100,000 and one per row, without a mask, with a byte and with a bool mask, at 1, 3 and all
+// threads, float sums the same bits at each; floats of magnitudes far apart; and the columns
+// whose float sums cannot be added exactly (an infinity, a value too small beside the largest)
+// decline.
+TEST_F(Gagg, SeveralAggregatesInOnePass) {
+  static const char* names[] = {"sum", "sum", "sum", "sum", "sum", "count", "avg", "avg", "avg", "min", "max", "min", "max", "max", "sum"};
+  static const int col[] = {0, 1, 2, 3, 4, 0, 0, 1, 4, 0, 0, 1, 3, 4, 5};
+  const int k = 15;
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 100000; i++) ids.push_back(us(("mp" + std::to_string(i)).c_str()));
+  int all = par_cpu_count();
+  struct Case { const char* what; uint64_t n, groups; int kt; } cases[] = {
+      {"one group", 70000, 1, T_LONG}, {"a few bytes", 70000, 5, T_BYTE}, {"shorts", 70000, 3000, T_SHORT},
+      {"100,000 ints", 300000, 100000, T_INT}, {"100,000 symbols", 300000, 100000, T_SYM},
+      {"one per row", 70000, 70000, T_INT}, {"symbols one per row", 70000, 70000, T_SYM}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Data d;
+    fill(d, c.n, (uint32_t)c.groups + 5, c.kt == T_BYTE ? -2 : 0, c.groups, true);
+    if (c.groups == c.n) for (uint64_t i = 0; i < c.n; i++) d.keys[i] = (int64_t)i;
+    if (c.kt == T_SYM) for (auto& key : d.keys) key = ids[(size_t)key];
+    std::mt19937_64 r(c.n);
+    std::vector<double> wide(c.n);
+    for (auto& w : wide) w = r() % 17 == 0 ? nan("") : std::ldexp((double)(int64_t)(r() >> 11) - (double)(1ll << 52), (int)(r() % 40) - 20);
+    K wv = fvec(wide);
+    K v6[6] = {d.vals[0], d.vals[1], d.vals[2], d.vals[3], d.vals[4], wv};
+    uint64_t span = c.kt == T_BYTE ? 5 : c.groups;
+    if (c.kt == T_SYM) {
+      K sv = ivec(T_SYM, d.keys), sc = 0;
+      ASSERT_EQ(sym_slots(sv, 1, &sc, &span), 0);
+      m0(sv), m0(sc);
+    }
+    std::vector<int> codes;
+    for (int q = 0; q < k; q++) codes.push_back(gagg_code(asym(us(names[q]))));
+    for (int m = 0; m < 3; m++) {
+      SCOPED_TRACE("mask " + std::to_string(m));
+      std::vector<Ref> refs;
+      for (int q = 0; q < k; q++) refs.push_back(reference(codes[q], d.keys, v6[col[q]], m ? &d.mask : nullptr));
+      K first[k] = {};
+      for (int t : {1, 3, all}) {
+        SCOPED_TRACE("threads " + std::to_string(t));
+        threads(t);
+        K nm = an(k, T_SYM), vl = an(k, T_LIST);
+        for (int q = 0; q < k; q++) pI(nm)[q] = us(names[q]), pK(vl)[q] = mR(v6[col[q]]);
+        K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
+        K res = gaggT(mk ? lst({nm, ivec(c.kt, d.keys), vl, mk}) : lst({nm, ivec(c.kt, d.keys), vl}));
+        ASSERT_TRUE(res && tp(res) == T_LIST);
+        if (2 * span > c.n) {  // fewer than two rows a slot: declined at every thread count
+          ASSERT_EQ(nn(res), 0u);
+          m0(res);
+          continue;
+        }
+        ASSERT_EQ(nn(res), 3u);
+        for (int q = 0; q < k; q++) {
+          SCOPED_TRACE(std::string(names[q]) + " of column " + std::to_string(col[q]));
+          K one = lst({mR(pK(res)[0]), mR(pK(pK(res)[1])[q]), mR(pK(res)[2])});
+          expect_ref(one, refs[q], c.kt);
+          same_bits(one, &first[q]);
+          m0(one);
+        }
+        m0(res);
+        if (::testing::Test::HasFatalFailure()) { for (K f : first) if (f) m0(f); m0(wv); return; }
+      }
+      for (K f : first) if (f) m0(f);
+    }
+    m0(wv);
+  }
+  // an infinity, or a value 2^60 below the largest with its last mantissa bit set, in a float
+  // sum's column: declined
+  for (double odd : {(double)INFINITY, std::ldexp(1.0 + 0x1p-52, -60)}) {
+    SCOPED_TRACE(odd);
+    std::vector<double> f(100000, 1.0);
+    f[777] = odd;
+    std::vector<int64_t> keys(100000);
+    for (size_t i = 0; i < keys.size(); i++) keys[i] = (int64_t)(i % 10);
+    K v = fvec(f), kv = ivec(T_INT, keys), j = ivec(T_LONG, keys);
+    int aggs[2] = {AG_SUM, AG_SUM};
+    K vals[2] = {j, v};
+    threads(3);
+    EXPECT_EQ(gagg_many(aggs, 2, kv, vals, nullptr), (K)0);
+    aggs[1] = AG_COUNT;
+    K ok = gagg_many(aggs, 2, kv, vals, nullptr);
+    EXPECT_TRUE(ok);
+    if (ok) m0(ok);
+    m0(v), m0(kv), m0(j);
+  }
 }
 
 // The symbols of the groups come back from the codes an encoder gives (codes made here).

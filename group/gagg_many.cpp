@@ -1,0 +1,335 @@
+// gagg_many.cpp: several aggregates ("sum", "count", "avg", "min", "max") of one or several
+// value columns by one key column of a dense range (symbols through their slots in the pool),
+// in one pass over the rows on every thread: each thread folds its slice of rows into a table
+// of its own, a record per key slot holding every aggregate's accumulator, and the tables are
+// then merged slot by slot on the pool. Float sums and averages are added exactly: each value
+// is an integer multiple of one unit fixed per column from its largest magnitude (2^96 units
+// at most), so the 128-bit sums do not depend on the order of the additions, and a group's sum
+// is the exact sum rounded once, the same bits at every thread count and run. A column with an
+// infinity or with a value too small for the unit declines (the caller then takes each
+// aggregate its own way).
+#include "group/gagg.h"
+#include "language/apply.h"
+#include "language/nyi.h"
+#include "runtime/par.h"
+#include <math.h>
+#include <string.h>
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+
+// MK_AVGN: an average of values with no null, whose count is the group's rows
+enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX };
+enum : uint64_t { MB_ROWS = 512, MB_COLS = 16, MB_BYTES = 1ull << 28 };
+
+struct ManyJob {
+  const void* keys;
+  int32_t kw, T;
+  int64_t min;
+  uint64_t span, n, stride;  // stride: bytes of a slot's record
+  const uint8_t* mask;
+  int32_t k;
+  int32_t kind[MB_COLS], vw[MB_COLS];  // vw: 0..3 integer widths, 4 float
+  const void* vals[MB_COLS];
+  uint64_t off[MB_COLS];     // each accumulator's place in the record
+  int32_t ushift[MB_COLS];   // float sums: a value of biased exponent e is its mantissa << (e - ushift)
+  uint8_t* tab;              // T tables of span records: u32 rows, i32 first row, accumulators
+  uint64_t* firsts;          // a bit per row: the groups' first rows
+  int32_t bad;               // a float value the unit cannot hold exactly
+};
+
+// a 128-bit sum as two words (no alignment asked of the records)
+static inline void add128(uint64_t* a, uint64_t lo, uint64_t hi) {
+  uint64_t l = a[0] + lo;
+  a[1] += hi + (l < lo), a[0] = l;
+}
+// the non-NaN float x as units of its column: false when it is not a whole number of them
+static inline bool units(double x, int32_t ush, uint64_t* lo, uint64_t* hi) {
+  uint64_t b;
+  memcpy(&b, &x, 8);
+  int32_t e = (int32_t)((b >> 52) & 0x7ff);
+  uint64_t m = (b & ((1ull << 52) - 1)) | (e ? 1ull << 52 : 0);
+  int32_t sh = (e ? e : 1) - ush;
+  unsigned __int128 v;
+  if (sh >= 0) v = (unsigned __int128)m << sh;
+  else {
+    if (sh <= -64 ? m != 0 : (m & ((1ull << -sh) - 1)) != 0) return false;
+    v = sh <= -64 ? 0 : m >> -sh;
+  }
+  if (b >> 63) v = -v;
+  *lo = (uint64_t)v, *hi = (uint64_t)(v >> 64);
+  return true;
+}
+
+template <class VT> static inline VT mval(const ManyJob* j, int q, uint64_t i) { return ((const VT*)j->vals[q])[i]; }
+
+// one column over the block's m selected rows (rows r, or start.. without a mask) in slots gb
+template <class VT, int KIND>
+static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, const int32_t* r, const uint32_t* gb) {
+  const VT* v = (const VT*)j->vals[q];
+  uint64_t st = j->stride, of = j->off[q];
+  int32_t ush = j->ushift[q];
+  for (uint32_t e = 0; e < m; e++) {
+    VT x = v[r ? (uint64_t)r[e] : start + e];
+    uint8_t* a = tab + (uint64_t)gb[e] * st + of;
+    if constexpr (std::is_floating_point_v<VT>) {
+      if (x != x) continue;
+      if constexpr (KIND == MK_MIN || KIND == MK_MAX) {
+        int64_t w = fkey(x), c;
+        memcpy(&c, a, 8);
+        if (KIND == MK_MIN ? w < c : w > c) memcpy(a, &w, 8);
+      } else {
+        uint64_t lo, hi;
+        if (!units(x, ush, &lo, &hi)) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); continue; }
+        add128((uint64_t*)a, lo, hi);
+        if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
+      }
+    } else {
+      if constexpr (sizeof(VT) == 8)
+        if (x == std::numeric_limits<VT>::min()) continue;
+      int64_t w = (int64_t)x;
+      if constexpr (KIND == MK_ISUM) {
+        uint64_t c;
+        memcpy(&c, a, 8);
+        c += (uint64_t)w;
+        memcpy(a, &c, 8);
+      } else if constexpr (KIND == MK_AVG || KIND == MK_AVGN) {
+        add128((uint64_t*)a, (uint64_t)w, w < 0 ? ~0ull : 0);
+        if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
+      } else {
+        int64_t c;
+        memcpy(&c, a, 8);
+        if (KIND == MK_MIN ? w < c : w > c) memcpy(a, &w, 8);
+      }
+    }
+  }
+}
+template <int KIND> static void mb_vt(ManyJob* j, uint8_t* tab, int q, uint64_t s, uint32_t m, const int32_t* r, const uint32_t* gb) {
+  switch (j->vw[q]) {
+    case 0: mb_col<int8_t, KIND>(j, tab, q, s, m, r, gb); break;
+    case 1: mb_col<int16_t, KIND>(j, tab, q, s, m, r, gb); break;
+    case 2: mb_col<int32_t, KIND>(j, tab, q, s, m, r, gb); break;
+    case 3: mb_col<int64_t, KIND>(j, tab, q, s, m, r, gb); break;
+    default: mb_col<double, KIND>(j, tab, q, s, m, r, gb);
+  }
+}
+static inline uint64_t mslice(uint64_t n, int32_t t, int32_t T) { return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T); }
+
+// the initial record: no rows, and the first accumulators of min and max
+static void mb_clear(const ManyJob* j, uint8_t* tab) {
+  memset(tab, 0, j->span * j->stride);
+  for (int q = 0; q < j->k; q++) {
+    if (j->kind[q] != MK_MIN && j->kind[q] != MK_MAX) continue;
+    int64_t a0 = ag_i0(j->kind[q] == MK_MIN ? AG_MIN : AG_MAX, j->vw[q] == 4);
+    for (uint64_t s = 0; s < j->span; s++) memcpy(tab + s * j->stride + j->off[q], &a0, 8);
+  }
+}
+
+static void mb_rows(void* c, int32_t t) {
+  ManyJob* j = (ManyJob*)c;
+  uint8_t* tab = j->tab + (uint64_t)t * j->span * j->stride;
+  mb_clear(j, tab);
+  uint32_t gb[MB_ROWS];
+  int32_t rb[MB_ROWS];
+  for (uint64_t start = mslice(j->n, t, j->T), hi = mslice(j->n, t + 1, j->T); start < hi; start += MB_ROWS) {
+    uint32_t len = (uint32_t)(hi - start < MB_ROWS ? hi - start : (uint64_t)MB_ROWS);
+    const int32_t* r;
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, len, rb, &r, gb);
+    for (uint32_t e = 0; e < m; e++) {
+      uint32_t* h = (uint32_t*)(tab + (uint64_t)gb[e] * j->stride);
+      if (!h[0]++) h[1] = r ? (uint32_t)r[e] : (uint32_t)(start + e);
+    }
+    for (int q = 0; q < j->k; q++)
+      switch (j->kind[q]) {
+        case MK_ISUM: mb_vt<MK_ISUM>(j, tab, q, start, m, r, gb); break;
+        case MK_FSUM: mb_vt<MK_FSUM>(j, tab, q, start, m, r, gb); break;
+        case MK_AVG: mb_vt<MK_AVG>(j, tab, q, start, m, r, gb); break;
+        case MK_AVGN: mb_vt<MK_AVGN>(j, tab, q, start, m, r, gb); break;
+        case MK_MIN: mb_vt<MK_MIN>(j, tab, q, start, m, r, gb); break;
+        case MK_MAX: mb_vt<MK_MAX>(j, tab, q, start, m, r, gb); break;
+        default: break;
+      }
+  }
+}
+
+// slots of job t's share: every thread's record folded into thread 0's, in thread order
+static void mb_merge(void* c, int32_t t) {
+  ManyJob* j = (ManyJob*)c;
+  uint64_t TS = j->span * j->stride;
+  for (uint64_t s = mslice(j->span, t, j->T), hi = mslice(j->span, t + 1, j->T); s < hi; s++) {
+    uint8_t* d = j->tab + s * j->stride;
+    for (int32_t u = 1; u < j->T; u++) {
+      const uint8_t* o = d + (uint64_t)u * TS;
+      const uint32_t* oh = (const uint32_t*)o;
+      if (!oh[0]) continue;
+      uint32_t* dh = (uint32_t*)d;
+      if (!dh[0]) dh[1] = oh[1];
+      dh[0] += oh[0];
+      for (int q = 0; q < j->k; q++) {
+        uint8_t* a = d + j->off[q];
+        const uint8_t* b = o + j->off[q];
+        int64_t x, y;
+        switch (j->kind[q]) {
+          case MK_ISUM: memcpy(&x, a, 8), memcpy(&y, b, 8), x = (int64_t)((uint64_t)x + (uint64_t)y), memcpy(a, &x, 8); break;
+          case MK_AVG: ((uint64_t*)a)[2] += ((const uint64_t*)b)[2]; [[fallthrough]];
+          case MK_FSUM: case MK_AVGN: add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]); break;
+          case MK_MIN: case MK_MAX:
+            memcpy(&x, a, 8), memcpy(&y, b, 8);
+            if (j->kind[q] == MK_MIN ? y < x : y > x) memcpy(a, &y, 8);
+            break;
+          default: break;
+        }
+      }
+    }
+    const uint32_t* dh = (const uint32_t*)d;
+    if (dh[0]) __atomic_fetch_or(&j->firsts[dh[1] >> 6], 1ull << (dh[1] & 63), __ATOMIC_RELAXED);
+  }
+}
+
+// the largest magnitude of a column's slice as bits (NaN left out; an infinity is 0x7ff0...)
+struct UnitJob { const double* v; uint64_t n; int32_t T; uint64_t top[64]; bool nan[64]; };
+static void mb_unit1(void* c, int32_t t) {
+  UnitJob* u = (UnitJob*)c;
+  uint64_t top = 0, nan = 0;
+  for (uint64_t i = mslice(u->n, t, u->T), hi = mslice(u->n, t + 1, u->T); i < hi; i++) {
+    uint64_t b;
+    memcpy(&b, &u->v[i], 8);
+    b &= 0x7fffffffffffffffull;
+    top = b <= 0x7ff0000000000000ull && b > top ? b : top;
+    nan |= b > 0x7ff0000000000000ull;
+  }
+  u->top[t] = top, u->nan[t] = nan;
+}
+// the column's unit from its largest magnitude (53-bit mantissas shifted up to 43 places: below
+// 2^96 units, sums of 2^31 of them below 2^127); false for an infinity or exponents so wide or
+// so small that the sum would not round once; *nan: whether the column holds a NaN
+static bool mb_unit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
+  UnitJob u = {};
+  u.v = v, u.n = n, u.T = T;
+  par_run(T, mb_unit1, &u);
+  uint64_t top = 0;
+  *nan = false;
+  for (int32_t t = 0; t < T; t++) top = u.top[t] > top ? u.top[t] : top, *nan = *nan || u.nan[t];
+  int32_t e = top ? (int32_t)(top >> 52) : 1075;
+  if (e == 0x7ff || e > 2000) return false;
+  *ush = (e ? e : 1) - 43;
+  return *ush > 54;
+}
+
+K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least) {
+  if (isimm(keys) || k < 1 || k > (int)MB_COLS) return 0;
+  int kt = tp(keys);
+  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
+  uint64_t n = nn(keys);
+  if (n < 65536 || n >= gagg_rowmax) return 0;
+  ManyJob j = {};
+  j.k = k, j.n = n, j.mask = mask;
+  uint64_t rec = 8;
+  int32_t T = par_thread_count(n), TU = (int32_t)std::min<uint64_t>((uint64_t)T, n / 32768);
+  for (int q = 0; q < k; q++) {
+    int a = aggs[q];
+    K v = vals[q];
+    if (a == AG_COUNT) { j.kind[q] = MK_CNT; continue; }
+    if (isimm(v) || tp(v) < T_BYTE || tp(v) > T_FLOAT || nn(v) != n) return 0;
+    bool ff = tp(v) == T_FLOAT;
+    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
+    j.kind[q] = a == AG_SUM ? (ff ? MK_FSUM : MK_ISUM) : a == AG_AVG ? MK_AVG : a == AG_MIN ? MK_MIN : a == AG_MAX ? MK_MAX : -1;
+    if (j.kind[q] < 0) return 0;
+    // float sums: the column's unit; averages of values without a null count the group's rows
+    bool nan = false;
+    if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && ff && !mb_unit((const double*)j.vals[q], n, TU, &j.ushift[q], &nan)) return 0;
+    if (j.kind[q] == MK_AVG && (ff ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
+    j.off[q] = rec;
+    rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
+  }
+  // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
+  // misses the cache once for all its aggregates
+  j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;
+  K codes = 0;
+  if (kt == T_SYM) {
+    if (gagg_slots_off || sym_slots(keys, T, &codes, &j.span)) return 0;
+    j.keys = pI(codes), j.kw = 2, j.min = 0;
+  } else {
+    int64_t mn, mx;
+    j.keys = pG(keys), j.kw = wcode(kt);
+    gmmP(j.keys, j.kw, n, T, &mn, &mx);
+    j.min = mn, j.span = (uint64_t)mx - (uint64_t)mn + 1;
+    if ((uint64_t)mx - (uint64_t)mn >= 1ull << 31) return 0;
+  }
+  K r = 0, tb = 0;
+  uint64_t S = j.span;
+  // the per-thread tables at most MB_BYTES in all and a row a slot each: past that, clearing and
+  // merging them costs more than the rows the threads share. Where two tables do not fit the
+  // path declines at every thread count, so that a float sum comes from one path whatever the
+  // threads are
+  if (S > 8 * n + 1024 || S * j.stride > MB_BYTES) goto out;
+  {
+    uint64_t most = std::min<uint64_t>(MB_BYTES / (S * j.stride), n / S);
+    if (most < 2 || n / S < least) goto out;
+    j.T = (int32_t)std::min<uint64_t>({(uint64_t)T, most, n / 32768});
+    j.T = j.T < 1 ? 1 : j.T;
+  }
+  {
+    // the tables in one block of the heap, whose pages a repeat finds mapped
+    tb = anl(((uint64_t)j.T * S * j.stride + 7) / 8 + (n + 64) / 64 + 8, T_LONG);
+    if (!tb) { err_clear(); goto out; }
+    j.tab = (uint8_t*)(((uintptr_t)pJ(tb) + 63) & ~(uintptr_t)63);
+    j.firsts = (uint64_t*)(j.tab + (((uint64_t)j.T * S * j.stride + 7) & ~7ull));
+    memset(j.firsts, 0, (n + 64) / 64 * 8);
+    par_run(j.T, mb_rows, &j);
+    if (j.bad) goto out;
+    par_run(j.T, mb_merge, &j);
+    // the groups in order of first row
+    uint64_t G = 0, W = (n + 63) / 64;
+    for (uint64_t w = 0; w < W; w++) G += (uint64_t)__builtin_popcountll(j.firsts[w]);
+    K rows = an((uint32_t)G, T_INT), a = an((uint32_t)k, T_LIST);
+    for (int q = 0; q < k; q++) {
+      int kd = j.kind[q];
+      pK(a)[q] = an((uint32_t)G, kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG : T_FLOAT);
+    }
+    uint64_t g = 0;
+    for (uint64_t w = 0; w < W; w++)
+      for (uint64_t b = j.firsts[w]; b; b &= b - 1) {
+        uint64_t row = w * 64 + (uint64_t)__builtin_ctzll(b);
+        uint64_t s = (uint64_t)kat(j.keys, j.kw, row) - (uint64_t)j.min;
+        const uint8_t* d = j.tab + s * j.stride;
+        pI(rows)[g] = (int32_t)row;
+        for (int q = 0; q < k; q++) {
+          K o = pK(a)[q];
+          const uint8_t* acc = d + j.off[q];
+          switch (j.kind[q]) {
+            case MK_CNT: pJ(o)[g] = (int64_t)((const uint32_t*)d)[0]; break;
+            case MK_ISUM: memcpy(&pJ(o)[g], acc, 8); break;
+            case MK_MIN: case MK_MAX:
+              if (j.vw[q] == 4) { int64_t x; memcpy(&x, acc, 8); pF(o)[g] = fkey_inv(x); }
+              else memcpy(&pJ(o)[g], acc, 8);
+              break;
+            default: {
+              uint64_t w2[3] = {0, 0, 0};
+              memcpy(w2, acc, j.kind[q] == MK_AVG ? 24 : 16);
+              __int128 v = (__int128)(((unsigned __int128)w2[1] << 64) | w2[0]);
+              // integers are their own units; floats' units are 2^(ushift - 1075)
+              double sum = j.vw[q] == 4 ? ldexp((double)v, j.ushift[q] - 1075) : (double)v;
+              if (sum == 0) sum = 0.0;
+              uint64_t c = j.kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w2[2];
+              pF(o)[g] = j.kind[q] == MK_FSUM ? sum : c ? sum / (double)c : nanf64();
+            }
+          }
+        }
+        g++;
+      }
+    K kv;
+    if (codes) kv = i1(keys, mR(rows));
+    else {
+      kv = an((uint32_t)G, kt);
+      for (uint64_t q = 0; q < G; q++) kput(kv, wcode(kt), q, kat(pG(keys), wcode(kt), (uint64_t)pI(rows)[q]));
+    }
+    if (!kv) { m0(a), m0(rows), err_clear(); goto out; }
+    r = an(3, T_LIST);
+    pK(r)[0] = kv, pK(r)[1] = a, pK(r)[2] = rows;
+  }
+out:
+  if (tb) m0(tb);
+  if (codes) m0(codes);
+  return r;
+}

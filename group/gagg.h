@@ -16,7 +16,6 @@ extern uint64_t gagg_rowmax;
 extern int64_t gagg_fault;
 void* ag_malloc(size_t n);
 void* ag_calloc(size_t n, size_t w);
-void* ag_realloc(void* p, size_t n);
 
 // The group arrays, indexed by group number in order of first selected row.
 struct AggGroups {

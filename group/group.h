@@ -23,6 +23,12 @@ extern int64_t grp_failat;
 void* gmalloc(size_t n);
 void* gcalloc(size_t n, size_t m);
 void* grealloc(void* p, size_t n);
+// large scratch of the calling thread from the engine's heap (blocks of 8 MB and more on huge
+// pages): a repeat finds its pages mapped instead of faulting them in again, many threads at
+// once. Released by gbfree on the thread that took it; 0 when memory runs out (no error text).
+void* gbig(size_t n);
+void* gbigz(size_t n);  // zeroed
+void gbfree(void* p);
 
 // ---- chunks on the worker pool -----------------------------------------------------------------
 template <class F> struct PFor { F* f; uint64_t n; int32_t T; };

@@ -6,6 +6,7 @@
 // then numbered in that order (a table over a narrow range of combined keys, else a grade of
 // them). Group of a table and the grouped queries use it.
 #include "group/gagg.h"
+#include "group/hpart.h"
 #include "lists/find.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
@@ -170,9 +171,10 @@ static inline int64_t gat_(K g, int t, uint64_t k) {
   return t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
 }
 
-// the rank of each row's key among the distinct keys, by a grade of them: ranks into rank (may
-// alias key), the first row of each rank (the grade is stable) into *first when asked; the
-// count, or 0 when memory runs out
+// the rank of each row's key among the distinct keys, by a grade of them: ranks into rank, or
+// into key itself when rank is 0; the first row of each rank (the grade is stable) into *first
+// when asked; the count, or 0 when memory runs out. The keys are gathered in sorted order once,
+// so the passes that find their changes read them in order
 static uint64_t rank_keys(int64_t* key, uint64_t n, int32_t T, int32_t* rank, K* first) {
   K z = an(n, T_LONG);
   if (!z) { err_clear(); return 0; }
@@ -180,42 +182,37 @@ static uint64_t rank_keys(int64_t* key, uint64_t n, int32_t T, int32_t* rank, K*
   K g = asc(z);
   if (!g || _N(g) != n) { if (g) m0(g); err_clear(); return 0; }
   int gt = tp(g);
-  // the keys' changes in each chunk of the sorted order, then ranks from each chunk's base
   int32_t C = T < 1 ? 1 : T > 64 ? 64 : T;
+  int64_t* sk = (int64_t*)gbig(n * 8);
+  if (!sk) { m0(g); return 0; }
+  // the sorted keys, and the keys' changes in each chunk of them; then ranks from each chunk's base
   uint64_t cnt[65] = {0};
   pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {
-    uint64_t h = 0;
-    int64_t prev = a ? key[gat_(g, gt, a - 1)] : 0;
-    for (uint64_t k = a; k < b; k++) {
-      int64_t v = key[gat_(g, gt, k)];
-      h += k == 0 || v != prev;
-      prev = v;
-    }
+    for (uint64_t k = a; k < b; k++) sk[k] = key[gat_(g, gt, k)];
+    uint64_t h = a == 0 && b > a;
+    for (uint64_t k = a + 1; k < b; k++) h += sk[k] != sk[k - 1];
     cnt[c + 1] = h;
   });
+  // a chunk's first key against the previous chunk's last, once every chunk has its keys
+  for (int32_t c = 1; c < C; c++) {
+    uint64_t a = n * (uint64_t)c / (uint64_t)C;
+    if (a && a < n * (uint64_t)(c + 1) / (uint64_t)C && sk[a] != sk[a - 1]) cnt[c + 1]++;
+  }
   for (int32_t c = 0; c < C; c++) cnt[c + 1] += cnt[c];
   uint64_t m = cnt[C];
   K f = first ? an(m, T_INT) : 0;
-  if (first && !f) { m0(g); err_clear(); return 0; }
-  // rank aliasing key: each chunk reads the keys of its rows before any chunk writes them
-  int32_t* rk = rank;
-  bool alias = (void*)rank == (void*)key;
-  if (alias && !(rk = (int32_t*)malloc(n * 4 + 4))) { m0(g); if (f) m0(f); return 0; }
+  if (first && !f) { m0(g); gbfree(sk); err_clear(); return 0; }
   pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {
     int64_t r = (int64_t)cnt[c] - 1;
-    int64_t prev = a ? key[gat_(g, gt, a - 1)] : 0;
     for (uint64_t k = a; k < b; k++) {
-      int64_t q = gat_(g, gt, k), v = key[q];
-      if (k == 0 || v != prev) { r++; if (f) pI(f)[r] = (int32_t)q; }
-      prev = v;
-      rk[q] = (int32_t)r;
+      int64_t q = gat_(g, gt, k);
+      if (k == 0 || sk[k] != sk[k - 1]) { r++; if (f) pI(f)[r] = (int32_t)q; }
+      if (rank) rank[q] = (int32_t)r;
+      else key[q] = r;
     }
   });
   m0(g);
-  if (alias) {
-    pfor(n, C, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) key[i] = rk[i]; });
-    free(rk);
-  }
+  gbfree(sk);
   if (first) *first = f;
   return m;
 }
@@ -238,7 +235,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
     ColRank c;
     if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c)) { m0(kb); return 1; }
     if (j && c.m && M > (1ull << 62) / c.m) {
-      M = rank_keys(key, n, T, (int32_t*)key, nullptr);
+      M = rank_keys(key, n, T, nullptr, nullptr);
       if (!M) { cr_free(&c); m0(kb); return 1; }
     }
     fold_col(key, n, T, &c, pG(x), j == 0);
@@ -253,9 +250,10 @@ int gkey(K cols, K* codes, K* order, K* first) {
   if (M <= 2 * n + 1024 && M < 2147483647ull) {
     // a narrow range: the values present, ranked by a count over the range, and each rank's
     // first row by an atomic minimum (rarely written: a row only lowers it in its first chunk)
-    uint8_t* seen = (uint8_t*)calloc(M + 1, 1);
-    int32_t* rank = seen ? (int32_t*)malloc(M * 4 + 4) : 0;
-    if (!rank) { free(seen); m0(cv); m0(kb); return 1; }
+    uint8_t* seen = (uint8_t*)gbig(M + 1);
+    int32_t* rank = seen ? (int32_t*)gbig(M * 4 + 4) : 0;
+    if (!rank) { gbfree(seen); m0(cv); m0(kb); return 1; }
+    pfor(M + 1, T, [&](uint64_t a, uint64_t b, int32_t) { memset(seen + a, 0, b - a); });
     // read before writing: threads storing into the same lines would take them from each other
     pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!__atomic_load_n(&seen[key[i]], __ATOMIC_RELAXED)) __atomic_store_n(&seen[key[i]], 1, __ATOMIC_RELAXED); });
     for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
@@ -289,15 +287,21 @@ int gkey(K cols, K* codes, K* order, K* first) {
         }
       });
     }
-    free(seen), free(rank);
+    gbfree(seen), gbfree(rank);
+  } else if (!order && !grp_hpart_off) {
+    // no order asked: numbered in order of first row by the partitioned hash tables, no sort
+    if (codesH(key, n, T, cd, &fv)) fv = 0;
+    ov = fv;
   } else {
     m = rank_keys(key, n, T, cd, &fv);
     ov = m ? an(m, T_LONG) : 0;
     if (ov) pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t g = a; g < b; g++) pJ(ov)[g] = (int64_t)g; });
   }
   m0(kb);
-  if (!fv || !ov) { m0(cv); if (ov) m0(ov); if (fv) m0(fv); err_clear(); return 1; }
-  *codes = cv, *order = ov, *first = fv;
+  if (!fv || !ov) { m0(cv); if (ov && ov != fv) m0(ov); if (fv) m0(fv); err_clear(); return 1; }
+  *codes = cv, *first = fv;
+  if (order) *order = ov;
+  else if (ov != fv) m0(ov);
   return 0;
 }
 

@@ -102,7 +102,7 @@ extern uint64_t grp_wide_above;
 // (the first column first); first, the first row of each code. 0 on success; 1 to decline (a
 // column of another kind or count, or memory short), with nothing allocated and no error text.
 // Borrows cols.
-int gkey(K cols, K* codes, K* order, K* first);
+int gkey(K cols, K* codes, K* order, K* first);  // order 0: none wanted
 K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x
 
 // ---- attributes -------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ struct HPart {
   AggGroups* G; int32_t agg, vw, ff; const void* vals; uint32_t maxng;
   void** cur; int32_t wide;         // group: write cursors of the position vectors
   uint32_t* gc;                     // group: rows of each group, by group number
+  int32_t* codes; int32_t* fr;      // codes: each row's group number, each group's first row
   AggGroups S;                      // dense aggregation: the aggregates by key less mn
 };
 
@@ -294,6 +295,22 @@ static void hp_walk(void* c, int32_t) {
   ag_free(&L);
 }
 
+// codes: each row's group number and each group's first row
+static void hp_cwalk(void* c, int32_t) {
+  HPart* h = (HPart*)c;
+  for (;;) {
+    uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
+    if (p >= NP) break;
+    uint32_t lo = h->off[p], hi = h->off[p + 1];
+    uint32_t* gno = h->first + lo;
+    for (uint32_t l = 0; l < h->ng[p]; l++) {
+      uint32_t g = h->rank[gno[l]];
+      h->fr[g] = (int32_t)gno[l], gno[l] = g;
+    }
+    for (const HEnt* e = h->ent + lo; e < h->ent + hi; e++) h->codes[e->row] = (int32_t)gno[e->loc];
+  }
+}
+
 // group: each group's key and row count at its group number
 static void hp_keys(void* c, int32_t) {
   HPart* h = (HPart*)c;
@@ -431,5 +448,17 @@ int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int f
   bool bad = h->failed;
   hp_free(h);
   if (bad) { ag_free(G); return -1; }
+  return 0;
+}
+
+int codesH(const int64_t* keys, uint64_t n, int32_t T, int32_t* codes, K* first) {
+  HPart* h = hp_build(keys, 3, 0, n, T, true);
+  if (!h) return 1;
+  par_run(h->T, hp_rank, h);
+  K f = an((uint32_t)h->m, T_INT);
+  h->codes = codes, h->fr = pI(f), h->next = 0;
+  par_run(h->T, hp_cwalk, h);
+  hp_free(h);
+  *first = f;
   return 0;
 }

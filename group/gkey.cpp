@@ -116,7 +116,12 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c) {
       return span_ranks(pG(x), 0, n, T, -128, 255, c);
     case T_CHAR: if (256 < room) { c->kind = 5, c->mn = 0, c->m = 256; return true; }
       return span_ranks(pG(x), 5, n, T, 0, 255, c);
-    case T_SHORT: return span_ranks(pH(x), 1, n, T, -32768, 65535, c);
+    case T_SHORT: {
+      int64_t mn, mx;
+      gmmP(pH(x), 1, n, T, &mn, &mx);
+      if ((uint64_t)(mx - mn) < room) { c->kind = 1, c->mn = mn, c->m = (uint64_t)(mx - mn) + 1; return true; }
+      return span_ranks(pH(x), 1, n, T, -32768, 65535, c);
+    }
     case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
     case T_LONG: case T_TSTAMP: case T_TSPAN: {
       int w = Tw[t] == 5 ? 2 : 3;
@@ -248,46 +253,28 @@ int gkey(K cols, K* codes, K* order, K* first) {
   int32_t* cd = pI(cv);
   uint64_t m = 0;
   if (M <= 2 * n + 1024 && M < 2147483647ull) {
-    // a narrow range: the values present, ranked by a count over the range, and each rank's
-    // first row by an atomic minimum (rarely written: a row only lowers it in its first chunk)
-    uint8_t* seen = (uint8_t*)gbig(M + 1);
-    int32_t* rank = seen ? (int32_t*)gbig(M * 4 + 4) : 0;
-    if (!rank) { gbfree(seen); m0(cv); m0(kb); return 1; }
-    pfor(M + 1, T, [&](uint64_t a, uint64_t b, int32_t) { memset(seen + a, 0, b - a); });
-    // read before writing: threads storing into the same lines would take them from each other
-    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!__atomic_load_n(&seen[key[i]], __ATOMIC_RELAXED)) __atomic_store_n(&seen[key[i]], 1, __ATOMIC_RELAXED); });
-    for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
+    // a narrow range: each value's first row by an atomic minimum (read before written, and
+    // rarely written: a row only lowers it in its chunk's first sight of the value), the
+    // values present ranked by one pass over the range, then each row's rank
+    int32_t* fk = (int32_t*)gbig(M * 4 + 4);
+    int32_t* rank = fk ? (int32_t*)gbig(M * 4 + 4) : 0;
+    if (!rank) { gbfree(fk); m0(cv); m0(kb); return 1; }
+    pfor(M, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t v = a; v < b; v++) fk[v] = INT32_MAX; });
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) {
+        int32_t* q = &fk[key[i]];
+        int32_t w = (int32_t)i, o = __atomic_load_n(q, __ATOMIC_RELAXED);
+        while (w < o && !__atomic_compare_exchange_n(q, &o, w, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+      }
+    });
+    for (uint64_t v = 0; v < M; v++) if (fk[v] != INT32_MAX) rank[v] = (int32_t)m++;
     ov = an(m, T_LONG), fv = ov ? an(m, T_INT) : 0;
     if (fv) {
       for (uint64_t g = 0; g < m; g++) pJ(ov)[g] = (int64_t)g;  // the codes are numbered in key order
-      int32_t* fr = pI(fv);
-      for (uint64_t g = 0; g < m; g++) fr[g] = INT32_MAX;
-      // few ranks: each chunk's first rows in a table of its own, then for each rank the first
-      // chunk that holds it (chunks are in row order); many: an atomic minimum per rank
-      int32_t* loc = m <= 65536 && (uint64_t)T * m <= (1u << 22) ? (int32_t*)malloc((size_t)T * m * 4) : 0;
-      if (loc) {
-        pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
-          int32_t* L = loc + (size_t)t * m;
-          for (uint64_t g = 0; g < m; g++) L[g] = INT32_MAX;
-          for (uint64_t i = a; i < b; i++) {
-            int32_t r = rank[key[i]];
-            cd[i] = r;
-            if (L[r] == INT32_MAX) L[r] = (int32_t)i;
-          }
-        });
-        for (uint64_t g = 0; g < m; g++)
-          for (int32_t t = 0; t < T; t++)
-            if (loc[(size_t)t * m + g] != INT32_MAX) { fr[g] = loc[(size_t)t * m + g]; break; }
-        free(loc);
-      } else pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-        for (uint64_t i = a; i < b; i++) {
-          int32_t r = rank[key[i]], w = (int32_t)i, o = __atomic_load_n(&fr[r], __ATOMIC_RELAXED);
-          cd[i] = r;
-          while (w < o && !__atomic_compare_exchange_n(&fr[r], &o, w, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
-        }
-      });
+      for (uint64_t v = 0, g = 0; v < M; v++) if (fk[v] != INT32_MAX) pI(fv)[g++] = fk[v];
+      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) cd[i] = rank[key[i]]; });
     }
-    gbfree(seen), gbfree(rank);
+    gbfree(fk), gbfree(rank);
   } else if (!order && !grp_hpart_off) {
     // no order asked: numbered in order of first row by the partitioned hash tables, no sort
     if (codesH(key, n, T, cd, &fv)) fv = 0;

@@ -25,7 +25,8 @@ void* gcalloc(size_t n, size_t m);
 void* grealloc(void* p, size_t n);
 // large scratch of the calling thread from the engine's heap (blocks of 8 MB and more on huge
 // pages): a repeat finds its pages mapped instead of faulting them in again, many threads at
-// once. Released by gbfree on the thread that took it; 0 when memory runs out (no error text).
+// once. Never on the pool's workers. Released by gbfree on the thread that took it; 0 when
+// memory runs out (no error text).
 void* gbig(size_t n);
 void* gbigz(size_t n);  // zeroed
 void gbfree(void* p);

@@ -250,13 +250,25 @@ static void hp_rank(void* c, int32_t t) {
   }
 }
 
+// a worker's local group arrays (no keys), from the C heap: the engine's heap serves the
+// calling thread only
+static bool la_alloc(AggGroups* g, uint64_t cap) {
+  cap = cap ? cap : 1;
+  *g = {};
+  g->row = (int32_t*)gmalloc(cap * 4), g->facc = (double*)gmalloc(cap * 8);
+  g->iacc = (int64_t*)gmalloc(cap * 8), g->cnt = (int64_t*)gmalloc(cap * 8);
+  g->cap = cap;
+  return g->row && g->facc && g->iacc && g->cnt;
+}
+static void la_free(AggGroups* g) { free(g->row), free(g->facc), free(g->iacc), free(g->cnt); }
+
 // per partition: the group numbers of its local groups, then the consumer's walk of its rows;
 // aggregates fold into a worker's local arrays (by local number) and move to their groups once
 static void hp_walk(void* c, int32_t) {
   HPart* h = (HPart*)c;
   AggGroups* G = h->G;
   AggGroups L = {};
-  if (G && ag_alloc(&L, h->maxng)) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
+  if (G && !la_alloc(&L, h->maxng)) { la_free(&L); __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
     if (p >= NP) break;
@@ -292,7 +304,7 @@ static void hp_walk(void* c, int32_t) {
       }
     }
   }
-  ag_free(&L);
+  la_free(&L);
 }
 
 // codes: each row's group number and each group's first row

@@ -124,7 +124,6 @@ K gaggT(K x) {
   }
   int agg = gagg_code(a[0]);
   if (agg < 0 || kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return gaggC(x);
-  if (T < 2) return gaggC(x);
   int kw = wcode(kt);
   int vw = 0, ff = 0;
   if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX) {
@@ -137,10 +136,14 @@ K gaggT(K x) {
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX ? (const void*)pG(vals) : nullptr;
   AggGroups G;
-  if (!(d < 4194304 && d + 1 <= 8 * n + 1024 && (uint64_t)T * (d + 1) <= 4194304)) {
-    // wide spans: partitioned hash tables, each group's rows folded in row order as serially
+  bool narrow = d < 4194304 && d + 1 <= 8 * n + 1024;
+  // one thread: the serial path, but for dense keys over a wide span
+  if (T < 2 && (narrow || d >= 2 * n)) return gaggC(x);
+  if (!(narrow && (uint64_t)T * (d + 1) <= 4194304)) {
+    // wide spans: partitioned hash tables (by range for dense keys), each group's rows folded
+    // in row order as serially
     if (grp_hpart_off || n < 262144 || kw < 1 ||
-        gagg_hash(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, T, &G))
+        gagg_hash(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, T, mn, d, &G))
       return gaggC(x);
     K r = gares(agg, vals, kt, kw, ff, &G);
     ag_free(&G);

@@ -16,7 +16,6 @@ extern uint64_t gagg_rowmax;
 extern int64_t gagg_fault;
 void* ag_malloc(size_t n);
 void* ag_calloc(size_t n, size_t w);
-void* ag_realloc(void* p, size_t n);
 
 // The group arrays, indexed by group number in order of first selected row.
 struct AggGroups {
@@ -27,6 +26,7 @@ struct AggGroups {
   int64_t* cnt;   // selected rows
   uint64_t cap, ng;
 };
+// on the calling thread (the arrays are blocks of its heap), never on the pool's workers
 int ag_alloc(AggGroups* g, uint64_t cap);  // 0 ok; 1 nothing held
 int ag_grow(AggGroups* g, uint64_t cap);   // arrays moved to cap entries; 1 when one failed
 void ag_free(AggGroups* g);

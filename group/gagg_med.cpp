@@ -15,6 +15,7 @@
 // block engine's pass that finds the groups, else after "count" in one pass over the rows or,
 // on the pool and for groups too many for the cache, over the rows moved into buckets of groups.
 #include "group/gagg.h"
+#include "group/hpart.h"
 #include "language/nyi.h"
 #include "arith/cast.h"
 #include "runtime/sym.h"
@@ -609,12 +610,24 @@ K gagg_lay(K x, int agg) {
     K r = sums1(keys, vals, kind, mask);
     if (r) { if (cm) m0(cm); m0(x); return r; }
   }
-  // integer keys over a narrow range: each row's key less the smallest is its slot, so rows
-  // need no codes
+  // integer keys over a narrow range, or dense (tuple codes, say: a span below the rows): each
+  // row's key less the smallest is its slot, so rows need no codes
   int64_t mn = 0, mx = -1;
   if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   bool direct = kt != T_SYM && n && d < 4194304 && d + 1 <= 8 * n + 1024;
+  if (!direct && kt != T_SYM && d < 2 * n && n >= 262144 && n < gagg_rowmax && !grp_hpart_off) {
+    // dense keys over a wide span (tuple codes, say): partitioned by range, summed by key
+    AggGroups G;
+    if (!gagg_hash(agg, pG(keys), kw, pG(vals), vt == T_FLOAT ? 3 : vw, vt == T_FLOAT, mask, n, par_thread_count(n),
+                   mn, d, &G)) {
+      K r = gares(agg, vals, kt, kw, 1, &G);
+      ag_free(&G);
+      if (cm) m0(cm);
+      m0(x);
+      return r;
+    }
+  }
   if (!direct && (kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= 65536 &&
       n < gagg_rowmax && par_thread_count(n) >= 2) {
     K r = lay_codes(x, keys, vals, vw, kind, cm ? cm : mk, mask);

@@ -16,34 +16,44 @@ static bool fault() {
 }
 void* ag_malloc(size_t n) { return fault() ? nullptr : malloc(n ? n : 1); }
 void* ag_calloc(size_t n, size_t w) { return fault() ? nullptr : calloc(n ? n : 1, w); }
-void* ag_realloc(void* p, size_t n) { return fault() ? nullptr : realloc(p, n ? n : 1); }
 
+// the group arrays are blocks of the engine's heap: one per group of millions of groups is
+// written all over, and a repeat finds their pages mapped
+static void* ag_big(size_t n) { return fault() ? nullptr : gbig(n); }
 int ag_alloc(AggGroups* g, uint64_t cap) {
   if (cap < 1) cap = 1;
-  g->key = (int64_t*)ag_malloc(cap * 8);
-  g->row = (int32_t*)ag_malloc(cap * 4);
-  g->facc = (double*)ag_malloc(cap * 8);
-  g->iacc = (int64_t*)ag_malloc(cap * 8);
-  g->cnt = (int64_t*)ag_malloc(cap * 8);
+  g->key = (int64_t*)ag_big(cap * 8);
+  g->row = (int32_t*)ag_big(cap * 4);
+  g->facc = (double*)ag_big(cap * 8);
+  g->iacc = (int64_t*)ag_big(cap * 8);
+  g->cnt = (int64_t*)ag_big(cap * 8);
   g->cap = cap, g->ng = 0;
   if (g->key && g->row && g->facc && g->iacc && g->cnt) return 0;
   ag_free(g);
   return 1;
 }
+// array p of old items of w bytes moved to cap items (false, p kept, when memory runs out)
+template <class V> static bool ag_move(V*& p, uint64_t old, uint64_t cap) {
+  V* q = (V*)ag_big(cap * sizeof(V));
+  if (!q) return false;
+  memcpy(q, p, old * sizeof(V));
+  gbfree(p);
+  p = q;
+  return true;
+}
 int ag_grow(AggGroups* g, uint64_t cap) {
-  int bad = 0;
-  void* p;
   // each array that moved is stored back at once, so a failure leaves every array freeable
-  if ((p = ag_realloc(g->key, cap * 8))) g->key = (int64_t*)p; else bad = 1;
-  if ((p = ag_realloc(g->row, cap * 4))) g->row = (int32_t*)p; else bad = 1;
-  if ((p = ag_realloc(g->facc, cap * 8))) g->facc = (double*)p; else bad = 1;
-  if ((p = ag_realloc(g->iacc, cap * 8))) g->iacc = (int64_t*)p; else bad = 1;
-  if ((p = ag_realloc(g->cnt, cap * 8))) g->cnt = (int64_t*)p; else bad = 1;
+  uint64_t o = g->cap < cap ? g->cap : cap;
+  int bad = !ag_move(g->key, o, cap);
+  bad |= !ag_move(g->row, o, cap);
+  bad |= !ag_move(g->facc, o, cap);
+  bad |= !ag_move(g->iacc, o, cap);
+  bad |= !ag_move(g->cnt, o, cap);
   if (!bad) g->cap = cap;
   return bad;
 }
 void ag_free(AggGroups* g) {
-  free(g->key), free(g->row), free(g->facc), free(g->iacc), free(g->cnt);
+  gbfree(g->key), gbfree(g->row), gbfree(g->facc), gbfree(g->iacc), gbfree(g->cnt);
   g->key = 0, g->row = 0, g->facc = 0, g->iacc = 0, g->cnt = 0;
   g->cap = g->ng = 0;
 }

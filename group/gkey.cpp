@@ -6,6 +6,7 @@
 // then numbered in that order (a table over a narrow range of combined keys, else a grade of
 // them). Group of a table and the grouped queries use it.
 #include "group/gagg.h"
+#include "group/hpart.h"
 #include "lists/find.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
@@ -115,7 +116,12 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c) {
       return span_ranks(pG(x), 0, n, T, -128, 255, c);
     case T_CHAR: if (256 < room) { c->kind = 5, c->mn = 0, c->m = 256; return true; }
       return span_ranks(pG(x), 5, n, T, 0, 255, c);
-    case T_SHORT: return span_ranks(pH(x), 1, n, T, -32768, 65535, c);
+    case T_SHORT: {
+      int64_t mn, mx;
+      gmmP(pH(x), 1, n, T, &mn, &mx);
+      if ((uint64_t)(mx - mn) < room) { c->kind = 1, c->mn = mn, c->m = (uint64_t)(mx - mn) + 1; return true; }
+      return span_ranks(pH(x), 1, n, T, -32768, 65535, c);
+    }
     case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
     case T_LONG: case T_TSTAMP: case T_TSPAN: {
       int w = Tw[t] == 5 ? 2 : 3;
@@ -170,9 +176,10 @@ static inline int64_t gat_(K g, int t, uint64_t k) {
   return t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
 }
 
-// the rank of each row's key among the distinct keys, by a grade of them: ranks into rank (may
-// alias key), the first row of each rank (the grade is stable) into *first when asked; the
-// count, or 0 when memory runs out
+// the rank of each row's key among the distinct keys, by a grade of them: ranks into rank, or
+// into key itself when rank is 0; the first row of each rank (the grade is stable) into *first
+// when asked; the count, or 0 when memory runs out. The keys are gathered in sorted order once,
+// so the passes that find their changes read them in order
 static uint64_t rank_keys(int64_t* key, uint64_t n, int32_t T, int32_t* rank, K* first) {
   K z = an(n, T_LONG);
   if (!z) { err_clear(); return 0; }
@@ -180,42 +187,37 @@ static uint64_t rank_keys(int64_t* key, uint64_t n, int32_t T, int32_t* rank, K*
   K g = asc(z);
   if (!g || _N(g) != n) { if (g) m0(g); err_clear(); return 0; }
   int gt = tp(g);
-  // the keys' changes in each chunk of the sorted order, then ranks from each chunk's base
   int32_t C = T < 1 ? 1 : T > 64 ? 64 : T;
+  int64_t* sk = (int64_t*)gbig(n * 8);
+  if (!sk) { m0(g); return 0; }
+  // the sorted keys, and the keys' changes in each chunk of them; then ranks from each chunk's base
   uint64_t cnt[65] = {0};
   pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {
-    uint64_t h = 0;
-    int64_t prev = a ? key[gat_(g, gt, a - 1)] : 0;
-    for (uint64_t k = a; k < b; k++) {
-      int64_t v = key[gat_(g, gt, k)];
-      h += k == 0 || v != prev;
-      prev = v;
-    }
+    for (uint64_t k = a; k < b; k++) sk[k] = key[gat_(g, gt, k)];
+    uint64_t h = a == 0 && b > a;
+    for (uint64_t k = a + 1; k < b; k++) h += sk[k] != sk[k - 1];
     cnt[c + 1] = h;
   });
+  // a chunk's first key against the previous chunk's last, once every chunk has its keys
+  for (int32_t c = 1; c < C; c++) {
+    uint64_t a = n * (uint64_t)c / (uint64_t)C;
+    if (a && a < n * (uint64_t)(c + 1) / (uint64_t)C && sk[a] != sk[a - 1]) cnt[c + 1]++;
+  }
   for (int32_t c = 0; c < C; c++) cnt[c + 1] += cnt[c];
   uint64_t m = cnt[C];
   K f = first ? an(m, T_INT) : 0;
-  if (first && !f) { m0(g); err_clear(); return 0; }
-  // rank aliasing key: each chunk reads the keys of its rows before any chunk writes them
-  int32_t* rk = rank;
-  bool alias = (void*)rank == (void*)key;
-  if (alias && !(rk = (int32_t*)malloc(n * 4 + 4))) { m0(g); if (f) m0(f); return 0; }
+  if (first && !f) { m0(g); gbfree(sk); err_clear(); return 0; }
   pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {
     int64_t r = (int64_t)cnt[c] - 1;
-    int64_t prev = a ? key[gat_(g, gt, a - 1)] : 0;
     for (uint64_t k = a; k < b; k++) {
-      int64_t q = gat_(g, gt, k), v = key[q];
-      if (k == 0 || v != prev) { r++; if (f) pI(f)[r] = (int32_t)q; }
-      prev = v;
-      rk[q] = (int32_t)r;
+      int64_t q = gat_(g, gt, k);
+      if (k == 0 || sk[k] != sk[k - 1]) { r++; if (f) pI(f)[r] = (int32_t)q; }
+      if (rank) rank[q] = (int32_t)r;
+      else key[q] = r;
     }
   });
   m0(g);
-  if (alias) {
-    pfor(n, C, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) key[i] = rk[i]; });
-    free(rk);
-  }
+  gbfree(sk);
   if (first) *first = f;
   return m;
 }
@@ -238,7 +240,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
     ColRank c;
     if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c)) { m0(kb); return 1; }
     if (j && c.m && M > (1ull << 62) / c.m) {
-      M = rank_keys(key, n, T, (int32_t*)key, nullptr);
+      M = rank_keys(key, n, T, nullptr, nullptr);
       if (!M) { cr_free(&c); m0(kb); return 1; }
     }
     fold_col(key, n, T, &c, pG(x), j == 0);
@@ -251,53 +253,42 @@ int gkey(K cols, K* codes, K* order, K* first) {
   int32_t* cd = pI(cv);
   uint64_t m = 0;
   if (M <= 2 * n + 1024 && M < 2147483647ull) {
-    // a narrow range: the values present, ranked by a count over the range, and each rank's
-    // first row by an atomic minimum (rarely written: a row only lowers it in its first chunk)
-    uint8_t* seen = (uint8_t*)calloc(M + 1, 1);
-    int32_t* rank = seen ? (int32_t*)malloc(M * 4 + 4) : 0;
-    if (!rank) { free(seen); m0(cv); m0(kb); return 1; }
-    // read before writing: threads storing into the same lines would take them from each other
-    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!__atomic_load_n(&seen[key[i]], __ATOMIC_RELAXED)) __atomic_store_n(&seen[key[i]], 1, __ATOMIC_RELAXED); });
-    for (uint64_t v = 0; v < M; v++) if (seen[v]) rank[v] = (int32_t)m++;
+    // a narrow range: each value's first row by an atomic minimum (read before written, and
+    // rarely written: a row only lowers it in its chunk's first sight of the value), the
+    // values present ranked by one pass over the range, then each row's rank
+    int32_t* fk = (int32_t*)gbig(M * 4 + 4);
+    int32_t* rank = fk ? (int32_t*)gbig(M * 4 + 4) : 0;
+    if (!rank) { gbfree(fk); m0(cv); m0(kb); return 1; }
+    pfor(M, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t v = a; v < b; v++) fk[v] = INT32_MAX; });
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) {
+        int32_t* q = &fk[key[i]];
+        int32_t w = (int32_t)i, o = __atomic_load_n(q, __ATOMIC_RELAXED);
+        while (w < o && !__atomic_compare_exchange_n(q, &o, w, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+      }
+    });
+    for (uint64_t v = 0; v < M; v++) if (fk[v] != INT32_MAX) rank[v] = (int32_t)m++;
     ov = an(m, T_LONG), fv = ov ? an(m, T_INT) : 0;
     if (fv) {
       for (uint64_t g = 0; g < m; g++) pJ(ov)[g] = (int64_t)g;  // the codes are numbered in key order
-      int32_t* fr = pI(fv);
-      for (uint64_t g = 0; g < m; g++) fr[g] = INT32_MAX;
-      // few ranks: each chunk's first rows in a table of its own, then for each rank the first
-      // chunk that holds it (chunks are in row order); many: an atomic minimum per rank
-      int32_t* loc = m <= 65536 && (uint64_t)T * m <= (1u << 22) ? (int32_t*)malloc((size_t)T * m * 4) : 0;
-      if (loc) {
-        pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
-          int32_t* L = loc + (size_t)t * m;
-          for (uint64_t g = 0; g < m; g++) L[g] = INT32_MAX;
-          for (uint64_t i = a; i < b; i++) {
-            int32_t r = rank[key[i]];
-            cd[i] = r;
-            if (L[r] == INT32_MAX) L[r] = (int32_t)i;
-          }
-        });
-        for (uint64_t g = 0; g < m; g++)
-          for (int32_t t = 0; t < T; t++)
-            if (loc[(size_t)t * m + g] != INT32_MAX) { fr[g] = loc[(size_t)t * m + g]; break; }
-        free(loc);
-      } else pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-        for (uint64_t i = a; i < b; i++) {
-          int32_t r = rank[key[i]], w = (int32_t)i, o = __atomic_load_n(&fr[r], __ATOMIC_RELAXED);
-          cd[i] = r;
-          while (w < o && !__atomic_compare_exchange_n(&fr[r], &o, w, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
-        }
-      });
+      for (uint64_t v = 0, g = 0; v < M; v++) if (fk[v] != INT32_MAX) pI(fv)[g++] = fk[v];
+      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) cd[i] = rank[key[i]]; });
     }
-    free(seen), free(rank);
+    gbfree(fk), gbfree(rank);
+  } else if (!order && !grp_hpart_off) {
+    // no order asked: numbered in order of first row by the partitioned hash tables, no sort
+    if (codesH(key, n, T, cd, &fv)) fv = 0;
+    ov = fv;
   } else {
     m = rank_keys(key, n, T, cd, &fv);
     ov = m ? an(m, T_LONG) : 0;
     if (ov) pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t g = a; g < b; g++) pJ(ov)[g] = (int64_t)g; });
   }
   m0(kb);
-  if (!fv || !ov) { m0(cv); if (ov) m0(ov); if (fv) m0(fv); err_clear(); return 1; }
-  *codes = cv, *order = ov, *first = fv;
+  if (!fv || !ov) { m0(cv); if (ov && ov != fv) m0(ov); if (fv) m0(fv); err_clear(); return 1; }
+  *codes = cv, *first = fv;
+  if (order) *order = ov;
+  else if (ov != fv) m0(ov);
   return 0;
 }
 

@@ -176,9 +176,8 @@ static K grpU(K x) {
 // tables: the rows' tuple codes, their groups ordered by first row, and the rows of the keys;
 // 0 when the codes decline (x then untouched)
 static K grpT(K x) {
-  K c, o, f;
-  if (gkey(pK(x)[1], &c, &o, &f)) return 0;
-  m0(o);
+  K c, f;
+  if (gkey(pK(x)[1], &c, nullptr, &f)) return 0;
   uint32_t n = nn(c), m = nn(f);
   K v = dense(pI(c), n, m);
   m0(c);

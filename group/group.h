@@ -28,6 +28,13 @@ extern int64_t grp_failat;
 void* gmalloc(size_t n);
 void* gcalloc(size_t n, size_t m);
 void* grealloc(void* p, size_t n);
+// large scratch of the calling thread from the engine's heap (blocks of 8 MB and more on huge
+// pages): a repeat finds its pages mapped instead of faulting them in again, many threads at
+// once. Never on the pool's workers. Released by gbfree on the thread that took it; 0 when
+// memory runs out (no error text).
+void* gbig(size_t n);
+void* gbigz(size_t n);  // zeroed
+void gbfree(void* p);
 
 // ---- chunks on the worker pool -----------------------------------------------------------------
 template <class F> struct PFor { F* f; uint64_t n; int32_t T; };
@@ -101,7 +108,7 @@ extern uint64_t grp_wide_above;
 // (the first column first); first, the first row of each code. 0 on success; 1 to decline (a
 // column of another kind or count, or memory short), with nothing allocated and no error text.
 // Borrows cols.
-int gkey(K cols, K* codes, K* order, K* first);
+int gkey(K cols, K* codes, K* order, K* first);  // order 0: none wanted
 K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x
 K paggC(K x);                    // builtin pagg: aggregates over partitions' columns by a dense key, or (); consumes x
 

@@ -21,6 +21,8 @@ struct HPart {
   const uint8_t* mask;
   uint64_t n;
   int32_t T;
+  int64_t mn;        // dense keys (span not above twice the rows): partition (key - mn) >> shift,
+  int32_t shift;     // numbered in a table by the key's place in it; shift < 0: by hash
   uint32_t* hist;    // T x NP: rows of slice t in partition p, then the cursor where they go
   uint32_t off[NP + 1];
   HEnt* ent;         // selected rows, partition-major
@@ -39,17 +41,15 @@ struct HPart {
   AggGroups* G; int32_t agg, vw, ff; const void* vals; uint32_t maxng;
   void** cur; int32_t wide;         // group: write cursors of the position vectors
   uint32_t* gc;                     // group: rows of each group, by group number
+  int32_t* codes; int32_t* fr;      // codes: each row's group number, each group's first row
+  AggGroups S;                      // dense aggregation: the aggregates by key less mn
 };
 
-// a large scratch array on huge pages: the scatter writes all over it
-static void* big(uint64_t bytes) {
-  void* p = gmalloc(bytes ? bytes : 1);
-  huge_advise(p, bytes);
-  return p;
-}
 
 static inline uint64_t slo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
-static inline uint32_t part(uint64_t k) { return (uint32_t)((k * PHI) >> (64 - PB)); }
+static inline uint32_t part(const HPart* h, uint64_t k) {
+  return h->shift < 0 ? (uint32_t)((k * PHI) >> (64 - PB)) : (uint32_t)((k - (uint64_t)h->mn) >> h->shift);
+}
 
 template <int W>
 static inline uint64_t key(const void* p, uint64_t i) {
@@ -63,7 +63,7 @@ static void count1(HPart* h, int t) {
   uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
   const uint8_t* mk = h->mask;
   for (uint64_t i = lo; i < hi; i++)
-    if (!mk || mk[i]) c[part(key<W>(h->keys, i))]++;
+    if (!mk || mk[i]) c[part(h, key<W>(h->keys, i))]++;
 }
 static void hp_count(void* c, int32_t t) {
   HPart* h = (HPart*)c;
@@ -81,7 +81,7 @@ static void scatter1(HPart* h, int t) {
   for (uint64_t i = lo; i < hi; i++) {
     if (mk && !mk[i]) continue;
     uint64_t k = key<W>(h->keys, i);
-    uint32_t c = cur[part(k)]++;
+    uint32_t c = cur[part(h, k)]++;
     e[c].key = k, e[c].row = (uint32_t)i;
     if (ev) ev[c] = (uint64_t)kat(h->vals, h->vw, i);
   }
@@ -145,6 +145,89 @@ static void hp_number(void* c, int32_t) {
   free(tk), free(ts);
 }
 
+// a value of an entry as a float, false for a null one (NaN; 0N of longs)
+static inline bool fval(const HPart* h, uint64_t v, double* o) {
+  if (h->ff) { memcpy(o, &v, 8); return *o == *o; }
+  if (h->vw == 3 && (int64_t)v == NJ) return false;
+  *o = (double)(int64_t)v;
+  return true;
+}
+// float sums and averages of a partition's keys s0.. (w of them): the non-null values laid out
+// key after key in row order and each key's added by the library's blocked sum; false for a
+// key of 2^20 values or more (the sum goes in chunks then) or when memory runs out
+struct FsumBuf { uint32_t* at; double* v; uint64_t cap; };
+static bool dsums(HPart* h, uint32_t p, uint64_t s0, uint64_t w, FsumBuf* b) {
+  uint32_t lo = h->off[p], hi = h->off[p + 1];
+  if (!b->at && !(b->at = (uint32_t*)gmalloc(((1ull << h->shift) + 1) * 4))) return false;
+  if (hi - lo > b->cap) {
+    free(b->v);
+    b->cap = hi - lo;
+    if (!(b->v = (double*)gmalloc(b->cap * 8))) return false;
+  }
+  AggGroups* S = &h->S;
+  memset(b->at, 0, (w + 1) * 4);
+  double x;
+  for (uint32_t e = lo; e < hi; e++)
+    if (fval(h, h->eval[e], &x)) b->at[h->ent[e].key - (uint64_t)h->mn - s0 + 1]++;
+  for (uint64_t q = 0; q < w; q++) {
+    uint32_t c = b->at[q + 1];
+    if (c >= (1u << 20)) return false;
+    S->iacc[s0 + q] = c;
+    b->at[q + 1] = b->at[q] + c;
+  }
+  for (uint32_t e = lo; e < hi; e++)
+    if (fval(h, h->eval[e], &x)) b->v[b->at[h->ent[e].key - (uint64_t)h->mn - s0]++] = x;
+  for (uint64_t q = 0, o = 0; q < w; q++) {
+    uint64_t c = (uint64_t)S->iacc[s0 + q];
+    S->facc[s0 + q] = pbs_serial(b->v + o, nullptr, c);
+    o += c;
+  }
+  return true;
+}
+// dense keys: each partition's rows folded into the aggregates of its span of keys (the first
+// row of a key flagged)
+static void hp_dfold(void* c, int32_t) {
+  HPart* h = (HPart*)c;
+  AggGroups* S = &h->S;
+  int agg = h->agg, ff = h->ff;
+  bool laid = agg == AG_AVG || (agg == AG_SUM && ff);
+  uint64_t w = 1ull << h->shift, span = S->cap;
+  FsumBuf b = {};
+  for (;;) {
+    uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
+    if (p >= NP || __atomic_load_n(&h->failed, __ATOMIC_RELAXED)) break;
+    uint64_t s0 = (uint64_t)p << h->shift, s1 = s0 + w < span ? s0 + w : span;
+    if (s0 >= span) continue;
+    for (uint64_t q = s0; q < s1; q++) S->facc[q] = ag_f0(agg), S->iacc[q] = ag_i0(agg, ff), S->cnt[q] = 0;
+    const uint64_t* ev = h->eval;
+    for (uint32_t e = h->off[p]; e < h->off[p + 1]; e++) {
+      const HEnt& x = h->ent[e];
+      uint64_t q = x.key - (uint64_t)h->mn;
+      if (!S->cnt[q]) S->row[q] = (int32_t)x.row, h->flag[x.row] = 1;
+      if (laid) S->cnt[q]++;
+      else ag_fold(S, q, 0, agg, ev ? ev + e : 0, 3, ff);
+      if (agg == AG_LAST) S->row[q] = (int32_t)x.row;
+    }
+    if (laid && !dsums(h, p, s0, s1 - s0, &b)) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); break; }
+  }
+  free(b.at), free(b.v);
+}
+// dense keys: the groups in order of first row, each from its key's aggregates
+static void hp_dgather(void* c, int32_t t) {
+  HPart* h = (HPart*)c;
+  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  uint64_t g = h->sbase[t];
+  const AggGroups* S = &h->S;
+  AggGroups* G = h->G;
+  for (uint64_t i = lo; i < hi; i++) {
+    if (!h->flag[i]) continue;
+    int64_t k = kat(h->keys, h->kw, i);
+    uint64_t q = (uint64_t)k - (uint64_t)h->mn;
+    G->key[g] = k, G->row[g] = S->row[q], G->facc[g] = S->facc[q], G->iacc[g] = S->iacc[q], G->cnt[g] = S->cnt[q];
+    g++;
+  }
+}
+
 // flags of each slice counted, then each flagged row given its group number (and, for
 // distinct, its key stored at that number)
 static void hp_flags(void* c, int32_t t) {
@@ -167,13 +250,25 @@ static void hp_rank(void* c, int32_t t) {
   }
 }
 
+// a worker's local group arrays (no keys), from the C heap: the engine's heap serves the
+// calling thread only
+static bool la_alloc(AggGroups* g, uint64_t cap) {
+  cap = cap ? cap : 1;
+  *g = {};
+  g->row = (int32_t*)gmalloc(cap * 4), g->facc = (double*)gmalloc(cap * 8);
+  g->iacc = (int64_t*)gmalloc(cap * 8), g->cnt = (int64_t*)gmalloc(cap * 8);
+  g->cap = cap;
+  return g->row && g->facc && g->iacc && g->cnt;
+}
+static void la_free(AggGroups* g) { free(g->row), free(g->facc), free(g->iacc), free(g->cnt); }
+
 // per partition: the group numbers of its local groups, then the consumer's walk of its rows;
 // aggregates fold into a worker's local arrays (by local number) and move to their groups once
 static void hp_walk(void* c, int32_t) {
   HPart* h = (HPart*)c;
   AggGroups* G = h->G;
   AggGroups L = {};
-  if (G && ag_alloc(&L, h->maxng)) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
+  if (G && !la_alloc(&L, h->maxng)) { la_free(&L); __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
     if (p >= NP) break;
@@ -209,7 +304,23 @@ static void hp_walk(void* c, int32_t) {
       }
     }
   }
-  ag_free(&L);
+  la_free(&L);
+}
+
+// codes: each row's group number and each group's first row
+static void hp_cwalk(void* c, int32_t) {
+  HPart* h = (HPart*)c;
+  for (;;) {
+    uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
+    if (p >= NP) break;
+    uint32_t lo = h->off[p], hi = h->off[p + 1];
+    uint32_t* gno = h->first + lo;
+    for (uint32_t l = 0; l < h->ng[p]; l++) {
+      uint32_t g = h->rank[gno[l]];
+      h->fr[g] = (int32_t)gno[l], gno[l] = g;
+    }
+    for (const HEnt* e = h->ent + lo; e < h->ent + hi; e++) h->codes[e->row] = (int32_t)gno[e->loc];
+  }
 }
 
 // group: each group's key and row count at its group number
@@ -230,19 +341,31 @@ static void hp_keys(void* c, int32_t) {
 
 static void hp_free(HPart* h) {
   if (!h) return;
-  free(h->hist), free(h->ent), free(h->eval), free(h->first), free(h->gcnt), free(h->flag), free(h->rank);
+  free(h->hist), gbfree(h->ent), gbfree(h->eval), gbfree(h->first), gbfree(h->gcnt), gbfree(h->flag), gbfree(h->rank);
+  ag_free(&h->S);
   free(h);
 }
 
-// partitions numbered and groups counted: h->m groups, flags set; 0 when memory ran out
+// partitions numbered and groups counted: h->m groups, flags set; 0 when memory ran out.
+// Keys of span (max - min) d from mn are dense when d is below twice the rows: partitioned by
+// range into NP slices of 2^shift keys and folded by key into the aggregate agg (ff: of floats)
 static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n, int32_t T, bool ranks,
-                       const void* vals = 0, int vw = 0) {
+                       const void* vals = 0, int vw = 0, int64_t mn = 0, uint64_t d = ~0ull, int agg = 0,
+                       int ff = 0) {
   HPart* h = (HPart*)gcalloc(1, sizeof(HPart));
   if (!h) return 0;
   h->keys = keys, h->kw = kw, h->mask = mask, h->n = n;
+  h->mn = mn, h->shift = -1, h->agg = agg, h->ff = ff;
+  bool dense = d < 2 * n;
+  if (!dense && (agg == AG_AVG || (agg == AG_SUM && ff))) { hp_free(h); return 0; }
+  if (dense) {
+    h->shift = 0;
+    while ((d >> h->shift) >= NP) h->shift++;
+    ranks = false;
+  }
   h->T = T < 1 ? 1 : T > 64 ? 64 : T;
   h->hist = (uint32_t*)gcalloc((uint64_t)h->T * NP, 4);
-  h->flag = (uint8_t*)gcalloc(n, 1);
+  h->flag = (uint8_t*)gbigz(n);
   if (!h->hist || !h->flag) { hp_free(h); return 0; }
   par_run(h->T, hp_count, h);
   uint32_t cum = 0;
@@ -252,16 +375,19 @@ static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n
   }
   h->off[NP] = cum;
   uint64_t E = cum ? cum : 1;
-  h->ent = (HEnt*)big(E * sizeof(HEnt));
-  h->first = (uint32_t*)big(E * 4);
-  h->gcnt = (uint32_t*)big(E * 4);
-  if (ranks) h->rank = (uint32_t*)big(n * 4);
+  h->ent = (HEnt*)gbig(E * sizeof(HEnt));
+  if (!dense) h->first = (uint32_t*)gbig(E * 4), h->gcnt = (uint32_t*)gbig(E * 4);
+  if (ranks) h->rank = (uint32_t*)gbig(n * 4);
   h->vals = vals, h->vw = vw;
-  if (vals) h->eval = (uint64_t*)big(E * 8);
-  if (!h->ent || !h->first || !h->gcnt || (ranks && !h->rank) || (vals && !h->eval)) { hp_free(h); return 0; }
+  if (vals) h->eval = (uint64_t*)gbig(E * 8);
+  if (!h->ent || (!dense && (!h->first || !h->gcnt)) || (ranks && !h->rank) || (vals && !h->eval) ||
+      (dense && ag_alloc(&h->S, d + 1))) {
+    hp_free(h);
+    return 0;
+  }
   par_run(h->T, hp_scatter, h);
   h->next = 0;
-  par_run(h->T, hp_number, h);
+  par_run(h->T, dense ? hp_dfold : hp_number, h);
   if (h->failed) { hp_free(h); return 0; }
   par_run(h->T, hp_flags, h);
   uint64_t m = 0;
@@ -315,18 +441,36 @@ K grpH(K x, int32_t T, uint64_t wide_above) {
 }
 
 int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
-              uint64_t n, int32_t T, AggGroups* G) {
+              uint64_t n, int32_t T, int64_t mn, uint64_t d, AggGroups* G) {
   if (kw < 1) return -1;
-  HPart* h = hp_build(keys, kw, mask, n, T, true, vals, ff ? 3 : vw);
+  HPart* h = hp_build(keys, kw, mask, n, T, true, vals, ff ? 3 : vw, mn, d, agg, ff);
   if (!h) return -1;
-  par_run(h->T, hp_rank, h);
   if (ag_alloc(G, h->m)) { hp_free(h); return -1; }
   G->ng = h->m;
+  if (h->shift >= 0) {
+    h->G = G;
+    par_run(h->T, hp_dgather, h);
+    hp_free(h);
+    return 0;
+  }
+  par_run(h->T, hp_rank, h);
   h->G = G, h->agg = agg, h->ff = ff, h->next = 0;
   for (uint32_t p = 0; p < NP; p++) h->maxng = h->ng[p] > h->maxng ? h->ng[p] : h->maxng;
   par_run(h->T, hp_walk, h);
   bool bad = h->failed;
   hp_free(h);
   if (bad) { ag_free(G); return -1; }
+  return 0;
+}
+
+int codesH(const int64_t* keys, uint64_t n, int32_t T, int32_t* codes, K* first) {
+  HPart* h = hp_build(keys, 3, 0, n, T, true);
+  if (!h) return 1;
+  par_run(h->T, hp_rank, h);
+  K f = an((uint32_t)h->m, T_INT);
+  h->codes = codes, h->fr = pI(f), h->next = 0;
+  par_run(h->T, hp_cwalk, h);
+  hp_free(h);
+  *first = f;
   return 0;
 }

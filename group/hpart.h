@@ -12,6 +12,12 @@ extern uint8_t grp_hpart_off;
 K unqH(K x, int32_t T);
 // group dict of a 16-, 32- or 64-bit vector; position vectors long when the count passes wide_above
 K grpH(K x, int32_t T, uint64_t wide_above);
-// grouped aggregation into G (allocated here, owned by the caller on success): 0, or -1 to decline
+// a code per row of 64-bit keys, groups numbered in order of first row, and each group's
+// first row (*first): 0, or 1 when memory runs out
+int codesH(const int64_t* keys, uint64_t n, int32_t T, int32_t* codes, K* first);
+// grouped aggregation into G (allocated here, owned by the caller on success): 0, or -1 to
+// decline. Keys of least mn and span d (max - min) below twice the rows (dense codes, say) are
+// partitioned by range and numbered by a table instead of hashed; for them alone, float sums and
+// averages are the library's sums of each group's non-null values (facc; iacc counts them)
 int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
-              uint64_t n, int32_t T, AggGroups* G);
+              uint64_t n, int32_t T, int64_t mn, uint64_t d, AggGroups* G);

@@ -13,6 +13,18 @@ static inline bool gfail() {
 void* gmalloc(size_t n) { return gfail() ? 0 : malloc(n); }
 void* gcalloc(size_t n, size_t m) { return gfail() ? 0 : calloc(n, m); }
 void* grealloc(void* p, size_t n) { return gfail() ? 0 : realloc(p, n); }
+void* gbig(size_t n) {
+  if (gfail()) return 0;
+  K x = anl(n / 8 + 1, T_LONG);
+  if (!x) { err_clear(); return 0; }
+  return pJ(x);
+}
+void* gbigz(size_t n) {
+  void* p = gbig(n);
+  if (p) memset(p, 0, n);
+  return p;
+}
+void gbfree(void* p) { if (p) m0((K)(uintptr_t)p); }
 
 static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 

@@ -58,6 +58,18 @@
 0#`
 > K.T@&~K.gt[40000;0]'[K.T;6]
 0#`
+-- group of a table of 300,000 rows of many groups numbers them by first row through the
+-- partitioned hash tables, with no sort: the groups that group of the tuple codes of an order
+-- gives, for the types whose six columns hold no strings
+> K.gc:{[t]k:!+t;c:*`gkey t k;g:=c;(t@*'.g)!.g}
+> K.g1:{[n;G;y;m]t:+(K.ks m)!(K.tb[n;G;y;1b])K.ks m;(=t)~K.gc t}
+> K.T10:10#K.T
+> K.T10@&~K.g1[300000;0]'[K.T10;6]
+0#`
+> K.T10@&~K.g1[300000;0]'[K.T10;2]
+0#`
+> K.T10@&~K.g1[300000;3]'[K.T10;3]
+0#`
 -- exec and update by several keys against the general path
 > K.cmp:{[q]a:q[];.[`QS.FP;();:;0];b:q[];.[`QS.FP;();:;1];a~b}
 > t:K.tb[300;4;`sym;1b]

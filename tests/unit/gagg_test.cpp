@@ -54,6 +54,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
   bool ff = vt == T_FLOAT && agg != AG_COUNT && agg != AG_FIRST && agg != AG_LAST;
   r.fl = (vt == T_FLOAT && agg != AG_COUNT) || agg == AG_AVG;
   std::unordered_map<int64_t, size_t> at;
+  at.reserve(k.size() < 4194304 ? k.size() : 4194304);
   std::vector<double> fs;
   std::vector<std::vector<double>> sv;  // "sum" of floats, "avg": the values summed
   std::vector<int64_t> is, cn;
@@ -267,6 +268,41 @@ TEST_F(Gagg, WideSpansThroughPartitionsAreSerialExactly) {
     grp_failat = -1;
     expect_ref_free(res, r, T_LONG);
   }
+}
+
+// Dense keys over a span too wide for the per-thread tables (tuple codes of millions of
+// groups): partitioned by range on the pool, every aggregate the serial fold's, float sums and
+// averages each group's pbs sum, the same bits at 1, 3 and many threads; nearly one group per
+// row, few rows per key, and keys of 2^20 values or more (their float sums go the chunked way).
+TEST_F(Gagg, DenseKeysOverWideSpans) {
+  const uint64_t n = 2200000, span = 4300000;
+  Data d;
+  fill(d, n, 57, -3000000, span, true);
+  std::vector<int64_t> few(d.keys), big(d.keys);
+  for (uint64_t i = 0; i < n; i++) {
+    few[i] = i % 5 ? -3000000 + (int64_t)(i % 997) * 4000 : few[i];
+    big[i] = i % 3 ? 7 : big[i];  // key 7: two thirds of the rows
+  }
+  for (const std::vector<int64_t>* k : {&d.keys, &few, &big})
+    for (auto [agg, v] : {std::pair{AG_SUM, 0}, {AG_SUM, 1}, {AG_COUNT, 0}, {AG_MIN, 0}, {AG_MAX, 2}, {AG_AVG, 2}, {AG_LAST, 1}}) {
+        int m = (agg + v) % 2;  // with a mask or without, by turns
+        SCOPED_TRACE("keys " + std::to_string(k == &few ? 1 : k == &big ? 2 : 0) + " agg " + std::to_string(agg) +
+                     " vals " + std::to_string(v) + " mask " + std::to_string(m));
+        Ref r = reference(agg, *k, d.vals[v], m ? &d.mask : nullptr);
+        K first = 0;
+        for (int t : {1, 3, 64}) {
+          threads(t);
+          int kt = t == 3 ? T_LONG : T_INT;
+          K mk = m ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : 0;
+          K x = mk ? lst({ai(agg), ivec(kt, *k), mR(d.vals[v]), mk}) : lst({ai(agg), ivec(kt, *k), mR(d.vals[v])});
+          K res = gaggT(x);
+          expect_ref(res, r, kt);
+          if (!::testing::Test::HasFatalFailure()) same_bits(res, &first);
+          if (res) m0(res);
+          if (::testing::Test::HasFatalFailure()) { if (first) m0(first); return; }
+        }
+        if (first) m0(first);
+      }
 }
 
 TEST_F(Gagg, ChunkedFloatSumsRepeatAcrossThreadCounts) {

@@ -301,7 +301,8 @@ K gtopC(K x) {
     uint64_t c = (uint64_t)pJ(gc)[i], s = take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
     most = s > most ? s : most;
   }
-  if (most > GT_MAXSORT) { m0(g); return gt_decline(x); }
+  // no group (no row selected): the general path gives the empty list its item's type
+  if (most > GT_MAXSORT || !ng) { m0(g); return gt_decline(x); }
   K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
   if (mk && tp(mk) == T_BOOL && !cm) { m0(g); m0(x); return 0; }
   // integer keys over a narrow range: each row's key less the smallest is its slot

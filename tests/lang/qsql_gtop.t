@@ -46,8 +46,8 @@ k| s     u     m
 -- them, so that ties are many. Results are matched, and their sorted column also compared as
 -- serialized, so that -0.0 and 0.0 (which ties keep in row order) and the sorted attribute are
 -- told apart; the select has max u beside it
-> G.VT:`float`long`int`short`date`timestamp`time`timespan`month`sym`bool
-> G.val:{[y;n]f:(-0.0 0.0 0.5 -0.5 0n 0.0 -0.0)n?7;f:@[f;&0=n?17;:;0w];f:@[f;&0=n?19;:;-0w];j:@[(n?20)-10;&0=n?7;:;0N];$[y=`float;f;y=`long;j;y=`int;`int$j;y=`short;`short$j;y=`date;`date$j;y=`timestamp;`timestamp$1000000000*j;y=`time;`time$j;y=`timespan;`timespan$j;y=`month;`month$j;y=`sym;`$'"abc"@n?3;01b@n?2]}
+> G.VT:`float`long`int`short`date`timestamp`time`timespan`month`minute`second`sym`bool
+> G.val:{[y;n]f:(-0.0 0.0 0.5 -0.5 0n 0.0 -0.0)n?7;f:@[f;&0=n?17;:;0w];f:@[f;&0=n?19;:;-0w];j:@[(n?20)-10;&0=n?7;:;0N];$[y=`float;f;y=`long;j;y=`int;`int$j;y=`short;`short$j;y=`date;`date$j;y=`timestamp;`timestamp$1000000000*j;y=`time;`time$j;y=`timespan;`timespan$j;y=`month;`month$j;y=`minute;`minute$j;y=`second;`second$j;y=`sym;`$'"abc"@n?3;01b@n?2]}
 > G.KT:`long`int`sym`date`short
 > G.key:{[y;n;g]k:$[g;n?g;!n];$[y=`long;1000*k;y=`int;`int$k;y=`sym;`$'$k;y=`date;`date$k;`short$k]}
 > G.tb:{[n;g;kt;vt]+`k`v`u!(G.key[kt;n;g];G.val[vt;n];n?100)}
@@ -66,7 +66,7 @@ k| s     u     m
 > G.run[((40,'1 3 20 0) cross G.KT) cross G.VT;G.C]
 ()
 -- exec, and takes past the single pass (17) on groups of 1 to 30 rows
-> G.run[(,40 3) cross (`long`sym) cross G.VT;(((2 17 0N) cross 1 0) cross ,`exec) cross 0 1]
+> G.run[(,40 3) cross (`long`sym) cross G.VT;(((0 1 2 17 0N) cross 1 0) cross ,`exec) cross 0 1]
 ()
 > G.run[((300,'10 40 0) cross ,`long) cross `float`long`int;(((16 17 29 30 31 0N) cross 1 0) cross ,`select) cross 0 1]
 ()
@@ -75,3 +75,9 @@ k| s     u     m
 ()
 > G.run[(,200000 0) cross (,`int) cross `float`long;(((,2) cross 1 0) cross ,`select) cross ,1]
 ()
+-- no row selected, no row at all, a value column marked sorted: the general path's answer
+> G.e:{[q]q:qrw q;.[`QS.FP;();:;0];r:. q;.[`QS.FP;();:;1];G.same[. q;r]}
+> t:([]k:1 2 1 3 2 1;v:1 5 2 0N 7 4.0;u:1 2 3 4 5 6)
+> s:`v xasc t
+> G.e'("select r:2#{x@>x}v by k from t where u>10";"exec 2#{x@>x}v by k from t where u>10";"select r:{x@<x}v by k from 0#t";"exec {x@<x}v by k from s";"exec 2#{x@<x}v by k from s where u>1")
+1 1 1 1 1

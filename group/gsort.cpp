@@ -104,12 +104,12 @@ static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i
   }
 }
 
-// (k, row) into the first h of len items in (key, row) order, rows coming in ascending order:
-// a later row goes in only below a strictly greater key (when all len are held, the last
-// falls out)
-static inline void gt_ins(int64_t* bk, uint32_t* br, uint32_t* h, uint64_t len, int64_t k, uint32_t row) {
-  if (*h == len && k >= bk[len - 1]) return;
-  uint64_t p = *h < len ? (*h)++ : len - 1;
+// (k, row) into the first h (held, at most len) of len items in (key, row) order, rows coming
+// in ascending order: a later row goes in only below a strictly greater key (when all len are
+// held, the last falls out)
+static inline void gt_ins(int64_t* bk, uint32_t* br, uint64_t h, uint64_t len, int64_t k, uint32_t row) {
+  if (h == len && k >= bk[len - 1]) return;
+  uint64_t p = h < len ? h : len - 1;
   while (p > 0 && bk[p - 1] > k) bk[p] = bk[p - 1], br[p] = br[p - 1], p--;
   bk[p] = k, br[p] = row;
 }
@@ -118,20 +118,22 @@ static inline void gt_ins(int64_t* bk, uint32_t* br, uint32_t* h, uint64_t len, 
 enum : uint64_t { GT_FEW = 16 };
 static void gt_few(const int64_t* kk, const uint32_t* rr, uint64_t cn, uint64_t len, uint32_t* br) {
   int64_t bk[GT_FEW];
-  uint32_t h = 0;
-  for (uint64_t q = 0; q < cn; q++) gt_ins(bk, br, &h, len, kk[q], rr[q]);
+  for (uint64_t q = 0; q < cn; q++) gt_ins(bk, br, q < len ? q : len, len, kk[q], rr[q]);
 }
 
 // n# of a group's sorted values for n up to GT_FEW, with no layout: each of T slices keeps
 // every group's first len items of its rows in one pass, and each group then takes the first
 // len of the slices' items, slice after slice (rows ascending), repeated when the group has
-// fewer. A slice's entry for a group, stride bytes: the items held (32 bits, then 32 spare),
-// len keys, len rows, so that a row's update touches one entry.
+// fewer. A slice's entry for a group (or for a key's slot), stride bytes: its rows seen and
+// its first row (32 bits each), len keys, len rows, so that a row's update touches one entry.
 struct GtTop {
   GtRows* L;
-  uint64_t len, ng, stride;
-  uint8_t* st;  // T x ng entries; each slice clears its own
+  uint64_t len, ne, stride;  // ne entries per slice
+  uint8_t* st;               // T x ne entries; each slice clears its own
+  uint64_t ng;               // groups, and the entry of each (null: group g's is entry g)
+  const uint32_t* g2e;
   K* out;
+  uint8_t* full;             // set for a group of exactly len rows
   int vw;
   uint64_t step, next;
 };
@@ -143,8 +145,8 @@ template <class V> static void gt_top1(GtTop* j, int32_t t) {
   uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
   const V* v = (const V*)L->vals;
   uint64_t len = j->len, sw = j->stride;
-  uint8_t* st = j->st + (uint64_t)t * j->ng * sw;
-  memset(st, 0, j->ng * sw);
+  uint8_t* st = j->st + (uint64_t)t * j->ne * sw;
+  memset(st, 0, j->ne * sw);
   bool desc = L->desc;
   // the entries of rows some way ahead are fetched while this row's is updated: the groups'
   // entries outgrow the cache, and each row's update waits on its entry
@@ -163,7 +165,9 @@ template <class V> static void gt_top1(GtTop* j, int32_t t) {
     uint32_t *h, *br;
     int64_t* bk;
     gt_ent(st + (uint64_t)g * sw, len, &h, &bk, &br);
-    gt_ins(bk, br, h, len, gt_key<V>(v[i], desc), (uint32_t)i);
+    if (!h[0]) h[1] = (uint32_t)i;
+    gt_ins(bk, br, h[0] < len ? h[0] : len, len, gt_key<V>(v[i], desc), (uint32_t)i);
+    h[0]++;
   }
 }
 static void gt_top(void* c, int32_t t) {
@@ -177,19 +181,23 @@ static void gt_top(void* c, int32_t t) {
 }
 static void gt_merge(void* c, int32_t) {
   GtTop* j = (GtTop*)c;
-  uint64_t len = j->len, ng = j->ng;
+  uint64_t len = j->len, ng = j->ng, ne = j->ne;
   for (;;) {
     uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
     if (g >= ng) break;
     for (uint64_t e = g + j->step < ng ? g + j->step : ng; g < e; g++) {
       int64_t fk[GT_FEW];
-      uint32_t fr[GT_FEW], fh = 0;
+      uint32_t fr[GT_FEW];
+      uint64_t fh = 0, rows = 0, en = j->g2e ? j->g2e[g] : g;
       for (int32_t t = 0; t < j->L->T; t++) {
         uint32_t *h, *br;
         int64_t* bk;
-        gt_ent(j->st + ((uint64_t)t * ng + g) * j->stride, len, &h, &bk, &br);
-        for (uint32_t q = 0; q < *h; q++) gt_ins(fk, fr, &fh, len, bk[q], br[q]);
+        gt_ent(j->st + ((uint64_t)t * ne + en) * j->stride, len, &h, &bk, &br);
+        rows += h[0];
+        for (uint64_t q = 0; q < h[0] && q < len; q++, fh++) gt_ins(fk, fr, fh < len ? fh : len, len, bk[q], br[q]);
       }
+      fh = fh < len ? fh : len;
+      if (j->full) j->full[g] = rows == len;
       void* o = (void*)pG(j->out[g]);
       for (uint64_t q = 0, s = 0; q < len && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, j->L->vals, fr[s]);
     }
@@ -277,6 +285,75 @@ static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step)
   return ok;
 }
 
+// Integer keys over a narrow range, n# for n up to GT_FEW: one pass keeps each key slot's
+// first len items and first row per slice, with no pass of "count" before it; the groups are
+// the slots with rows, in order of their first rows. False when it does not apply (*res unset).
+static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t len, int vw, K* res) {
+  int kt = tp(keys), kw = wcode(kt);
+  uint64_t n = nn(keys);
+  if (kt == T_SYM || n < 65536) return false;
+  int32_t TJ = par_thread_count(n), T = TJ;
+  int64_t mn, mx;
+  gmmP(pG(keys), kw, n, TJ, &mn, &mx);
+  uint64_t S = (uint64_t)mx - (uint64_t)mn + 1;
+  if (S == 0 || S > 4194304 || S > 2 * n + 1024 || S * len > 8388608) return false;
+  while (T > 1 && (uint64_t)T * S * len > 8388608) T--;
+  uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
+  K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
+  if (!st) { err_clear(); return false; }
+  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr};
+  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0};
+  par_run(T, gt_top, &j);
+  // each slot's first row (that of the first slice with its rows) marked among the rows
+  uint64_t* bm = (uint64_t*)calloc((n + 63) / 64, 8);
+  uint64_t ng = 0;
+  for (uint64_t e = 0; bm && e < S; e++)
+    for (int32_t t = 0; t < T; t++) {
+      const uint32_t* h = (const uint32_t*)(j.st + ((uint64_t)t * S + e) * sw);
+      if (h[0]) { bm[h[1] >> 6] |= 1ull << (h[1] & 63), ng++; break; }
+    }
+  if (!bm || !ng) {
+    free(bm), m0(st);
+    *res = mR(ce[T_LIST]);  // no row selected: the general path gives the empty list its item's type
+    return bm || (err_clear(), false);
+  }
+  K gk = an((uint32_t)ng, kt), fr = an((uint32_t)ng, T_INT), out = an((uint32_t)ng, T_LIST);
+  uint32_t* g2e = (uint32_t*)malloc(ng * 4);
+  uint8_t* full = (uint8_t*)malloc(ng);
+  bool ok = gk && fr && out && g2e && full;
+  if (out) for (uint64_t g = 0; g < ng; g++) pK(out)[g] = 0;
+  for (uint64_t g = 0; g < ng && ok; g++) ok = (pK(out)[g] = an((uint32_t)len, tp(vals))) != 0;
+  if (ok) {
+    uint64_t g = 0;
+    for (uint64_t w = 0; w < (n + 63) / 64; w++)
+      for (uint64_t b = bm[w]; b; b &= b - 1) {
+        uint64_t r = w * 64 + (uint64_t)__builtin_ctzll(b);
+        int64_t k = kat(pG(keys), kw, r);
+        kput(gk, kw, g, k), pI(fr)[g] = (int32_t)r, g2e[g] = (uint32_t)((uint64_t)k - (uint64_t)mn), g++;
+      }
+    uint64_t step = ng / (8 * (uint64_t)TJ);
+    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.full = full, j.step = step < 1 ? 1 : step > 64 ? 64 : step;
+    par_run(TJ, gt_merge, &j);
+    if (!desc)  // as the whole group's ascending sort is marked (see gtopC)
+      for (uint64_t q = 0; q < ng; q++) if (full[q]) HD(pK(out)[q])->attr = A_SORTED;
+  }
+  free(bm), free(g2e), free(full), m0(st);
+  if (!ok) {
+    if (gk) m0(gk);
+    if (fr) m0(fr);
+    if (out) {
+      for (uint64_t g = 0; g < ng; g++) if (!pK(out)[g]) pK(out)[g] = mR(ce[T_LIST]);
+      m0(out);
+    }
+    err_clear();
+    return false;
+  }
+  K r = an(3, T_LIST);
+  pK(r)[0] = gk, pK(r)[1] = out, pK(r)[2] = fr;
+  *res = r;
+  return true;
+}
+
 K gtopC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 4 && nn(x) != 5)) return gt_decline(x);
   K* a = pK(x);
@@ -289,12 +366,21 @@ K gtopC(K x) {
       (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return gt_decline(x);
   uint64_t n = nn(keys);
+  K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
+  if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
+  const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
+  K res;
+  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
+    if (cm) m0(cm);
+    m0(x);
+    return res;
+  }
   // the groups of "count" over the same rows
   K q = an(nn(x) - 1, T_LIST);
   pK(q)[0] = asym(us("count")), pK(q)[1] = mR(keys), pK(q)[2] = mR(vals);
   if (mk) pK(q)[3] = mR(mk);
   K g = gaggT(q);
-  if (!g || tp(g) != T_LIST || nn(g) != 3) { m0(x); return g; }
+  if (!g || tp(g) != T_LIST || nn(g) != 3) { if (cm) m0(cm); m0(x); return g; }
   K gk = pK(g)[0], gc = pK(g)[1];
   uint64_t ng = nn(gk), most = 0;
   for (uint64_t i = 0; i < ng; i++) {
@@ -302,9 +388,7 @@ K gtopC(K x) {
     most = s > most ? s : most;
   }
   // no group (no row selected): the general path gives the empty list its item's type
-  if (most > GT_MAXSORT || !ng) { m0(g); return gt_decline(x); }
-  K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
-  if (mk && tp(mk) == T_BOOL && !cm) { m0(g); m0(x); return 0; }
+  if (most > GT_MAXSORT || !ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
   // integer keys over a narrow range: each row's key less the smallest is its slot
   int kw = wcode(kt);
   int64_t mn = 0, mx = -1;
@@ -322,7 +406,7 @@ K gtopC(K x) {
     for (uint64_t i = 0; i < ng; i++) s2g[(uint64_t)kat(pG(gk), kw, i) - (uint64_t)mn] = (int32_t)i;
   }
   GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
-              mk ? pG(cm ? cm : mk) : nullptr, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr};
+              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr};
   int32_t TJ = par_thread_count(n);
   uint64_t step = ng / (8 * (uint64_t)TJ);
   step = step < 1 ? 1 : step > 64 ? 64 : step;
@@ -335,7 +419,7 @@ K gtopC(K x) {
     L.T = T;
     uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
     K st = anl((uint64_t)T * ng * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
-    GtTop j = {&L, len, ng, sw, st ? (uint8_t*)pJ(st) : nullptr, pK(out), vw == 4 ? 3 : vw, step, 0};
+    GtTop j = {&L, len, ng, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, nullptr, pK(out), nullptr, vw == 4 ? 3 : vw, step, 0};
     if ((ok = st)) {
       par_run(T, gt_top, &j);
       par_run(TJ, gt_merge, &j);

@@ -4,10 +4,13 @@
 // n items taken from the group's sorted values as # takes them (repeated when the group has
 // fewer). The groups (keys, first rows, order) are those of "count" over the same rows, so the
 // result sits beside the other aggregates of a select: (keys; one vector per group; first rows).
-// The rows are laid out group after group in row order by one counting pass, then each group is
-// sorted on the pool by (order key, row): the grade's stable order, NaN lowest and -0.0 equal to
-// 0.0 for floats, 0N lowest for integers and temporal values. Declines (the empty general list)
-// for other value or key types and for groups whose sorted part passes GT_MAXSORT.
+// Order is by (order key, row): the grade's stable order, NaN lowest and -0.0 equal to 0.0 for
+// floats, 0N lowest for integers and temporal values. For n up to GT_FEW each slice of rows
+// keeps every group's first n in one pass (by integer keys of a narrow range with no pass of
+// "count" before it); otherwise the rows are laid out group after group in row order by one
+// counting pass and each group is sorted on the pool. Declines (the empty general list) for
+// other value or key types, for no row selected, and for groups whose sorted part passes
+// GT_MAXSORT.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/nyi.h"

@@ -24,8 +24,8 @@ extern const V8 v8[32];
 struct VerbRow { const char* glyph; const char* title1; const char* title2; };
 extern const VerbRow vrow[32];
 
-// named builtins: 104 searched names, then trv hdel exit qcm rcn gkey tbar pagg, then the slot of unknown names
-enum : int { SYM1_N = 112, SYM1_SEARCH = 104, SYM1_UNKNOWN = 112 };
+// named builtins: 104 searched names, then trv hdel exit qcm rcn gkey tbar pagg gtop, then the slot of unknown names
+enum : int { SYM1_N = 113, SYM1_SEARCH = 104, SYM1_UNKNOWN = 113 };
 struct Sym1 {
   int32_t s[SYM1_N + 1];         // packed ids (names of up to 4 bytes); the last unused (0)
   V1 arr[SYM1_N + 1];            // slot i serves name s[i]; the last every unknown name ('domain)
@@ -33,7 +33,7 @@ struct Sym1 {
   K operator()(int32_t id, K x) const;  // call the builtin named by id with x (consumed)
 };
 extern const Sym1 sym1;
-int sym1_slot(int32_t id);  // slot for a name id (107 when unknown)
+int sym1_slot(int32_t id);  // slot for a name id (SYM1_UNKNOWN when unknown)
 
 // packed id of a name of up to 4 bytes (little-endian), as symbol interning makes it
 static constexpr int32_t pk4(const char* s) {

@@ -199,7 +199,7 @@ QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix
 / each aggregate's result; several sums, counts, averages, minima and maxima in one call, else
 / the float sums and the averages, when several, first in one call
 QS.gm:{[k;m;fs;vs]w:$[(1<#fs)&&/(*:'fs)in QS.AM;!#fs;&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs]];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]
- r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[k;m]
+ r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];(f 0)~`gtop;QS.gt[f;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[k;m]
  $[()~R;r'[fs;vs];[o:&~(!#fs)in w;x:@[(#fs)#,();w;:;{[R;y](R 0;y;R 2)}[R]'R 1];$[#o;@[x;o;:;r'[fs o;vs o]];x]]]}
 / the groups in the order of their keys: the tuple codes' order o of several keys, else a sort;
 / each result column an expression over the aggregates' values
@@ -213,7 +213,7 @@ QS.AM:`sum`count`avg`min`max
 QS.AW:`wavg`wsum`var`dev`med`svar`sdev`cov`scov`cor
 QS.A2:`wavg`wsum`cov`scov`cor
 QS.AWF:QS.gv'QS.AW
-QS.fa2:{[d;w]f:QS.fa[d;w];$[()~f;QS.fw[d;w];f]}
+QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;~()~f:QS.fw[d;w];f;QS.gs[d;w]]}
 QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in !d;();~QS.AWF[QS.AW?f]~QS.gv f;()
  ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in QS.A2;(f;*:'1_w);()]}
 QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
@@ -232,6 +232,14 @@ QS.gv3:{[f;s;c]$[()~s;();()~c;();[r:@[(s 1)%-1+c 1;&0=c 1;:;0n];(s 0;$[f~`sdev;%
 QS.gcv:{[f;k;m;v]r:`gagg $[m~(::);(`comom;k;v);(`comom;k;v;m)];$[()~r;();(r 0;QS.gc3[f]. r 1;r 2)]}
 QS.gc3:{[f;s;sx;sy;c]$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
 QS.sm:{[m;x]$[m~(::);x;m&x]}
+/ a group's values sorted, {x@>x} or {x@<x} of a column, and n# of that (n a long atom, not
+/ negative): (`gtop; column; 1 descending, 0 ascending; n, 0N for all), else (); gtop gives
+/ each group's list as the grade and # give it
+QS.SI:({x@>x};{x@<x})
+QS.TK:*`p "a#b"
+QS.gs:{[d;w]$[~`A~@w;();2=#w;QS.gs1[d;w;0N];~3=#w;();~QS.TK~*w;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();2=#w 2;QS.gs1[d;w 2;w 1];()]}
+QS.gs1:{[d;w;n]$[~QS.isc[d;w 1];();(*w)~QS.SI 0;(`gtop;*w 1;1;n);(*w)~QS.SI 1;(`gtop;*w 1;0;n);()]}
+QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}

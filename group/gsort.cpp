@@ -1,0 +1,453 @@
+// gsort.cpp: the builtin `gtop`, each group's values in the order of a grade: the list a query
+// gives for {x@>x} or {x@<x} of a column by keys, or n# of it. (dir; keys; vals; n[; mask]):
+// dir 1 descending (the grade >), 0 ascending (<); n a long atom, 0N for the whole group, else
+// n items taken from the group's sorted values as # takes them (repeated when the group has
+// fewer). The groups (keys, first rows, order) are those of "count" over the same rows, so the
+// result sits beside the other aggregates of a select: (keys; one vector per group; first rows).
+// Order is by (order key, row): the grade's stable order, NaN lowest and -0.0 equal to 0.0 for
+// floats, 0N lowest for integers and temporal values. For n up to GT_FEW each slice of rows
+// keeps every group's first n in one pass (by integer keys of a narrow range with no pass of
+// "count" before it); otherwise the rows are laid out group after group in row order by one
+// counting pass and each group is sorted on the pool. Declines (the empty general list) for
+// other value or key types, for no row selected, and for groups whose sorted part passes
+// GT_MAXSORT.
+#include "group/gagg.h"
+#include "arith/cast.h"
+#include "language/nyi.h"
+#include "lists/find.h"
+#include "runtime/err.h"
+#include "runtime/par.h"
+#include "runtime/sym.h"
+#include <algorithm>
+#include <string.h>
+#include <type_traits>
+
+// A group sorts on one thread: past this many items the general path's grade is the faster.
+enum : uint64_t { GT_MAXSORT = 65536 };
+
+struct GtItem { int64_t k; uint32_t r; };
+
+// the order key of a value: the grade's order as a signed 64-bit value (descending as its
+// complement, so that both directions sort ascending on (key, row))
+template <class V> static inline int64_t gt_key(V x, bool desc) {
+  int64_t k;
+  if constexpr (std::is_floating_point_v<V>) k = fkey(x);
+  else k = (int64_t)x;
+  return desc ? ~k : k;
+}
+
+// The selected rows and their order keys laid out group after group in row order by a
+// counting pass over T slices: each row's group (-1 for none) from its code less base through
+// s2g (direct slots), or the code itself (found among the groups: ng for none).
+struct GtRows {
+  const void* codes;
+  int cw;
+  int64_t base;
+  const int32_t* s2g;
+  uint64_t m, ng, n;
+  const uint8_t* mask;
+  const void* vals;
+  int vw;  // value width code 1..3; 4 floats
+  bool desc;
+  int32_t T;
+  uint32_t* cnt;  // T x ng: rows of slice t per group, then the slice's cursors
+  uint32_t* rows;
+  int64_t* keys;
+};
+static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
+  if (j->mask && !j->mask[i]) return -1;
+  uint64_t c = (uint64_t)kat(j->codes, j->cw, i) - (uint64_t)j->base;
+  if (j->s2g) return c < j->m ? j->s2g[c] : -1;
+  return c < j->ng ? (int64_t)c : -1;
+}
+template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
+  uint64_t lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
+  uint32_t* cn = j->cnt + (uint64_t)t * j->ng;
+  const V* v = (const V*)j->vals;
+  bool desc = j->desc;
+  for (uint64_t i = lo; i < hi; i++) {
+    int64_t g = gt_grp(j, i);
+    if (g < 0) continue;
+    if (PUT) {
+      uint32_t p = cn[g]++;
+      j->rows[p] = (uint32_t)i, j->keys[p] = gt_key<V>(v[i], desc);
+    } else cn[g]++;
+  }
+}
+template <bool PUT> static void gt_lay(void* c, int32_t t) {
+  GtRows* j = (GtRows*)c;
+  switch (j->vw) {
+    case 1: gt_lay1<PUT, int16_t>(j, t); break;
+    case 2: gt_lay1<PUT, int32_t>(j, t); break;
+    case 3: gt_lay1<PUT, int64_t>(j, t); break;
+    default: gt_lay1<PUT, double>(j, t);
+  }
+}
+
+struct GtJob {
+  const void* vals;
+  int vw;               // value width code 1..3 (floats 3)
+  int64_t take;         // items per group, -1 the whole group
+  uint64_t ng;
+  const uint64_t* off;  // ng + 1 offsets into rows and keys
+  const uint32_t* rows;
+  const int64_t* keys;
+  K* out;               // the groups' result vectors, made before the jobs
+  uint64_t step, next;
+  GtItem* buf[64];
+  uint64_t cap[64];
+  bool fail[64];
+};
+
+static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i) {
+  switch (vw) {
+    case 1: ((int16_t*)o)[j] = ((const int16_t*)v)[i]; break;
+    case 2: ((int32_t*)o)[j] = ((const int32_t*)v)[i]; break;
+    default: ((int64_t*)o)[j] = ((const int64_t*)v)[i];
+  }
+}
+
+// (k, row) into the first h (held, at most len) of len items in (key, row) order, rows coming
+// in ascending order: a later row goes in only below a strictly greater key (when all len are
+// held, the last falls out)
+static inline void gt_ins(int64_t* bk, uint32_t* br, uint64_t h, uint64_t len, int64_t k, uint32_t row) {
+  if (h == len && k >= bk[len - 1]) return;
+  uint64_t p = h < len ? h : len - 1;
+  while (p > 0 && bk[p - 1] > k) bk[p] = bk[p - 1], br[p] = br[p - 1], p--;
+  bk[p] = k, br[p] = row;
+}
+
+// A group's first len (< its count, at most GT_FEW) in (key, row) order, in one pass.
+enum : uint64_t { GT_FEW = 16 };
+static void gt_few(const int64_t* kk, const uint32_t* rr, uint64_t cn, uint64_t len, uint32_t* br) {
+  int64_t bk[GT_FEW];
+  for (uint64_t q = 0; q < cn; q++) gt_ins(bk, br, q < len ? q : len, len, kk[q], rr[q]);
+}
+
+// n# of a group's sorted values for n up to GT_FEW, with no layout: each of T slices keeps
+// every group's first len items of its rows in one pass, and each group then takes the first
+// len of the slices' items, slice after slice (rows ascending), repeated when the group has
+// fewer. A slice's entry for a group (or for a key's slot), stride bytes: its rows seen and
+// its first row (32 bits each), len keys, len rows, so that a row's update touches one entry.
+struct GtTop {
+  GtRows* L;
+  uint64_t len, ne, stride;  // ne entries per slice
+  uint8_t* st;               // T x ne entries; each slice clears its own
+  uint64_t ng;               // groups, and the entry of each (null: group g's is entry g)
+  const uint32_t* g2e;
+  K* out;
+  uint8_t* full;             // set for a group of exactly len rows
+  int vw;
+  uint64_t step, next;
+};
+static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
+  *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
+}
+template <class V> static void gt_top1(GtTop* j, int32_t t) {
+  GtRows* L = j->L;
+  uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
+  const V* v = (const V*)L->vals;
+  uint64_t len = j->len, sw = j->stride;
+  uint8_t* st = j->st + (uint64_t)t * j->ne * sw;
+  memset(st, 0, j->ne * sw);
+  bool desc = L->desc;
+  // the entries of rows some way ahead are fetched while this row's is updated: the groups'
+  // entries outgrow the cache, and each row's update waits on its entry
+  enum : uint64_t { AHEAD = 16 };
+  for (uint64_t i = lo; i < hi && i < lo + AHEAD; i++) {
+    int64_t g = gt_grp(L, i);
+    if (g >= 0) __builtin_prefetch(st + (uint64_t)g * sw, 1);
+  }
+  for (uint64_t i = lo; i < hi; i++) {
+    if (i + AHEAD < hi) {
+      int64_t f = gt_grp(L, i + AHEAD);
+      if (f >= 0) __builtin_prefetch(st + (uint64_t)f * sw, 1);
+    }
+    int64_t g = gt_grp(L, i);
+    if (g < 0) continue;
+    uint32_t *h, *br;
+    int64_t* bk;
+    gt_ent(st + (uint64_t)g * sw, len, &h, &bk, &br);
+    if (!h[0]) h[1] = (uint32_t)i;
+    gt_ins(bk, br, h[0] < len ? h[0] : len, len, gt_key<V>(v[i], desc), (uint32_t)i);
+    h[0]++;
+  }
+}
+static void gt_top(void* c, int32_t t) {
+  GtTop* j = (GtTop*)c;
+  switch (j->L->vw) {
+    case 1: gt_top1<int16_t>(j, t); break;
+    case 2: gt_top1<int32_t>(j, t); break;
+    case 3: gt_top1<int64_t>(j, t); break;
+    default: gt_top1<double>(j, t);
+  }
+}
+static void gt_merge(void* c, int32_t) {
+  GtTop* j = (GtTop*)c;
+  uint64_t len = j->len, ng = j->ng, ne = j->ne;
+  for (;;) {
+    uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
+    if (g >= ng) break;
+    for (uint64_t e = g + j->step < ng ? g + j->step : ng; g < e; g++) {
+      int64_t fk[GT_FEW];
+      uint32_t fr[GT_FEW];
+      uint64_t fh = 0, rows = 0, en = j->g2e ? j->g2e[g] : g;
+      for (int32_t t = 0; t < j->L->T; t++) {
+        uint32_t *h, *br;
+        int64_t* bk;
+        gt_ent(j->st + ((uint64_t)t * ne + en) * j->stride, len, &h, &bk, &br);
+        rows += h[0];
+        for (uint64_t q = 0; q < h[0] && q < len; q++, fh++) gt_ins(fk, fr, fh < len ? fh : len, len, bk[q], br[q]);
+      }
+      fh = fh < len ? fh : len;
+      if (j->full) j->full[g] = rows == len;
+      void* o = (void*)pG(j->out[g]);
+      for (uint64_t q = 0, s = 0; q < len && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, j->L->vals, fr[s]);
+    }
+  }
+}
+
+static void gt_run(void* c, int32_t t) {
+  GtJob* j = (GtJob*)c;
+  auto lt = [](const GtItem& a, const GtItem& b) { return a.k < b.k || (a.k == b.k && a.r < b.r); };
+  for (;;) {
+    uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
+    if (g >= j->ng) break;
+    for (uint64_t e = g + j->step < j->ng ? g + j->step : j->ng; g < e; g++) {
+      uint64_t c0 = j->off[g], cn = j->off[g + 1] - c0;
+      uint64_t len = j->take < 0 ? cn : (uint64_t)j->take;
+      void* o = (void*)pG(j->out[g]);
+      if (!len) continue;
+      if (len < cn && len <= GT_FEW) {
+        uint32_t br[GT_FEW];
+        gt_few(j->keys + c0, j->rows + c0, cn, len, br);
+        for (uint64_t q = 0; q < len; q++) gt_put(o, j->vw, q, j->vals, br[q]);
+        continue;
+      }
+      if (cn > j->cap[t]) {
+        GtItem* b = (GtItem*)realloc(j->buf[t], cn * sizeof(GtItem));
+        if (!b) { j->fail[t] = true; return; }
+        j->buf[t] = b, j->cap[t] = cn;
+      }
+      GtItem* p = j->buf[t];
+      for (uint64_t q = 0; q < cn; q++) p[q] = {j->keys[c0 + q], j->rows[c0 + q]};
+      if (len < cn) std::partial_sort(p, p + len, p + cn, lt);
+      else std::sort(p, p + cn, lt);
+      for (uint64_t q = 0, s = 0; q < len; q++, s = s + 1 == cn ? 0 : s + 1) gt_put(o, j->vw, q, j->vals, p[s].r);
+    }
+  }
+}
+
+// an integer atom's value (immediate or boxed long)
+static bool gt_int(K a, int64_t* v) {
+  if (tp(a) == T_IA) { *v = isimm(a) ? ip(a) : 0; return isimm(a); }
+  if (tp(a) == T_JA && !isimm(a)) { *v = bxj(a); return true; }
+  return false;
+}
+
+static K gt_decline(K x) { m0(x); return mR(ce[T_LIST]); }
+
+// the value width code of a type gtop sorts, -1 for others
+static int gt_vw(int t) {
+  if (t == T_FLOAT) return 4;
+  if (t == T_SHORT) return 1;
+  if (t == T_INT || t == T_LONG || (t >= T_DATE && t <= T_TSPAN)) return Tw[t] == 5 ? 2 : Tw[t] == 6 ? 3 : -1;
+  return -1;
+}
+
+// Each group's values laid out group after group, then sorted on the pool.
+static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step) {
+  uint64_t n = L->n, ng = L->ng;
+  int32_t T = par_thread_count(n);
+  while (T > 1 && (uint64_t)T * (ng + 1) > 8388608) T--;
+  uint32_t* cnt = (uint32_t*)calloc((uint64_t)T * ng + 1, 4);
+  K rows = anl(n + 1, T_INT), lk = rows ? anl(n + 1, T_LONG) : 0;
+  uint64_t* off = (uint64_t*)malloc((ng + 1) * 8);
+  bool ok = cnt && rows && lk && off;
+  if (!lk) err_clear();
+  if (ok) {
+    L->T = T, L->cnt = cnt, L->rows = (uint32_t*)pI(rows), L->keys = pJ(lk);
+    par_run(T, gt_lay<false>, L);
+    uint64_t o = 0;
+    for (uint64_t i = 0; i < ng; i++) {
+      off[i] = o;
+      for (int32_t t = 0; t < T; t++) { uint32_t* c = cnt + (uint64_t)t * ng + i; uint32_t k = *c; *c = (uint32_t)o; o += k; }
+    }
+    off[ng] = o;
+    par_run(T, gt_lay<true>, L);
+    GtJob j;
+    memset(&j, 0, sizeof j);
+    j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;
+    j.rows = (const uint32_t*)pI(rows), j.keys = pJ(lk), j.out = pK(out), j.step = step;
+    par_run(TJ, gt_run, &j);
+    for (int t = 0; t < 64; t++) ok &= !j.fail[t], free(j.buf[t]);
+  }
+  free(cnt), free(off);
+  if (rows) m0(rows);
+  if (lk) m0(lk);
+  return ok;
+}
+
+// Integer keys over a narrow range, n# for n up to GT_FEW: one pass keeps each key slot's
+// first len items and first row per slice, with no pass of "count" before it; the groups are
+// the slots with rows, in order of their first rows. False when it does not apply (*res unset).
+static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t len, int vw, K* res) {
+  int kt = tp(keys), kw = wcode(kt);
+  uint64_t n = nn(keys);
+  if (kt == T_SYM || n < 65536) return false;
+  int32_t TJ = par_thread_count(n), T = TJ;
+  int64_t mn, mx;
+  gmmP(pG(keys), kw, n, TJ, &mn, &mx);
+  uint64_t S = (uint64_t)mx - (uint64_t)mn + 1;
+  if (S == 0 || S > 4194304 || S > 2 * n + 1024 || S * len > 8388608) return false;
+  while (T > 1 && (uint64_t)T * S * len > 8388608) T--;
+  uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
+  K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
+  if (!st) { err_clear(); return false; }
+  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr};
+  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0};
+  par_run(T, gt_top, &j);
+  // each slot's first row (that of the first slice with its rows) marked among the rows
+  uint64_t* bm = (uint64_t*)calloc((n + 63) / 64, 8);
+  uint64_t ng = 0;
+  for (uint64_t e = 0; bm && e < S; e++)
+    for (int32_t t = 0; t < T; t++) {
+      const uint32_t* h = (const uint32_t*)(j.st + ((uint64_t)t * S + e) * sw);
+      if (h[0]) { bm[h[1] >> 6] |= 1ull << (h[1] & 63), ng++; break; }
+    }
+  if (!bm || !ng) {
+    free(bm), m0(st);
+    *res = mR(ce[T_LIST]);  // no row selected: the general path gives the empty list its item's type
+    return bm || (err_clear(), false);
+  }
+  K gk = an((uint32_t)ng, kt), fr = an((uint32_t)ng, T_INT), out = an((uint32_t)ng, T_LIST);
+  uint32_t* g2e = (uint32_t*)malloc(ng * 4);
+  uint8_t* full = (uint8_t*)malloc(ng);
+  bool ok = gk && fr && out && g2e && full;
+  if (out) for (uint64_t g = 0; g < ng; g++) pK(out)[g] = 0;
+  for (uint64_t g = 0; g < ng && ok; g++) ok = (pK(out)[g] = an((uint32_t)len, tp(vals))) != 0;
+  if (ok) {
+    uint64_t g = 0;
+    for (uint64_t w = 0; w < (n + 63) / 64; w++)
+      for (uint64_t b = bm[w]; b; b &= b - 1) {
+        uint64_t r = w * 64 + (uint64_t)__builtin_ctzll(b);
+        int64_t k = kat(pG(keys), kw, r);
+        kput(gk, kw, g, k), pI(fr)[g] = (int32_t)r, g2e[g] = (uint32_t)((uint64_t)k - (uint64_t)mn), g++;
+      }
+    uint64_t step = ng / (8 * (uint64_t)TJ);
+    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.full = full, j.step = step < 1 ? 1 : step > 64 ? 64 : step;
+    par_run(TJ, gt_merge, &j);
+    if (!desc)  // as the whole group's ascending sort is marked (see gtopC)
+      for (uint64_t q = 0; q < ng; q++) if (full[q]) HD(pK(out)[q])->attr = A_SORTED;
+  }
+  free(bm), free(g2e), free(full), m0(st);
+  if (!ok) {
+    if (gk) m0(gk);
+    if (fr) m0(fr);
+    if (out) {
+      for (uint64_t g = 0; g < ng; g++) if (!pK(out)[g]) pK(out)[g] = mR(ce[T_LIST]);
+      m0(out);
+    }
+    err_clear();
+    return false;
+  }
+  K r = an(3, T_LIST);
+  pK(r)[0] = gk, pK(r)[1] = out, pK(r)[2] = fr;
+  *res = r;
+  return true;
+}
+
+K gtopC(K x) {
+  if (isimm(x) || tp(x) != T_LIST || (nn(x) != 4 && nn(x) != 5)) return gt_decline(x);
+  K* a = pK(x);
+  K dir = a[0], keys = a[1], vals = a[2], nk = a[3], mk = nn(x) == 5 ? a[4] : 0;
+  int64_t take, d;
+  if (!gt_int(dir, &d) || !gt_int(nk, &take) || isimm(keys) || isimm(vals)) return gt_decline(x);
+  int vw = gt_vw(tp(vals)), kt = tp(keys);
+  if (vw < 0 || (d != 0 && d != 1) || (take < 0 && take != NJ) || (take != NJ && (uint64_t)take > GT_MAXSORT) || nn(vals) != nn(keys) || kt < T_BYTE ||
+      kt > T_SYM || kt == T_FLOAT || kt == T_CHAR || nn(keys) >= gagg_rowmax ||
+      (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
+    return gt_decline(x);
+  uint64_t n = nn(keys);
+  K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
+  if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
+  const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
+  K res;
+  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
+    if (cm) m0(cm);
+    m0(x);
+    return res;
+  }
+  // the groups of "count" over the same rows
+  K q = an(nn(x) - 1, T_LIST);
+  pK(q)[0] = asym(us("count")), pK(q)[1] = mR(keys), pK(q)[2] = mR(vals);
+  if (mk) pK(q)[3] = mR(mk);
+  K g = gaggT(q);
+  if (!g || tp(g) != T_LIST || nn(g) != 3) { if (cm) m0(cm); m0(x); return g; }
+  K gk = pK(g)[0], gc = pK(g)[1];
+  uint64_t ng = nn(gk), most = 0;
+  for (uint64_t i = 0; i < ng; i++) {
+    uint64_t c = (uint64_t)pJ(gc)[i], s = take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
+    most = s > most ? s : most;
+  }
+  // no group (no row selected): the general path gives the empty list its item's type
+  if (most > GT_MAXSORT || !ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
+  // integer keys over a narrow range: each row's key less the smallest is its slot
+  int kw = wcode(kt);
+  int64_t mn = 0, mx = -1;
+  if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
+  uint64_t span = (uint64_t)mx - (uint64_t)mn;
+  bool direct = kt != T_SYM && n && span < 4194304 && span + 1 <= 8 * n + 1024;
+  K codes = direct ? mR(keys) : fnd(gk, mR(keys));
+  int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
+  K out = an((uint32_t)ng, T_LIST);
+  bool ok = codes && (!direct || s2g) && out;
+  if (out) for (uint64_t i = 0; i < ng; i++) pK(out)[i] = 0;
+  for (uint64_t i = 0; i < ng && ok; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
+  if (ok && direct) {
+    memset(s2g, 0xff, (span + 1) * 4);
+    for (uint64_t i = 0; i < ng; i++) s2g[(uint64_t)kat(pG(gk), kw, i) - (uint64_t)mn] = (int32_t)i;
+  }
+  GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
+              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr};
+  int32_t TJ = par_thread_count(n);
+  uint64_t step = ng / (8 * (uint64_t)TJ);
+  step = step < 1 ? 1 : step > 64 ? 64 : step;
+  // few items of each group: kept per slice in one pass while the slices' items stay few
+  uint64_t len = take == NJ ? 0 : (uint64_t)take;
+  int32_t T = TJ;
+  while (T > 1 && (uint64_t)T * ng * len > 8388608) T--;
+  bool few = ok && len && len <= GT_FEW && ng * len <= 8388608;
+  if (few) {
+    L.T = T;
+    uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
+    K st = anl((uint64_t)T * ng * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
+    GtTop j = {&L, len, ng, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, nullptr, pK(out), nullptr, vw == 4 ? 3 : vw, step, 0};
+    if ((ok = st)) {
+      par_run(T, gt_top, &j);
+      par_run(TJ, gt_merge, &j);
+      m0(st);
+    } else err_clear();
+  } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, take, out, TJ, step);
+  // an ascending sort of a whole group is marked sorted, as the sort x@<x marks it (and n#
+  // of it when n is the group's count, which # gives as it is)
+  if (ok && d == 0)
+    for (uint64_t i = 0; i < ng; i++) if (nn(pK(out)[i]) == (uint64_t)pJ(gc)[i]) HD(pK(out)[i])->attr = A_SORTED;
+  free(s2g);
+  if (codes) m0(codes);
+  if (cm) m0(cm);
+  m0(x);
+  if (!ok) {
+    if (out) {  // the vectors made so far released with the list
+      for (uint64_t i = 0; i < ng; i++) if (!pK(out)[i]) pK(out)[i] = mR(ce[T_LIST]);
+      m0(out);
+    }
+    m0(g);
+    err_clear();
+    return mR(ce[T_LIST]);
+  }
+  K r = an(3, T_LIST);
+  pK(r)[0] = mR(gk), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
+  m0(g);
+  return r;
+}

@@ -52,10 +52,9 @@ px                px1                  sz        sz1
 > \l pi
 > T:t
 > ND:0
--- (a condition on the partition column int fails as int names the cast: those queries fail
--- alike every way)
-> ck[5 9 12 20;`int]
-(4
+> V:5 9 12 20
+> ck[V;`int]
+(8
  1 1 1 1 1 1 1 1)
 
 -- the own column files: the symbol columns' indexes 32-bit, integer columns stored narrow
@@ -66,8 +65,9 @@ px                px1                  sz        sz1
 > \l po
 > T:t
 > ND:0
-> ck[2021.01.01 2021.01.02 2021.01.05 2021.01.05;`date]
-(7
+> V:2021.01.01 2021.01.02 2021.01.05 2021.01.05
+> ck[V;`date]
+(8
  1 1 1 1 1 1 1 1)
 > select first s,last s,sum px,avg px,count i from t
 s   s1  px                px1                  x

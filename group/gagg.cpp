@@ -105,10 +105,10 @@ K gaggT(K x) {
     }
   }
   // symbols whose slots in the pool make a range narrow enough for direct tables go as those
-  // slots, int keys; the groups' symbols are the keys at their rows. One thread finds a few
-  // distinct symbols faster by their ids in a table that stays in the cache, but float sums
-  // take the slots at every thread count, so that their groups' values meet the same path
-  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 && (T >= 2 || many || gagg_laid(gagg_code(a[0]), vals))) {
+  // slots, int keys; the groups' symbols are the keys at their rows. One thread finds them
+  // faster by their ids, but float sums take the slots at every thread count, so that their
+  // groups' values meet the same path
+  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 && (T >= 2 || gagg_laid(gagg_code(a[0]), vals))) {
     K c = 0;
     uint64_t S = 0;
     if (!sym_slots(keys, T, &c, &S)) {
@@ -132,6 +132,18 @@ K gaggT(K x) {
   } else if (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)) return gaggC(x);
   if (mk && (isimm(mk) || tp(mk) != T_BYTE || nn(mk) != n)) return gaggC(x);
   int64_t mn, mx;
+  if (T < 2) {
+    // one thread takes the serial path, which finds the keys' range itself, unless the keys may
+    // be dense over a wide span: integers whose sample shows a span of a million or more
+    if (kt == T_SYM) return gaggC(x);
+    uint64_t st = n >> 12;
+    mn = mx = kat(pG(keys), kw, 0);
+    for (uint64_t i = st; i < n; i += st) {
+      int64_t k = kat(pG(keys), kw, i);
+      mn = k < mn ? k : mn, mx = k > mx ? k : mx;
+    }
+    if ((uint64_t)mx - (uint64_t)mn < 1048576) return gaggC(x);
+  }
   gmmP(pG(keys), kw, n, T, &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX ? (const void*)pG(vals) : nullptr;

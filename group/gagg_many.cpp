@@ -242,6 +242,14 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
     j.off[q] = rec;
     rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
   }
+  // one thread takes symbols by their ids, aggregate by aggregate, where every aggregate is
+  // exact in any order (no float sum or average, whose bits must come from one path at every
+  // thread count)
+  if (kt == T_SYM && T < 2) {
+    bool exact = true;
+    for (int q = 0; q < k; q++) exact &= j.kind[q] == MK_CNT || j.kind[q] == MK_ISUM || j.kind[q] == MK_MIN || j.kind[q] == MK_MAX;
+    if (exact) return 0;
+  }
   // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
   // misses the cache once for all its aggregates
   j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;

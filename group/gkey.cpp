@@ -7,7 +7,9 @@
 // them). Group of a table and the grouped queries use it.
 #include "group/gagg.h"
 #include "group/hpart.h"
+#include "language/apply.h"
 #include "lists/find.h"
+#include "lists/grade.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
 
@@ -20,9 +22,15 @@ struct ColRank {
   uint32_t* tbl;       // rank by value - mn (kinds 0-3; none: value - mn itself); rank by code (kind 4)
   K codes;             // kind 4: an integer vector of one code per row (any width)
   uint64_t m;          // distinct values (the span's width when there is no table)
+  K dict;              // when asked: the distinct values in rank order, of the column's type
 };
 
-static void cr_free(ColRank* c) { free(c->tbl); if (c->codes) m0(c->codes); c->tbl = 0, c->codes = 0; }
+static void cr_free(ColRank* c) {
+  free(c->tbl);
+  if (c->codes) m0(c->codes);
+  if (c->dict) m0(c->dict);
+  c->tbl = 0, c->codes = 0, c->dict = 0;
+}
 
 static inline int64_t ival(const void* p, int w, uint64_t i) {
   switch (w) {
@@ -71,7 +79,8 @@ static void mark_span(const V* v, uint64_t n, int32_t T, int64_t mn, uint32_t* t
 }
 
 // ranks by value over [mn, mn + span]: presence, then each present value's place among them
-static bool span_ranks(const void* p, int w, uint64_t n, int32_t T, int64_t mn, uint64_t span, ColRank* c) {
+// (and, into a vector of type dt when it is not 0, the present values in order)
+static bool span_ranks(const void* p, int w, uint64_t n, int32_t T, int64_t mn, uint64_t span, ColRank* c, int dt = 0) {
   uint32_t* t = (uint32_t*)calloc(span + 1, 4);
   if (!t) return false;
   switch (w) {
@@ -84,15 +93,29 @@ static bool span_ranks(const void* p, int w, uint64_t n, int32_t T, int64_t mn, 
   uint32_t r = 0;
   for (uint64_t v = 0; v <= span; v++) { uint32_t h = t[v]; t[v] = r; r += h; }
   c->kind = w, c->mn = mn, c->tbl = t, c->m = r;
+  if (dt && (c->dict = an(r, dt))) {
+    int dw = w == 5 ? 0 : w;
+    for (uint64_t v = 0; v <= span; v++)
+      if ((v == span ? r : t[v + 1]) != t[v]) kput(c->dict, dw, t[v], mn + (int64_t)v);
+  }
   return true;
 }
 
-// codes of each row among distinct values d (any order), ranked by d's grade; consumes d, codes
-static bool code_ranks(K d, K codes, ColRank* c) {
+// codes of each row among distinct values d (any order), ranked by d's grade; consumes d, codes.
+// With dt, the distinct values in rank order too, as a vector of type dt (of d's width)
+static bool code_ranks(K d, K codes, ColRank* c, int dt = 0) {
   uint64_t m = _N(d);
+  if (dt && Tw[dt] == Tw[tp(d)]) {
+    if ((c->dict = an(m, dt))) memcpy(pG(c->dict), pG(d), m << (Tw[dt] - 3));
+  }
   K g = asc(d);
   uint32_t* t = g && _N(g) == m ? (uint32_t*)malloc(m * 4 + 4) : 0;
-  if (!t) { if (g) m0(g); m0(codes); err_clear(); return false; }
+  if (t && c->dict) {
+    K v = i1(c->dict, mR(g));
+    m0(c->dict);
+    if (!(c->dict = v)) err_clear();
+  }
+  if (!t) { if (g) m0(g); m0(codes); if (c->dict) m0(c->dict), c->dict = 0; err_clear(); return false; }
   int gt = tp(g);
   for (uint64_t k = 0; k < m; k++) {
     int64_t q = gt == T_BYTE ? pB(g)[k] : gt == T_SHORT ? pH(g)[k] : gt == T_INT ? pI(g)[k] : pJ(g)[k];
@@ -103,24 +126,66 @@ static bool code_ranks(K d, K codes, ColRank* c) {
   return true;
 }
 
+// symbols by their slots in the symbol pool, a dense range when the pool's names are near one
+// another: each slot's symbol marked (read before written), the symbols present ranked by name,
+// and the slots' ranks as the table of codes; false to take the encoder instead
+static bool slot_ranks(K x, uint64_t n, int32_t T, ColRank* c, int dt) {
+  K codes;
+  uint64_t S;
+  if (sym_slots(x, T, &codes, &S)) { err_clear(); return false; }
+  if (S > 4194304 || S > 2 * n + 1024) { m0(codes); return false; }
+  int64_t* own = (int64_t*)calloc(S + 1, 8);
+  if (!own) { m0(codes); return false; }
+  const int32_t* id = pI(x);
+  const int32_t* cd = pI(codes);
+  pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) {
+      int64_t* q = &own[cd[i]];
+      if (!__atomic_load_n(q, __ATOMIC_RELAXED)) __atomic_store_n(q, (int64_t)(1ull << 32 | (uint32_t)id[i]), __ATOMIC_RELAXED);
+    }
+  });
+  // the symbols present, in slot order (slot s's symbol into own[m], its slot into at[m])
+  uint64_t m = 0;
+  uint32_t* at = (uint32_t*)malloc(S * 4 + 4);
+  int32_t* ids = (int32_t*)malloc(S * 4 + 4);
+  int32_t* rank = (int32_t*)malloc(S * 4 + 4);
+  uint32_t* tbl = (uint32_t*)malloc(S * 4 + 4);
+  bool ok = at && ids && rank && tbl;
+  if (ok) {
+    for (uint64_t v = 0; v < S; v++)
+      if (own[v]) ids[m] = (int32_t)(uint32_t)own[v], at[m++] = (uint32_t)v;
+    ok = sym_ranks(ids, m, par_thread_count(m), rank);
+  }
+  if (ok && dt) ok = (c->dict = an(m, T_SYM)) != 0;
+  if (ok) {
+    for (uint64_t q = 0; q < m; q++) {
+      tbl[at[q]] = (uint32_t)rank[q];
+      if (c->dict) pI(c->dict)[rank[q]] = ids[q];
+    }
+    c->kind = 4, c->tbl = tbl, c->codes = codes, c->m = m, tbl = 0;
+  } else m0(codes), err_clear();
+  free(own), free(at), free(ids), free(rank), free(tbl);
+  return ok;
+}
+
 // the ranks of column x of n rows; false for a column of another count or kind (no error text).
 // An integer column whose span fits in room takes its values less the minimum as they are:
 // the numbering over the narrow range of the combined keys that follows ranks them anyway,
 // so no pass marks the values present
-static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c) {
+static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c, bool want) {
   memset(c, 0, sizeof *c);
   if (isimm(x) || _N(x) != n) return false;
-  int t = tp(x);
+  int t = tp(x), dt = want ? t : 0;
   switch (t) {
     case T_BYTE: if (256 < room) { c->kind = 0, c->mn = -128, c->m = 256; return true; }
-      return span_ranks(pG(x), 0, n, T, -128, 255, c);
+      return span_ranks(pG(x), 0, n, T, -128, 255, c, dt);
     case T_CHAR: if (256 < room) { c->kind = 5, c->mn = 0, c->m = 256; return true; }
-      return span_ranks(pG(x), 5, n, T, 0, 255, c);
+      return span_ranks(pG(x), 5, n, T, 0, 255, c, dt);
     case T_SHORT: {
       int64_t mn, mx;
       gmmP(pH(x), 1, n, T, &mn, &mx);
       if ((uint64_t)(mx - mn) < room) { c->kind = 1, c->mn = mn, c->m = (uint64_t)(mx - mn) + 1; return true; }
-      return span_ranks(pH(x), 1, n, T, -32768, 65535, c);
+      return span_ranks(pH(x), 1, n, T, -32768, 65535, c, dt);
     }
     case T_INT: case T_DATE: case T_TIME: case T_MINUTE: case T_SECOND: case T_MONTH:
     case T_LONG: case T_TSTAMP: case T_TSPAN: {
@@ -129,7 +194,7 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c) {
       gmmP(pG(x), w, n, T, &mn, &mx);
       uint64_t span = (uint64_t)mx - (uint64_t)mn;
       if (span < room) { c->kind = w, c->mn = mn, c->m = span + 1; return true; }
-      if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c);
+      if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c, dt);
       // the encoder reads 64-bit items from long vectors only; timestamps and spans order as longs
       K z = w == 3 && t != T_LONG ? an(n, T_LONG) : mR(x);
       if (!z) { err_clear(); return false; }
@@ -137,12 +202,13 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c) {
       K d, k;
       int fail = penc(z, T, &d, &k);
       m0(z);
-      return !fail && code_ranks(d, k, c);
+      return !fail && code_ranks(d, k, c, dt);
     }
     case T_SYM: {
       K d, k;
+      if (slot_ranks(x, n, T, c, dt)) return true;
       if (penc(x, T, &d, &k)) return false;
-      return code_ranks(d, k, c);
+      return code_ranks(d, k, c, dt);
     }
     case T_FLOAT: {
       // one NaN and no -0.0, as group and distinct see them; then as 64-bit patterns
@@ -222,37 +288,54 @@ static uint64_t rank_keys(int64_t* key, uint64_t n, int32_t T, int32_t* rank, K*
   return m;
 }
 
-int gkey(K cols, K* codes, K* order, K* first) {
-  if (isimm(cols) || tp(cols) != T_LIST || !nn(cols)) return 1;
+static void tc_drop(TupleCol* tc, uint32_t k) {
+  for (uint32_t j = 0; j < k; j++) {
+    if (tc[j].vals) m0(tc[j].vals);
+    tc[j].vals = 0, tc[j].direct = 0;
+  }
+}
+
+K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
+  if (isimm(cols) || tp(cols) != T_LIST || !nn(cols)) return 0;
   uint32_t nc = nn(cols);
   K c0 = pK(cols)[0];
-  if (isimm(c0) || tp(c0) < T_LIST || tp(c0) > T_TSPAN || tp(c0) == T_RANGE) return 1;
+  if (isimm(c0) || tp(c0) < T_LIST || tp(c0) > T_TSPAN || tp(c0) == T_RANGE) return 0;
   uint64_t n = _N(c0);
-  if (!n || n >= 2147483647ull) return 1;
+  if (!n || n >= 2147483647ull) return 0;
   int32_t T = par_thread_count(n);
+  if (tc) memset(tc, 0, nc * sizeof *tc);
   // the keys in a block of the engine's heap, whose pages a repeat finds mapped
   K kb = an(n + 1, T_LONG);
-  if (!kb) { err_clear(); return 1; }
+  if (!kb) { err_clear(); return 0; }
   int64_t* key = pJ(kb);
   uint64_t M = 1;  // the keys lie in [0, M)
   for (uint32_t j = 0; j < nc; j++) {
     K x = pK(cols)[j];
     ColRank c;
-    if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c)) { m0(kb); return 1; }
+    if (!col_ranks(x, n, T, (2 * n + 1024) / M, &c, tc != 0)) { m0(kb); if (tc) tc_drop(tc, j); return 0; }
     if (j && c.m && M > (1ull << 62) / c.m) {
+      // ranked again: the columns before are no longer read back from the keys
       M = rank_keys(key, n, T, nullptr, nullptr);
-      if (!M) { cr_free(&c); m0(kb); return 1; }
+      if (!M) { cr_free(&c); m0(kb); if (tc) tc_drop(tc, j); return 0; }
+      if (tc) tc_drop(tc, j);
     }
     fold_col(key, n, T, &c, pG(x), j == 0);
     M *= c.m;
+    if (tc) tc[j].m = c.m, tc[j].mn = c.mn, tc[j].direct = c.kind != 4 && !c.tbl, tc[j].vals = c.dict, c.dict = 0;
     cr_free(&c);
   }
+  *N = n, *Tp = T, *Mp = M;
+  return kb;
+}
+
+int gkey_number(K kb, uint64_t n, int32_t T, uint64_t M, K* codes, K* order, K* first) {
+  int64_t* key = pJ(kb);
   // number the tuples by rank: over a narrow range by a table, else by a grade
   K cv = an(n, T_INT), ov = 0, fv = 0;
   if (!cv) { m0(kb); err_clear(); return 1; }
   int32_t* cd = pI(cv);
   uint64_t m = 0;
-  if (M <= 2 * n + 1024 && M < 2147483647ull) {
+  if (gkey_narrow(n, M)) {
     // a narrow range: each value's first row by an atomic minimum (read before written, and
     // rarely written: a row only lowers it in its chunk's first sight of the value), the
     // values present ranked by one pass over the range, then each row's rank
@@ -290,6 +373,13 @@ int gkey(K cols, K* codes, K* order, K* first) {
   if (order) *order = ov;
   else if (ov != fv) m0(ov);
   return 0;
+}
+
+int gkey(K cols, K* codes, K* order, K* first) {
+  uint64_t n, M;
+  int32_t T;
+  K kb = gkey_tuples(cols, &n, &T, &M, nullptr);
+  return kb ? gkey_number(kb, n, T, M, codes, order, first) : 1;
 }
 
 K gkeyC(K x) {

@@ -109,6 +109,16 @@ extern uint64_t grp_wide_above;
 // column of another kind or count, or memory short), with nothing allocated and no error text.
 // Borrows cols.
 int gkey(K cols, K* codes, K* order, K* first);  // order 0: none wanted
+// its two steps: the tuple keys of the columns (a long vector of one key per row in [0, *M),
+// ordered as the tuples; 0 to decline, with no error text), and their numbering (consumes kb;
+// 0 ok): by a table over a narrow range of keys, else by a grade
+// With tc (one per column), how each column's value is read back from its rank: vals[rank]
+// (its distinct values in rank order, of its type), rank + mn at its width (direct), or neither
+// (the column is gathered at the groups' first rows); m is its count of ranks
+struct TupleCol { K vals; int64_t mn; uint64_t m; uint8_t direct; };
+K gkey_tuples(K cols, uint64_t* n, int32_t* T, uint64_t* M, TupleCol* tc);
+int gkey_number(K kb, uint64_t n, int32_t T, uint64_t M, K* codes, K* order, K* first);
+static inline bool gkey_narrow(uint64_t n, uint64_t M) { return M <= 2 * n + 1024 && M < 2147483647ull; }
 K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x
 K paggC(K x);                    // builtin pagg: aggregates over partitions' columns by a dense key, or (); consumes x
 

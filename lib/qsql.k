@@ -189,13 +189,16 @@ QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;QS.l1 h:*w;QS.le[h;QS.xe[L;V;w 1]
 QS.le:{[h;v]$[#v;h'v;0#,h@*v]}
 QS.li:{[L;w]i:0;while[(i<#L)&~w~L i;i+:1];i}
 QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
- ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];G:$[(mk>nm)|2>#ks;();`gkey ks]
- kc:$[mk>nm;();1=#ks;QS.tk@*ks;()~G;();*G]
- $[()~kc;();QS.fb2[d;n;ix;b;a;fs;(ks;kc;nm;mk;$[()~G;G;G 1])]]}
-QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;kc:K 1;nm:K 2;m:$[K 3;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
+ ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];$[mk>nm;();QS.fb2[d;n;ix;b;a;fs;(ks;nm;mk)]]}
+QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;nm:K 1;m:$[K 2;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'fs
- r:QS.gm[kc;m;fs;vs]
- $[|/()~/:r;();QS.fb3[b;a;ks;K 4;r]]}
+ G:$[1=#ks;();QS.gk[ks;m;fs;vs]]
+ $[2=#G;QS.fb4[b;a;G];1=#ks;QS.fb5[b;a;ks;QS.tk@*ks;m;fs;vs;()];()~G;();QS.fb5[b;a;ks;*G;m;fs;vs;G 1]]}
+/ several keys: when every aggregate is one of QS.AM, gkag folds them over the sorted tuples,
+/ giving (key columns; aggregates) in the tuples' order, or else gkey's (codes; order; first)
+QS.gk:{[ks;m;fs;vs]$[&/(*:'fs)in QS.AM;`gkag $[m~(::);(ks;fs[;0];vs);(ks;fs[;0];vs;m)];`gkey ks]}
+QS.fb4:{[b;a;G](+(!b)!G 0)!+(!a 1)!QS.xe[a 0;G 1]'.a 1}
+QS.fb5:{[b;a;ks;kc;m;fs;vs;o]r:QS.gm[kc;m;fs;vs];$[|/()~/:r;();QS.fb3[b;a;ks;o;r]]}
 / each aggregate's result; several sums, counts, averages, minima and maxima in one call, else
 / the float sums and the averages, when several, first in one call
 QS.gm:{[k;m;fs;vs]w:$[(1<#fs)&&/(*:'fs)in QS.AM;!#fs;&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs]];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]

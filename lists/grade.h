@@ -27,6 +27,10 @@ enum : int { RDX_NONE = 0, RDX_SERIAL = 1, RDX_SPLIT = 2, RDX_PASSES = 3 };
 template <class KT, class PT>
 PT* rdx_run(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, int* path,
             const KT* orx = nullptr);
+// sorted pairs: as rdx_run, with the keys in sorted order too, in *keys (k or k2: the array
+// paired with the one returned)
+template <class KT, class PT>
+PT* rdx_pairs(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, KT** keys, const KT* orx = nullptr);
 // keys only: returns the array that holds the sorted keys
 template <class KT>
 KT* rdxk_run(KT* k, KT* k2, uint64_t n, int digits, int T, int* path, const KT* orx = nullptr);

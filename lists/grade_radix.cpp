@@ -28,6 +28,7 @@ template <class KT, class PT> struct RadixJob {
   uint64_t* sc;    // T x 256 split counters
   uint64_t starts[257];
   uint32_t claim;  // next bucket to sort
+  bool both;       // keys travel with the positions to the end (sorted pairs)
 };
 
 static inline uint64_t clo(uint64_t n, uint32_t T, uint32_t a) { return n * a / T; }
@@ -86,14 +87,15 @@ template <class KT, class PT> struct Bkt {
   PT* xp;
   uint32_t dv[8];  // varying digits of the bucket, highest first
   uint32_t nd;
+  bool both;       // keys into the target arrays too
 };
 
 // items [s, e) of (k, p) into the target arrays when they are not there yet: the positions of
-// a grade (its keys are not read again), the keys of a sort
+// a grade (its keys are not read again, unless sorted pairs are asked), the keys of a sort
 template <class KT, class PT> static void bput(const Bkt<KT, PT>* b, KT* k, PT* p, uint64_t s, uint64_t e) {
   if (k == b->tk) return;
   if (b->tp) memcpy(b->tp + s, p + s, (e - s) * sizeof(PT));
-  else memcpy(b->tk + s, k + s, (e - s) * sizeof(KT));
+  if (!b->tp || b->both) memcpy(b->tk + s, k + s, (e - s) * sizeof(KT));
 }
 
 template <class KT, class PT> static void binsert(KT* k, PT* p, uint64_t s, uint64_t e) {
@@ -144,7 +146,7 @@ template <class KT, class PT> static void rdx_bucket(RadixJob<KT, PT>* c, uint64
   KT k0 = c->ok[s], orx = 0;
   for (uint64_t i = s; i < e; i++) orx |= c->ok[i] ^ k0;
   Bkt<KT, PT> b;
-  b.tk = c->ok, b.tp = c->op, b.xk = c->k, b.xp = c->p, b.nd = 0;
+  b.tk = c->ok, b.tp = c->op, b.xk = c->k, b.xp = c->p, b.nd = 0, b.both = c->both;
   for (uint32_t j = c->lower; j-- > 0;)
     if (dig(orx, c->low[j])) b.dv[b.nd++] = c->low[j];
   if (b.nd) bmsd(&b, c->ok, c->op, c->k, c->p, s, e, 0);
@@ -204,7 +206,7 @@ static uint64_t bsum(uint64_t* cnt, uint32_t T, uint64_t* starts) {
 
 // ---- the serial path --------------------------------------------------------------------------
 template <class KT, class PT>
-static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc) {
+static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool both) {
   uint64_t cnt[8][256];
   memset(cnt, 0, sizeof(uint64_t) * 256 * (uint64_t)dc);
   for (uint64_t i = 0; i < n; i++) {
@@ -222,11 +224,12 @@ static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc) {
     uint32_t d = (uint32_t)dv[j];
     bool last = j + 1 == nd;
     if (p) {
-      if (last) {
+      if (last && !both) {
         for (uint64_t i = 0; i < n; i++) p2[h[dig(k[i], d)]++] = p[i];
         return p2;
       }
       for (uint64_t i = 0; i < n; i++) { uint64_t t = h[dig(k[i], d)]++; k2[t] = k[i], p2[t] = p[i]; }
+      if (last) return p2;
       PT* w = p; p = p2; p2 = w;
     } else {
       for (uint64_t i = 0; i < n; i++) k2[h[dig(k[i], d)]++] = k[i];
@@ -239,18 +242,19 @@ static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc) {
 
 // ---- the driver -------------------------------------------------------------------------------
 template <class KT, class PT>
-static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, int* path, const KT* orx_in) {
+static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, int* path, const KT* orx_in,
+                       bool both = false) {
   if (path) *path = RDX_NONE;
   if (n < 2 || dc <= 0) return p ? (void*)p : (void*)k;
   if (dc > (int)sizeof(KT)) dc = (int)sizeof(KT);
   if (T > 64) T = 64;
   if (n < 32768 || T <= 1) {
     if (path) *path = RDX_SERIAL;
-    return rdx_serial(k, p, k2, p2, n, dc);
+    return rdx_serial(k, p, k2, p2, n, dc, both);
   }
   RadixJob<KT, PT> c;
   memset(&c, 0, sizeof c);
-  c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T;
+  c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T, c.both = both;
   // split attempt on the top varying digit
   c.sc = (uint64_t*)malloc(256 * 8 * (uint64_t)T);
   if (c.sc) {
@@ -285,7 +289,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   if (!c.pc || !c.ac) {
     free(c.pc), free(c.ac);
     if (path) *path = RDX_SERIAL;
-    return rdx_serial(k, p, k2, p2, n, dc);
+    return rdx_serial(k, p, k2, p2, n, dc, both);
   }
   c.low[0] = (uint32_t)dc;
   par_run(T, kordx_all<KT, PT>, &c);
@@ -298,7 +302,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   }
   for (int j = 0; j < nd; j++) {
     c.digit = (uint32_t)dv[j];
-    c.lower = p && j + 1 == nd;
+    c.lower = p && !both && j + 1 == nd;
     if (j == 0)  // the keys stand as the all-digit counts saw them: their block is this pass's
       for (int t = 0; t < T; t++) memcpy(c.pc + 256 * (uint64_t)t, c.ac + 2048 * (uint64_t)t + 256 * (uint64_t)dv[0], 256 * 8);
     else par_run(T, kordx_hist<KT, PT>, &c);
@@ -320,6 +324,13 @@ template <class KT>
 KT* rdxk_run(KT* k, KT* k2, uint64_t n, int digits, int T, int* path, const KT* orx) {
   return (KT*)rdx_drive<KT, int32_t>(k, nullptr, k2, nullptr, n, digits, T, path, orx);
 }
+template <class KT, class PT>
+PT* rdx_pairs(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, KT** keys, const KT* orx) {
+  PT* r = (PT*)rdx_drive<KT, PT>(k, p, k2, p2, n, digits, T, nullptr, orx, true);
+  *keys = r == p ? k : k2;
+  return r;
+}
+template int32_t* rdx_pairs<uint64_t, int32_t>(uint64_t*, int32_t*, uint64_t*, int32_t*, uint64_t, int, int, uint64_t**, const uint64_t*);
 template int32_t* rdx_run<uint32_t, int32_t>(uint32_t*, int32_t*, uint32_t*, int32_t*, uint64_t, int, int, int*, const uint32_t*);
 template int32_t* rdx_run<uint64_t, int32_t>(uint64_t*, int32_t*, uint64_t*, int32_t*, uint64_t, int, int, int*, const uint64_t*);
 template int64_t* rdx_run<uint32_t, int64_t>(uint32_t*, int64_t*, uint32_t*, int64_t*, uint64_t, int, int, int*, const uint32_t*);

@@ -1,8 +1,9 @@
--- grouping by several columns through their tuple codes (gkey), against group by sorting and
--- cutting rows compared as general values: group of a table, and select/exec/update by one to
--- six key columns of every type (with and without nulls), at 1, a few and one group per row;
--- and trees of a group's values with no aggregate path compiled to one lambda per query,
--- against the same trees evaluated group by group. Each line shows the cases that differ.
+-- grouping by several columns through their tuple codes (gkey), and aggregates folded over the
+-- sorted tuples (gkag), against group by sorting and cutting rows compared as general values:
+-- group of a table, and select/exec/update by one to six key columns of every type (with and
+-- without nulls), at 1, a few and one group per row; and trees of a group's values with no
+-- aggregate path compiled to one lambda per query, against the same trees evaluated group by
+-- group. Each line shows the cases that differ.
 -- the tuple codes: a code per row (in the tuples' order), an order key and the first row per code
 > `gkey (1 2 1 2 1;`x`y`x`x`x)
 (0 2 0 1 0
@@ -33,9 +34,10 @@
 > K.neg:{[k;g]$[`F~@k;@[k;&(g=2)&(!#g)=2*`fdv(!#g;2);:;-0.0];k]}
 > K.key:{[g;y;z]k:K.neg[(K.F K.T?y)g;g];$[z&y in K.N;[w:&0=g;@[k;w;:;(#w)#,*0#k]];k]}
 -- a table of n rows: key columns k1..k6 of the types from y on (in turn), each from its own
--- ids of G groups (G=0: one group per row); values v (long with nulls) and f (float with nulls)
+-- ids of G groups (G=0: one group per row; G<0: every column from the same ids of -G groups);
+-- values v (long with nulls) and f (float with nulls)
 > K.ids:{[n;G]$[G;n?G;n?n]}
-> K.tb:{[n;G;y;z]i:(K.T?y)+!6;t:K.T@i-16*`fdv(i;16);ks:{[n;G;z;t]K.key[K.ids[n;G];t;z]}[n;G;z]'t;v:@[(n?1000)-500;&0=n?5;:;0N];f:@[(n?100.0)-50;&0=n?5;:;0n];+(`k1`k2`k3`k4`k5`k6,`v`f)!ks,(v;f)}
+> K.tb:{[n;G;y;z]i:(K.T?y)+!6;t:K.T@i-16*`fdv(i;16);g:$[G<0;K.ids[n;-G];()];ks:{[n;G;g;z;t]K.key[$[G<0;g;K.ids[n;G]];t;z]}[n;G;g;z]'t;v:@[(n?1000)-500;&0=n?5;:;0N];f:@[(n?100.0)-50;&0=n?5;:;0n];+(`k1`k2`k3`k4`k5`k6,`v`f)!ks,(v;f)}
 -- group by sorting and cutting rows as general values
 > K.G0:{$[#x;x[*'g]!g@:<g:(&~x~':x i)_i:<x;x!0#,!0]}
 -- select f of column c by the first m keys, as the query and by the groups of K.G0
@@ -70,6 +72,36 @@
 0#`
 > K.T10@&~K.g1[300000;3]'[K.T10;3]
 0#`
+-- several keys whose tuples span a wide range: sums, counts, averages, minima and maxima are
+-- folded over the sorted tuples (gkag) and the key columns read back from the tuple keys; at
+-- one group per row and at 100 groups that every column shares (few tuples over a wide range)
+> K.run[((2 4 6) cross `sum`count`min`max`avg) cross `v`f;1000;((0 -100 cross K.T) cross ,1b)]
+()
+-- the builtin: (key columns; aggregates) in the tuples' order, or gkey's answer when the
+-- tuples span a narrow range or an aggregate is not one it folds
+> k6:(3 1 3 2 1;`b`a`b`c`a;"xyxzy";2 2 2 1 1;0.5 1.5 0.5 -0.0 0.0;2001.01.01 2001.01.02 2001.01.01 2001.01.03 2001.01.02)
+> `gkag (k6;`sum`count`min`max`avg;(1 2 3 4 5;`a`b`c`d`e;1.5 0n 2 0n 3;10 0N 30 40 0N;1 2 0N 4 5))
+((1 1 2 3;`a`a`c`b;"yyzx";1 2 1 2;0.0 1.5 -0.0 0.5;2001.01.02 2001.01.02 2001.01.03 2001.01.01)
+ (5 2 4 4;1 1 1 2;3.0 0w 0w 1.5;-9223372036854775807 -9223372036854775807 40 30;5.0 2.0 4.0 1.0))
+> `gkag (k6;,`sum;,1 2 3 4 5;01001b)
+((1 1;`a`a;"yy";1 2;0.0 1.5;2001.01.02 2001.01.02)
+ ,5 2)
+> `gkag (k6;,`sum;,1 2 3 4 5;00000b)
+((!0;0#`;"";!0;0#0n;`date$())
+ ,!0)
+> `gkag (k6;`sum`first;(1 2 3 4 5;1 2 3 4 5))
+(3 1 3 2 0
+ 0 1 2 3
+ 4 1 3 0)
+> `gkag (2#k6;,`sum;,1 2 3 4 5)
+(2 0 2 1 0
+ 0 1 2
+ 1 3 0)
+> (`gkag (k6;,`sum;,1 2 3);`gkag (k6;,`sum;,`a`b`c`d`e);`gkag (k6;,`med;,1 2 3 4 5);`gkag 1 2)
+((3 1 3 2 0;0 1 2 3;4 1 3 0)
+ (3 1 3 2 0;0 1 2 3;4 1 3 0)
+ (3 1 3 2 0;0 1 2 3;4 1 3 0)
+ ())
 -- exec and update by several keys against the general path
 > K.cmp:{[q]a:q[];.[`QS.FP;();:;0];b:q[];.[`QS.FP;();:;1];a~b}
 > t:K.tb[300;4;`sym;1b]
@@ -81,6 +113,27 @@
 1
 > K.cmp {select r:2#{x@>x} f by k1,k2 from t where v>0}
 1
+> t2:K.tb[3000;0;`long;1b]
+> K.cmp {select s:sum v, c:count i, a:avg f, lo:min f, hi:max v, sf:sum f by k1,k2,k3 from t2}
+1
+> K.cmp {select s:sum v, a:avg v, hi:max f, n:count i by k1,k2,k3,k4,k5,k6 from t2 where f>0}
+1
+> K.cmp {select s:sum v, c:count i by k1,k2 from t2 where v>1000}
+1
+> K.cmp {exec s:sum v, hi:max f by k1,k2,k4 from t2}
+1
+-- float sums and averages of groups of 20 rows over a wide range of tuples, exact against the
+-- general path, and the same bits at every thread count (this file runs on 1, 3 and all threads)
+> tf:{i:!x;([]a:`a`b 2!i;b:5000!i;c:1000!i;px:@[1%1+997!i;&0=17!i;:;0n];q:7!i)}100000
+> K.cmp {select s:sum px, a:avg px, m:avg q by a,b,c from tf}
+1
+> K.cmp {select s:sum px, n:count i, lo:min q, hi:max px by a,b,c from tf where q>2}
+1
+> r:0!select s:sum px, av:avg px by a,b,c from tf
+> `ser r[`s]0 1 2 2500 4999
+0x4b4f52010800050000000000000038822da00fe9cc3fe59084cfae82e13f941f9f25e5d4d93f70142d77c2e4e63fe048f301a8c0cd3f
+> `ser ((sum r`s),sum r`av)
+0x4b4f52010800020000000000000014da77031e308640bce421b67bdc4240
 -- trees of a group's values without an aggregate path, compiled and group by group
 > gl:3
 > K.TR:("2#{x@>x}f";"(max v)-min f";"{x+y}[v;f]";"$[1b;sum v;0]";"(sum v;count i)";"{x*y}[;2] f";"-v";"med f";"v@0";"(first v;last i)";"gl*v";"{(x;y)}[k2;v]";"`a`b!(sum v;max f)";"{x}'[v]";"#?k2")

@@ -1,5 +1,5 @@
 // Grade and sort: the radix engine on each of its paths (serial, split, a bucket too big to
-// split on, parallel passes, one and many threads), konorm, the counting limits, symbol ranks,
+// split on, parallel passes, one and many threads; positions, keys, and sorted pairs of both), konorm, the counting limits, symbol ranks,
 // compress, the wide position path, and grades of random vectors of every type against
 // std::stable_sort.
 #include <gtest/gtest.h>
@@ -60,6 +60,18 @@ static void engine_case(std::vector<uint64_t> keys, int T, int want_path) {
   EXPECT_EQ(path, want_path);
   auto r = ref(keys, [](uint64_t a, uint64_t b) { return a < b; });
   for (uint64_t i = 0; i < n; i++) ASSERT_EQ(out[i], r[i]) << "item " << i << " path " << path;
+  // sorted pairs: the same positions, and beside them their keys
+  {
+    std::vector<uint64_t> a = keys, b(n);
+    std::vector<int32_t> pa(n), pb(n);
+    std::iota(pa.begin(), pa.end(), 0);
+    uint64_t* sk;
+    int32_t* o = rdx_pairs<uint64_t, int32_t>(a.data(), pa.data(), b.data(), pb.data(), n, 8, T, &sk);
+    for (uint64_t i = 0; i < n; i++) {
+      ASSERT_EQ(o[i], r[i]) << "pairs, item " << i;
+      ASSERT_EQ(sk[i], keys[r[i]]) << "pairs, key " << i;
+    }
+  }
   // keys only
   std::vector<uint64_t> q = keys, q2(n);
   uint64_t* ko = rdxk_run<uint64_t>(q.data(), q2.data(), n, 8, T, &path);

@@ -1,0 +1,341 @@
+// gkey_agg.cpp: the builtin `gkag`: sums, counts, averages, minima and maxima of value columns
+// by the tuples of several key columns, through one sort of the tuple keys. The rows are sorted
+// by key with their row numbers (stably, so each group's rows keep their order), each run of
+// equal keys is a group, the groups come in the tuples' order, and each aggregate is folded over
+// its groups' runs on the pool: no table of groups and no grade of them afterwards. Tuple keys
+// over a narrow range are numbered by gkey's table instead, and the builtin gives gkey's answer.
+#include "group/gagg.h"
+#include "arith/cast.h"
+#include "language/apply.h"
+#include "lists/grade.h"
+#include "lists/lists.h"
+#include "runtime/par.h"
+#include "runtime/sym.h"
+
+uint8_t gkag_off = 0;
+
+// the groups: rows in key order, and where each group's rows start in it (st[m]: rows kept)
+struct Runs {
+  const int32_t* perm;
+  const uint32_t* st;
+  uint64_t m;
+};
+
+// integer sums, minima or maxima over V values; 0N of longs is skipped, as the fold skips it
+template <class V, int AGG> static void run_int(const Runs* R, const V* v, int64_t* out, int32_t T) {
+  pfor(R->m, T, [=](uint64_t a, uint64_t b, int32_t) {
+    const int32_t* p = R->perm;
+    for (uint64_t g = a; g < b; g++) {
+      int64_t acc = ag_i0(AGG, 0);
+      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
+        int64_t x = (int64_t)v[p[k]];
+        if (sizeof(V) == 8 && x == NJ) continue;
+        if (AGG == AG_SUM) acc = (int64_t)((uint64_t)acc + (uint64_t)x);
+        else if (AGG == AG_MIN ? x < acc : x > acc) acc = x;
+      }
+      out[g] = acc;
+    }
+  });
+}
+
+// float minima or maxima by the order keys of floats (NaN skipped; an all-NaN group keeps the
+// initial key, as the other paths give it)
+template <int AGG> static void run_fmm(const Runs* R, const double* v, double* out, int32_t T) {
+  pfor(R->m, T, [=](uint64_t a, uint64_t b, int32_t) {
+    const int32_t* p = R->perm;
+    for (uint64_t g = a; g < b; g++) {
+      int64_t acc = ag_i0(AGG, 1);
+      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
+        double d = v[p[k]];
+        if (d != d) continue;
+        int64_t q = fkey(d);
+        if (AGG == AG_MIN ? q < acc : q > acc) acc = q;
+      }
+      out[g] = fkey_inv(acc);
+    }
+  });
+}
+
+// the blocked sum of m values, as pbs adds them: below one block of eight, its steps written
+// out (the same additions, zeros included, so the same bits)
+static inline double bsum(const double* x, uint64_t m) {
+  if (m >= 8) return pbs(x, nullptr, m);
+  double a0 = 0, a1 = 0;
+  uint64_t i = 0;
+  for (; i + 2 <= m; i += 2) a0 += x[i], a1 += x[i + 1];
+  double z = 0;
+  double r = (z + z + (z + a0)) + (z + z + (z + a1));
+  return m & 1 ? r + x[m - 1] : r;
+}
+
+// float sums and averages: each group's non-null values in row order added by the library's
+// blocked sum, as `sum` adds them. The values of a batch of groups are gathered first, a null
+// as NaN, so the gathers overlap; false when memory runs out
+template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, bool avg, int32_t T) {
+  uint8_t bad = 0;
+  pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
+    const int32_t* p = R->perm;
+    const uint32_t* st = R->st;
+    uint64_t cap = 8192;
+    double* buf = (double*)gmalloc(cap * 8);
+    for (uint64_t g = a, h; g < b && buf; g = h) {
+      // groups g..h, one at least, whose rows fit the buffer
+      uint32_t s0 = st[g];
+      for (h = g + 1; h < b && st[h + 1] - s0 <= cap;) h++;
+      if (st[h] - s0 > cap) {
+        free(buf);
+        cap = st[h] - s0;
+        if (!(buf = (double*)gmalloc(cap * 8))) break;
+      }
+      for (uint32_t k = s0; k < st[h]; k++) {
+        V x = v[p[k]];
+        buf[k - s0] = sizeof(V) == 8 && (V)0.5 == (V)0 && (int64_t)x == NJ ? nanf64() : (double)x;
+      }
+      for (uint64_t q = g; q < h; q++) {
+        double* x = buf + (st[q] - s0);
+        uint64_t c = 0, e = st[q + 1] - st[q];
+        for (uint64_t i = 0; i < e; i++) { double d = x[i]; x[c] = d; c += d == d; }
+        double t = bsum(x, c);
+        out[q] = !avg ? t : c ? t / (double)c : nanf64();
+      }
+    }
+    if (!buf) __atomic_store_n(&bad, 1, __ATOMIC_RELAXED);
+    free(buf);
+  });
+  return !bad;
+}
+
+// the result vector of aggregate agg over the groups, 0 when memory runs out
+static K run_agg(const Runs* R, int agg, K vals, int32_t T) {
+  int t = isimm(vals) ? 0 : tp(vals);
+  bool ff = t == T_FLOAT;
+  uint64_t m = R->m;
+  K r = an(m, agg == AG_AVG || (ff && agg != AG_COUNT) ? T_FLOAT : T_LONG);
+  if (!r || !m) return r;
+  const void* v = isimm(vals) ? 0 : (const void*)pG(vals);
+  if (agg == AG_COUNT) {
+    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t g = a; g < b; g++) pJ(r)[g] = (int64_t)(R->st[g + 1] - R->st[g]);
+    });
+    return r;
+  }
+  if (agg == AG_AVG || (agg == AG_SUM && ff)) {
+    bool ok, av = agg == AG_AVG;
+    switch (t) {
+      case T_BYTE: ok = run_fsum(R, (const int8_t*)v, pF(r), av, T); break;
+      case T_SHORT: ok = run_fsum(R, (const int16_t*)v, pF(r), av, T); break;
+      case T_INT: ok = run_fsum(R, (const int32_t*)v, pF(r), av, T); break;
+      case T_LONG: ok = run_fsum(R, (const int64_t*)v, pF(r), av, T); break;
+      default: ok = run_fsum(R, (const double*)v, pF(r), av, T);
+    }
+    if (!ok) { m0(r); return 0; }
+    return r;
+  }
+  if (ff) {
+    if (agg == AG_MIN) run_fmm<AG_MIN>(R, (const double*)v, pF(r), T);
+    else run_fmm<AG_MAX>(R, (const double*)v, pF(r), T);
+    return r;
+  }
+#define GK_INT(V)                                                                      \
+  (agg == AG_SUM ? run_int<V, AG_SUM>(R, (const V*)v, pJ(r), T)                        \
+   : agg == AG_MIN ? run_int<V, AG_MIN>(R, (const V*)v, pJ(r), T)                      \
+                   : run_int<V, AG_MAX>(R, (const V*)v, pJ(r), T))
+  switch (t) {
+    case T_BYTE: GK_INT(int8_t); break;
+    case T_SHORT: GK_INT(int16_t); break;
+    case T_INT: GK_INT(int32_t); break;
+    default: GK_INT(int64_t);
+  }
+#undef GK_INT
+  return r;
+}
+
+// the aggregates the fold takes, each over values of the key columns' count: their codes
+static bool aggs_ok(K names, K vals, uint64_t n, int* aggs) {
+  if (isimm(names) || tp(names) != T_SYM || isimm(vals) || tp(vals) != T_LIST) return false;
+  uint32_t k = nn(names);
+  if (k < 1 || k > 16 || nn(vals) != k) return false;
+  for (uint32_t q = 0; q < k; q++) {
+    K s = asym(pI(names)[q]);
+    int a = gagg_code(s);
+    m0(s);
+    K v = pK(vals)[q];
+    if (a != AG_SUM && a != AG_COUNT && a != AG_AVG && a != AG_MIN && a != AG_MAX) return false;
+    if (isimm(v) || tp(v) < T_LIST || _N(v) != n) return false;
+    if (a != AG_COUNT && (tp(v) < T_BYTE || tp(v) > T_FLOAT)) return false;
+    aggs[q] = a;
+  }
+  return true;
+}
+
+// the groups of sorted keys sk[0, nv): their starts and first rows; false when memory runs out.
+// Each chunk of the pool starts at the first group that starts in it
+static bool runs_of(const uint64_t* sk, const int32_t* perm, uint64_t nv, int32_t T, uint32_t** st, K* first) {
+  int32_t C = T < 1 ? 1 : T > 64 ? 64 : T;
+  uint64_t base[65] = {0};
+  auto from = [=](uint64_t a) {
+    while (a > 0 && a < nv && sk[a] == sk[a - 1]) a++;
+    return a;
+  };
+  pfor(nv, C, [&](uint64_t a, uint64_t b, int32_t c) {
+    uint64_t s = from(a), e = from(b), h = 0;
+    for (uint64_t k = s; k < e; k++) h += k == 0 || sk[k] != sk[k - 1];
+    base[c + 1] = h;
+  });
+  for (int32_t c = 0; c < C; c++) base[c + 1] += base[c];
+  uint64_t m = base[C];
+  uint32_t* s = (uint32_t*)gbig((m + 1) * 4);
+  K f = s ? an(m, T_INT) : 0;
+  if (!f) { gbfree(s); err_clear(); return false; }
+  pfor(nv, C, [&](uint64_t a, uint64_t b, int32_t c) {
+    uint64_t e = from(b), g = base[c];
+    for (uint64_t k = from(a); k < e; k++)
+      if (k == 0 || sk[k] != sk[k - 1]) s[g] = (uint32_t)k, pI(f)[g] = perm[k], g++;
+  });
+  s[m] = (uint32_t)nv;
+  *st = s, *first = f;
+  return true;
+}
+
+// x / d for x < 2^62 by a multiply and a shift: mul = ceil(2^(62+l) / d), 2^(l-1) < d <= 2^l
+struct FDiv { uint64_t mul; int sh; };
+static FDiv fdiv_of(uint64_t d) {
+  int l = 0;
+  while ((1ull << l) < d) l++;
+  FDiv f;
+  f.sh = 62 + l;
+  f.mul = (uint64_t)((((unsigned __int128)1 << f.sh) + d - 1) / d);
+  return f;
+}
+static inline uint64_t fdiv(uint64_t x, FDiv f) { return (uint64_t)(((unsigned __int128)x * f.mul) >> f.sh); }
+
+// the key columns read back from the groups' keys in one pass: from the last column to the
+// first, rank = key mod m and key = key / m, and the column's distinct value of that rank
+// (vals) or mn + rank stored at its width. The columns tc cannot read back are gathered at the
+// groups' first rows. out[j] receives column j; false when memory runs out
+struct KeyOut { void* out; const void* vals; int64_t mn; uint64_t m; FDiv f; int w; };
+static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint32_t* st, K first, int32_t T, K* out) {
+  uint32_t nc = nn(cols);
+  uint64_t m = nn(first);
+  KeyOut* ko = (KeyOut*)calloc(nc, sizeof(KeyOut));
+  if (!ko) return false;
+  int lo = (int)nc;  // the columns read back are lo..nc-1 (those before a key ranked again stay out)
+  for (int j = (int)nc - 1; j >= 0 && (tc[j].vals || tc[j].direct); j--) lo = j;
+  bool ok = true;
+  for (uint32_t j = 0; j < nc && ok; j++) {
+    K col = pK(cols)[j];
+    if ((int)j < lo || (!tc[j].vals && !tc[j].direct)) { ok = (out[j] = i1(col, mR(first))) != 0; continue; }
+    int t = tc[j].vals ? tp(tc[j].vals) : tp(col);
+    ok = (out[j] = an(m, t)) != 0;
+    if (ok) ko[j] = {pG(out[j]), tc[j].vals ? (const void*)pG(tc[j].vals) : nullptr, tc[j].mn, tc[j].m,
+                     fdiv_of(tc[j].m > 1 ? tc[j].m : 2), Tw[t] - 3};
+  }
+  // the columns between lo and the end that are gathered still divide the keys
+  for (uint32_t j = (uint32_t)lo; j < nc && ok; j++)
+    if (!ko[j].out) ko[j].m = tc[j].m, ko[j].f = fdiv_of(tc[j].m > 1 ? tc[j].m : 2);
+  if (ok && lo < (int)nc)
+    pfor(m, T, [=](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t g = a; g < b; g++) {
+        uint64_t x = sk[st[g]];
+        for (int j = (int)nc - 1; j >= lo; j--) {
+          const KeyOut& o = ko[j];
+          uint64_t q = o.m > 1 ? fdiv(x, o.f) : x, r = x - q * o.m;
+          x = q;
+          if (!o.out) continue;
+          uint64_t v = (uint64_t)(o.mn + (int64_t)r);
+          switch (o.w) {
+            case 0: ((uint8_t*)o.out)[g] = o.vals ? ((const uint8_t*)o.vals)[r] : (uint8_t)v; break;
+            case 1: ((uint16_t*)o.out)[g] = o.vals ? ((const uint16_t*)o.vals)[r] : (uint16_t)v; break;
+            case 2: ((uint32_t*)o.out)[g] = o.vals ? ((const uint32_t*)o.vals)[r] : (uint32_t)v; break;
+            default: ((uint64_t*)o.out)[g] = o.vals ? ((const uint64_t*)o.vals)[r] : v;
+          }
+        }
+      }
+    });
+  free(ko);
+  return ok;
+}
+
+// (key columns; aggregates) of the groups in the tuples' order, 0 when memory runs out; consumes
+// kb (keys in [0, M))
+static K fold_sorted(K kb, uint64_t n, int32_t T, uint64_t M, K cols, const TupleCol* tc, const int* aggs, K vals,
+                     const uint8_t* mask) {
+  uint64_t* key = (uint64_t*)pJ(kb);
+  // rows outside the mask sort last, after every kept key
+  if (mask) pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) if (!mask[i]) key[i] = M; });
+  int digits = 1;
+  while (digits < 8 && (M >> (8 * digits))) digits++;
+  uint64_t orx = M | (M - 1);
+  for (int s = 1; s < 64; s <<= 1) orx |= orx >> s;
+  uint64_t* k2 = (uint64_t*)gbig(n * 8);
+  int32_t* p = k2 ? (int32_t*)gbig(n * 4) : 0;
+  int32_t* p2 = p ? (int32_t*)gbig(n * 4) : 0;
+  if (!p2) { gbfree(k2), gbfree(p), m0(kb); return 0; }
+  pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) p[i] = (int32_t)i; });
+  uint64_t* sk;
+  const int32_t* perm = rdx_pairs<uint64_t, int32_t>(key, p, k2, p2, n, digits, T, &sk, &orx);
+  uint64_t nv = n;
+  if (mask) {  // the kept rows: those before the first sorted key of M
+    uint64_t lo = 0, hi = n;
+    while (lo < hi) { uint64_t md = (lo + hi) / 2; if (sk[md] < M) lo = md + 1; else hi = md; }
+    nv = lo;
+  }
+  uint32_t* st;
+  K first;
+  bool ok = runs_of(sk, perm, nv, T, &st, &first);
+  K r = 0;
+  if (ok) {
+    Runs R = {perm, st, (uint64_t)nn(first)};
+    uint32_t k = nn(vals), nc = nn(cols);
+    K* out = (K*)calloc(k + nc, sizeof(K));
+    bool good = out != 0;
+    for (uint32_t q = 0; q < k && good; q++) good = (out[q] = run_agg(&R, aggs[q], pK(vals)[q], T)) != 0;
+    good = good && key_cols(cols, tc, sk, st, first, T, out + k);
+    if (good) {
+      K av = an(k, T_LIST), kv = an(nc, T_LIST);
+      memcpy(pK(av), out, k * sizeof(K)), memcpy(pK(kv), out + k, nc * sizeof(K));
+      r = an(2, T_LIST);
+      pK(r)[0] = kv, pK(r)[1] = av;
+    } else if (out) {
+      for (uint32_t q = 0; q < k + nc; q++) if (out[q]) m0(out[q]);
+    }
+    free(out);
+    gbfree(st), m0(first);
+  }
+  gbfree(k2), gbfree(p), gbfree(p2), m0(kb);
+  return r;
+}
+
+K gkagC(K x) {
+  // (key columns; aggregate names; value columns[; mask])
+  if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) { m0(x); return mR(ce[T_LIST]); }
+  K cols = pK(x)[0], mk = nn(x) == 4 ? pK(x)[3] : 0;
+  uint64_t n, M;
+  int32_t T;
+  uint32_t nc = isimm(cols) || tp(cols) != T_LIST ? 0 : nn(cols);
+  TupleCol* tc = (TupleCol*)calloc(nc + 1, sizeof(TupleCol));
+  K kb = tc ? gkey_tuples(cols, &n, &T, &M, tc) : 0;
+  if (!kb) { free(tc); m0(x); return mR(ce[T_LIST]); }
+  int aggs[16];
+  bool fold = !gkag_off && !gkey_narrow(n, M) && aggs_ok(pK(x)[1], pK(x)[2], n, aggs);
+  fold = fold && (!mk || (!isimm(mk) && (tp(mk) == T_BOOL || tp(mk) == T_BYTE) && _N(mk) == n));
+  K cm = fold && mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
+  if (fold && mk && tp(mk) == T_BOOL && !cm) err_clear(), fold = false;
+  K r = 0;
+  if (fold) {
+    r = fold_sorted(kb, n, T, M, cols, tc, aggs, pK(x)[2], mk ? pG(cm ? cm : mk) : nullptr);
+    if (!r) err_clear();  // memory ran out: the caller's general path takes the query
+  } else {
+    // gkey's numbering of the tuples
+    K c, o, f;
+    if (!gkey_number(kb, n, T, M, &c, &o, &f)) {
+      r = an(3, T_LIST);
+      pK(r)[0] = c, pK(r)[1] = o, pK(r)[2] = f;
+    }
+  }
+  for (uint32_t j = 0; j < nc; j++) if (tc[j].vals) m0(tc[j].vals);
+  free(tc);
+  if (cm) m0(cm);
+  m0(x);
+  return r ? r : mR(ce[T_LIST]);
+}

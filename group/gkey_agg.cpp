@@ -235,10 +235,15 @@ static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint3
     if (!ko[j].out) ko[j].m = tc[j].m, ko[j].f = fdiv_of(tc[j].m > 1 ? tc[j].m : 2);
   if (ok && lo < (int)nc)
     pfor(m, T, [=](uint64_t a, uint64_t b, int32_t) {
+      // a copy of the columns' records that the stores cannot alias (the keys have 62 bits, so
+      // at most 62 columns divide them)
+      KeyOut loc[64];
+      int n0 = nc - lo > 64 ? (int)nc - 64 : lo;
+      for (int j = n0; j < (int)nc; j++) loc[j - n0] = ko[j];
       for (uint64_t g = a; g < b; g++) {
         uint64_t x = sk[st[g]];
         for (int j = (int)nc - 1; j >= lo; j--) {
-          const KeyOut& o = ko[j];
+          const KeyOut& o = j >= n0 ? loc[j - n0] : ko[j];
           uint64_t q = o.m > 1 ? fdiv(x, o.f) : x, r = x - q * o.m;
           x = q;
           if (!o.out) continue;

@@ -3,6 +3,7 @@
 // shared with the aggregation engine, and the builtin senc.
 #include "group/group.h"
 #include "runtime/par.h"
+#include "runtime/sym.h"
 #include <stdlib.h>
 
 int64_t grp_failat = -1;
@@ -295,5 +296,58 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   free(j->gset), free(j->gslot), free(j);
   if (!ok) return 1;
   *codes = cv;
+  return 0;
+}
+
+// About how many pooled names lie between the smallest and the largest pooled id of a sample of
+// about 4,096 items: the pool bytes between them over the sample's mean name length and NUL.
+uint64_t sym_range_names(K x) {
+  uint64_t n = nn(x), st = n >> 12 ? n >> 12 : 1, bytes = 0, c = 0;
+  const int32_t* s = pI(x);
+  int32_t mn = 0, mx = INT32_MIN;
+  for (uint64_t i = 0; i < n; i += st) {
+    int32_t v = s[i];
+    if (v >= 0) continue;
+    mn = v < mn ? v : mn, mx = v > mx ? v : mx;
+    bytes += sulen(v) + 1, c++;
+  }
+  return c ? (uint64_t)((int64_t)mx - mn) * c / bytes : 0;
+}
+
+// ---- distinct symbols by their slots --------------------------------------------------------------
+// Each item's slot marked with its id in a table of the span (every writer of a slot writes the
+// same id), then the marked slots numbered in slot order: pooled names come out in pool order,
+// so whoever reads their texts next reads the pool from front to back.
+enum : uint32_t { SD_NONE = 0x80000000u };  // no id: pooled ids are above -2^31, packed ones >= 0
+int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint64_t* span) {
+  uint64_t n = nn(x), S = 0;
+  K c = 0;
+  T = T < 1 ? 1 : T > 64 ? 64 : T;
+  if (sym_slots(x, T, &c, &S)) return 1;
+  int32_t* a = S <= lim ? (int32_t*)gmalloc(S * 4 + 4) : 0;
+  if (!a) { m0(c); return 1; }
+  int32_t U = S >= 65536 ? T : 1, V = n >= 65536 ? T : 1;
+  const int32_t *id = pI(x), *cv = pI(c);
+  pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t) { for (uint64_t s = lo; s < hi; s++) a[s] = (int32_t)SD_NONE; });
+  pfor(n, V, [&](uint64_t lo, uint64_t hi, int32_t) {
+    for (uint64_t i = lo; i < hi; i++) __atomic_store_n(&a[cv[i]], id[i], __ATOMIC_RELAXED);
+  });
+  uint64_t cnt[65] = {0};
+  pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t m = 0;
+    for (uint64_t s = lo; s < hi; s++) m += a[s] != (int32_t)SD_NONE;
+    cnt[t + 1] = m;
+  });
+  for (int32_t t = 0; t < U; t++) cnt[t + 1] += cnt[t];
+  K d = an((uint32_t)cnt[U], T_SYM);
+  if (!d) { err_clear(), free(a), m0(c); return 1; }
+  int32_t* dv = pI(d);
+  pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t m = cnt[t];
+    for (uint64_t s = lo; s < hi; s++)
+      if (a[s] != (int32_t)SD_NONE) dv[m] = a[s], a[s] = (int32_t)m++;
+      else a[s] = -1;
+  });
+  *codes = c, *dist = d, *at = a, *span = S;
   return 0;
 }

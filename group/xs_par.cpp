@@ -57,19 +57,10 @@ template <class F> static void by_type(K col, const ColPlan* p, F f) {
   }
 }
 
-// symbols: distinct ids through the parallel encoder, ranked by text
+// symbols: a code per row and the rank of each code's name
 static bool symplan(K col, int32_t T, ColPlan* p) {
-  K dist;
-  if (penc(col, T, &dist, &p->codes)) return false;
-  uint64_t m = nn(dist);
-  p->rank = (int32_t*)malloc(m * 4 + 4);
-  bool ok = p->rank && sym_ranks(pI(dist), m, T, p->rank);
-  m0(dist);
-  if (!ok) {
-    free(p->rank), p->rank = 0;
-    m0(p->codes), p->codes = 0;
-    return false;
-  }
+  uint64_t m;
+  if (!sym_code_ranks(col, T, &p->codes, &p->rank, &m)) { err_clear(); return false; }
   p->mn = 0, p->mx = m - 1, p->bits = m > 1 ? 64 - __builtin_clzll(m - 1) : 0;
   return true;
 }
@@ -150,6 +141,17 @@ K xs_par(K cols, uint64_t n, int desc) {
     for (uint32_t c = 0; c < made; c++) plan_free(&pl[c]);
     arena_release(mk);
     return 0;
+  }
+  if (nc == 1 && pl[0].type == T_SYM && pl[0].mx + 1 == n) {  // distinct names: a rank is a place
+    const int32_t *c = pI(pl[0].codes), *k = pl[0].rank;
+    K out = an((uint32_t)n, T_INT);
+    int32_t* o = pI(out);
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) o[desc ? n - 1 - k[c[i]] : k[c[i]]] = (int32_t)i;
+    });
+    plan_free(&pl[0]);
+    arena_release(mk);
+    return out;
   }
   // descending: keys complemented, so the smallest is the complement of the largest
   if (desc)

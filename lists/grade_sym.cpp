@@ -112,13 +112,22 @@ K srnk(K t) {
 // ---- sym_ranks ----------------------------------------------------------------------------------
 // The text of a name from byte off on, as a big-endian key of 8 bytes (NULs past its end): keys
 // compare as the names' bytes do. Packed ids hold their bytes little-endian. Callers ask for an
-// offset past the start only for names at least that long.
-static inline uint64_t spre(int32_t id, uint32_t off) {
+// offset past the start only for names at least that long. A pooled name is read as one word
+// (lim: the last address where a word fits the pool's mapping) cut at its first NUL.
+static inline uint64_t spre(int32_t id, uint32_t off, const char* lim) {
   if (id >= 0) return off ? 0 : (uint64_t)__builtin_bswap32((uint32_t)id) << 32;
-  const uint8_t* t = (const uint8_t*)su(id) + off;
+  const char* t = su(id) + off;
+  if (t <= lim) {
+    uint64_t x;
+    memcpy(&x, t, 8);
+    uint64_t z = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;  // lowest set: first NUL
+    if (z) x &= (1ull << (__builtin_ctzll(z) & 56)) - 1;
+    return __builtin_bswap64(x);
+  }
+  const uint8_t* u = (const uint8_t*)t;
   uint64_t v = 0;
   int j = 0;
-  for (; j < 8 && t[j]; j++) v = v << 8 | t[j];
+  for (; j < 8 && u[j]; j++) v = v << 8 | u[j];
   return j ? v << (8 * (8 - j)) : 0;
 }
 
@@ -138,7 +147,7 @@ struct RankText {  // names in byte order from byte off on
 // radix passes instead of one per varying byte.
 struct KeyPack {
   uint8_t code[8][256];
-  int bits[8];
+  int bits[8], shift[8];
   int total;
 };
 static void pack_plan(const uint8_t* seen, int32_t T, KeyPack* kp) {
@@ -154,11 +163,12 @@ static void pack_plan(const uint8_t* seen, int32_t T, KeyPack* kp) {
     kp->bits[d] = c > 1 ? 32 - __builtin_clz((uint32_t)(c - 1)) : 0;
     kp->total += kp->bits[d];
   }
+  for (int d = 7, sh = 0; d >= 0; d--) kp->shift[d] = sh, sh += kp->bits[d];
 }
+// a place of one value codes it as 0, so every place adds its code at its shift
 static inline uint64_t pack_key(const KeyPack* kp, uint64_t v) {
   uint64_t r = 0;
-  for (int d = 0; d < 8; d++)
-    if (kp->bits[d]) r = r << kp->bits[d] | kp->code[d][(v >> (56 - 8 * d)) & 255];
+  for (int d = 0; d < 8; d++) r |= (uint64_t)kp->code[d][(v >> (56 - 8 * d)) & 255] << kp->shift[d];
   return r;
 }
 
@@ -190,13 +200,17 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
   if (!kc || !kk || !l || !seen || !kp) { free(kc), free(kk), free(l), free(seen), free(kp); return false; }
   int32_t* l2 = l + n;
   uint8_t more[64] = {0};  // a chunk holds names that go on past these 8 bytes
+  const char* lim = sym_read8_end();
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
     uint8_t* sn = seen + (uint64_t)t * 2048;
     uint64_t lo = 0;
     for (uint64_t i = a; i < b; i++) {
-      uint64_t v = spre(ids[p[i]], off);
+      uint64_t v = spre(ids[p[i]], off, lim);
       kc[i] = v, lo |= v;
-      for (int d = 0; d < 8; d++) sn[d * 256 + ((v >> (56 - 8 * d)) & 255)] = 1;
+      for (int d = 0; d < 8; d++) {  // mostly seen already: a load, rarely a store
+        uint8_t* e = sn + d * 256 + ((v >> (56 - 8 * d)) & 255);
+        if (!*e) *e = 1;
+      }
     }
     more[t] = (lo & 255) != 0;
   });
@@ -237,34 +251,57 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
   return ok;
 }
 
-bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank) {
+// positions 0..m-1 of ids in the byte order of their names
+static int32_t* sym_order(const int32_t* ids, uint64_t m, int32_t T) {
   int32_t* p = (int32_t*)malloc(m * 4 + 4);
-  if (!p) return false;
+  if (!p) return 0;
   for (uint64_t i = 0; i < m; i++) p[i] = (int32_t)i;
   // positions into ids are offsets of the names, which rank_run reads through ids
-  bool ok = rank_run(ids, p, m, 0, T);
-  if (ok) {
-    if (T < 2 || m < 32768) T = 1;
-    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
-      for (uint64_t i = a; i < b; i++) rank[p[i]] = (int32_t)i;
-    });
-  }
+  if (!rank_run(ids, p, m, 0, T)) { free(p); return 0; }
+  return p;
+}
+
+bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank) {
+  int32_t* p = sym_order(ids, m, T);
+  if (!p) return false;
+  if (T < 2 || m < 32768) T = 1;
+  pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) rank[p[i]] = (int32_t)i;
+  });
   free(p);
-  return ok;
+  return true;
 }
 
 // Many distinct names go by their pool slots: no hashing, and their texts are read in pool
 // order; the ranks of the distinct ids are then spread over the slots. Others through the
-// parallel encoder.
-bool sym_code_ranks(K x, int32_t T, K* codes, int32_t** rank, uint64_t* m) {
+// parallel encoder. When every item holds a name of its own, the order of the names is the
+// order of their items.
+bool sym_code_ranks(K x, int32_t T, K* codes, int32_t** rank, uint64_t* m, int desc, K* grade) {
   uint64_t n = nn(x), S = 0;
   K d;
-  int32_t* at = 0;
-  bool slots = grp_many(x) && !sym_dist(x, T, 8 * n + 65536, codes, &d, &at, &S);
+  int32_t *at = 0, *row = 0;
+  bool slots = grp_many(x) && !sym_dist(x, T, 8 * n + 65536, codes, &d, &at, &S, grade ? &row : 0);
   if (!slots && penc(x, T, &d, codes)) { *codes = 0; return false; }
   uint64_t M = nn(d);
+  int32_t U = par_thread_count(M);
+  if (grade) *grade = 0;
+  if (row && M == n) {  // the grade: the items of the names in order
+    int32_t* p = sym_order(pI(d), M, U);
+    K g = p ? an((uint32_t)n, T_INT) : 0;
+    if (g) {
+      int32_t* o = pI(g);
+      pfor(n, U, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t i = a; i < b; i++) o[desc ? n - 1 - i : i] = row[p[i]];
+      });
+    }
+    free(p), free(row), free(at), m0(d), m0(*codes), *codes = 0, *rank = 0;
+    if (!g) return err_clear(), false;
+    *grade = g, *m = M;
+    return true;
+  }
+  free(row);
   int32_t* rk = (int32_t*)malloc(M * 4 + 4);
-  bool ok = rk && sym_ranks(pI(d), M, par_thread_count(M), rk);
+  bool ok = rk && sym_ranks(pI(d), M, U, rk);
   m0(d);
   if (!ok) {
     free(rk), free(at), m0(*codes), *codes = 0;
@@ -304,16 +341,17 @@ static K sgS_str(K x) {
 }
 
 // A code per item and the names' rank per code (sym_code_ranks), and the items graded by the
-// ranks of their codes with the radix engine: stable, so equal symbols keep their order. When
-// every name is distinct, each rank is its item's place.
+// ranks of their codes with the radix engine: stable, so equal symbols keep their order; or,
+// every name distinct, the grade sym_code_ranks gives.
 K sgS(K x) {
   uint64_t n = nn(x);
   if (gwide(n)) return sgS_str(x);
   int32_t T = par_thread_count(n);
-  K codes;
+  K codes, g;
   int32_t* rank;
   uint64_t m;
-  if (!sym_code_ranks(x, T, &codes, &rank, &m)) { err_clear(); return sgS_str(x); }
+  if (!sym_code_ranks(x, T, &codes, &rank, &m, 0, &g)) { err_clear(); return sgS_str(x); }
+  if (g) { m0(x); return gnarrow(g); }
   K r = an((uint32_t)n, T_INT);
   uint32_t* key = m < n ? (uint32_t*)malloc(n * 8 + 4) : 0;
   int32_t* p2 = m < n ? (int32_t*)malloc(n * 4 + 4) : 0;

@@ -125,7 +125,7 @@ TEST_F(SymRank, CodeRanks) {
       K codes;
       int32_t* rank;
       uint64_t m;
-      ASSERT_TRUE(sym_code_ranks(x, T, &codes, &rank, &m));
+      ASSERT_TRUE(sym_code_ranks(x, T, &codes, &rank, &m, 0, nullptr));
       std::vector<std::string> u(v);
       std::sort(u.begin(), u.end());
       u.erase(std::unique(u.begin(), u.end()), u.end());

@@ -19,7 +19,8 @@ K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
   K y = an(c, T_LIST);
   for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);
-  K r = gaggT(y);
+  // one thread: the serial entry, where gaggT takes codes of a narrow range, without its range pass
+  K r = par_thread_count(nn(codes)) < 2 ? gaggC(y) : gaggT(y);
   if (r && tp(r) == T_LIST && nn(r) == 3) {
     K s = dist ? i1(dist, mR(pK(r)[0])) : i1(pK(x)[1], mR(pK(r)[2]));
     if (!s) { m0(r), r = 0; }

@@ -149,6 +149,7 @@ struct KeyPack {
   uint8_t code[8][256];
   int bits[8], shift[8];
   int total;
+  uint32_t count[8];  // values at each place
 };
 static void pack_plan(const uint8_t* seen, int32_t T, KeyPack* kp) {
   kp->total = 0;
@@ -161,13 +162,14 @@ static void pack_plan(const uint8_t* seen, int32_t T, KeyPack* kp) {
       c += on;
     }
     kp->bits[d] = c > 1 ? 32 - __builtin_clz((uint32_t)(c - 1)) : 0;
-    kp->total += kp->bits[d];
+    kp->total += kp->bits[d], kp->count[d] = (uint32_t)c;
   }
   for (int d = 7, sh = 0; d >= 0; d--) kp->shift[d] = sh, sh += kp->bits[d];
 }
 // a place of one value codes it as 0, so every place adds its code at its shift
 static inline uint64_t pack_key(const KeyPack* kp, uint64_t v) {
   uint64_t r = 0;
+#pragma GCC unroll 8
   for (int d = 0; d < 8; d++) r |= (uint64_t)kp->code[d][(v >> (56 - 8 * d)) & 255] << kp->shift[d];
   return r;
 }
@@ -180,6 +182,49 @@ static int32_t* pack_sort(const uint64_t* kc, const KeyPack* kp, uint64_t n, int
     for (uint64_t i = a; i < b; i++) k[i] = (KT)pack_key(kp, kc[i]), l[i] = (int32_t)i;
   });
   return rdx_run<KT, int32_t>(k, l, k2, l2, n, (kp->total + 7) / 8, T, nullptr);
+}
+
+// Distinct keys whose places' codes, as digits of a mixed radix (each place's count of values its
+// base), span at most about 4n numbers: each position put at its key's number in a table that is
+// then read in order; one pass of scattered writes instead of the radix passes. false when the
+// span is wider, two keys are equal or memory lacks (nothing changed).
+static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int32_t* o, uint64_t n, int32_t T) {
+  uint64_t P = 1, w8[8];
+  for (int d = 7; d >= 0; d--) {
+    w8[d] = P, P *= kp->count[d];
+    if (P > 4 * n + 1024) return false;
+  }
+  uint64_t(*w)[256] = (uint64_t(*)[256])malloc(8 * 256 * 8);
+  int32_t* tab = (int32_t*)malloc(P * 4 + 4);
+  if (!w || !tab) { free(w), free(tab); return false; }
+  for (int d = 0; d < 8; d++)
+    for (int b = 0; b < 256; b++) w[d][b] = kp->code[d][b] * w8[d];
+  int32_t U = P >= 65536 ? T : 1;
+  pfor(P, U, [&](uint64_t a, uint64_t b, int32_t) { memset(tab + a, 0xff, (b - a) * 4); });
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) {
+      uint64_t v = kc[i], r = 0;
+#pragma GCC unroll 8
+      for (int d = 0; d < 8; d++) r += w[d][(v >> (56 - 8 * d)) & 255];
+      __atomic_store_n(&tab[r], (int32_t)i, __ATOMIC_RELAXED);  // equal keys (then declined) race
+    }
+  });
+  uint64_t cnt[65] = {0};
+  pfor(P, U, [&](uint64_t a, uint64_t b, int32_t t) {
+    uint64_t m = 0;
+    for (uint64_t j = a; j < b; j++) m += tab[j] >= 0;
+    cnt[t + 1] = m;
+  });
+  for (int32_t t = 0; t < U; t++) cnt[t + 1] += cnt[t];
+  if (cnt[U] != n) { free(w), free(tab); return false; }  // equal keys: not for this way
+  pfor(P, U, [&](uint64_t a, uint64_t b, int32_t t) {
+    uint64_t m = cnt[t];
+    for (uint64_t j = a; j < b; j++)
+      if (tab[j] >= 0) o[m++] = p[tab[j]];
+  });
+  memcpy(p, o, n * 4);
+  free(w), free(tab);
+  return true;
 }
 
 // p[0..n) (positions into ids, whose names agree on their first off bytes) put in byte order
@@ -207,6 +252,7 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
     for (uint64_t i = a; i < b; i++) {
       uint64_t v = spre(ids[p[i]], off, lim);
       kc[i] = v, lo |= v;
+#pragma GCC unroll 8
       for (int d = 0; d < 8; d++) {  // mostly seen already: a load, rarely a store
         uint8_t* e = sn + d * 256 + ((v >> (56 - 8 * d)) & 255);
         if (!*e) *e = 1;
@@ -218,6 +264,11 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
   free(seen);
   bool runs = false;
   for (int32_t t = 0; t < T; t++) runs = runs || more[t];
+  // no name goes on past these 8 bytes: the names, distinct, have distinct keys
+  if (!runs && direct_place(kc, kp, p, l, n, T)) {
+    free(kp), free(l), free(kc), free(kk);
+    return true;
+  }
   int32_t* q = kp->total <= 32 ? pack_sort<uint32_t>(kc, kp, n, T, l, l2, kk) : pack_sort<uint64_t>(kc, kp, n, T, l, l2, kk);
   free(kp);
   int32_t* o = q == l ? l2 : l;

@@ -65,6 +65,7 @@ TEST_F(SymRank, GradeAndSortMatchGeneral) {
       {"empty mix", [&] { return g() % 4 ? word(1 + g() % 10, 'p', 3) : std::string(); }},
       {"high bytes", [&] { return word(g() % 12, 0x7e, 4) + (g() % 2 ? "\xff" : ""); }},
       {"digits", [&] { return "s" + std::to_string(g() % 10000000); }},
+      {"small alphabet", [&] { return word(1 + g() % 7, '0', 4); }},  // few codes per place
       {"all bytes", [&] { return word(1 + g() % 20, 1, 255); }},
   };
   int all = par_cpu_count();

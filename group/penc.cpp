@@ -263,20 +263,28 @@ done:
   int32_t b = hmin(bot);
   j->top[t] = b < 0 ? hmax(top) : 0, j->bot[t] = b, j->cnt[t] = m;
 }
-// each block of 64 coded as pooled ids without branches, then its packed ids, if any, again
+// each block of 64 coded as pooled ids four lanes at a time, then its packed ids, if any, again
 static void ss_code(void* c, int32_t t) {
   SlotJob* j = (SlotJob*)c;
   const uint32_t gt = (uint32_t)j->gtop;
+  const v4u32 gt4 = (v4u32)splat_i32(j->gtop);
   for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i += 64) {
     uint64_t e = hi - i < 64 ? hi : i + 64;
-    int32_t any = INT32_MIN;
-    for (uint64_t q = i; q < e; q++) {
+    v4i32 any4 = splat_i32(INT32_MIN);
+    uint64_t q = i;
+    for (; q + 4 <= e; q += 4) {
+      v4i32 v = ld_i32(j->ids + q);
+      any4 = vmax(any4, v);
+      vst(j->codes + q, (gt4 - (v4u32)v) / 5);
+    }
+    int32_t any = hmax(any4);
+    for (; q < e; q++) {
       int32_t v = j->ids[q];
       any = v > any ? v : any;
       j->codes[q] = (int32_t)((gt - (uint32_t)v) / 5);
     }
     if (any < 0) continue;
-    for (uint64_t q = i; q < e; q++) {
+    for (q = i; q < e; q++) {
       int32_t v = j->ids[q];
       if (v < 0) continue;
       uint32_t s = ss_hash((uint32_t)v);

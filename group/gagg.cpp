@@ -109,10 +109,11 @@ K gaggT(K x) {
   // slots, int keys; the groups' symbols are the keys at their rows. One thread finds up to some
   // hundred thousand of them faster by their ids (10M rows: 100,000 symbols 39 ms by ids, 48 by
   // slots; 300,000 symbols 248 against 64; a million 241 against 97), so it takes the slots when
-  // the pool holds a quarter million names or more between the sampled ids; float sums take the
-  // slots at every thread count, so that their groups' values meet the same path
+  // a sample shows many distinct symbols and the pool holds a quarter million names or more
+  // between the sampled ids; float sums take the slots at every thread count, so that their
+  // groups' values meet the same path
   if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 &&
-      (T >= 2 || gagg_laid(gagg_code(a[0]), vals) || sym_range_names(keys) >= 262144)) {
+      (T >= 2 || gagg_laid(gagg_code(a[0]), vals) || (many && sym_range_names(keys) >= 262144))) {
     K c = 0;
     uint64_t S = 0;
     if (!sym_slots(keys, T, &c, &S)) {

@@ -5,8 +5,9 @@
 // (say "sum,avg") runs only the aggregates it names ("queries": the queries only).
 // Then queries through the q-sql layer on 10 million rows, at one thread and at all: float sums
 // and averages by few groups (1,000 and 100 long keys, the three averages of one query), sums
-// by 1 million distinct symbols beside 1 million long keys, an expression of aggregates and the
-// statistical words by key. Medians of 5 runs.
+// by 1 million distinct symbols beside 1 million long keys, the grade of those distinct symbols
+// and keys (the order of such a query's groups), an expression of aggregates and the statistical
+// words by key. Medians of 5 runs.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -53,6 +54,7 @@ static void queries(int cores) {
   abi_run("n:10000000;x:([]id3:`$\"s\",/:$n?100000;id4:n?100;v1:1+n?5;v2:1+n?15;v3:n?100.0)", false);
   abi_run("vf:n?100.0;vj:n?100;t1:([]k:n?1000;v:vf);t2:([]k:n?100;v:vf)", false);
   abi_run("ks:n?1000000;t3:([]s:(`$\"s\",/:$!1000000)ks;k:ks;v:vf;j:vj)", false);
+  abi_run("u3:?t3`s;l3:?t3`k", false);
   struct Q { const char* what; const char* src; } qs[] = {
       {"float sum by 1,000 long keys", "r:select sum v by k from t1"},
       {"float sum by 100 long keys", "r:select sum v by k from t2"},
@@ -62,6 +64,8 @@ static void queries(int cores) {
       {"long sum by 1M long keys", "r:select sum j by k from t3"},
       {"float sum by 1M symbols", "r:select sum v by s from t3"},
       {"float sum by 1M long keys", "r:select sum v by k from t3"},
+      {"grade of 1M distinct symbols", "r:<u3"},
+      {"grade of 1M distinct longs", "r:<l3"},
       {"q7: (max v1)-min v2 by id3", "r:select rng:(max v1)-min v2 by id3 from x"},
       {"sdev v3 by id4", "r:select s:sdev v3 by id4 from x"},
       {"cor[v1;v2] by id4", "r:select c:cor[v1;v2] by id4 from x"},

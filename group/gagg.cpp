@@ -19,7 +19,8 @@ K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
   K y = an(c, T_LIST);
   for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);
-  K r = gaggT(y);
+  // one thread: the serial entry, where gaggT takes codes of a narrow range, without its range pass
+  K r = par_thread_count(nn(codes)) < 2 ? gaggC(y) : gaggT(y);
   if (r && tp(r) == T_LIST && nn(r) == 3) {
     K s = dist ? i1(dist, mR(pK(r)[0])) : i1(pK(x)[1], mR(pK(r)[2]));
     if (!s) { m0(r), r = 0; }
@@ -105,10 +106,14 @@ K gaggT(K x) {
     }
   }
   // symbols whose slots in the pool make a range narrow enough for direct tables go as those
-  // slots, int keys; the groups' symbols are the keys at their rows. One thread finds them
-  // faster by their ids, but float sums take the slots at every thread count, so that their
+  // slots, int keys; the groups' symbols are the keys at their rows. One thread finds up to some
+  // hundred thousand of them faster by their ids (10M rows: 100,000 symbols 39 ms by ids, 48 by
+  // slots; 300,000 symbols 248 against 64; a million 241 against 97), so it takes the slots when
+  // a sample shows many distinct symbols and the pool holds a quarter million names or more
+  // between the sampled ids; float sums take the slots at every thread count, so that their
   // groups' values meet the same path
-  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 && (T >= 2 || gagg_laid(gagg_code(a[0]), vals))) {
+  if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 &&
+      (T >= 2 || gagg_laid(gagg_code(a[0]), vals) || (many && sym_range_names(keys) >= 262144))) {
     K c = 0;
     uint64_t S = 0;
     if (!sym_slots(keys, T, &c, &S)) {

@@ -19,6 +19,14 @@ int penc_part(K x, int32_t T, K* distinct, K* codes);
 // from the ids' places in the symbol pool; T slices. Borrows x. 1, with nothing allocated and
 // no error text, when more than 4,096 distinct short (packed) names are in x or memory runs out.
 int sym_slots(K x, int32_t T, K* codes, uint64_t* span);
+// about how many pooled names lie between the smallest and largest pooled id of a sample of x
+uint64_t sym_range_names(K x);
+// The distinct symbols of x through sym_slots, when the slots span at most lim: *codes each
+// item's slot, *dist the distinct ids in slot order (pooled names in pool order, then the
+// packed ones), *at per slot the index of its id in *dist or -1 (*span ints), and, when row is
+// given, *row per distinct id an item that holds it (the arrays from malloc, the caller's to
+// free). Borrows x; 1, with nothing allocated and no error text, to decline.
+int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint64_t* span, int32_t** row);
 // doubles a slice table (keys, slot words, size, bits) in place; 1 when memory runs out (the
 // old table is then untouched)
 int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits);

@@ -3,6 +3,8 @@
 // shared with the aggregation engine, and the builtin senc.
 #include "group/group.h"
 #include "runtime/par.h"
+#include "runtime/sym.h"
+#include "arith/simd.h"
 #include <stdlib.h>
 
 int64_t grp_failat = -1;
@@ -224,32 +226,71 @@ struct SlotJob {
 };
 static inline uint32_t ss_hash(uint32_t v) { return (uint32_t)(((uint64_t)v * PHI) >> 51); }  // 13 bits
 
+// Packed ids are few: each block of 64 ids is ranged four lanes at a time, and only a block that
+// holds one (its largest id is not negative) is looked over again for them.
 static void ss_scan(void* c, int32_t t) {
   SlotJob* j = (SlotJob*)c;
-  int32_t top = INT32_MIN, bot = 0;
   uint32_t* h = j->set[t];
   uint32_t* o = j->order[t];
   uint32_t m = 0;
-  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i++) {
-    int32_t v = j->ids[i];
-    if (v < 0) { top = v > top ? v : top, bot = v < bot ? v : bot; continue; }
-    uint32_t s = ss_hash((uint32_t)v);
-    while (h[s] && h[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
-    if (h[s]) continue;
-    if (m == SS_PACKED) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); break; }
-    h[s] = (uint32_t)v + 1, o[m++] = (uint32_t)v;
+  const v4i32 lo4 = splat_i32(INT32_MIN), z4 = splat_i32(0);
+  v4i32 top = lo4, bot = z4;
+  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i += 64) {
+    uint64_t e = hi - i < 64 ? hi : i + 64;
+    v4i32 any = lo4;
+    uint64_t q = i;
+    for (; q + 4 <= e; q += 4) {
+      v4i32 v = ld_i32(j->ids + q);
+      any = vmax(any, v), bot = vmin(bot, v), top = vmax(top, vsel<v4i32>(v < z4, v, lo4));
+    }
+    for (; q < e; q++) {
+      int32_t v = j->ids[q];
+      any[0] = v > any[0] ? v : any[0], bot[0] = v < bot[0] ? v : bot[0];
+      if (v < 0) top[0] = v > top[0] ? v : top[0];
+    }
+    if (hmax(any) < 0) continue;
+    for (q = i; q < e; q++) {
+      int32_t v = j->ids[q];
+      if (v < 0) continue;
+      uint32_t s = ss_hash((uint32_t)v);
+      while (h[s] && h[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
+      if (h[s]) continue;
+      if (m == SS_PACKED) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }
+      h[s] = (uint32_t)v + 1, o[m++] = (uint32_t)v;
+    }
   }
-  j->top[t] = bot < 0 ? top : 0, j->bot[t] = bot, j->cnt[t] = m;
+done:
+  int32_t b = hmin(bot);
+  j->top[t] = b < 0 ? hmax(top) : 0, j->bot[t] = b, j->cnt[t] = m;
 }
+// each block of 64 coded as pooled ids four lanes at a time, then its packed ids, if any, again
 static void ss_code(void* c, int32_t t) {
   SlotJob* j = (SlotJob*)c;
   const uint32_t gt = (uint32_t)j->gtop;
-  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i++) {
-    int32_t v = j->ids[i];
-    if (v < 0) { j->codes[i] = (int32_t)((gt - (uint32_t)v) / 5); continue; }
-    uint32_t s = ss_hash((uint32_t)v);
-    while (j->gset[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
-    j->codes[i] = (int32_t)j->gslot[s];
+  const v4u32 gt4 = (v4u32)splat_i32(j->gtop);
+  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i += 64) {
+    uint64_t e = hi - i < 64 ? hi : i + 64;
+    v4i32 any4 = splat_i32(INT32_MIN);
+    uint64_t q = i;
+    for (; q + 4 <= e; q += 4) {
+      v4i32 v = ld_i32(j->ids + q);
+      any4 = vmax(any4, v);
+      vst(j->codes + q, (gt4 - (v4u32)v) / 5);
+    }
+    int32_t any = hmax(any4);
+    for (; q < e; q++) {
+      int32_t v = j->ids[q];
+      any = v > any ? v : any;
+      j->codes[q] = (int32_t)((gt - (uint32_t)v) / 5);
+    }
+    if (any < 0) continue;
+    for (q = i; q < e; q++) {
+      int32_t v = j->ids[q];
+      if (v < 0) continue;
+      uint32_t s = ss_hash((uint32_t)v);
+      while (j->gset[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
+      j->codes[q] = (int32_t)j->gslot[s];
+    }
   }
 }
 
@@ -295,5 +336,68 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   free(j->gset), free(j->gslot), free(j);
   if (!ok) return 1;
   *codes = cv;
+  return 0;
+}
+
+// About how many pooled names lie between the smallest and the largest pooled id of a sample of
+// about 4,096 items: the pool bytes between them over the sample's mean name length and NUL.
+uint64_t sym_range_names(K x) {
+  uint64_t n = nn(x), st = n >> 12 ? n >> 12 : 1, bytes = 0, c = 0;
+  const int32_t* s = pI(x);
+  int32_t mn = 0, mx = INT32_MIN;
+  for (uint64_t i = 0; i < n; i += st) {
+    int32_t v = s[i];
+    if (v >= 0) continue;
+    mn = v < mn ? v : mn, mx = v > mx ? v : mx;
+    bytes += sulen(v) + 1, c++;
+  }
+  return c ? (uint64_t)((int64_t)mx - mn) * c / bytes : 0;
+}
+
+// ---- distinct symbols by their slots --------------------------------------------------------------
+// Each item's slot marked with the item and its id (any of the items with that slot: they have
+// one id) in a table of the span, then the marked slots numbered in slot order: pooled names come
+// out in pool order, so whoever reads their texts next reads the pool from front to back.
+int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint64_t* span, int32_t** row) {
+  uint64_t n = nn(x), S = 0;
+  K c = 0;
+  T = T < 1 ? 1 : T > 64 ? 64 : T;
+  if (sym_slots(x, T, &c, &S)) return 1;
+  uint64_t* w = S <= lim ? (uint64_t*)gmalloc(S * 8 + 8) : 0;  // item << 32 | id, ~0 unmarked
+  int32_t* a = w ? (int32_t*)gmalloc(S * 4 + 4) : 0;
+  if (!a) { free(w), m0(c); return 1; }
+  int32_t U = S >= 65536 ? T : 1, V = n >= 65536 ? T : 1;
+  const int32_t *id = pI(x), *cv = pI(c);
+  pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t) { memset(w + lo, 0xff, (hi - lo) * 8); });
+  pfor(n, V, [&](uint64_t lo, uint64_t hi, int32_t) {
+    for (uint64_t i = lo; i < hi; i++) __atomic_store_n(&w[cv[i]], i << 32 | (uint32_t)id[i], __ATOMIC_RELAXED);
+  });
+  uint64_t cnt[65] = {0};
+  pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t m = 0;
+    for (uint64_t s = lo; s < hi; s++) m += w[s] != ~0ull;
+    cnt[t + 1] = m;
+  });
+  for (int32_t t = 0; t < U; t++) cnt[t + 1] += cnt[t];
+  K d = an((uint32_t)cnt[U], T_SYM);
+  int32_t* r = row ? (int32_t*)gmalloc(cnt[U] * 4 + 4) : 0;
+  if (!d || (row && !r)) {
+    if (d) m0(d);
+    err_clear(), free(r), free(a), free(w), m0(c);
+    return 1;
+  }
+  int32_t* dv = pI(d);
+  pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t m = cnt[t];
+    for (uint64_t s = lo; s < hi; s++) {
+      uint64_t e = w[s];
+      if (e == ~0ull) { a[s] = -1; continue; }
+      if (r) r[m] = (int32_t)(e >> 32);
+      dv[m] = (int32_t)(uint32_t)e, a[s] = (int32_t)m++;
+    }
+  });
+  free(w);
+  *codes = c, *dist = d, *at = a, *span = S;
+  if (row) *row = r;
   return 0;
 }

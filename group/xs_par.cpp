@@ -57,19 +57,11 @@ template <class F> static void by_type(K col, const ColPlan* p, F f) {
   }
 }
 
-// symbols: distinct ids through the parallel encoder, ranked by text
-static bool symplan(K col, int32_t T, ColPlan* p) {
-  K dist;
-  if (penc(col, T, &dist, &p->codes)) return false;
-  uint64_t m = nn(dist);
-  p->rank = (int32_t*)malloc(m * 4 + 4);
-  bool ok = p->rank && sym_ranks(pI(dist), m, T, p->rank);
-  m0(dist);
-  if (!ok) {
-    free(p->rank), p->rank = 0;
-    m0(p->codes), p->codes = 0;
-    return false;
-  }
+// symbols: a code per row and the rank of each code's name; a sole column of distinct names
+// gives its grade at once (*grade)
+static bool symplan(K col, int32_t T, ColPlan* p, int desc, K* grade) {
+  uint64_t m;
+  if (!sym_code_ranks(col, T, &p->codes, &p->rank, &m, desc, grade)) { err_clear(); return false; }
   p->mn = 0, p->mx = m - 1, p->bits = m > 1 ? 64 - __builtin_clzll(m - 1) : 0;
   return true;
 }
@@ -77,12 +69,12 @@ static bool symplan(K col, int32_t T, ColPlan* p) {
 static const double P52 = 4503599627370496.0, P53 = 9007199254740992.0;
 
 // the plan of one column; false for a type the keys do not cover or scratch not had
-static bool colplan(K col, uint64_t n, int32_t T, Part* pt, ColPlan* p) {
+static bool colplan(K col, uint64_t n, int32_t T, Part* pt, ColPlan* p, int desc, K* grade) {
   memset(p, 0, sizeof *p);
   p->type = tp(col);
   switch (p->type) {
     case T_BYTE: case T_CHAR: case T_SHORT: case T_INT: case T_LONG: case T_FLOAT: break;
-    case T_SYM: return symplan(col, T, p);
+    case T_SYM: return symplan(col, T, p, desc, grade);
     default: return false;
   }
   if (p->type == T_FLOAT) {  // flags, value range and order-key range in one pass
@@ -145,11 +137,12 @@ K xs_par(K cols, uint64_t n, int desc) {
   ColPlan pl[32];
   uint32_t made = 0;
   bool ok = pt && perm && perm2 && key && key2;
-  for (; ok && made < nc; made++) ok = colplan(pK(cols)[made], n, T, pt, &pl[made]);
-  if (!ok) {
+  K grade = 0;  // one column of distinct names: its grade
+  for (; ok && made < nc; made++) ok = colplan(pK(cols)[made], n, T, pt, &pl[made], desc, nc == 1 ? &grade : 0);
+  if (!ok || grade) {
     for (uint32_t c = 0; c < made; c++) plan_free(&pl[c]);
     arena_release(mk);
-    return 0;
+    return grade;
   }
   // descending: keys complemented, so the smallest is the complement of the largest
   if (desc)

@@ -65,6 +65,12 @@ K srnk(K strings); // rank of each string in byte order (int vector), or 0; borr
 // text rank of each of m distinct symbol ids (its place in the byte order of their names), on
 // T threads; false when memory runs out
 bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank);
+// the symbols of x as codes with the rank of each code's name: *codes an int per item, *rank
+// (from malloc, the caller's to free) per code the name's place among x's *m distinct names
+// (codes no item has rank -1); on T threads. When grade is given and every item holds a name
+// of its own, *grade is instead the items' grade by name (descending when desc) and *codes and
+// *rank are 0 (else *grade is 0). Borrows x; false, nothing allocated, when memory runs out
+bool sym_code_ranks(K x, int32_t T, K* codes, int32_t** rank, uint64_t* m, int desc, K* grade);
 
 // ---- sorting values ----------------------------------------------------------------------------
 K srtC(K x);       // v1 slot 27: sorted ascending, marked sorted; consumes x

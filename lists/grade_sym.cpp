@@ -112,13 +112,22 @@ K srnk(K t) {
 // ---- sym_ranks ----------------------------------------------------------------------------------
 // The text of a name from byte off on, as a big-endian key of 8 bytes (NULs past its end): keys
 // compare as the names' bytes do. Packed ids hold their bytes little-endian. Callers ask for an
-// offset past the start only for names at least that long.
-static inline uint64_t spre(int32_t id, uint32_t off) {
+// offset past the start only for names at least that long. A pooled name is read as one word
+// (lim: the last address where a word fits the pool's mapping) cut at its first NUL.
+static inline uint64_t spre(int32_t id, uint32_t off, const char* lim) {
   if (id >= 0) return off ? 0 : (uint64_t)__builtin_bswap32((uint32_t)id) << 32;
-  const uint8_t* t = (const uint8_t*)su(id) + off;
+  const char* t = su(id) + off;
+  if (t <= lim) {
+    uint64_t x;
+    memcpy(&x, t, 8);
+    uint64_t z = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;  // lowest set: first NUL
+    if (z) x &= (1ull << (__builtin_ctzll(z) & 56)) - 1;
+    return __builtin_bswap64(x);
+  }
+  const uint8_t* u = (const uint8_t*)t;
   uint64_t v = 0;
   int j = 0;
-  for (; j < 8 && t[j]; j++) v = v << 8 | t[j];
+  for (; j < 8 && u[j]; j++) v = v << 8 | u[j];
   return j ? v << (8 * (8 - j)) : 0;
 }
 
@@ -132,6 +141,92 @@ struct RankText {  // names in byte order from byte off on
   }
 };
 
+// Order-preserving compression of the keys: at each of the 8 byte places, the byte values that
+// occur there numbered in order, in as few bits as their count needs; the places' numbers side by
+// side compare as the keys do. Names over a small alphabet (digits, tickers) then sort in a few
+// radix passes instead of one per varying byte.
+struct KeyPack {
+  uint8_t code[8][256];
+  int bits[8], shift[8];
+  int total;
+  uint32_t count[8];  // values at each place
+};
+static void pack_plan(const uint8_t* seen, int32_t T, KeyPack* kp) {
+  kp->total = 0;
+  for (int d = 0; d < 8; d++) {
+    int c = 0;
+    for (int b = 0; b < 256; b++) {
+      bool on = false;
+      for (int32_t t = 0; t < T && !on; t++) on = seen[(uint64_t)t * 2048 + d * 256 + b];
+      kp->code[d][b] = (uint8_t)c;
+      c += on;
+    }
+    kp->bits[d] = c > 1 ? 32 - __builtin_clz((uint32_t)(c - 1)) : 0;
+    kp->total += kp->bits[d], kp->count[d] = (uint32_t)c;
+  }
+  for (int d = 7, sh = 0; d >= 0; d--) kp->shift[d] = sh, sh += kp->bits[d];
+}
+// a place of one value codes it as 0, so every place adds its code at its shift
+static inline uint64_t pack_key(const KeyPack* kp, uint64_t v) {
+  uint64_t r = 0;
+#pragma GCC unroll 8
+  for (int d = 0; d < 8; d++) r |= (uint64_t)kp->code[d][(v >> (56 - 8 * d)) & 255] << kp->shift[d];
+  return r;
+}
+
+// the positions 0..n-1 sorted by the packed keys of kc (radix, stable); the array holding them
+template <class KT>
+static int32_t* pack_sort(const uint64_t* kc, const KeyPack* kp, uint64_t n, int32_t T, int32_t* l, int32_t* l2, void* kk) {
+  KT *k = (KT*)kk, *k2 = k + n;
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) k[i] = (KT)pack_key(kp, kc[i]), l[i] = (int32_t)i;
+  });
+  return rdx_run<KT, int32_t>(k, l, k2, l2, n, (kp->total + 7) / 8, T, nullptr);
+}
+
+// Distinct keys whose places' codes, as digits of a mixed radix (each place's count of values its
+// base), span at most about 4n numbers: each position put at its key's number in a table that is
+// then read in order; one pass of scattered writes instead of the radix passes. false when the
+// span is wider, two keys are equal or memory lacks (nothing changed).
+static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int32_t* o, uint64_t n, int32_t T) {
+  uint64_t P = 1, w8[8];
+  for (int d = 7; d >= 0; d--) {
+    w8[d] = P, P *= kp->count[d];
+    if (P > 4 * n + 1024) return false;
+  }
+  uint64_t(*w)[256] = (uint64_t(*)[256])malloc(8 * 256 * 8);
+  int32_t* tab = (int32_t*)malloc(P * 4 + 4);
+  if (!w || !tab) { free(w), free(tab); return false; }
+  for (int d = 0; d < 8; d++)
+    for (int b = 0; b < 256; b++) w[d][b] = kp->code[d][b] * w8[d];
+  int32_t U = P >= 65536 ? T : 1;
+  pfor(P, U, [&](uint64_t a, uint64_t b, int32_t) { memset(tab + a, 0xff, (b - a) * 4); });
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) {
+      uint64_t v = kc[i], r = 0;
+#pragma GCC unroll 8
+      for (int d = 0; d < 8; d++) r += w[d][(v >> (56 - 8 * d)) & 255];
+      __atomic_store_n(&tab[r], (int32_t)i, __ATOMIC_RELAXED);  // equal keys (then declined) race
+    }
+  });
+  uint64_t cnt[65] = {0};
+  pfor(P, U, [&](uint64_t a, uint64_t b, int32_t t) {
+    uint64_t m = 0;
+    for (uint64_t j = a; j < b; j++) m += tab[j] >= 0;
+    cnt[t + 1] = m;
+  });
+  for (int32_t t = 0; t < U; t++) cnt[t + 1] += cnt[t];
+  if (cnt[U] != n) { free(w), free(tab); return false; }  // equal keys: not for this way
+  pfor(P, U, [&](uint64_t a, uint64_t b, int32_t t) {
+    uint64_t m = cnt[t];
+    for (uint64_t j = a; j < b; j++)
+      if (tab[j] >= 0) o[m++] = p[tab[j]];
+  });
+  memcpy(p, o, n * 4);
+  free(w), free(tab);
+  return true;
+}
+
 // p[0..n) (positions into ids, whose names agree on their first off bytes) put in byte order
 // of the names: a radix sort by the next 8 bytes, then each run of equal keys the same way
 // from 8 bytes further on; small runs by comparison. The runs are fixed on T threads.
@@ -141,25 +236,52 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
     std::sort(p, p + n, [&](int32_t a, int32_t b) { return RankText{off}(ids[a], ids[b]); });
     return true;
   }
-  uint64_t* k = (uint64_t*)malloc(n * 8 * 3);
-  int32_t* l = (int32_t*)malloc(n * 8);  // local positions 0..n-1, and the engine's other array
-  if (!k || !l) { free(k), free(l); return false; }
-  uint64_t *k2 = k + n, *kc = k2 + n;
-  int32_t* l2 = l + n;
   if (T < 2 || n < 32768) T = 1;
-  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t i = a; i < b; i++) k[i] = kc[i] = spre(ids[p[i]], off), l[i] = (int32_t)i;
+  uint64_t* kc = (uint64_t*)malloc(n * 8);
+  void* kk = malloc(n * 16);     // the packed keys and the engine's other array, then the sorted keys
+  int32_t* l = (int32_t*)malloc(n * 8);  // local positions 0..n-1, and the engine's other array
+  uint8_t* seen = (uint8_t*)calloc((size_t)T, 2048);
+  KeyPack* kp = (KeyPack*)malloc(sizeof(KeyPack));
+  if (!kc || !kk || !l || !seen || !kp) { free(kc), free(kk), free(l), free(seen), free(kp); return false; }
+  int32_t* l2 = l + n;
+  uint8_t more[64] = {0};  // a chunk holds names that go on past these 8 bytes
+  const char* lim = sym_read8_end();
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
+    uint8_t* sn = seen + (uint64_t)t * 2048;
+    uint64_t lo = 0;
+    for (uint64_t i = a; i < b; i++) {
+      uint64_t v = spre(ids[p[i]], off, lim);
+      kc[i] = v, lo |= v;
+#pragma GCC unroll 8
+      for (int d = 0; d < 8; d++) {  // mostly seen already: a load, rarely a store
+        uint8_t* e = sn + d * 256 + ((v >> (56 - 8 * d)) & 255);
+        if (!*e) *e = 1;
+      }
+    }
+    more[t] = (lo & 255) != 0;
   });
-  int32_t* q = rdx_run<uint64_t, int32_t>(k, l, k2, l2, n, 8, T, nullptr);
+  pack_plan(seen, T, kp);
+  free(seen);
+  bool runs = false;
+  for (int32_t t = 0; t < T; t++) runs = runs || more[t];
+  // no name goes on past these 8 bytes: the names, distinct, have distinct keys
+  if (!runs && direct_place(kc, kp, p, l, n, T)) {
+    free(kp), free(l), free(kc), free(kk);
+    return true;
+  }
+  int32_t* q = kp->total <= 32 ? pack_sort<uint32_t>(kc, kp, n, T, l, l2, kk) : pack_sort<uint64_t>(kc, kp, n, T, l, l2, kk);
+  free(kp);
   int32_t* o = q == l ? l2 : l;
-  // the sorted keys (the radix engine leaves the keys of its last pass unmoved) and positions
+  uint64_t* k = (uint64_t*)kk;  // the sorted keys, needed only to find the runs
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t i = a; i < b; i++) k[i] = kc[q[i]], o[i] = p[q[i]];
+    if (runs) for (uint64_t i = a; i < b; i++) k[i] = kc[q[i]], o[i] = p[q[i]];
+    else for (uint64_t i = a; i < b; i++) o[i] = p[q[i]];
   });
   memcpy(p, o, n * 4);
-  free(l);
+  free(l), free(kc);
   bool ok = true;
-  if (k[0] == k[n - 1]) {  // one run: names that agree on 8 more bytes, or equal names
+  if (!runs) {
+  } else if (k[0] == k[n - 1]) {  // one run: names that agree on 8 more bytes, or equal names
     if (k[0] & 255) ok = rank_run(ids, p, n, off + 8, T);
   } else {
     int32_t C = T;
@@ -176,24 +298,74 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
     });
     for (int32_t c = 0; c < C; c++) ok = ok && !bad[c];
   }
-  free(k);
+  free(kk);
   return ok;
 }
 
-bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank) {
+// positions 0..m-1 of ids in the byte order of their names
+static int32_t* sym_order(const int32_t* ids, uint64_t m, int32_t T) {
   int32_t* p = (int32_t*)malloc(m * 4 + 4);
-  if (!p) return false;
+  if (!p) return 0;
   for (uint64_t i = 0; i < m; i++) p[i] = (int32_t)i;
   // positions into ids are offsets of the names, which rank_run reads through ids
-  bool ok = rank_run(ids, p, m, 0, T);
-  if (ok) {
-    if (T < 2 || m < 32768) T = 1;
-    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
-      for (uint64_t i = a; i < b; i++) rank[p[i]] = (int32_t)i;
-    });
-  }
+  if (!rank_run(ids, p, m, 0, T)) { free(p); return 0; }
+  return p;
+}
+
+bool sym_ranks(const int32_t* ids, uint64_t m, int32_t T, int32_t* rank) {
+  int32_t* p = sym_order(ids, m, T);
+  if (!p) return false;
+  if (T < 2 || m < 32768) T = 1;
+  pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+    for (uint64_t i = a; i < b; i++) rank[p[i]] = (int32_t)i;
+  });
   free(p);
-  return ok;
+  return true;
+}
+
+// Many distinct names go by their pool slots: no hashing, and their texts are read in pool
+// order; the ranks of the distinct ids are then spread over the slots. Others through the
+// parallel encoder. When every item holds a name of its own, the order of the names is the
+// order of their items.
+bool sym_code_ranks(K x, int32_t T, K* codes, int32_t** rank, uint64_t* m, int desc, K* grade) {
+  uint64_t n = nn(x), S = 0;
+  K d;
+  int32_t *at = 0, *row = 0;
+  bool slots = grp_many(x) && !sym_dist(x, T, 8 * n + 65536, codes, &d, &at, &S, grade ? &row : 0);
+  if (!slots && penc(x, T, &d, codes)) { *codes = 0; return false; }
+  uint64_t M = nn(d);
+  int32_t U = par_thread_count(M);
+  if (grade) *grade = 0;
+  if (row && M == n) {  // the grade: the items of the names in order
+    int32_t* p = sym_order(pI(d), M, U);
+    K g = p ? an((uint32_t)n, T_INT) : 0;
+    if (g) {
+      int32_t* o = pI(g);
+      pfor(n, U, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t i = a; i < b; i++) o[desc ? n - 1 - i : i] = row[p[i]];
+      });
+    }
+    free(p), free(row), free(at), m0(d), m0(*codes), *codes = 0, *rank = 0;
+    if (!g) return err_clear(), false;
+    *grade = g, *m = M;
+    return true;
+  }
+  free(row);
+  int32_t* rk = (int32_t*)malloc(M * 4 + 4);
+  bool ok = rk && sym_ranks(pI(d), M, U, rk);
+  m0(d);
+  if (!ok) {
+    free(rk), free(at), m0(*codes), *codes = 0;
+    return false;
+  }
+  if (slots) {
+    pfor(S, S >= 65536 ? T : 1, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t s = a; s < b; s++) at[s] = at[s] < 0 ? -1 : rk[at[s]];
+    });
+    free(rk), rk = at;
+  }
+  *rank = rk, *m = M;
+  return true;
 }
 
 // ---- sgS --------------------------------------------------------------------------------------
@@ -219,34 +391,41 @@ static K sgS_str(K x) {
   return ranks ? asc(ranks) : 0;
 }
 
-// The distinct ids and a code per item from the parallel encoder, the distinct names ranked
-// by text, and the items graded by the ranks of their codes with the radix engine: stable, so
-// equal symbols keep their order.
+// A code per item and the names' rank per code (sym_code_ranks), and the items graded by the
+// ranks of their codes with the radix engine: stable, so equal symbols keep their order; or,
+// every name distinct, the grade sym_code_ranks gives.
 K sgS(K x) {
   uint64_t n = nn(x);
   if (gwide(n)) return sgS_str(x);
   int32_t T = par_thread_count(n);
-  K dist, codes;
-  if (penc(x, T, &dist, &codes)) return sgS_str(x);
-  uint64_t m = nn(dist);
+  K codes, g;
+  int32_t* rank;
+  uint64_t m;
+  if (!sym_code_ranks(x, T, &codes, &rank, &m, 0, &g)) { err_clear(); return sgS_str(x); }
+  if (g) { m0(x); return gnarrow(g); }
   K r = an((uint32_t)n, T_INT);
-  uint32_t* key = (uint32_t*)malloc(n * 8 + m * 4 + 4);
-  int32_t* p2 = (int32_t*)malloc(n * 4 + 4);
-  int32_t* rank = key ? (int32_t*)(key + 2 * n) : 0;
-  if (!r || !key || !p2 || !sym_ranks(pI(dist), m, par_thread_count(m), rank)) {
+  uint32_t* key = m < n ? (uint32_t*)malloc(n * 8 + 4) : 0;
+  int32_t* p2 = m < n ? (int32_t*)malloc(n * 4 + 4) : 0;
+  if (!r || (m < n && (!key || !p2))) {
     if (r) m0(r);
-    free(key), free(p2), m0(dist), m0(codes), err_clear();
+    free(key), free(p2), free(rank), m0(codes), err_clear();
     return sgS_str(x);
   }
   int32_t* p = pI(r);
   const int32_t* c = pI(codes);
-  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t i = a; i < b; i++) key[i] = (uint32_t)rank[c[i]], p[i] = (int32_t)i;
-  });
-  int digits = 1;
-  while (digits < 4 && ((uint64_t)(m - 1) >> (8 * digits))) digits++;
-  int32_t* q = m > 1 ? rdx_run<uint32_t, int32_t>(key, p, key + n, p2, n, digits, T, nullptr) : p;
-  if (q != p) memcpy(p, q, n * 4);
-  free(key), free(p2), m0(dist), m0(codes), m0(x);
+  if (m == n) {
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) p[rank[c[i]]] = (int32_t)i;
+    });
+  } else {
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) key[i] = (uint32_t)rank[c[i]], p[i] = (int32_t)i;
+    });
+    int digits = 1;
+    while (digits < 4 && ((uint64_t)(m - 1) >> (8 * digits))) digits++;
+    int32_t* q = m > 1 ? rdx_run<uint32_t, int32_t>(key, p, key + n, p2, n, digits, T, nullptr) : p;
+    if (q != p) memcpy(p, q, n * 4);
+  }
+  free(key), free(p2), free(rank), m0(codes), m0(x);
   return gnarrow(r);
 }

@@ -373,6 +373,8 @@ const char* su(int32_t id) {
   return (const char*)slot;
 }
 
+const char* sym_read8_end() { return s0 ? sEmap - 8 : 0; }
+
 size_t sulen(int32_t id) {
   if (id < 0) return strlen(s0 - (int64_t)id);
   uint32_t u = (uint32_t)id;

@@ -13,6 +13,9 @@ bool us_data(const char* s, size_t n, int32_t* id);
 const char* su(int32_t id);                // text of an id (packed ids: 8-slot per-thread ring)
 size_t sulen(int32_t id);                  // byte length of the name of an id
 bool sym_pooled(int32_t id);               // a negative id that starts a name in the pool
+// the last pool address from which 8 bytes can be read within the pool's mapping (names read
+// a word at a time past their NUL); 0 before the pool exists
+const char* sym_read8_end();
 
 // Batch interning: names of a column given as (bytes, length) with the table's hash beside
 // them, interned under one lock a block at a time with exactly the ids that interning them one

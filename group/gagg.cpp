@@ -90,18 +90,22 @@ K gaggT(K x) {
   // the groups hold 16 rows a slot at least (its per-thread tables are then few enough to take
   // every thread)
   bool many = kt == T_SYM && grp_many(keys);
+  // the symbols' slots, found once for the paths below that take them
+  K slots = 0;
+  uint64_t S = 0;
   if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
-    K cm, r = 0;
+    K cm = 0, r = 0;
     const uint8_t* mask;
-    bool err;
+    bool err = false;
     int agg = gagg_code(a[0]);
-    if (mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask, 16);
+    if (sym_slots(keys, T, &slots, &S)) slots = 0;
+    if (slots && mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask, 16, slots, S);
     if (cm) m0(cm);
-    if (err) { m0(x); return 0; }
+    if (err) { if (slots) m0(slots); m0(x); return 0; }
     if (r) {
       K z = an(3, T_LIST);
       pK(z)[0] = mR(pK(r)[0]), pK(z)[1] = mR(pK(pK(r)[1])[0]), pK(z)[2] = mR(pK(r)[2]);
-      m0(r), m0(x);
+      m0(r), m0(x), m0(slots);
       return z;
     }
   }
@@ -114,13 +118,21 @@ K gaggT(K x) {
   // groups' values meet the same path
   if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 &&
       (T >= 2 || gagg_laid(gagg_code(a[0]), vals) || (many && sym_range_names(keys) >= 262144))) {
-    K c = 0;
-    uint64_t S = 0;
-    if (!sym_slots(keys, T, &c, &S)) {
+    K c = slots;
+    slots = 0;
+    if (c || !sym_slots(keys, T, &c, &S)) {
+      // the groups' values laid out together over a wide span of slots: dense codes keep the
+      // tables to one slot a group (integer aggregates gain less than the renumbering costs).
+      // Past the chunked float sums' span only, whose sums would come in another order
+      if (S <= 4194304 && S <= 8 * n + 1024 && S >= 262144 && gagg_laid(gagg_code(a[0]), vals)) {
+        uint64_t D = S;
+        if (!sym_dense(c, T, 32769, &D)) S = D;
+      }
       if (S <= 4194304 && S <= 8 * n + 1024) return gagg_sym(x, 0, c);
       m0(c);
     }
   }
+  if (slots) m0(slots);
   if (gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   // symbols of many distinct values are found as their 32-bit ids by the hash tables below
   if (kt == T_SYM && T >= 2 && !(n >= 262144 && !grp_hpart_off && grp_many(keys))) {

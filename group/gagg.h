@@ -114,8 +114,10 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
 // of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
 // (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
-// the slots are more than the rows over least.
-K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least = 1);
+// the slots are more than the rows over least. Symbol keys may come with their slots from
+// sym_slots (slots and span, borrowed).
+K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least = 1, K slots = 0,
+            uint64_t span = 0);
 // The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).
 K gagg_multi(K x);
 // Co-moments of x and y per distinct int, long or symbol key (gagg_cvm.cpp): (keys; (sums of

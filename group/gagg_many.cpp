@@ -216,12 +216,14 @@ static bool mb_unit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* 
   return *ush > 54;
 }
 
-K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least) {
+K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least, K slots, uint64_t span) {
   if (isimm(keys) || k < 1 || k > (int)MB_COLS) return 0;
   int kt = tp(keys);
   if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return 0;
+  // slots found already: too many of them decline before any pass over the rows
+  if (slots && (span > 8 * n + 1024 || n / span < (least > 2 ? least : 2))) return 0;
   ManyJob j = {};
   j.k = k, j.n = n, j.mask = mask;
   uint64_t rec = 8;
@@ -254,7 +256,8 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // misses the cache once for all its aggregates
   j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;
   K codes = 0;
-  if (kt == T_SYM) {
+  if (kt == T_SYM && slots) codes = mR(slots), j.span = span, j.keys = pI(codes), j.kw = 2, j.min = 0;
+  else if (kt == T_SYM) {
     if (gagg_slots_off || sym_slots(keys, T, &codes, &j.span)) return 0;
     j.keys = pI(codes), j.kw = 2, j.min = 0;
   } else {

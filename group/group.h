@@ -19,6 +19,9 @@ int penc_part(K x, int32_t T, K* distinct, K* codes);
 // from the ids' places in the symbol pool; T slices. Borrows x. 1, with nothing allocated and
 // no error text, when more than 4,096 distinct short (packed) names are in x or memory runs out.
 int sym_slots(K x, int32_t T, K* codes, uint64_t* span);
+// sym_slots' codes renumbered 0 .. distinct-1 in slot order, in place, *span set to their count;
+// 1, codes untouched, when memory runs out or they are fewer than least
+int sym_dense(K codes, int32_t T, uint64_t least, uint64_t* span);
 // about how many pooled names lie between the smallest and largest pooled id of a sample of x
 uint64_t sym_range_names(K x);
 // The distinct symbols of x through sym_slots, when the slots span at most lim: *codes each

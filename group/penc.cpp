@@ -339,6 +339,50 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   return 0;
 }
 
+// Slots renumbered densely, in slot order, in place: each slice marks its slots in a bitmap of
+// its own, the bitmaps are merged, and each code becomes the count of marked slots below it.
+// Direct tables over the codes then hold as many slots as there are symbols, not the pool's
+// span of them. 1 (codes untouched) when memory runs out or fewer than least symbols are found.
+int sym_dense(K codes, int32_t T, uint64_t least, uint64_t* span) {
+  uint64_t n = nn(codes), S = *span, W = (S + 63) / 64;
+  T = T < 1 ? 1 : T > 64 ? 64 : T;
+  if ((uint64_t)T > n / 65536 + 1) T = (int32_t)(n / 65536 + 1);
+  uint64_t* bm = (uint64_t*)gcalloc((size_t)T * W + 1, 8);
+  uint32_t* base = bm ? (uint32_t*)gmalloc(W * 4 + 4) : 0;
+  if (!base) { free(bm); return 1; }
+  int32_t* c = pI(codes);
+  pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t* b = bm + (uint64_t)t * W;
+    for (uint64_t i = lo; i < hi; i++) b[(uint32_t)c[i] >> 6] |= 1ull << (c[i] & 63);
+  });
+  int32_t U = W >= 16384 ? T : 1;
+  uint64_t part[65] = {0};
+  pfor(W, U, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t m = 0;
+    for (uint64_t w = lo; w < hi; w++) {
+      uint64_t v = bm[w];
+      for (int32_t u = 1; u < T; u++) v |= bm[(uint64_t)u * W + w];
+      bm[w] = v, m += (uint64_t)__builtin_popcountll(v);
+    }
+    part[t + 1] = m;
+  });
+  for (int32_t t = 0; t < U; t++) part[t + 1] += part[t];
+  if (part[U] < least) { free(bm), free(base); return 1; }
+  pfor(W, U, [&](uint64_t lo, uint64_t hi, int32_t t) {
+    uint64_t m = part[t];
+    for (uint64_t w = lo; w < hi; w++) base[w] = (uint32_t)m, m += (uint64_t)__builtin_popcountll(bm[w]);
+  });
+  pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
+    for (uint64_t i = lo; i < hi; i++) {
+      uint32_t v = (uint32_t)c[i];
+      c[i] = (int32_t)(base[v >> 6] + (uint32_t)__builtin_popcountll(bm[v >> 6] & ((1ull << (v & 63)) - 1)));
+    }
+  });
+  *span = part[U];
+  free(bm), free(base);
+  return 0;
+}
+
 // About how many pooled names lie between the smallest and the largest pooled id of a sample of
 // about 4,096 items: the pool bytes between them over the sample's mean name length and NUL.
 uint64_t sym_range_names(K x) {

@@ -35,3 +35,12 @@
 1
 > 4#d@<d
 ``abcdefgh`"common_prefix_160"`"common_prefix_1610"
+-- long names apart in the pool: a span of slots far wider than the groups, renumbered densely
+> nw:`$("w",/:$!60000),\:40#"x"
+> t3:([]k:200000?nw;f:200000?1.0;v:200000?100)
+> K.cmp {select sum f by k from t3}
+1
+> K.cmp {select a:avg v by k from t3 where v>10}
+1
+> K.cmp {select sum f by k from t3 where k in 1000#nw}
+1

@@ -10,6 +10,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -439,8 +440,9 @@ TEST_F(Gagg, SymbolKeysOfManyDistinctValues) {
 // one per row; and more short names than the slots take (the hash then). The slots themselves:
 // equal for equal symbols only, below the span.
 TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
-  std::vector<int64_t> pooled, packed, apart;
+  std::vector<int64_t> pooled, packed, apart, wide;
   for (int i = 0; i < 100000; i++) pooled.push_back(us(("slot" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 40000; i++) wide.push_back(us(("wide_" + std::to_string(i) + std::string(48, 'w')).c_str()));
   for (int i = 0; i < 5000; i++) {
     packed.push_back(us(std::to_string(1000 + i).c_str()));  // four bytes: packed
     apart.push_back(us(("apart_" + std::to_string(i) + std::string((size_t)(i % 7) * 9, 'x')).c_str()));
@@ -449,7 +451,7 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
   struct Case { const char* what; uint64_t n, groups; int mix; } cases[] = {
       {"one group", 70000, 1, 0}, {"a few", 70000, 7, 1}, {"100,000 groups", 300000, 100000, 0},
       {"100,000 with short names", 300000, 100000, 1}, {"apart", 70000, 5000, 2}, {"one per row", 70000, 70000, 0},
-      {"too many short names", 70000, 5000, 3}};
+      {"too many short names", 70000, 5000, 3}, {"a wide span of slots", 300000, 40000, 4}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     Data d;
@@ -457,7 +459,7 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
     for (uint64_t i = 0; i < c.n; i++) {
       uint64_t g = c.groups == c.n ? i : (uint64_t)d.keys[i];
       int64_t& k = d.keys[i];
-      k = c.mix == 2 ? apart[g] : c.mix == 3 ? packed[g] : pooled[g];
+      k = c.mix == 2 ? apart[g] : c.mix == 3 ? packed[g] : c.mix == 4 ? wide[g] : pooled[g];
       if (c.mix == 1 && i % 11 == 0) k = i % 22 ? packed[g % 300] : 0;
     }
     K x = ivec(T_SYM, d.keys), codes = 0;
@@ -475,6 +477,21 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
         ASSERT_EQ(a.first->second, q);
         ASSERT_EQ(b.first->second, d.keys[i]);
       }
+      // renumbered densely: 0 .. distinct-1, in the slots' order
+      K dc = ivec(T_INT, std::vector<int64_t>(pI(codes), pI(codes) + c.n));
+      uint64_t ds = span;
+      ASSERT_EQ(sym_dense(dc, 3, seen.size() + 1, &ds), 1);  // fewer than asked: untouched
+      ASSERT_EQ(ds, span);
+      ASSERT_EQ(memcmp(pI(dc), pI(codes), c.n * 4), 0);
+      ASSERT_EQ(sym_dense(dc, 3, seen.size(), &ds), 0);
+      ASSERT_EQ(ds, seen.size());
+      std::map<int32_t, int32_t> to;
+      for (uint64_t i = 0; i < c.n; i++) to.emplace(pI(codes)[i], pI(dc)[i]);
+      int32_t want = 0;
+      for (auto& e : to) ASSERT_EQ(e.second, want++);
+      for (uint64_t i = 0; i < c.n; i++) ASSERT_EQ(pI(dc)[i], to[pI(codes)[i]]);
+      if (c.mix == 4) { EXPECT_GE(span, 262144u); }
+      m0(dc);
       m0(codes);
     }
     m0(x);

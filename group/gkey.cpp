@@ -127,44 +127,26 @@ static bool code_ranks(K d, K codes, ColRank* c, int dt = 0) {
 }
 
 // symbols by their slots in the symbol pool, a dense range when the pool's names are near one
-// another: each slot's symbol marked (read before written), the symbols present ranked by name,
-// and the slots' ranks as the table of codes; false to take the encoder instead
+// another: the symbols present ranked by name, and the slots' ranks as the table of codes;
+// false to take the encoder instead
 static bool slot_ranks(K x, uint64_t n, int32_t T, ColRank* c, int dt) {
-  K codes;
+  K codes, dist;
+  int32_t* at;
   uint64_t S;
-  if (sym_slots(x, T, &codes, &S)) { err_clear(); return false; }
-  if (S > 4194304 || S > 2 * n + 1024) { m0(codes); return false; }
-  int64_t* own = (int64_t*)calloc(S + 1, 8);
-  if (!own) { m0(codes); return false; }
-  const int32_t* id = pI(x);
-  const int32_t* cd = pI(codes);
-  pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t i = a; i < b; i++) {
-      int64_t* q = &own[cd[i]];
-      if (!__atomic_load_n(q, __ATOMIC_RELAXED)) __atomic_store_n(q, (int64_t)(1ull << 32 | (uint32_t)id[i]), __ATOMIC_RELAXED);
-    }
-  });
-  // the symbols present, in slot order (slot s's symbol into own[m], its slot into at[m])
-  uint64_t m = 0;
-  uint32_t* at = (uint32_t*)malloc(S * 4 + 4);
-  int32_t* ids = (int32_t*)malloc(S * 4 + 4);
-  int32_t* rank = (int32_t*)malloc(S * 4 + 4);
-  uint32_t* tbl = (uint32_t*)malloc(S * 4 + 4);
-  bool ok = at && ids && rank && tbl;
-  if (ok) {
-    for (uint64_t v = 0; v < S; v++)
-      if (own[v]) ids[m] = (int32_t)(uint32_t)own[v], at[m++] = (uint32_t)v;
-    ok = sym_ranks(ids, m, par_thread_count(m), rank);
-  }
+  if (sym_dist(x, T, 2 * n + 1024 < 4194304 ? 2 * n + 1024 : 4194304, &codes, &dist, &at, &S, nullptr)) return false;
+  uint64_t m = nn(dist);
+  int32_t* rank = (int32_t*)malloc(m * 4 + 4);
+  uint32_t* tbl = rank ? (uint32_t*)malloc(S * 4 + 4) : 0;
+  bool ok = tbl && sym_ranks(pI(dist), m, par_thread_count(m), rank);
   if (ok && dt) ok = (c->dict = an(m, T_SYM)) != 0;
   if (ok) {
-    for (uint64_t q = 0; q < m; q++) {
-      tbl[at[q]] = (uint32_t)rank[q];
-      if (c->dict) pI(c->dict)[rank[q]] = ids[q];
-    }
+    for (uint64_t s = 0; s < S; s++)
+      if (at[s] >= 0) tbl[s] = (uint32_t)rank[at[s]];
+    if (c->dict)
+      for (uint64_t q = 0; q < m; q++) pI(c->dict)[rank[q]] = pI(dist)[q];
     c->kind = 4, c->tbl = tbl, c->codes = codes, c->m = m, tbl = 0;
   } else m0(codes), err_clear();
-  free(own), free(at), free(ids), free(rank), free(tbl);
+  m0(dist), free(at), free(rank), free(tbl);
   return ok;
 }
 

@@ -56,18 +56,6 @@ template <int AGG> static void run_fmm(const Runs* R, const double* v, double* o
   });
 }
 
-// the blocked sum of m values, as pbs adds them: below one block of eight, its steps written
-// out (the same additions, zeros included, so the same bits)
-static inline double bsum(const double* x, uint64_t m) {
-  if (m >= 8) return pbs(x, nullptr, m);
-  double a0 = 0, a1 = 0;
-  uint64_t i = 0;
-  for (; i + 2 <= m; i += 2) a0 += x[i], a1 += x[i + 1];
-  double z = 0;
-  double r = (z + z + (z + a0)) + (z + z + (z + a1));
-  return m & 1 ? r + x[m - 1] : r;
-}
-
 // float sums and averages: each group's non-null values in row order added by the library's
 // blocked sum, as `sum` adds them. The values of a batch of groups are gathered first, a null
 // as NaN, so the gathers overlap; false when memory runs out
@@ -95,7 +83,7 @@ template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, 
         double* x = buf + (st[q] - s0);
         uint64_t c = 0, e = st[q + 1] - st[q];
         for (uint64_t i = 0; i < e; i++) { double d = x[i]; x[c] = d; c += d == d; }
-        double t = bsum(x, c);
+        double t = c < 8 ? pbs_short(x, c) : pbs(x, nullptr, c);
         out[q] = !avg ? t : c ? t / (double)c : nanf64();
       }
     }

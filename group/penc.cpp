@@ -414,7 +414,9 @@ int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint
   const int32_t *id = pI(x), *cv = pI(c);
   pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t) { memset(w + lo, 0xff, (hi - lo) * 8); });
   pfor(n, V, [&](uint64_t lo, uint64_t hi, int32_t) {
-    for (uint64_t i = lo; i < hi; i++) __atomic_store_n(&w[cv[i]], i << 32 | (uint32_t)id[i], __ATOMIC_RELAXED);
+    // read before written: a few names over many rows leave their lines shared, not bounced
+    for (uint64_t i = lo; i < hi; i++)
+      if (__atomic_load_n(&w[cv[i]], __ATOMIC_RELAXED) == ~0ull) __atomic_store_n(&w[cv[i]], i << 32 | (uint32_t)id[i], __ATOMIC_RELAXED);
   });
   uint64_t cnt[65] = {0};
   pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t t) {

@@ -34,6 +34,15 @@ double par_mm_f64(const double* x, uint64_t n, int is_max, int* nan_seen);
 // Blocked sum of m values (eight running sums, fixed order): the building block of pbs,
 // exposed for callers that need the same order serially.
 double pbs_serial(const double* x, const double* y, uint64_t m);
+// its sum of fewer than eight values (no full block) as scalar steps, inlined where many short
+// runs are summed: the same additions, zeros included, so the same bits
+static inline double pbs_short(const double* x, uint64_t m) {
+  double a0 = 0, a1 = 0, z = 0;
+  uint64_t i = 0;
+  for (; i + 2 <= m; i += 2) a0 += x[i], a1 += x[i + 1];
+  double r = ((z + z) + (z + a0)) + ((z + z) + (z + a1));
+  return m & 1 ? r + x[m - 1] : r;
+}
 
 // Raw-thread kernels of the para self-test: exactly PARA_N items. mode 0 adds, 1 multiplies,
 // 2 sums x (integers only) into partial sums at out[k*q] for thread k of e (q = PARA_N/e).

@@ -11,6 +11,7 @@ enum : uint64_t { PAR_MIN = 1u << 20, CHUNK = 65536, STACK_CHUNKS = 512 };
 // ((s6+s4)+(s2+s0), (s7+s5)+(s3+s1)), whose lanes are added, and an odd last value comes last.
 // For a dot product each term is the rounded product (the build never contracts into FMA).
 double pbs_serial(const double* x, const double* y, uint64_t m) {
+  if (!y && m < 8) return pbs_short(x, m);
   v2f64 a = {0, 0}, b = a, c = a, d = a;
   uint64_t i = 0;
   if (y) {

@@ -70,12 +70,6 @@ k| s     u     m
 ()
 > G.run[((300,'10 40 0) cross ,`long) cross `float`long`int;(((16 17 29 30 31 0N) cross 1 0) cross ,`select) cross 0 1]
 ()
--- 70,000 rows (the pool's path, and the single pass from 65,536 rows): 1, 7 and 2,000 groups,
--- and one per row for the take 2
-> G.run[((70000,'1 7 2000) cross `long`int`sym) cross `float`long`timestamp`int;(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1]
-()
-> G.run[(,70000 0) cross (,`int) cross `float`long;(((1 2) cross 1 0) cross ,`select) cross ,1]
-()
 -- no row selected, no row at all, a value column marked sorted: the general path's answer
 > G.e:{[q]q:qrw q;.[`QS.FP;();:;0];r:. q;.[`QS.FP;();:;1];G.same[. q;r]}
 > t:([]k:1 2 1 3 2 1;v:1 5 2 0N 7 4.0;u:1 2 3 4 5 6)

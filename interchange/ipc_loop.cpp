@@ -33,6 +33,11 @@ extern "C" KAPI long long korvi_set_ipc_queue_limit(long long bytes) {
   ipc_queue_max = bytes > 0 ? bytes : (int64_t)1 << 30;
   return p;
 }
+extern "C" KAPI long long korvi_set_ipc_queue_total(long long bytes) {
+  long long p = qtotal_max();
+  ipc_queue_total = bytes > 0 ? bytes : 0;
+  return p;
+}
 
 // ---- accepting --------------------------------------------------------------------------------
 // An accepted connection waits in the poll set for its handshake, read as its bytes come, so

@@ -51,7 +51,6 @@ extern int32_t ipc_write_ms;          // a write to a served peer that makes no 
 extern int64_t ipc_queue_max;         // bytes a served peer's output queue may hold
 extern int64_t ipc_queue_total;       // bytes all served peers' queues may hold together (0: default)
 int64_t qtotal_max();                 // that limit: the setting, or 4 GiB or half the memory
-uint64_t qqueued();                   // bytes waiting in all output queues now
 extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
@@ -111,6 +110,9 @@ bool qpending(int fd);                 // output waits in fd's queue
 // every queue sent, waiting for each peer as a synchronous send does (one that fails is
 // dropped): what the loop owes its peers when it stops serving
 void qdrain();
+// the memory of drained queues given back, when they drained far enough since the last time:
+// what the loop does between steps
+void qtrim_run();
 // the loop-clock time by which fd's connection must make progress, else it is dropped: its
 // handshake or message under way (or a handshake not begun) against the read deadline and the
 // silence limit, its queue against the write deadline; -1 when nothing is due. With `why`, the

@@ -129,15 +129,18 @@ static int qouts;  // connections whose queue holds output
 // bytes waiting in all queues, and their most since the queues last gave memory back
 static uint64_t qbytes, qpeak;
 static const uint64_t QTRIM = 32u << 20;
-uint64_t qqueued() { return qbytes; }
+static bool qtrim_due;
 
 // Once the queues have drained to a quarter of a peak of QTRIM or more, the blocks their
-// messages leave free give their pages back: a burst to slow readers does not keep the
-// server's memory at its peak.
+// messages leave free give their pages back, at the end of the loop's step: a burst to slow
+// readers does not keep the server's memory at its peak.
 static void qtrim() {
   if (qpeak < QTRIM || qbytes > qpeak / 4) return;
   qpeak = qbytes;
-  mtrim(16u << 10);
+  qtrim_due = true;
+}
+void qtrim_run() {
+  if (qtrim_due) qtrim_due = false, mtrim(16u << 10);
 }
 
 static QConn* qnew(int fd, uint8_t st) {
@@ -463,6 +466,7 @@ void qdrain() {
       io_stopped = false, qdrop(fd);
     }
   }
+  qtrim_run();
 }
 
 int qsnd(int fd, K x, int32_t type) {

@@ -216,6 +216,7 @@ int qstep(bool watch_stdin, int64_t max_ms) {
       else if (qhk[fd] == 1 || qhk[fd] == 2) qconn(fd);
     }
     qexpire();
+    qtrim_run();
     return in;
   }
 }

@@ -334,9 +334,8 @@ void m0(K x) {
 
 // The pages of this thread's free blocks of min_bytes and more go back to the system: each
 // block stays on its free list with its header page, the rest reading as zeros when it is
-// used again. The queued unmaps are performed too.
+// used again.
 void mtrim(uint64_t min_bytes) {
-  mflush();
   int k = 0;
   while (k < 24 && ((uint64_t)64 << k) < min_bytes) k++;
   for (; k < 24; k++)

@@ -60,6 +60,7 @@ K qhclose(K x);                       // builtin qhc
 // failed, -1 not serialisable (x borrowed)
 int qsnd(int fd, K x, int32_t type);
 K qrcv(int fd, int* type);            // wait for one message; type 255 when the connection is gone
+void qshare_drop();                   // forget the last queued message that qsnd shares
 // forget a connection, and run .z.pc with its handle: a served one is closed, a client one
 // is kept as QK_GONE
 void qdrop(int fd);

@@ -469,14 +469,41 @@ void qdrain() {
   qtrim_run();
 }
 
+// The last asynchronous message queued for a served peer, and the value it was made of: a
+// publisher that sends one update to each of its subscribers in turn makes the message once,
+// and every queue holds the one message. The reference kept on the value keeps it as it was
+// (a change copies it), and a list made again of the same items, as (`upd;t;x) is for each
+// subscriber, counts as the same value. Kept until the callback or the loop's step ends.
+static K qsh_x, qsh_m;
+
+void qshare_drop() {
+  if (qsh_x) m0(qsh_x), m0(qsh_m), qsh_x = qsh_m = 0;
+}
+
+// x is the value the last message was made of
+static bool qshared(K x) {
+  K y = qsh_x;
+  if (!y || isimm(x) || !x) return false;
+  if (x == y) return true;
+  if (tp(x) != T_LIST || tp(y) != T_LIST || nn(x) != nn(y) || HD(x)->attr != HD(y)->attr) return false;
+  for (uint32_t i = 0; i < nn(x); i++)
+    if (pK(x)[i] != pK(y)[i]) return false;  // atoms by their word, the rest by identity
+  return true;
+}
+
 int qsnd(int fd, K x, int32_t type) {
   qwhy[0] = 0;
-  K m = qser(x, type);
-  if (!m) return -1;
   // an asynchronous message to a served peer waits in its queue for the loop, which runs while
   // there is a listener or a timer, to send it, however slowly the peer reads (up to the
   // queue's limit); everything else goes out before we go on
   bool later = type == 0 && qhk[fd] == 2 && (qls >= 0 || qtp > 0);
+  K m;
+  if (later && qshared(x)) m = mR(qsh_m);
+  else {
+    m = qser(x, type);
+    if (!m) return -1;
+    if (later && !isimm(x)) qshare_drop(), qsh_x = mR(x), qsh_m = mR(m);
+  }
   if (qput(fd, m, !later)) return 1;
   if (!later || !qfull) return 0;
   // a peer that fell too far behind is dropped as the loop drops one whose queued output
@@ -642,6 +669,7 @@ void qserve_msg(int fd, int type, K v) {
     }
   }
   kerr.kodiagq = q, sys_shell_on = sh;
+  qshare_drop();
   cbq(&zw, "{z.w::x}", ai(0));
   if (!m) return;
   // the callback may have closed the connection, and its descriptor may serve another since

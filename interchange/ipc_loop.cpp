@@ -119,6 +119,7 @@ static void qtick(int64_t now) {
   kerr.kodiagq = 1;
   K r = k1(&zts, "{z.ts x}", ts);
   kerr.kodiagq = q;
+  qshare_drop();
   if (r) m0(r);
   else qerrp();
 }
@@ -216,6 +217,7 @@ int qstep(bool watch_stdin, int64_t max_ms) {
       else if (qhk[fd] == 1 || qhk[fd] == 2) qconn(fd);
     }
     qexpire();
+    qshare_drop();
     qtrim_run();
     return in;
   }
@@ -223,6 +225,7 @@ int qstep(bool watch_stdin, int64_t max_ms) {
 
 // with neither a listener nor a timer nothing more is served, but queued answers still go
 void qidle() {
+  qshare_drop();  // what a statement typed at the prompt sent
   if (qls < 0 && qtp <= 0) { qdrain(); return; }
   // what callbacks print while the editor waits goes above its line, drawn again after each step
   while (!qstep(true, -1)) {

@@ -540,6 +540,44 @@ TEST_F(Net, AsyncToAClosedPeerIsAnError) {
   EXPECT_EQ(ename(), "io");
 }
 
+// One value sent to several peers in turn, changed between the rounds, and lists made for
+// each peer of the same value with and without the peer's own handle: each peer gets exactly
+// what was sent to it.
+TEST_F(Net, OneValueToSeveralPeers) {
+  serve([&] {
+    int a = greeted(port), b = greeted(port), c = greeted(port);
+    ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0);
+    auto handle = [&](int fd) {
+      sendb(fd, textmsg(1, ".z.w"));
+      K v = val_of(recvmsg_(fd));
+      int h = v && tp(v) == T_IA ? ip(v) : -1;
+      release(v);
+      return h;
+    };
+    int hb = handle(b), hc = handle(c);
+    std::string peers = "(" + std::to_string(hb) + ";" + std::to_string(hc) + ")";
+    sendb(a, textmsg(1, "d:1 2 3;{(-x) d}'" + peers + ";d[0]:9;{(-x) d}'" + peers +
+                            ";{(-x)(`upd;`t;d)}'" + peers + ";{(-x)(`upd;x;d)}'" + peers + ";0"));
+    K done = val_of(recvmsg_(a));
+    EXPECT_TRUE(done);
+    release(done);
+    for (int fd : {b, c}) {
+      std::string me = std::to_string(fd == b ? hb : hc);
+      const char* want[] = {"1 2 3", "9 2 3", "(`upd;`t;9 2 3)", 0};
+      std::string mine = "(`upd;" + me + "i;9 2 3)";
+      for (int i = 0; i < 4; i++) {
+        Bytes m = recvmsg_(fd);
+        EngineLock lk;
+        K v = qdes(aCn((const char*)m.data(), m.size()));
+        K w = ev(want[i] ? want[i] : mine.c_str());
+        EXPECT_TRUE(v && w && mtc_(v, w)) << "message " << i << " to handle " << me;
+        m0(v), m0(w);
+      }
+    }
+    close(a), close(b), close(c);
+  });
+}
+
 // A server the client reached dies: the event loop sees its connection end and runs .z.pc with
 // the handle; the number stays taken, so a peer that connects next gets another one, and what
 // the program sends on its stale handle fails, naming it, instead of reaching that peer. qhc

@@ -357,8 +357,8 @@ static int64_t rss_of(pid_t pid) {
   return res * sysconf(_SC_PAGESIZE);
 }
 
-// 96 updates of 1 MB wait in the queue of a subscriber that reads late; once it has read them
-// all, the server's memory falls back instead of staying at its peak.
+// 96 updates of 1 MB, each another value, wait in the queue of a subscriber that reads late;
+// once it has read them all, the server's memory falls back instead of staying at its peak.
 TEST(Queues, DrainedQueuesGiveTheirMemoryBack) {
   const int N = 96, SIZE = 1000000;
   const size_t MSG = 8 + 6 + SIZE;
@@ -369,8 +369,8 @@ TEST(Queues, DrainedQueuesGiveTheirMemoryBack) {
   ASSERT_GT(handle, 0);
   ASSERT_EQ(ask(good, "0"), 0);
   int64_t base = rss_of(s.pid);
-  ASSERT_EQ(ask(good, "h:" + std::to_string(handle) + ";d:" + std::to_string(SIZE) +
-                          "#\"x\";{(-h) d}'!" + std::to_string(N) + ";0"), 0);
+  ASSERT_EQ(ask(good, "h:" + std::to_string(handle) + ";{(-h) x#\"x\"}'" + std::to_string(N) + "#" +
+                          std::to_string(SIZE) + ";0"), 0);
   int64_t peak = rss_of(s.pid);
   EXPECT_GT(peak - base, 64 << 20) << "the updates were not queued";
   ASSERT_EQ(read_up_to(sub, N * MSG), N * MSG);
@@ -379,6 +379,30 @@ TEST(Queues, DrainedQueuesGiveTheirMemoryBack) {
   EXPECT_LT(after - base, 24 << 20) << "peak " << (peak - base) << " bytes above the start, "
                                     << (after - base) << " after the queue drained";
   close(good), close(sub);
+}
+
+// An update of 1 MB pushed to 20 subscribers that read late is kept once, not once for each:
+// 20 rounds of them take well under the 400 MB that 400 copies would.
+TEST(Queues, OneUpdateForManySubscribersIsKeptOnce) {
+  const int SUBS = 20, N = 20, SIZE = 1000000;
+  const size_t MSG = 8 + 6 + SIZE;
+  Server s("", false, false, -1, 1000, 0, 30000);
+  int good = s.client();
+  ASSERT_GE(good, 0);
+  ASSERT_EQ(ask(good, "subs:();pub:{d:x#\"x\";{(-x) y}[;d]'subs;0};0"), 0);
+  std::vector<int> subs;
+  for (int i = 0; i < SUBS; i++) {
+    subs.push_back(s.client());
+    ASSERT_GE(subs.back(), 0);
+    ASSERT_GT(ask(subs.back(), "subs,:.z.w;.z.w"), 0);
+  }
+  int64_t base = rss_of(s.pid);
+  for (int k = 0; k < N; k++) ASSERT_EQ(ask(good, "pub " + std::to_string(SIZE)), 0);
+  int64_t peak = rss_of(s.pid);
+  EXPECT_LT(peak - base, 80 << 20) << "each subscriber's queue holds a copy of each update";
+  for (int fd : subs) EXPECT_EQ(read_up_to(fd, N * MSG), N * MSG);
+  for (int fd : subs) close(fd);
+  close(good);
 }
 
 // ---- twenty hostile peers at once ---------------------------------------------------------------

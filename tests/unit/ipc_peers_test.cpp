@@ -20,6 +20,7 @@
 #include "interchange/ipc.h"
 #include "include/korvi_ipc.h"
 #include "tests/unit/ipc_wire.h"
+#include "tests/unit/resident.h"
 
 static int64_t ms_now() {
   timespec t;
@@ -346,17 +347,6 @@ TEST(Queues, TotalLimitDropsThePeerFurthestBehind) {
   fclose(err);
 }
 
-static int64_t rss_of(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/statm";
-  FILE* f = fopen(path.c_str(), "r");
-  long long size = 0, res = 0;
-  if (f) {
-    if (fscanf(f, "%lld %lld", &size, &res) != 2) res = 0;
-    fclose(f);
-  }
-  return res * sysconf(_SC_PAGESIZE);
-}
-
 // 96 updates of 1 MB, each another value, wait in the queue of a subscriber that reads late;
 // once it has read them all, the server's memory falls back instead of staying at its peak.
 TEST(Queues, DrainedQueuesGiveTheirMemoryBack) {
@@ -368,14 +358,14 @@ TEST(Queues, DrainedQueuesGiveTheirMemoryBack) {
   int64_t handle = ask(sub, ".z.w");
   ASSERT_GT(handle, 0);
   ASSERT_EQ(ask(good, "0"), 0);
-  int64_t base = rss_of(s.pid);
+  int64_t base = resident_bytes(s.pid);
   ASSERT_EQ(ask(good, "h:" + std::to_string(handle) + ";{(-h) x#\"x\"}'" + std::to_string(N) + "#" +
                           std::to_string(SIZE) + ";0"), 0);
-  int64_t peak = rss_of(s.pid);
+  int64_t peak = resident_bytes(s.pid);
   EXPECT_GT(peak - base, 64 << 20) << "the updates were not queued";
   ASSERT_EQ(read_up_to(sub, N * MSG), N * MSG);
   ASSERT_EQ(ask(good, "0"), 0);
-  int64_t after = rss_of(s.pid);
+  int64_t after = resident_bytes(s.pid);
   EXPECT_LT(after - base, 24 << 20) << "peak " << (peak - base) << " bytes above the start, "
                                     << (after - base) << " after the queue drained";
   close(good), close(sub);
@@ -396,9 +386,9 @@ TEST(Queues, OneUpdateForManySubscribersIsKeptOnce) {
     ASSERT_GE(subs.back(), 0);
     ASSERT_GT(ask(subs.back(), "subs,:.z.w;.z.w"), 0);
   }
-  int64_t base = rss_of(s.pid);
+  int64_t base = resident_bytes(s.pid);
   for (int k = 0; k < N; k++) ASSERT_EQ(ask(good, "pub " + std::to_string(SIZE)), 0);
-  int64_t peak = rss_of(s.pid);
+  int64_t peak = resident_bytes(s.pid);
   EXPECT_LT(peak - base, 80 << 20) << "each subscriber's queue holds a copy of each update";
   for (int fd : subs) EXPECT_EQ(read_up_to(fd, N * MSG), N * MSG);
   for (int fd : subs) close(fd);

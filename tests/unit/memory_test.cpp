@@ -1,11 +1,10 @@
 // Allocation, release, reference counts, copy-on-write, resizing, start-up constants, the
 // scratch arena and free blocks giving their pages back.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 #include "runtime/k.h"
+#include "tests/unit/resident.h"
 
 struct Mem : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
@@ -283,17 +282,6 @@ TEST(Arena, MarksAndOverflow) {
   arena_init(0);
 }
 
-// resident bytes of this process
-static int64_t resident() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  long long size = 0, res = 0;
-  if (f) {
-    if (fscanf(f, "%lld %lld", &size, &res) != 2) res = 0;
-    fclose(f);
-  }
-  return res * sysconf(_SC_PAGESIZE);
-}
-
 // Free blocks of 1 MB, written and released, give their pages back to mtrim and stay usable:
 // allocated again from their free list, they hold what is written into them.
 TEST_F(Mem, TrimGivesFreeBlocksPagesBack) {
@@ -305,9 +293,9 @@ TEST_F(Mem, TrimGivesFreeBlocksPagesBack) {
     xs.push_back(x);
   }
   for (K x : xs) m0(x);
-  int64_t before = resident();
+  int64_t before = resident_bytes();
   mtrim(16 << 10);
-  int64_t after = resident();
+  int64_t after = resident_bytes();
   EXPECT_GT(before - after, 48 << 20) << before << " bytes resident before, " << after << " after";
   for (int i = 0; i < N; i++) {
     K x = an(1000000, T_CHAR);

@@ -18,13 +18,8 @@ K try_(K f, K args, K h) {
   if (stop_pending()) return 0;  // a stop is not an error the program may catch
   K a;
   if (tp(h) >= T_LAMBDA && tp(h) <= T_EXTERN) {
-    // the message: the error text after the quote up to the first newline
-    const char* p = err_ptr();
-    size_t n = err_len();
-    size_t s = n && p[0] == '\'' ? 1 : 0, e = s;
-    while (e < n && p[e] != '\n') e++;
-    K m = aCn(p + s, e - s);
-    a = _1(h, m);
+    // the message: the error's name (with an 'io error's reason)
+    a = _1(h, err_msg());
     // a failing handler keeps its own error text, so the trap does not fail silently
     if (!a) return 0;
   } else {

@@ -104,6 +104,18 @@ const char* err_reason(char* out, size_t cap) {
   return out;
 }
 
+K err_msg() {
+  K m = err_name();
+  char why[512];
+  if (nn(m) == 2 && !memcmp(pC(m), "io", 2) && *err_reason(why, sizeof why)) {
+    size_t w = strlen(why);
+    m = aa(2 + 2 + w, m);  // "io: " and the reason
+    memcpy(pC(m) + 2, ": ", 2);
+    memcpy(pC(m) + 4, why, w);
+  }
+  return m;
+}
+
 K err_name() {
   size_t n = err_len();
   const char* s = kerr.text + (n ? 1 : 0);

@@ -65,3 +65,6 @@ const char* err_ptr();                               // start of the error text
 void err_clear();                                    // empty the error state
 // name of the current error (bytes after the quote up to the newline) as a char vector
 K err_name();
+// what a trap's handler is given: the name, and for an 'io error that says why (a connection,
+// a handle, a listener) ": " and its reason, as the console shows them
+K err_msg();

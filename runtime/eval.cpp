@@ -47,7 +47,7 @@ static void report_failure() {
 
 // the text of the statement of n bytes at st: while a q-sql rewrite is evaluated, the text the
 // user wrote (*at: where it stands there), with the queries in it noted for the diagnostics
-static K stmt_text(const char* st, size_t n, const char** at) {
+K stmt_text(const char* st, size_t n, const char** at) {
   const SrcMap* m = srcmap_active();
   uint32_t a, b;
   bool ex;

@@ -90,5 +90,13 @@ c 4
 d 5
 > \t:1 select from nosuch
 'nosuch
- ?[nosuch;();0b;()]
-   ^
+ select from nosuch
+             ^
+> \t select from t where zz>1
+'zz
+ select from t where zz>1
+                     ^
+> \t:2 update w:v+zz from t
+'zz
+ update w:v+zz from t
+            ^

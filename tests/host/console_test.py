@@ -175,10 +175,11 @@ def continuation(home):
     settle(s, 0.3)
     # output written in pieces (-1 writes the text, then its newline) and a failing timer's
     # errors: each on a line of its own at the left edge, the line being typed below them
-    timer_lines = lambda t: [l for l in t.split("\n") if l.startswith("'") and l.endswith(" type")]
+    timer_lines = lambda t: [l for l in t.split("\n") if l.startswith(".z.ts failed at ")]
     for name, src, typed, seen in [
             ("output in pieces while the editor waits", b'.z.ts:{-1 "tock"}', b"cd", lambda t: "\ntock\ntock" in t),
-            ("timer errors while the editor waits", b".z.ts:{1+`a}", b"ef", lambda t: len(timer_lines(t)) >= 2)]:
+            ("timer errors while the editor waits", b".z.ts:{1+`a}", b"ef",
+             lambda t: len(timer_lines(t)) >= 2 and "\n'type\n {1+`a}\n   ^\n" in t)]:
         s.type(src + b"\r\\t 100\r")
         settle(s, 0.4)
         s.type(typed)

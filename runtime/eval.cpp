@@ -32,7 +32,14 @@ static void report_failure() {
     failed[n] = 0;
     m0(nm);
   }
-  if (!kerr.kodiagshown) {
+  size_t kn;
+  const char* kd = diag_kept(&kn);
+  if (kerr.kodiagq == KQ_KEEP && kn) {  // a script a callback loads: its diagnostics now
+    fflush(stdout);
+    kwrite_all(2, kd, kn);
+    ko_ln_sb_capture(kd, kn);
+    diag_kept_clear();
+  } else if (!kerr.kodiagshown) {
     size_t n = err_len();
     if (n) {
       fflush(stdout);

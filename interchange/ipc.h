@@ -65,7 +65,7 @@ void qshare_drop();                   // forget the last queued message that qsn
 // is kept as QK_GONE
 void qdrop(int fd);
 bool qsnde(int fd, const char* text); // error response; false when the connection failed
-void qerrp();                         // print the pending error with a time stamp and clear it
+void qerrp(const char* cb, int fd);   // report callback cb's failure (on handle fd > 0), clear it
 // the server's one line (standard error, time-stamped) for a connection it drops, and why
 void qnote(int fd, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void errline(char* out, size_t cap);   // first line of the pending error, without its quote

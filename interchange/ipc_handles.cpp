@@ -6,6 +6,8 @@
 #include "language/apply.h"
 #include "lists/grade.h"
 #include "runtime/diag.h"
+#include "runtime/eval.h"
+#include "runtime/numtext.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"
 #include <errno.h>
@@ -611,19 +613,20 @@ void errline(char* out, size_t cap) {
   if (*err_reason(why, sizeof why) && m + 3 < cap) snprintf(out + m, cap - m, ": %s", why);
 }
 
-void qerrp() {
-  char e[4096];
-  errline(e, sizeof e);
-  err_clear();
-  char b[4200] = "'";
-  int n = 1 + qstamp(b + 1, sizeof b - 1);
-  // one console write: at the editor's prompt it goes above the line being typed
-  size_t m = strlen(e);
-  if ((size_t)n + m + 1 > sizeof b) m = sizeof b - (size_t)n - 1;
-  memcpy(b + n, e, m);
-  b[n + m] = '\n';
-  ko_ln_sb_capture(b, (size_t)n + m + 1);
-  kwrite_all(1, b, (uint64_t)n + m + 1);
+// a failed .z.ts or .z.ps (fd > 0: the handle its message came on): its heading, with the
+// local time as the language writes a timestamp, and the failure as the prompt shows it
+void qerrp(const char* cb, int fd) {
+  struct timeval tv;
+  gettimeofday(&tv, 0);
+  struct tm tm;
+  time_t t = tv.tv_sec;
+  localtime_r(&t, &tm);
+  char ts[40], h[128];
+  int64_t s = (int64_t)tv.tv_sec + tm.tm_gmtoff - 946684800;
+  *snp(ts, s * 1000000000 + (int64_t)tv.tv_usec / 1000 * 1000000) = 0;
+  if (fd > 0) snprintf(h, sizeof h, "%s failed on handle %d at %s", cb, fd, ts);
+  else snprintf(h, sizeof h, "%s failed at %s", cb, ts);
+  cb_report(h);
 }
 
 // the error response of a text (its first line, without a leading quote)
@@ -651,12 +654,12 @@ void qserve_msg(int fd, int type, K v) {
   uint32_t gen = qconn_gen(fd);
   cbq(&zw, "{z.w::x}", ai(fd));
   uint8_t q = kerr.kodiagq, sh = sys_shell_on;
-  kerr.kodiagq = 1, sys_shell_on = 0;
+  kerr.kodiagq = type == 0 ? KQ_KEEP : 1, sys_shell_on = 0;
   K m = 0;
   if (type == 0) {
     K r = k1(&zps, "{z.ps x}", v);
     if (r) m0(r);
-    else qerrp();
+    else qerrp(".z.ps", fd);
   } else {
     K r = k1(&zpg, "{z.pg x}", v);
     m = r ? qser(r, 2) : 0;

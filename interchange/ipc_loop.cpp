@@ -116,12 +116,12 @@ static void qtick(int64_t now) {
   qtn = now + qtp;
   K ts = abox(T_TSTAMPA, now * 1000000 - 946684800000000000ll);
   uint8_t q = kerr.kodiagq;
-  kerr.kodiagq = 1;
+  kerr.kodiagq = KQ_KEEP;
   K r = k1(&zts, "{z.ts x}", ts);
   kerr.kodiagq = q;
   qshare_drop();
   if (r) m0(r);
-  else qerrp();
+  else qerrp(".z.ts", 0);
 }
 
 // bytes came from a connection, or room for its queue: its queue is sent first, then at most

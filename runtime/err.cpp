@@ -26,6 +26,7 @@ K err0(const char* name) {
   kerr.unset = 0;
   kerr.why = 0;
   kerr.dl = kerr.lo = 0;
+  if (kerr.kodiagq == KQ_KEEP) diag_kept_clear();  // those of an error that was dealt with
   return 0;
 }
 K eunset(const char* name) {

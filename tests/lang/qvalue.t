@@ -77,7 +77,7 @@ d 5
 > \t:0 select sum v by s from t
 0
 > \ts:0 exec v from t where s=`a
-0
+0 0
 > 0<=. "\\t:2 select sum v by s from t"
 1
 > . "\\t t:update v:v*10 from t where s=`a";t
@@ -90,5 +90,13 @@ c 4
 d 5
 > \t:1 select from nosuch
 'nosuch
- ?[nosuch;();0b;()]
-   ^
+ select from nosuch
+             ^
+> \t select from t where zz>1
+'zz
+ select from t where zz>1
+                     ^
+> \t:2 update w:v+zz from t
+'zz
+ update w:v+zz from t
+            ^

@@ -225,3 +225,52 @@ TEST_F(SysCmd, DeepSize) {
   EXPECT_EQ(iv_deepsize(l, 33), 8u);
   m0(l);
 }
+
+// \? and \h list the commands, one line each; a letter no command has fails naming itself and
+// the list
+TEST_F(SysCmd, HelpListsTheCommandsAndUnknownLettersPointAtIt) {
+  std::string q = capture([] { EXPECT_EQ(sysd("?"), NIL); });
+  EXPECT_EQ(capture([] { EXPECT_EQ(sysd("h"), NIL); }), q);
+  for (const char* c : {"\\cd", "\\d", "\\l", "\\t", "\\ts", "\\p", "\\f", "\\v", "\\m", "\\trace",
+                        "\\disasm", "\\ast", "\\?", "\\\\ "})
+    EXPECT_NE(("\n" + q).find(std::string("\n") + c), std::string::npos) << c << "\n" << q;
+  EXPECT_EQ(std::count(q.begin(), q.end(), '\n'), 16) << q;
+  for (const char* c : {"a", "w", "c", "e", "P", "q:1", "a 1"}) {
+    EXPECT_EQ(sysd(c), (K)0) << c;
+    char want[96];
+    snprintf(want, sizeof want, "'nyi\n  \\%c is no command here; \\? lists the system commands\n", c[0]);
+    EXPECT_EQ(std::string(err_ptr(), err_len()), want) << c;
+    err_clear();
+  }
+  EXPECT_EQ(sysd(""), (K)0);
+  EXPECT_EQ(std::string(err_ptr(), err_len()), "'nyi\n  \\ alone is no command; \\? lists the system commands\n");
+}
+
+// \ts gives the milliseconds and the most heap bytes held at once beyond those held before; \t
+// and \ts time system commands too
+TEST_F(SysCmd, TimeAndSpace) {
+  K r = sysd("ts:3 x:1.5*!100000");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(tp(r), T_LONG);
+  ASSERT_EQ(nn(r), 2u);
+  EXPECT_GE(pJ(r)[0], 0);
+  EXPECT_GE(pJ(r)[1], 800000);        // the 100,000 floats, at least
+  EXPECT_LT(pJ(r)[1], 8 * 800000);    // not the three runs' sum, nor more than a few copies
+  m0(r);
+  r = sysd("ts 1");
+  EXPECT_EQ(pJ(r)[1], 0);  // an immediate atom takes no block
+  m0(r);
+  r = sysd("ts 1+`a");
+  EXPECT_EQ(r, (K)0);
+  EXPECT_EQ(ename(), "type");
+  err_clear();
+  r = sysd("t:2 \\cd");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_IA);
+  r = sysd("ts \\d");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(nn(r), 2u);
+  m0(r);
+  EXPECT_EQ(sysd("t \\a"), (K)0);  // the command's own error
+  EXPECT_EQ(ename(), "nyi");
+}

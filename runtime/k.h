@@ -118,11 +118,6 @@ int size_class(uint64_t data_bytes);
 uint64_t vbytes(int t, uint64_t n);         // data bytes of n items of type t
 // mapping registry statistics (heap check, workspace)
 uint64_t mreg_bytes(uint32_t* count);
-// heap bytes in the blocks the calling thread holds (taken minus released), the most since
-// mem_peak_reset, and the reset to the present count
-int64_t mem_live();
-int64_t mem_peak();
-void mem_peak_reset();
 // count of 1 kind-1 (file) mappings currently live
 uint32_t mreg_files();
 // fn(ctx, address, bytes) for every live heap mapping (kind 0), in registry order (heap check)

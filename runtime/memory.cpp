@@ -16,17 +16,6 @@ const char TS[] = "0AIIIIIIFCSDTNHJYEMmiifcsopqruvwxdtnhjye";
 __thread uint8_t rc_sync;
 static thread_local BlockHeader* bkt[24];  // free-list heads by class
 static thread_local uint32_t acn;          // allocations through anc (colour counter)
-// bytes of the blocks this thread has taken and not released, and the most since the last
-// mem_peak_reset (\ts reports its rise); a block released on another thread than the one that
-// made it moves its bytes from the one count to the other
-static thread_local int64_t live_b, peak_b;
-static inline void took(int k) {
-  live_b += (int64_t)64 << k;
-  if (live_b > peak_b) peak_b = live_b;
-}
-int64_t mem_live() { return live_b; }
-int64_t mem_peak() { return peak_b; }
-void mem_peak_reset() { peak_b = live_b; }
 void acn_set(uint32_t v) { acn = v; }
 
 pthread_mutex_t g_alloc_mx;
@@ -215,7 +204,6 @@ static inline K hdr(K p, int k, uint32_t n, int t) {
 // 8 MB and more asks for huge pages: long scans then run at the memory's speed instead of the
 // page walker's (a third faster on one thread), and filling it takes 512 times fewer faults.
 static K colour(K p, int k, uint64_t d, uint32_t n, int t) {
-  took(k);
   if (k >= 17) huge_advise((void*)(uintptr_t)(p - 64), (uint64_t)64 << k);
   uint32_t r = 0;
   if (k <= 23) {
@@ -246,7 +234,6 @@ K an(uint32_t n, int t) {
   K p;
   if (h) bkt[k] = h->link, p = (K)(uintptr_t)h + 64;
   else p = mb(k);
-  took(k);
   return hdr(p, k, n, t);
 }
 
@@ -254,7 +241,6 @@ K an0(uint32_t n, int t) {
   int k = size_class(vbytes(t, n));
   K p = mb(k);
   HD(p)->colour = 0;
-  took(k);
   return hdr(p, k, n, t);
 }
 
@@ -293,7 +279,6 @@ void m0c(K x, int k) {
 static inline void free_block(K x) {
   int k = HD(x)->cls;
   if (k && HD(x)->row1) row1_drop(x);  // a table block handed over under another type
-  if (k) live_b -= (int64_t)64 << (HD(x)->colour ? k + 1 : k);
   // a mapped file block: its region starts at the page holding the header (the data starts at
   // the second page, or a few bytes into it where a file header is mapped with the data)
   if (k == 0) unmap_later((x - 64) & ~(uint64_t)(pg - 1));

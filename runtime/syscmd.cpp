@@ -77,7 +77,7 @@ static const char* const bs_help[][2] = {
     {"\\l path", "load a script, or a database directory"},
     {"\\t [ms]", "the timer period in ms, or set it (0: off); .z.ts runs on each tick"},
     {"\\t[:n] x", "milliseconds to run x n times (x a statement or a system command)"},
-    {"\\ts[:n] x", "as \\t, with the most heap bytes x held at once: ms bytes"},
+    {"\\ts ...", "the same as \\t"},
     {"\\p [port]", "the listening port, or listen on [host:]port (0: stop)"},
     {"\\f", "the global functions, name:source"},
     {"\\v", "the globals that are not functions: type, shape and size"},
@@ -162,7 +162,16 @@ K sysd(const char* c) {
   if (word(c, "trace")) return bs_trace(after(c, 5));
   if (word(c, "disasm")) return bsdis(after(c, 6));
   if (word(c, "ast")) return bsast(after(c, 3));
-  if (word(c, "ts", true)) return bsts(c[2] == ':' ? c + 2 : after(c, 2));
+  if (word(c, "ts", true)) {  // the same as \t with the rest of the text
+    size_t m = strlen(c);
+    char* t = (char*)malloc(m);
+    if (!t) return ez0();
+    t[0] = 't';
+    memcpy(t + 1, c + 2, m - 1);
+    K r = sysd(t);
+    free(t);
+    return r;
+  }
   if (word(c, "?") || word(c, "h")) return bshelp(after(c, 1));
   if (word(c, "p")) return bsp(after(c, 1));
   if (word(c, "t") && tnum(after(c, 1))) return bstm(after(c, 1));

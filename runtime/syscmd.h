@@ -19,7 +19,6 @@ K sysd(const char* c);
 
 // the letter commands (argument: the text after the letter's blank or from its ":")
 K bst(const char* a);   // \t expr, \t:n expr: milliseconds of n runs (monotonic clock)
-K bsts(const char* a);  // \ts expr, \ts:n expr: milliseconds and the most heap bytes held
 K bsf(const char* a);   // \f: one line "name:source" per global function on standard output
 K bsv(const char* a);   // \v: the workspace table on standard output
 K bsm(const char* a);   // \m: the heap check, one line per problem on descriptor 1

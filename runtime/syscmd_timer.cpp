@@ -135,21 +135,9 @@ K bstm(const char* a) {
   return NIL;
 }
 
-// ---- \t expr, \t:n expr, \ts ------------------------------------------------------------------
-// The value: the milliseconds of the n runs, rounded; with space (\ts) also the most heap bytes
-// the runs held at once beyond what was held before, as a pair of longs.
-static K tvalue(int64_t us, int64_t bytes, bool space) {
-  int64_t ms = (us + 500) / 1000;
-  if (!space) return aint(ms);
-  K r = an(2, T_LONG);
-  pJ(r)[0] = ms, pJ(r)[1] = bytes > 0 ? bytes : 0;
-  return r;
-}
-
-// n runs of f (a value to release, or 0 on failure), timed and measured
-template <class F> static K truns(int64_t n, bool space, F f) {
-  int64_t base = mem_live();
-  mem_peak_reset();
+// ---- \t expr, \t:n expr ------------------------------------------------------------------------
+// n runs of f (a value to release, or 0 on failure): their milliseconds, rounded
+template <class F> static K truns(int64_t n, F f) {
   int64_t t0 = mono_us();
   for (int64_t i = 0; i < n; i++) {
     ArenaMark mk = arena_mark();
@@ -158,12 +146,11 @@ template <class F> static K truns(int64_t n, bool space, F f) {
     if (!r) return 0;
     m0(r);
   }
-  int64_t t1 = mono_us();
-  return tvalue(t1 - t0, mem_peak() - base, space);
+  return aint((mono_us() - t0 + 500) / 1000);
 }
 
-static K bst_run(const char* a, int64_t n, bool space);
-static K timed(const char* a, bool space) {
+static K bst_run(const char* a, int64_t n);
+K bst(const char* a) {
   int64_t n = 1;
   if (*a == ':') {
     a++;
@@ -172,12 +159,14 @@ static K timed(const char* a, bool space) {
   }
   // a system command is timed as it runs: \t \l db is the time of loading the database
   if (*a == '\\') {
-    char c[256];
     size_t m = strcspn(a + 1, "\n");
-    if (m > 255) m = 255;
+    char* c = (char*)malloc(m + 1);
+    if (!c) return ez0();
     memcpy(c, a + 1, m);
     c[m] = 0;
-    return truns(n, space, [&] { return sysd(c); });
+    K r = truns(n, [&] { return sysd(c); });
+    free(c);
+    return r;
   }
   // the expression is rewritten as a console line is, so a query is timed as it runs there;
   // its errors point at the text as written, as at the console
@@ -185,16 +174,14 @@ static K timed(const char* a, bool space) {
   SrcMap* sm = 0;
   a = try_rewrite_map(a, buf, &sm);
   srcmap_push(sm);
-  K r = bst_run(a, n, space);
+  K r = bst_run(a, n);
   srcmap_pop(sm);
   srcmap_free(sm);
   return r;
 }
-K bst(const char* a) { return timed(a, false); }
-K bsts(const char* a) { return timed(a, true); }
 
 // n runs of the statement at a, or 0 with the statement's error
-static K bst_run(const char* a, int64_t n, bool space) {
+static K bst_run(const char* a, int64_t n) {
   const char* s = a;
   K tree;
   { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
@@ -205,7 +192,7 @@ static K bst_run(const char* a, int64_t n, bool space) {
   K lam, stx = stmt_text(a, len, &at);
   { SyncLock lk(&g_parse_mx); lam = cpl_(stx, tree, 0); }
   if (!lam) { srcmap_unnote(stx); return 0; }
-  K r = truns(n, space, [&] { return run(lam, 0, 0); });
+  K r = truns(n, [&] { return run(lam, 0, 0); });
   srcmap_unnote(stx);
   m0(lam);
   return r;

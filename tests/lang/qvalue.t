@@ -77,7 +77,7 @@ d 5
 > \t:0 select sum v by s from t
 0
 > \ts:0 exec v from t where s=`a
-0 0
+0
 > 0<=. "\\t:2 select sum v by s from t"
 1
 > . "\\t t:update v:v*10 from t where s=`a";t

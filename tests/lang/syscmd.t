@@ -35,8 +35,8 @@
 9223372036854775807
 > \t 0
 
--- \t expr and \t:n expr time n runs in milliseconds; \ts gives the milliseconds and the most
--- heap bytes held at once (an atom that fits a word takes none); both time system commands
+-- \t expr and \t:n expr time n runs in milliseconds, statements and system commands alike; \ts
+-- is the same as \t
 > \t:0 1+`a
 0
 > \t:-2 1+`a
@@ -44,9 +44,9 @@
 > \t:3 1+1
 0
 > \ts:2 1+1
-0 0
+0
 > \ts:0 1+`a
-0 0
+0
 > \t:2 \d
 0
 > \t:2 1+`a
@@ -179,7 +179,7 @@ g:{[a;b]a*b}
 \l path      load a script, or a database directory
 \t [ms]      the timer period in ms, or set it (0: off); .z.ts runs on each tick
 \t[:n] x     milliseconds to run x n times (x a statement or a system command)
-\ts[:n] x    as \t, with the most heap bytes x held at once: ms bytes
+\ts ...      the same as \t
 \p [port]    the listening port, or listen on [host:]port (0: stop)
 \f           the global functions, name:source
 \v           the globals that are not functions: type, shape and size

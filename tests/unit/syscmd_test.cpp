@@ -246,31 +246,26 @@ TEST_F(SysCmd, HelpListsTheCommandsAndUnknownLettersPointAtIt) {
   EXPECT_EQ(std::string(err_ptr(), err_len()), "'nyi\n  \\ alone is no command; \\? lists the system commands\n");
 }
 
-// \ts gives the milliseconds and the most heap bytes held at once beyond those held before; \t
-// and \ts time system commands too
-TEST_F(SysCmd, TimeAndSpace) {
+// \ts is \t with the rest of the text; both time system commands too, and a \ts line longer
+// than any fixed buffer is taken whole
+TEST_F(SysCmd, TimingOfStatementsAndSystemCommands) {
   K r = sysd("ts:3 x:1.5*!100000");
   ASSERT_TRUE(r);
-  ASSERT_EQ(tp(r), T_LONG);
-  ASSERT_EQ(nn(r), 2u);
-  EXPECT_GE(pJ(r)[0], 0);
-  EXPECT_GE(pJ(r)[1], 800000);        // the 100,000 floats, at least
-  EXPECT_LT(pJ(r)[1], 8 * 800000);    // not the three runs' sum, nor more than a few copies
-  m0(r);
-  r = sysd("ts 1");
-  EXPECT_EQ(pJ(r)[1], 0);  // an immediate atom takes no block
-  m0(r);
+  EXPECT_EQ(tp(r), T_IA);
   r = sysd("ts 1+`a");
   EXPECT_EQ(r, (K)0);
   EXPECT_EQ(ename(), "type");
   err_clear();
+  std::string longer = "ts y:" + std::string(400, ' ') + "42";
+  r = sysd(longer.c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_IA);
   r = sysd("t:2 \\cd");
   ASSERT_TRUE(r);
   EXPECT_EQ(tp(r), T_IA);
   r = sysd("ts \\d");
   ASSERT_TRUE(r);
-  EXPECT_EQ(nn(r), 2u);
-  m0(r);
+  EXPECT_EQ(tp(r), T_IA);
   EXPECT_EQ(sysd("t \\a"), (K)0);  // the command's own error
   EXPECT_EQ(ename(), "nyi");
 }

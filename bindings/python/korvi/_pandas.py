@@ -57,10 +57,12 @@ def _unsupported(name, dtype):
           % (dtype, ": convert it with " + hint if hint else ""))
 
 
-def _texts(name, values):
+def _texts(pd, name, values):
     """An object column of str as a symbol vector."""
     out = values.tolist()
-    for i, s in enumerate(out):
+    if pd.api.types.infer_dtype(values, skipna=False) in ("string", "empty") and "\0" not in "".join(out):
+        return _korvi.symbols(out)
+    for i, s in enumerate(out):  # the first row that does not fit
         if not isinstance(s, str):
             if s is None or s != s:
                 _fail(name, "holds a missing value at row %d: a symbol has none but the empty "
@@ -98,7 +100,7 @@ def _column(pd, np, name, values):
     if dt == np.dtype("timedelta64[ns]"):
         return _korvi.convert(np.ascontiguousarray(a))
     if dt == object:
-        return _texts(name, values)
+        return _texts(pd, name, values)
     _unsupported(name, dt)
 
 

@@ -2,10 +2,13 @@
 // the left: (i; v; x) gives for each row j of x v's item at row i[j] when i[j] is a row of v,
 // else x's own item, in one pass over the pool that writes each result item once. Integer
 // columns of any widths merge at the wider width, or at v's when every row is found (what a
-// gather of v gives); any other column needs v and x of one type. Other columns, index
-// vectors of another type or length, decline with the empty general list.
+// gather of v gives); any other column needs v and x of one type; two general lists merge on
+// the calling thread (their items are counted references) and are squeezed as an amend's
+// result is. Other columns, index vectors of another type or length, decline with the empty
+// general list.
 #include "runtime/k.h"
 #include "runtime/par.h"
+#include "arith/cast.h"
 #include <type_traits>
 
 // a column's items at its storage width: 8, 16, 32 or 64 bits
@@ -77,6 +80,21 @@ static uint64_t ljm_run(LjMerge* m, int ti, int tv, int tx) {
   return h;
 }
 
+// two general lists: each item a new reference, the result squeezed; x itself when nothing is found
+template <class I> static K merge_lists(const I* ix, K v, K x, uint64_t n) {
+  uint64_t nv = nn(v), h = 0;
+  K r = an((uint32_t)n, T_LIST);
+  for (uint64_t j = 0; j < n; j++) {
+    uint64_t k = (uint64_t)(int64_t)ix[j];
+    bool in = k < nv;
+    pK(r)[j] = mR(in ? pK(v)[k] : pK(x)[j]);
+    h += in;
+  }
+  if (h) return sqz(r);
+  m0(r);
+  return mR(x);
+}
+
 static bool intcol(int t) { return t >= T_BYTE && t <= T_LONG; }
 // fixed-width columns merged item by item: integers, floats, chars, symbols, temporal vectors
 static bool flatcol(int t) { return t >= T_BYTE && t <= T_TSPAN; }
@@ -85,8 +103,14 @@ K ljmC(K a) {
   if (tp(a) != T_LIST || nn(a) != 3) return et(a);
   K i = pK(a)[0], v = pK(a)[1], x = pK(a)[2];
   int ti = tp(i), tv = tp(v), tx = tp(x);
-  bool ok = !isimm(i) && !isimm(v) && !isimm(x) && (ti == T_INT || ti == T_LONG) && flatcol(tv) && flatcol(tx) &&
-            (tv == tx || (intcol(tv) && intcol(tx))) && nn(i) == nn(x);
+  bool index = !isimm(i) && intcol(ti) && !isimm(x) && nn(i) == nn(x);  // rows at any integer width
+  if (index && tv == T_LIST && tx == T_LIST && nn(x)) {
+    K r = bywidth(ti, [&](auto z) { return merge_lists((decltype(z))(uintptr_t)i, v, x, nn(x)); });
+    m0(a);
+    return r;
+  }
+  bool ok = index && !isimm(v) && flatcol(tv) && flatcol(tx) &&
+            (tv == tx || (intcol(tv) && intcol(tx)));
   if (!ok) { m0(a); return mR(ce[T_LIST]); }
   uint64_t n = nn(x), nv = nn(v);
   if (!nv || !n) { K r = mR(x); m0(a); return r; }  // nothing found: x as it stands

@@ -630,9 +630,17 @@ TEST_F(Join, MergeColumn) {
   K none = ljmC(lst({ivec(T_INT, {9, -3}), ivec(T_LONG, {4}), mR(x)}));
   EXPECT_EQ(none, x);
   m0(none), m0(x);
-  // declines: mixed types, a general list, an index of another length or type, an atom
+  // rows at any integer width; general lists item by item, squeezed as an amend's result is
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_BYTE, {1, 9}), ivec(T_LONG, {5, 6}), ivec(T_LONG, {7, 8})})), ivec(T_LONG, {6, 8})));
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_SHORT, {1, 9}), lst({ai(1), asym(us("b"))}), lst({asym(us("x")), ac('y')})})),
+                   lst({asym(us("b")), ac('y')})));
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_BYTE, {0, 1}), lst({ai(1), asym(us("b"))}), lst({asym(us("x")), ac('y')})})),
+                   lst({ai(1), asym(us("b"))})));
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_BYTE, {1, 9}), lst({aCz("ab"), asym(us("b"))}), lst({asym(us("x")), asym(us("y"))})})),
+                   vS({"b", "y"})));
+  // declines: mixed types, a general list beside a vector, an index of another length or type, an atom
   K d[] = {ljmC(lst({ivec(T_INT, {0}), fvec({1}), ivec(T_LONG, {1})})),
-           ljmC(lst({ivec(T_INT, {0}), aA1(ai(1)), aA1(ai(2))})),
+           ljmC(lst({ivec(T_INT, {0}), aA1(aCz("ab")), ivec(T_LONG, {2})})),
            ljmC(lst({ivec(T_INT, {0, 1}), ivec(T_LONG, {1}), ivec(T_LONG, {1})})),
            ljmC(lst({fvec({0}), ivec(T_LONG, {1}), ivec(T_LONG, {1})})),
            ljmC(lst({ivec(T_INT, {0}), ai(1), ivec(T_LONG, {1})}))};

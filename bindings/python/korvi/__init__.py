@@ -19,9 +19,11 @@
 Values are owned handles on engine values (`korvi.Value`); flat vectors export the buffer
 protocol without copying. Python objects become engine values through `convert`: None, bool,
 int, float, str, bytes, dicts (symbol keys), 1-D buffers such as NumPy arrays, sequences, and
-through the convert hook installed here, `datetime` values and NumPy datetime64/timedelta64
-data. Type codes are `korvi.T_*` (the same numbers as `Value.type()`). A lazy range such as
-`korvi.eval("!5")` exports the int vector it stands for.
+through the convert hook installed here, `datetime` values, NumPy datetime64/timedelta64 data
+and pandas DataFrames (tables; `Value.to_pandas()` converts back, see korvi._pandas). Text is
+a char vector: `symbol(name)` gives a symbol atom. Type codes are `korvi.T_*` (the same
+numbers as `Value.type()`). A lazy range such as `korvi.eval("!5")` exports the int vector it
+stands for.
 
 Ctrl-C (SIGINT) while `eval`, `eval_qsql` or `call` runs on the main thread stops the
 evaluation, and the call raises what Python's SIGINT handler raises (`KeyboardInterrupt` by

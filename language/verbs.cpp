@@ -56,7 +56,7 @@ const V2 v2[32] = {KORVI_VERBS(VROW_2)};
 const V8 v8[32] = {KORVI_VERBS(VROW_8)};
 const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
 
-// X(slot, name, function): the 104 searched names, then the seven found by name after them
+// X(slot, name, function): the 104 searched names, then those found by name after them
 #define KORVI_BUILTINS(X)                                                                    \
   X(0, "k", kst) X(1, "j", js1) X(2, "p", qp) X(3, "t", qt) X(4, "x", frk) X(5, "hex", hex)   \
   X(6, "err", err) X(7, "argv", qa) X(8, "env", qe) X(9, "dlt", dltC) X(10, "js", qjs)       \

@@ -201,6 +201,7 @@ void* repl(void* p) {
            *o->home ? o->home : "(none)");
   ko_ext_banner = banner;
   ko_host_kofmt(1);
+  ko_host_exit(1);  // \\ in a script or a console line quits
   if (tty) { puts(banner); fflush(stdout); }
   if (o->script) {
     if (strchr(o->script, '\n')) {

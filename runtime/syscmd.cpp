@@ -16,8 +16,12 @@
 #include <unistd.h>
 
 uint8_t sys_shell_on = 1;
+// \\ ends the process only in the REPL host, which asks for it: an engine embedded in another
+// program (the Python module, any C host) must not vanish under its caller with status 0
+static uint8_t sys_exit_on = 0;
 
 extern "C" KAPI void korvi_set_shell_fallback(int on) { EngineLock lk; sys_shell_on = on ? 1 : 0; }
+extern "C" KAPI void ko_host_exit(int on) { EngineLock lk; sys_exit_on = on ? 1 : 0; }
 
 
 // ---- small commands ----------------------------------------------------------------------------
@@ -57,8 +61,9 @@ static K bsl_cmd(const char* a) {
   return bsl(p);
 }
 
-// \\: end the process as exit 0 does (at-exit handlers run)
+// \\: in the REPL host, end the process as exit 0 does (at-exit handlers run); elsewhere an error
 static K bsbs(const char*) {
+  if (!sys_exit_on) return err0("\\\\ quits only the REPL host");
   fflush(0);
   exit(0);
 }

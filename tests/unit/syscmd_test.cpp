@@ -199,8 +199,12 @@ TEST_F(SysCmd, HeapCheckReportsAndRefusesInsidePeach) {
   EXPECT_EQ(ename(), "peach");
 }
 
-TEST_F(SysCmd, BackslashBackslashExitsWithZero) {
-  EXPECT_EXIT(sysd("\\"), ::testing::ExitedWithCode(0), "");
+// \\ ends the process with status 0 in the REPL host only, which switches it on; otherwise it
+// fails and the engine goes on
+TEST_F(SysCmd, BackslashBackslashExitsWithZeroInTheReplHost) {
+  EXPECT_EQ(sysd("\\"), 0u);
+  EXPECT_EQ(ename(), "\\\\ quits only the REPL host");
+  EXPECT_EXIT((ko_host_exit(1), sysd("\\")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SysCmd, BuildInfoShowsTheHostBanner) {

@@ -188,8 +188,18 @@ Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
  $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
 
 / the general way: the named columns (every column for a query naming none) of the partitions
-/ J joined, and the query over them
-Q.pgen:{[p;J;c;b;a;u]cs:Q.pcols p;cs:$[()~a;cs;cs@&(cs in u)|cs=p`k];QS.sel[Q.pall[p;J;cs];c;b;a]}
+/ J joined, and the query over them; a select of rows (Q.prok) filters partition by partition
+Q.pgen:{[p;J;c;b;a;u]cs:Q.pcols p;cs:$[()~a;cs;cs@&(cs in u)|cs=p`k]
+ $[Q.prok[p;J;c;b;a];Q.prsel[p;J;c;a;cs];QS.sel[Q.pall[p;J;cs];c;b;a]]}
+/ A select without by or aggregates, of columns and row-by-row functions of them, whose
+/ conditions all act row by row, over more than one partition: each partition's named columns
+/ are filtered there and the rows kept are joined at the end, so memory holds one partition's
+/ columns and the answer, not every partition's columns joined. Q.PRS 0 turns it off.
+Q.PRS:1
+Q.prok:{[p;J;c;b;a]cs:Q.pcols p;ok:Q.PRS&(1<#J)&(0b~b)&0<#c;ok:$[ok;&/Q.prow[cs]'c;0]
+ $[ok;$[()~a;1;`m~@a;&/{[cs;w]Q.prow[cs;w]&Q.pnc[cs;w]}[cs]'.a;0];0]}
+/ (joined one by one: a raze of tables that kept no rows would lose their columns)
+Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(*r){x,y}/1_r}
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns

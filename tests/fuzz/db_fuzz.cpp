@@ -4,13 +4,15 @@
 // files (bytes overwritten or flipped, files cut, grown, removed or replaced by input bytes),
 // then loaddb reads it and a few queries run over what it defines. Any input gives values or
 // errors, never a crash, a hang or a leak. Files are rewritten beside their old selves and
-// renamed into place, so values still mapped from an earlier run keep their pages.
+// renamed into place, so values still mapped from an earlier run keep their pages; the
+// directory is removed at exit.
 // The library is found through KORVI_HOME, else in lib/ of the source tree.
 // Input: byte 0 picks the database (bit 0: the segmented one); then records of five bytes
 // (file, operation, offset low, offset high, value) until the input ends or an operation
 // takes the rest of it. Seeds: tests/fuzz/seeds/db.
 #include <algorithm>
 #include <dirent.h>
+#include <ftw.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -66,6 +68,9 @@ static void put(const DbFile& f, const std::vector<uint8_t>& b) {
   if (rename(t.c_str(), f.path.c_str())) abort();
 }
 
+static int rm1(const char* p, const struct stat*, int, struct FTW*) { return remove(p); }
+static void rmroot() { nftw(root.c_str(), rm1, 16, FTW_DEPTH | FTW_PHYS); }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string home;
   if (const char* h = getenv("KORVI_HOME")) home = h;
@@ -78,6 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char d[] = "/tmp/korvi_dbfuzzXXXXXX";
   if (!mkdtemp(d)) abort();
   root = d;
+  atexit(rmroot);
   std::string p = root + "/p/", g = root + "/g/";
   eval("s:`ibm`msft`goog");
   eval("wt:{[w;f;c;v]w (,(f,\".d\";c;-1;0)),{[f;c;v]$[`S~@v;(f,$c;s?v;#s;0);(f,$c;v;-1;0)]}[f]'[c;v]}");

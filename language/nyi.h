@@ -22,7 +22,7 @@ K arrowExport(K x); K arrowImport(K x); K binfo(K x); K ajc(K x); K arnT(K x); K
 K simdT(K x); K vmdT(K x); K parT(K x); K csvrT(K x); K csv0T(K x); K csvxT(K x); K astT(K x);
 K qdiag(K x); K ajsC(K x); K wjbC(K x); K mwC(K x); K xsC(K x); K qsrt(K x); K rdlC(K x);
 K sbbC(K x); K sbtC(K x); K wsmC(K x); K membC(K x); K gaggT(K x); K sumnT(K x); K ejxC(K x); K ljmC(K x);
-K cvmC(K x); K prnT(K x); K hnlT(K x); K kabs(K x); K wcolT(K x); K rcolT(K x); K rcnT(K x); K fszT(K x);
+K cvmC(K x); K prnT(K x); K hnlT(K x); K kabs(K x); K wcolT(K x); K rcolT(K x); K rcnT(K x); K rchT(K x); K fszT(K x);
 K ldirT(K x); K wtnT(K x); K sencT(K x); K hhC(K x); K mmC(K x); K secC(K x); K tjnC(K x);
 K lkT(K x); K qins(K x); K wmulT(K x); K qmcT(K x); K nsdT(K x); K ewtT(K x); K qech(K x);
 K ktan(K x); K kasn(K x); K kacs(K x); K katn(K x); K qstT(K x); K md5T(K x); K qesT(K x);

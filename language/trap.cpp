@@ -59,9 +59,27 @@ static K err_at(K x) {
   return 0;
 }
 
+// (name; reason): the error with its reason as the line after the name
+static K err_rs(K x) {
+  K nm = pK(x)[0], rs = pK(x)[1];
+  if (isimm(nm) || tp(nm) != T_CHAR || isimm(rs) || tp(rs) != T_CHAR) {
+    m0(x);
+    return err0("type");
+  }
+  char b[33];
+  uint32_t k = nn(nm) < 32 ? nn(nm) : 32;
+  memcpy(b, pC(nm), k);
+  b[k] = 0;
+  err0(b);
+  if (nn(rs)) err_why("%.*s", (int)(nn(rs) < 500 ? nn(rs) : 500), pC(rs));
+  m0(x);
+  return 0;
+}
+
 K err(K x) {
   if (x == NIL) return aCn(err_ptr(), err_len());
   if (!isimm(x) && tp(x) == T_LIST && nn(x) == 3) return err_at(x);
+  if (!isimm(x) && tp(x) == T_LIST && nn(x) == 2) return err_rs(x);
   if (tp(x) == T_CHAR) {
     char b[33];
     uint32_t n = nn(x) < 32 ? nn(x) : 32;

@@ -25,8 +25,11 @@ Q.dfw:{[p;e;w]m:e,": ";k:32-#m;m:m,$[k<#p;"..",(2-k)#p;p];$[#w;`err (m;w);`err m
 / the reason of the error being trapped: the line after its name, when it is indented by two
 / (a caret block's source line is indented by one)
 Q.dwhy:{t:`err[::];t:(1+t?"\n")_t;l:(t?"\n")#t;$["  "~2#l;2_l;""]}
+/ the name of a trapped error m whose reason is w (a trap hands an 'io error its reason after
+/ the name: the name alone goes before a path)
+Q.dnm:{[m;w]$[(#w)&m~"io: ",w;"io";m]}
 / f of x, a failure raised again with the path p and its reason
-Q.dtry:{[f;x;p].[f;,x;{[p;m]Q.dfw[p;m;Q.dwhy[]]}[p]]}
+Q.dtry:{[f;x;p].[f;,x;{[p;m]w:Q.dwhy[];Q.dfw[p;Q.dnm[m;w];w]}[p]]}
 / the value of the column file x (a path, or (path; symbol list)), a failure naming the path
 Q.drd:{Q.dtry[{`rcol x};x;$[`C~@x;x;*x]]}
 / a name a table can have as a global: letters, then letters and digits
@@ -73,7 +76,7 @@ Q.dparts:{[ps;ds]m:{[ds;c]Q.dpt[c]'ds}[ds]'"DMJ";k:$[#ds;(|/'m)?1;3]
 Q.dsegs:{[d]f:Q.dj[d;"par.txt"];l:Q.dtry[{0:x};f;f];l:l@&0<#:'l:{x@&~x in" \r\t"}'l
  l:{[d;x]$["/"~*x;x;Q.dj[d;x]]}[d]'l;n:Q.dnorm'l;u:&~(!#n)=n?n
  $[#u;Q.dfw[f;"domain";"it lists the segment ",(l u 0)," twice"];::]
- ds:{.[{*`ldir x};,x;{[p;m]Q.dfw[p;m;"listed in par.txt: ",Q.dwhy[]]}[x]]}'l
+ ds:{.[{*`ldir x};,x;{[p;m]w:Q.dwhy[];Q.dfw[p;Q.dnm[m;w];"listed in par.txt: ",w]}[x]]}'l
  (,/(#:'ds)#',:'l;,/ds)}
 Q.dnorm:{p:"/"\x;p:p@&~(p~\:"")|p~\:,".";$["/"~*x;"/";""],"/"/p}
 / the plans of the splayed tables and of the partitions' tables under d; (letter index;

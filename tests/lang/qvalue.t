@@ -30,7 +30,7 @@
  "zzzzz"
  "zzzzz")
 > (e (`rcol;"nosuch");e (`hex;`a);e (`;1))
-("io"
+("io: no such file or directory"
  "type"
  "domain")
 > 0 (`upd;`t;1)

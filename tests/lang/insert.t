@@ -359,5 +359,21 @@ a b
 > f[([]a:1 2;b:`x`y);({x};`z)]
 "type"
 
+-- columns held elsewhere keep their items when a row of their own types is stored in place
+> c:1.5 2.5
+> t:([]a:c;b:`x`y)
+> u:t`b
+> `t insert (3.5;`z)
+,2
+> (c;u)
+(1.5 2.5
+ `x`y)
+> t
+a   b
+-----
+1.5 x
+2.5 y
+3.5 z
+
 -- the heap check finds no block left referenced
 > \m

@@ -8,6 +8,8 @@
 #include "language/amend.h"
 #include "runtime/globals.h"
 #include "arith/arith.h"
+#include "runtime/err.h"
+#include "runtime/sym.h"
 
 static inline bool is_atom(K x) { return isimm(x) || HD(x)->type >= 20; }
 
@@ -254,13 +256,34 @@ static K insg_place(K name, K r, bool* done) {
   return z;
 }
 
+// whether v is a partitioned table: the dict of symbol keys, the first `.Q.pt, that the
+// loader makes for it
+static bool partitioned(K v) {
+  static const int32_t mark = us(".Q.pt");
+  if (isimm(v) || tp(v) != T_DICT) return false;
+  K k = pK(v)[0];
+  return tp(k) == T_SYM && nn(k) > 1 && pI(k)[0] == mark;
+}
+
 static K insg(K name, K r) {
   bool done;
   K z = insg_place(name, r, &done);
   if (done) { m0(r); return z; }
-  // not a plain table held once: a partitioned table's name fails as a write to its files
+  // not a plain table held once. A partitioned table's name fails as the library words it, as
+  // the insert would rewrite its files; a name without a value goes on to fail as before.
+  if (K v = val(mR(name))) {
+    bool pt = partitioned(v);
+    if (pt) {
+      static K pro;
+      m0(r);
+      return k1(&pro, "{Q.pro x}", v);
+    }
+    m0(v);
+  } else {
+    err_clear();
+  }
   static K slot;
-  return k2(&slot, "{[t;r]Q.pnw t;n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}", name, r);
+  return k2(&slot, "{[t;r]n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}", name, r);
 }
 
 K ins2(K t, K r) {

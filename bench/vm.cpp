@@ -1,19 +1,18 @@
 // vm.cpp: the bytecode VM on interpreter-bound loops (a while loop on a global, a tail-called
 // countdown, calls of a small lambda), run by the engine linked in, by the shared library
 // loaded through dlopen (whose thread-locals are reached through TLS descriptors, as in a
-// plug-in host or the Python module), and against the same loop written in C.
+// plug-in host or the Python module), and against the same loop written in C. Then the cases
+// a slower change must show, as medians and the fastest run at all threads and at one: fib 25
+// (at most 7 ms), a while loop of 10M steps over a lambda's locals, and the two-column sort
+// `sym`time xasc of a 10M-row table (KORVI_BENCH_N rows) beside its one-column `time xasc
+// (under 3x).
 #include <dlfcn.h>
 #include <stdio.h>
-#include <time.h>
+#include <stdlib.h>
 #include "include/korvi.h"
-#include "runtime/k.h"
-#include "runtime/eval.h"
+#include "bench/engine_run.h"
+#include "bench/abi_run.h"
 
-static double now() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
-}
 static volatile int64_t sink;
 
 struct Lib {  // the entries of the dlopen'd library
@@ -33,8 +32,38 @@ static bool lib_open(Lib* l) {
   return true;
 }
 
+// median and fastest ms of reps runs of src, printed after what
+static double timed(const char* what, const char* src, int reps, const char* goal) {
+  double mn, md = med_of([&] { run(src); }, reps, &mn);
+  printf("  %-40s median %8.2f ms   fastest %8.2f ms   %s\n", what, md, mn, goal);
+  return md;
+}
+
+static void regressions() {
+  const char* e = getenv("KORVI_BENCH_N");
+  long long n = e && atoll(e) > 0 ? atoll(e) : 10000000;
+  char src[160];
+  snprintf(src, sizeof src, "bq:([]sym:%lld?`$\"sym\",/:$!1000;time:2020.01.01D09:30+(+\\%lld?4000);px:%lld?100.)",
+           n, n, n);
+  run("fib:{$[x<2;x;fib[x-1]+fib[x-2]]};wl:{s:0;i:0;while[i<x;s+:i;i+:1];s}");
+  run(src);
+  printf("\ncases a slower change shows (%lld rows to sort)\n", n);
+  for (const char* th : {"", "1"}) {
+    if (*th) setenv("KORVI_THREADS", th, 1);
+    else unsetenv("KORVI_THREADS");
+    printf(" %s\n", *th ? "one thread" : "all threads");
+    timed("fib 25", "fib 25", 21, "(goal: at most 7 ms)");
+    timed("while loop of 10M steps", "wl 10000000", 7, "");
+    double one = timed("one-column sort `time xasc", "`time xasc bq", 5, "");
+    double two = timed("two-column sort `sym`time xasc", "`sym`time xasc bq", 5, "");
+    printf("  %-40s %.2fx   (goal: under 3x)\n", "two-column against one-column sort", two / one);
+  }
+  unsetenv("KORVI_THREADS");
+  run("bq:0");
+}
+
 int main() {
-  kinit();
+  if (!abi_boot()) return 1;
   Lib lib{};
   bool dl = lib_open(&lib);
   const int64_t n = 5000000;
@@ -64,5 +93,6 @@ int main() {
     }
     printf("%-22s %10.1f %10.1f %10.2f\n", c.name, t, td, cc);
   }
+  regressions();
   return 0;
 }

@@ -31,7 +31,8 @@ cols:{$[`M~@x;!x;`m~@x;$[`M~@!x;(!!x),!.x;Q.ispt x;Q.pcols x;'`type];'`type]}
 unkey:{$[`m~@x;$[`M~@!x;+((!!x),!.x)!(.!x),..x;Q.ispt x;Q.pread x;x];x]}
 / y keyed on the columns x (a name or a list of names)
 / table x with the rows y appended (a name updates the global and gives the new row indices)
-insert:{[t;r]Q.pnw t;(`ins[::])[t;r]}
+Q.ins:`ins[::]
+insert:{[t;r]Q.ins[t;r]}
 xkey:{kc:$[`s~@x;,x;x];t:unkey y;c:!t;vc:c@&~{|/x=y}[kc]'c;(+kc!t kc)!+vc!$[#vc;t vc;()]}
 
 / the each registry: lambdas that ' applies through qewf instead

@@ -7,6 +7,9 @@
 #include "language/apply.h"
 #include "language/amend.h"
 #include "runtime/globals.h"
+#include "arith/arith.h"
+#include "runtime/err.h"
+#include "runtime/sym.h"
 
 static inline bool is_atom(K x) { return isimm(x) || HD(x)->type >= 20; }
 
@@ -138,6 +141,64 @@ static bool ins_fits(K t, K r) {
          row_fits(cols, pK(r)[1]);
 }
 
+static inline bool data_atom(int t) { return (t >= T_IA && t <= T_SA) || is_temporal_atom(t); }
+
+// the type of item i of a list or vector r as an atom, as vat gives it
+static int item_type(K r, uint32_t i) {
+  int t = tp(r);
+  if (t == T_LIST) return tp(pK(r)[i]);
+  if (t <= T_INT) return T_IA;
+  return t <= T_SYM ? t + 14 : t + 22;
+}
+
+// whether r is one row of t given as a list of atoms (a general list or a vector), each of its
+// column's type, which the general insert conforms to the one-row table of the items enlisted.
+// A general list of integers alone is left to it, as its row dict would squeeze them.
+static bool row_atoms(K t, K r) {
+  if (isimm(r)) return false;
+  int tr = tp(r);
+  if (tr != T_LIST && !(tr >= T_BOOL && tr <= T_SYM) && !is_temporal_vec(tr)) return false;
+  K cols = pK(t)[1];
+  uint32_t m = nn(cols);
+  if (nn(r) != m) return false;
+  bool ints = tr == T_LIST;
+  for (uint32_t i = 0; i < m; i++) {
+    int ti = item_type(r, i), tc = tp(pK(cols)[i]);
+    if (!data_atom(ti) || tc == T_LIST || tc > T_TSPAN || TS[tc] != TS[TT[ti]]) return false;
+    ints = ints && (ti == T_IA || ti == T_JA);
+  }
+  return !ints;
+}
+
+// that one-row table
+static K row_table(K t, K r) {
+  uint32_t m = nn(r);
+  K z = aL(m);
+  for (uint32_t i = 0; i < m; i++) pK(z)[i] = enl(vat(r, i));
+  return aM(mR(pK(t)[0]), z);
+}
+
+// the row_atoms row r stored at the end of the columns of t (held once, with its column list,
+// and not empty) when each item has its column's own storage type, so that the join of the
+// column with the enlisted item would only append it: 1 stored, 0 not taken, -1 failed (t
+// freed, as a failed join of the tables frees it)
+static int row_store(K t, K r) {
+  K cols = pK(t)[1];
+  uint32_t m = nn(cols);
+  uint64_t n = _N64(t);
+  if (!n || n >= 0xFFFFFFFFull || HD(cols)->rc != 1) return 0;
+  for (uint32_t i = 0; i < m; i++)
+    if (TT[item_type(r, i)] != tp(pK(cols)[i])) return 0;
+  row1_drop(t);
+  HD(t)->attr = HD(cols)->attr = 0;
+  for (uint32_t i = 0; i < m; i++) {
+    K e = psh(pK(cols)[i], vat(r, i));
+    pK(cols)[i] = e ? e : mR(ce[T_LIST]);
+    if (!e) return m0(t), -1;
+  }
+  return 1;
+}
+
 // `t insert r of a plain table held only by its global: the rows pass the checks of insert and
 // are appended in place, as t,:r appends them, so an insert costs the rows it adds; the answer
 // is the new rows' indices. Borrows r; 0 with *done clear when it declines (the general insg
@@ -155,36 +216,72 @@ static K insg_place(K name, K r, bool* done) {
   if (!V || isimm(V) || tp(V) != T_TABLE || HD(V)->rc != 1 || !nn(pK(V)[0])) return 0;
   for (AmendGuard* g = ixgs; g; g = g->next)
     if (g->slot == slot) return 0;
-  K rows;
-  if (ins_fits(V, r)) rows = mR(r);
-  else if (ins_general(V, r)) rows = insx(V, mR(r), true);
-  else return 0;
-  *done = true;
-  if (!rows) return 0;
-  if (gval(s) != V || HD(V)->rc != 1) {  // the checks left the table shared: joined as a copy
-    m0(rows);
-    *done = false;
-    return 0;
-  }
   uint64_t n = _N64(V);
-  int c = cat_in_place(slot, rows);
-  if (c < 0) { m0(rows); return 0; }
+  bool atoms = row_atoms(V, r);
+  int c = atoms ? row_store(V, r) : 0;
+  *done = c != 0;
+  if (c < 0) { *slot = 0; return 0; }
   if (!c) {
-    K z = cat(V, rows);
-    if (!z) return 0;
-    gset(s, z);
-  } else {
-    m0(rows);
+    K rows;
+    if (ins_fits(V, r)) rows = mR(r);
+    else if (atoms) rows = row_table(V, r);
+    else if (ins_general(V, r)) rows = insx(V, mR(r), true);
+    else return 0;
+    *done = true;
+    if (!rows) return 0;
+    if (gval(s) != V || HD(V)->rc != 1) {  // the checks left the table shared: joined as a copy
+      m0(rows);
+      *done = false;
+      return 0;
+    }
+    c = cat_in_place(slot, rows);
+    if (c < 0) { m0(rows); return 0; }
+    if (!c) {
+      K z = cat(V, rows);
+      if (!z) return 0;
+      gset(s, z);
+    } else {
+      m0(rows);
+    }
   }
-  static K ix;
-  K a[2] = {n < 0x80000000ull ? ai((int32_t)n) : aj((int64_t)n), len(mR(*slot))};
-  return k8(&ix, "{[n;m]n+!m-n}", a, 2);
+  // the new rows' indices, n+!m-n: the range from n to m when rows were added
+  uint64_t m = _N64(*slot);
+  if (m > n) return aE((int64_t)n, (int64_t)m);
+  K a = n < 0x80000000ull ? ai((int32_t)n) : aj((int64_t)n);
+  K w = til(aint((int64_t)(m - n)));
+  if (!w) return m0(a), (K)0;
+  AopScope op(1);
+  K z = ari(a, w);
+  m0(a);
+  return z;
+}
+
+// whether v is a partitioned table: the dict of symbol keys, the first `.Q.pt, that the
+// loader makes for it
+static bool partitioned(K v) {
+  static const int32_t mark = us(".Q.pt");
+  if (isimm(v) || tp(v) != T_DICT) return false;
+  K k = pK(v)[0];
+  return tp(k) == T_SYM && nn(k) > 1 && pI(k)[0] == mark;
 }
 
 static K insg(K name, K r) {
   bool done;
   K z = insg_place(name, r, &done);
   if (done) { m0(r); return z; }
+  // not a plain table held once. A partitioned table's name fails as the library words it, as
+  // the insert would rewrite its files; a name without a value goes on to fail as before.
+  if (K v = val(mR(name))) {
+    bool pt = partitioned(v);
+    if (pt) {
+      static K pro;
+      m0(r);
+      return k1(&pro, "{Q.pro x}", v);
+    }
+    m0(v);
+  } else {
+    err_clear();
+  }
   static K slot;
   return k2(&slot, "{[t;r]n:#v:. t;.[t;();:;v insert r];n+!(#. t)-n}", name, r);
 }

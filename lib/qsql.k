@@ -78,7 +78,10 @@ QS.by:{[d;n;c;b;a]R:QS.rt[d;c;b;a];r:$[#c;QS.at[d;n;(::);*c];(::)];mk:(`mask~R`w
 QS.by2:{[d;n;ix;b;R;f;g]k:QS.fo[b;R;f];r:$[#g;QS.mg[R;k;QS.bg[d;n;ix;b;g#R`a]];k];$[()~r;QS.bg[d;n;ix;b;R`x];`x~R`e;QS.xd[b;r];r]}
 / the engines' columns k and the general ones h, keyed alike, in the columns' order (() when
 / their groups differ, which sends them all the general way)
-QS.mg:{[R;k;h]$[~(!k)~!h;();[c:(+.k),+.h;o:!R`a;(!k)!+o!c o]]}
+QS.mg:{[R;k;h]QS.mj[!R`a;(k;h)]}
+/ results of several ways over the same groups joined, their columns in the order o: tables
+/ keyed by the same keys, or tables of one row; () when their keys differ
+QS.mj:{[o;R]$[`m~@*R;$[&/{x~y}[!*R]'!:'R;[c:,/{+.x}'R;(!*R)!+o!c o];()];[c:,/+:'R;+o!c o]]}
 / the engines' route alone, with the rows ix or (mk) their mask: its value, or () when a column
 / goes the general way
 QS.fby:{[d;n;ix;b;a;mk]R:QS.rt[d;();b;a];f:$[mk>R`n;();#R`F;QS.xr[d;n;ix;b;R;mk];()];$[()~f;();#QS.gc[R;f];();QS.fo[b;R;f]]}

@@ -113,6 +113,11 @@ Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
 Q.pg1:{[p;P;c;b;a]u:Q.pqn[c;b;a];$[`i in P`u;Q.pgen[p;!#p`v;c;b;a;u];Q.pgen[p;P`J;P`c;b;a;u]]}
 / the columns a query of names u reads, the partition column with them
 Q.pcs:{[p;u]cs:Q.pcols p;cs@&(cs in u)|cs=p`k}
+/ the route of a select over partitioned table p as plan shows it: (route; partitions read)
+Q.pplan:{[p;c;b;a]P:Q.prt[p;c;b;a];A:$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];d:(Q.pcols[p],`i)!()
+ w:$[`m~@a;P`w;(#A)#`general];y:$[`m~@a;P`y;(#A)#,"not a select of columns"]
+ r:QS.ptb{[d;n;t;w;y](n;QS.pw t;QS.pcl[d;t];w;y)}[d]'[!A;.A;w;y];J:$[(`i in P`u)&|/`general=w;!#p`v;P`J]
+ `route`parts!(r;p[`v]J)}
 / The route of a select over partitioned table p: P holds J the partitions its leading
 / conditions choose, c the conditions left, u the names the query reads, a the columns (a dict,
 / none for an exec of one tree), w per column its way (`pagg, `ppart or `general) and y per

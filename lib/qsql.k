@@ -221,8 +221,8 @@ QS.rn:{[R;y]R,`k`U`F`E`C`L`Y!(`;();();0#`;();(#R`a)#,!0;(#R`a)#,y)}
 QS.KT:"IS","DTNHJYE"
 QS.ky:{[d;b]k:**.b;t:*$@d k;$[t in QS.KT;"";"key ",($k),": type ",,t]}
 QS.rt1:{[d;R]a:R`a;L:QS.lv[d]'.a;u:?,/L@&{~(::)~x}'L;f:QS.fa2[d]'u;y:QS.ty[d]'f
- Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y u?l;z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]
- k:&0=#:'Y;U:?,/L k;F:f u?U;L:{[U;y;l]$[#y;!0;U?l]}[U]'[Y;L]
+ Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y@(QS.li[u]'l);z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]
+ k:&0=#:'Y;U:?,/L k;F:f@(QS.li[u]'U);L:{[U;y;l]$[#y;!0;QS.li[U]'l]}[U]'[Y;L]
  g:$[1=#R`b;`gagg;&/{$[`gtop~*x;0;`gkag in QS.ar[*x;`engines]]}'F;`gkag;`gkey]
  E:{$[`gtop~*x;`gtop;*(QS.ar[*x;`engines])@&(QS.ar[*x;`engines])in`gagg`gmed`gcvm]}'F
  R,`k`U`F`E`C`L`Y!(g;U;F;$[`gkag~g;(#F)#`gkag;E];QS.cs[d;F;E];L;Y)}
@@ -304,6 +304,30 @@ QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
+
+/ ---- the route shown ----------------------------------------------------------------------
+/ plan "select ... from t": the route of a select or exec, without running it: one row per
+/ aggregate, its result column, word, the columns it reads, the engine that takes it (or
+/ `general) and the reason it goes the general way; over a partitioned table a dict of that
+/ (route) and the partitions it reads (parts)
+plan:{T:`p qrw x;$[~`C~@x;'`type;~(5=#T)&(*T)~QS.QF;'`type;QS.pn . QS.ev[QS.E0]'1_T]}
+QS.QF:*`p "?[a;b;c;d]"
+QS.pn:{[t;c;b;a]v:$[`s~@t;. t;t];$[Q.ispt v;Q.pplan[v;c;QS.ud QS.bn b;a];QS.pn1[QS.tb t;c;QS.ud QS.bn b;a]]}
+QS.pn1:{[t;c;b;a]d:+t;a:QS.ua[b;a];$[`m~@b;QS.pr[d;QS.rt[d;c;b;a]];QS.pr0[d;$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];"no by: over the columns whole"]]}
+/ the rows of route R over the columns d
+QS.pr:{[d;R]a:R`a;o:!a;Q:R`U;E:QS.ce R
+ r:,/{[d;Q;E;n;w;l;y]$[#y;,(n;QS.pw w;QS.pcl[d;w];`general;y);{[d;Q;E;n;j](n;QS.pw Q j;QS.pcl[d;Q j];E j;"")}[d;Q;E;n]'l]}[d;Q;E]'[o;.a;R`L;R`Y]
+ QS.ptb r}
+/ each aggregate's engine as the route's calls name it
+QS.ce:{[R]E:R`E;$[`gkag~R`k;E;{[E;c]$[`gmany~*c;@[E;c 1;:;`gmany];E]}/[E;R`C]]}
+/ every column the general way for reason y
+QS.pr0:{[d;a;y]QS.ptb{[d;y;n;w](n;QS.pw w;QS.pcl[d;w];`general;y)}[d;y]'[!a;.a]}
+QS.ptb:{+`column`word`cols`engine`reason!$[#x;+x;(0#`;0#`;();0#`;())]}
+/ the word of tree w: the name applied, a lambda's text, n#{...}'s, else the tree's text
+QS.pw:{$[~`A~@x;`$`k x;0=#x;`;(`S~@h)&1=#h:*x;*h;`o~@h;`$$h;(QS.TK~h)&3=#x;`$(`k x 1),"#",$*x 2;`$`k h]}
+/ the columns tree w reads
+QS.pcl:{[d;w]n:QS.nms w;n@&n in(!d),`i}
+Q.words,:`plan
 
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the

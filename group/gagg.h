@@ -4,11 +4,10 @@
 // float sums) paths.
 #pragma once
 #include "group/group.h"
+#include "group/agtab.h"
 #include <stdlib.h>
 #include "runtime/k.h"
 #include "lists/lists.h"
-
-enum : int { AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST, AG_MED };
 
 // Rows are held in 32 bits: every path declines from this many rows (tests lower it).
 extern uint64_t gagg_rowmax;
@@ -31,15 +30,9 @@ int ag_alloc(AggGroups* g, uint64_t cap);  // 0 ok; 1 nothing held
 int ag_grow(AggGroups* g, uint64_t cap);   // arrays moved to cap entries; 1 when one failed
 void ag_free(AggGroups* g);
 
-// Initial accumulators of a new group.
-static inline int64_t ag_i0(int agg, int ff) {
-  if (agg == AG_MIN) return ff ? 0x7ffffffffffffffell : 0x7fffffffffffffffll;
-  if (agg == AG_MAX) return ff ? (int64_t)0x801ffffffffffffdull : (int64_t)0x8000000000000001ull;
-  return 0;
-}
-static inline double ag_f0(int agg) {
-  return agg == AG_MIN ? __builtin_inf() : agg == AG_MAX ? -__builtin_inf() : 0.0;
-}
+// Initial accumulators of a new group: the table's start values.
+static inline int64_t ag_i0(int agg, int ff) { return ff ? ag_tab[agg].i0f : ag_tab[agg].i0; }
+static inline double ag_f0(int agg) { return ag_tab[agg].f0; }
 
 // New group with key k first selected at row i: its number, -1 when the arrays cannot double.
 static inline int64_t ag_new(AggGroups* G, int64_t k, uint64_t i, int agg, int ff) {

@@ -132,7 +132,9 @@ Q.pdq:{[p;J;c;b;a]$[~Q.PDN;"Q.PDN 0";0=#J;"no partition chosen";#c;"a condition 
  ~(b~0b)|`m~@b;"not a select";b~0b;"";~1=#b;"by several keys";Q.pdk[p;J;*.b];"";"by neither an enumerated column nor the partition column"]}
 / why aggregate w does not take the dense way ("" none): pagg takes the aggregates of Q.PDO of
 / a column, first and last only of an enumerated one
-Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";^Q.pdd[p;J;*w 1];"";(**w)in`first`last;"";"pagg reads an enumerated column as its indexes"]}
+Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~^Q.pdd[p;J;*w 1];$[(**w)in`first`last;"";"pagg reads an enumerated column as its indexes"];Q.pty[p;J;w;`pagg]]}
+/ why engine e does not take the type of aggregate w's column (seen in the first partition)
+Q.pty:{[p;J;w;e]l:QS.tl Q.pcol[p;*J;*w 1];$[QS.ek[**w;e;,l];"";($**w)," ",($*w 1),": type ",,l]}
 / why the query's shape keeps it from the per-partition way ("" none)
 Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in u;"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
  ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];"by not columns"
@@ -179,8 +181,8 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
 / Q.PDO: the kernel's codes each aggregate takes (0 sum, 1 count of items not null, 2 min,
 / 3 max, 4 first, 5 last; count is the rows of the group, avg a sum over a count)
 Q.PDN:1
-Q.PDK:`sum`min`max`first`last!0 2 3 4 5
-Q.PDO:{w:QS.AN@&{`pagg in x}'QS.AGL`engines;w!{$[`count~x;!0;`moments~QS.ar[x;`comb];0 1;,Q.PDK x]}'w}0
+Q.PDK:`sum`count`min`max`avg`first`last!(,0;!0;,2;,3;0 1;,4;,5)
+Q.PDO:{w:QS.AN@&{`pagg in x}'QS.AGL`engines;w!Q.PDK w}0
 / whether w is an aggregate of Q.PDO of a column of cs (or count of i)
 Q.pda:{[cs;w]$[(`A~@w)&2=#w;$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;[f:**w;x:*w 1;(f in !Q.PDO)&QS.std[f]&(x in cs)|(f=`count)&x=`i];0];0];0]}
 / the domain of column x over the partitions J: its one name, else `
@@ -215,7 +217,7 @@ Q.PD:(`hdb;`decline)
 / count of the values that are not null, and the count of rows kept), then the same select by
 / the keys over them, each partial combined by its word in Q.PAG (avg: the sum of the sums over
 / the sum of the counts); else Q.PD
-Q.PAG:{w:QS.AN@&{`ppart in x}'QS.AGL`engines;c:QS.ar[;`comb]'w;w!@[c;&c=`moments;:;`avg]}0
+Q.PAG:{w:QS.AN@&{`ppart in x}'QS.AGL`engines;w!QS.ar[;`comb]'w}0
 / Q.PFP 0 turns the per-partition way off (the general way gives the same value)
 Q.PFP:1
 / whether condition w acts row by row: columns and atoms under comparisons, arithmetic and

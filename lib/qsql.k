@@ -170,15 +170,10 @@ QS.upd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:Q
  r:$[#kc;xkey[kc;r];r];$[g;[.[nm;();:;r];nm];r]}
 
 / ---- the table of aggregates ---------------------------------------------------------------
-/ one row per aggregate: its word, the engines' code, its value columns (1 or 2), the types of
-/ value columns it takes (letters of @; "" any), the engines that take it, and how partial
-/ results combine across partitions; the engine's own table (agl) when it lists them
-QS.AGX:{n:`sum`count`min`max`avg`first`last`med`wavg`wsum`var`dev`svar`sdev`cov`scov`cor
- e:(5#,`gagg`gmany`gkag`pagg`ppart),(2#,`gagg`pagg`ppart),(,,`gmed),(6#,,`gagg),3#,,`gcvm
- t:("IF";"";"IF";"IF";"IF";"";"";"IF";"IF";"IF"),(4#,,"F"),3#,"IF"
- c:`sum`sum`min`max`moments`first`last`values`moments`sum,7#`moments
- +`name`code`nargs`types`engines`comb!(n;!#n;1 1 1 1 1 1 1 1 2 2 1 1 1 1 2 2 2;t;e;c)}
-QS.AGL:.[{`agl x};,0;{QS.AGX 0}]
+/ the engine's table (agl): one row per aggregate, its word, code, value columns (1 or 2), the
+/ engines that take it with the type letters each takes there (x h i j f; * any), and how
+/ partial results combine across partitions
+QS.AGL:`agl 0
 / the words of the table, and what they stand for as loaded (:: when not defined yet): a word
 / defined again is the user's function
 QS.AN:QS.AGL`name
@@ -194,8 +189,19 @@ QS.fa1:{[d;f;x]$[~f in QS.AN;();f in !d;();~QS.std f;();~(#x)=QS.ar[f;`nargs];()
 QS.fa3:{[d;f;c]$[&/c in !d;(f;$[1=#c;*c;c]);(f~`count)&c~,`i;(f;`i);()]}
 / the aggregate, or the sorted groups (gtop), of tree w; () when it is neither
 QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;QS.gs[d;w]]}
-/ why form f's engine does not take the types of its columns in d ("" when it does)
-QS.ty:{[d;f]$[`gtop~*f;"";[t:QS.ar[*f;`types];c:(),f 1;c:c@&c in !d;l:{*$@x}'d c;o:&~l in t;$[(0=#t)|0=#o;"";($*f)," ",($c@*o),": type ",,l@*o]]]}
+/ the type letter of column x as the table of aggregates names it (x h i j f), else its
+/ letter of @
+QS.tl:{c:(`ser 0#x)4;i:0x0405060708?c;$[i<5;"xhijf"i;*$@x]}
+/ whether engine e takes word f over columns of the type letters l
+QS.ek:{[f;e;l]i:QS.AN?f;E:QS.AGL[`engines]i;j:E?e;$[j<#E;[t:QS.AGL[`etypes][i]j;$["*"in t;1;&/l in t]];0]}
+/ the letters of the columns of form f in d
+QS.fl:{[d;f]c:(),f 1;c:c@&c in !d;QS.tl'd c}
+/ the engine of form f by one key (or tuple codes): gtop for sorted groups, the first of gagg,
+/ gmed and gcvm that takes its word over its columns' types; the words the library computes
+/ from sums and averages (QS.AW) through gagg; ` when none
+QS.en1:{[d;f]$[`gtop~*f;`gtop;(*f)in QS.AW;`gagg;[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$[|/k;*e@&k;`]]]}
+/ why no engine takes form f ("" when one does)
+QS.ty:{[d;f]$[`~QS.en1[d;f];[c:(),f 1;c:c@&c in !d;($*f)," ",(" "/$c),": type ",QS.fl[d;f]];""]}
 / why tree w of a column is not aggregates the engines take
 QS.why:{[d;w]h:$[`A~@w;*w;w];$[~`A~@w;"not an aggregate";`o~@h;"a lambda";~(`S~@h)&1=#h;"not an aggregate of columns"
  ~(*h)in QS.AN;($*h)," is not in the table of aggregates";~QS.std@*h;($*h)," is defined again";(*h)in !d;($*h)," is a column";"not an aggregate of columns"]}
@@ -223,13 +229,12 @@ QS.ky:{[d;b]k:**.b;t:*$@d k;$[t in QS.KT;"";"key ",($k),": type ",,t]}
 QS.rt1:{[d;R]a:R`a;L:QS.lv[d]'.a;u:?,/L@&{~(::)~x}'L;f:QS.fa2[d]'u;y:QS.ty[d]'f
  Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y@(QS.li[u]'l);z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]
  k:&0=#:'Y;U:?,/L k;F:f@(QS.li[u]'U);L:{[U;y;l]$[#y;!0;QS.li[U]'l]}[U]'[Y;L]
- g:$[1=#R`b;`gagg;&/{$[`gtop~*x;0;`gkag in QS.ar[*x;`engines]]}'F;`gkag;`gkey]
- E:{$[`gtop~*x;`gtop;*(QS.ar[*x;`engines])@&(QS.ar[*x;`engines])in`gagg`gmed`gcvm]}'F
+ g:$[1=#R`b;`gagg;&/{[d;f]$[`gtop~*f;0;QS.ek[*f;`gkag;QS.fl[d;f]]]}[d]'F;`gkag;`gkey];E:QS.en1[d]'F
  R,`k`U`F`E`C`L`Y!(g;U;F;$[`gkag~g;(#F)#`gkag;E];QS.cs[d;F;E];L;Y)}
 / the calls of aggregates F (engines E) by one key or codes: all in one call of gmany when it
 / takes every one, else the float sums and the averages, when several, in one; the rest one by
 / one
-QS.cs:{[d;F;E]g:{$[`gtop~*x;0;`gmany in QS.ar[*x;`engines]]}'F;i:!#F
+QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
  w:$[(1<#F)&&/g;i;&{[d;f]$[`gtop~*f;0;(`avg~*f)|(`sum~*f)&`F~@d f 1]}[d]'F];w:$[1<#w;w;!0]
  ($[#w;,(`gmany;w);()]),{[E;j](E j;,j)}[E]'i@&~i in w}
 / the engines' run of route R over the rows ix (with mk: their mask): (key columns; the groups'

@@ -5,8 +5,6 @@
 / serialised bytes are; the labels of the others come back with their class.
 H.SY:`$'"s",/:$'!50
 H.VT:`long`int`short`bool`float`real`sym`char`date
-/ the type letter of each value type, as the table of aggregates lists them
-H.TL:"IIIIFFSCD"
 / values of type y from group ids g: nulls in group 1 and every 7th row; floats also -0.0 and
 / infinities
 H.nl:{[v;g]@[v;&(g=1)|0=7!!#g;:;*0#v]}
@@ -21,10 +19,10 @@ H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
 / a table of n rows over G groups (0: one a row): keys k, k2, values v, w, u for the wheres
 H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];H.val[vt;g];n?100)}
 H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))
-/ the aggregates' trees: each row of the table over v (and w) when it takes the value type,
-/ the sorted groups, an expression of aggregates and count i
-H.ts:{[vt]A:QS.AGL;w:&{[vt;t]$[#t;(H.TL H.VT?vt)in t;1]}[vt]'A`types
- T:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}'[(A`name)w;(A`nargs)w]
+/ the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
+/ it does not go the general way, which gives their value or their error), the sorted groups,
+/ an expression of aggregates and count i
+H.ts:{[vt]A:QS.AGL;T:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}'[A`name;A`nargs]
  T,(({x@>x};,`v);(#;2;({x@<x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i))}
 / the columns of case k of the trees T: one alone, all at once, each beside a lambda, as exec
 H.NC:{2+3*#x}

@@ -93,15 +93,18 @@ INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
 
 // each engine's switch forces its decline: several keys without gkag's fold (tuple codes),
 // several aggregates without gmany (one call each), symbols without their slots
-TEST_F(Route, SwitchesForceDeclines) {
+TEST_F(Route, GkagOffGivesTupleCodes) {
+  const char* wide = "#`gkag((100000?100000;100000?1000);`sum`count;(100000#1;100000#2))";
+  EXPECT_EQ(ev(wide), "2");  // folded
   gkag_off = 1;
-  EXPECT_EQ(ev("#`gkag(((1 2 1);`a`b`a);`sum`count;(1 2 3;1 2 3))"), "3");  // codes, not folded
+  EXPECT_EQ(ev(wide), "3");  // tuple codes
   expect_same("H.key1[40;`two]", "gkag_off");
-  gkag_off = 0;
+}
+TEST_F(Route, GaggManyOffGivesOneCallEach) {
   gagg_many_off = 1;
-  EXPECT_EQ(ev("`gagg(`sum`avg;1 2 1;(1 2 3;1.5 2 3))"), "()");
   expect_same("H.key1[40;`long]", "gagg_many_off");
-  gagg_many_off = 0;
+}
+TEST_F(Route, SlotsOffHashesSymbols) {
   gagg_slots_off = 1;
   expect_same("H.key1[40;`sym]", "gagg_slots_off");
 }

@@ -113,11 +113,12 @@ Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
 Q.pg1:{[p;P;c;b;a]u:Q.pqn[c;b;a];$[`i in P`u;Q.pgen[p;!#p`v;c;b;a;u];Q.pgen[p;P`J;P`c;b;a;u]]}
 / the columns a query of names u reads, the partition column with them
 Q.pcs:{[p;u]cs:Q.pcols p;cs@&(cs in u)|cs=p`k}
-/ the route of a select over partitioned table p as plan shows it: (route; partitions read)
-Q.pplan:{[p;c;b;a]P:Q.prt[p;c;b;a];A:$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];d:(Q.pcols[p],`i)!()
+/ the route of a select over partitioned table p as plan shows it, with the partitions each
+/ aggregate reads (parts)
+Q.pplan:{[p;c;b;a]P:Q.prt[p;c;b;a];A:$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];d:{x!x}Q.pcols p
  w:$[`m~@a;P`w;(#A)#`general];y:$[`m~@a;P`y;(#A)#,"not a select of columns"]
- r:QS.ptb{[d;n;t;w;y](n;QS.pw t;QS.pcl[d;t];w;y)}[d]'[!A;.A;w;y];J:$[(`i in P`u)&|/`general=w;!#p`v;P`J]
- `route`parts!(r;p[`v]J)}
+ J:{[p;P;w]p[`v]$[(`general~w)&`i in P`u;!#p`v;P`J]}[p;P]'w
+ r:QS.ptb{[d;n;t;w;y](n;QS.pw t;QS.pcl[d;t];w;y)}[d]'[!A;.A;w;y];r[`parts]:$[#J;J;()];r}
 / The route of a select over partitioned table p: P holds J the partitions its leading
 / conditions choose, c the conditions left, u the names the query reads, a the columns (a dict,
 / none for an exec of one tree), w per column its way (`pagg, `ppart or `general) and y per

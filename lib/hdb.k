@@ -98,8 +98,8 @@ Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
 
 / select and exec over partitioned table p, where c, by b, aggregates a (as qfsel takes them):
 / the leading conditions on the partition column choose the partitions; the route (Q.prt)
-/ gives each column its way: the dense one over all the partitions chosen at once (Q.pdn), per
-/ partition with the results combined (Q.pfast), or over the selected partitions' named
+/ gives each column its way: the dense one over all the partitions chosen at once (Q.pd1), per
+/ partition with the results combined (Q.pf1), or over the selected partitions' named
 / columns joined (Q.pgen); the columns of each way run together and are joined in the query's
 / order. A query naming i reads every partition the general way (i counts the rows of the
 / whole table)

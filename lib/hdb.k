@@ -201,11 +201,9 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
 / the group keys the enumeration's indexes (into one domain: dense, bounded by its size); the
 / groups met, in the order of their keys, are the result. Enumerated columns are read as their
 / indexes (first and last of them only). Q.PDN 0 turns it off; a decline is Q.PD.
-/ Q.PDO: the kernel's codes each aggregate takes (0 sum, 1 count of items not null, 2 min,
-/ 3 max, 4 first, 5 last; count is the rows of the group, avg a sum over a count)
+/ Q.PDO: each aggregate pagg takes with its code in the table (count is the rows of the group)
 Q.PDN:1
-Q.PDK:`sum`count`min`max`avg`first`last!(,0;!0;,2;,3;0 1;,4;,5)
-Q.PDO:{w:QS.AN@&{`pagg in x}'QS.AGL`engines;w!Q.PDK w}0
+Q.PDO:{w:QS.AN@&{`pagg in x}'QS.AGL`engines;w!{$[`count~x;!0;,QS.ar[x;`code]]}'w}0
 / whether w is an aggregate of Q.PDO of a column of cs (or count of i)
 Q.pda:{[cs;w]$[(`A~@w)&2=#w;$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;[f:**w;x:*w 1;(f in !Q.PDO)&QS.std[f]&(x in cs)|(f=`count)&x=`i];0];0];0]}
 / the domain of column x over the partitions J: its one name, else `
@@ -225,7 +223,7 @@ Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
 / the aggregates from the kernel's results r (s: where each one's start), the groups met
 / (rows counted) in the order of their symbols dm
 Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
- y:{[c;r;f;s]$[f~`count;c;f~`avg;r[s]%r s+1;r s]}[c;r]'[f;S 6]
+ y:{[c;r;f;s]$[f~`count;c;r s]}[c;r]'[f;S 6]
  y:{[v;dv;m;f;x;y]d:dv v?x;$[(f in`first`last)&~^d;(m d)y;y]}[v;dv;m]'[f;x;y]
  $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
 

@@ -32,10 +32,14 @@ H.gen:{[t;c;b;a].[`QS.FP;();:;0];r:H.q[t;c;b;a];.[`QS.FP;();:;1];r}
 / the class of results x and y: 0 the same bytes; 1 the same text (storage width of integers,
 / the sign of NaN); 2 floats within rounding; 3 different
 H.cmp:{[x;y]$[(`ser x)~`ser y;0;(`k x)~`k y;1;H.fe[x;y];2;3]}
+/ whether the columns a hold a co-moment (whose engine adds its products in its own order)
+H.co:{|/`cov`scov`cor in $[`m~@x;,/QS.nms'.x;QS.nms x]}
+/ the class of case a: within rounding only for a co-moment, else different
+H.cl:{[a;x;y]r:H.cmp[x;y];$[(2=r)&~H.co a;3;r]}
 H.fe:{$[x~y;1;~(@x)~@y;0;`F~@x;H.ff[x;y];(@x)in`m`M;$[H.fe[!x;!y];H.fe[.x;.y];0];(`A~@x)&(#x)=#y;&/H.fe'[x;y];0]}
 H.ff:{$[(#x)=#y;&/(x=y)|((^x)&^y)|(1e-9*1+{x|-x}x)>{x|-x}x-y;0]}
 / the cases of table t by b (labelled l) that are not the same: (label, where, case; class)
-H.t1:{[t;b;l;T;f]g:{[t;b;l;T;f;c]{[t;b;l;T;f;c;k]a:H.ca[T;k];r:H.cmp[H.q[t;c;b;a];f[t;c;b;a]];$[r;,(l,(H.WH?,c),k;r);()]}[t;b;l;T;f;c]'!H.NC T}[t;b;l;T;f]
+H.t1:{[t;b;l;T;f]g:{[t;b;l;T;f;c]{[t;b;l;T;f;c;k]a:H.ca[T;k];r:H.cl[a;H.q[t;c;b;a];f[t;c;b;a]];$[r;,(l,(H.WH?,c),k;r);()]}[t;b;l;T;f;c]'!H.NC T}[t;b;l;T;f]
  ,/,/g'H.WH}
 / in memory, against the general path (f: how the other side runs)
 H.run:{[n;G;kt;vt]H.t1[H.tb[n;G;kt;vt];H.BY kt;(n;G;kt;vt);H.ts vt;H.gen]}
@@ -55,9 +59,12 @@ H.db:{[d;t]n:#t;j:`long$(0;n%3;(2*n)%3);P:("2021.01.01";"2021.01.02";"2021.01.04
 / the partition conditions before the others
 H.PW:(();,(=;,`date;2021.01.02);,(>;,`date;2021.01.01);((within;,`date;2021.01.01 2021.01.02);(>;,`u;50));,(>;,`u;30))
 H.pq:{[c;b;a]H.q[`pt;c;b;a]}
+/ the class of case a over pt: within rounding also where a column goes per partition (its
+/ float sums are the partitions' rounded sums added)
+H.pcl:{[c;b;a;x;y]r:H.cmp[x;y];$[2=r;$[(H.co a)|`ppart in $[`m~@a;(Q.prt[pt;c;b;a])`w;()];2;3];r]}
 H.pg:{[c;b;a]H.gen[`mt;c;b;a]}
 / every case of the aggregates of value type vt by key type kt over the partitioned table
 / against the general path over the same rows in memory; and by the partition column, and by
 / nothing
 H.prun:{[d;n;G;kt;vt]H.db[d;H.tb[n;G;kt;vt]];T:H.ts vt;B:(H.BY kt;(,`date)!,,`date;0b)
- ,/,/,/{[T;kt;vt;b]{[T;kt;vt;b;c]{[T;kt;vt;b;c;k]a:H.ca[T;k];r:H.cmp[H.pq[c;b;a];H.pg[c;b;a]];$[r;,((kt;vt;b;H.PW?,c;k);r);()]}[T;kt;vt;b;c]'!H.NC T}[T;kt;vt;b]'H.PW}[T;kt;vt]'B}
+ ,/,/,/{[T;kt;vt;b]{[T;kt;vt;b;c]{[T;kt;vt;b;c;k]a:H.ca[T;k];r:H.pcl[c;b;a;H.pq[c;b;a];H.pg[c;b;a]];$[r;,((kt;vt;b;H.PW?,c;k);r);()]}[T;kt;vt;b;c]'!H.NC T}[T;kt;vt;b]'H.PW}[T;kt;vt]'B}

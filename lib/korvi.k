@@ -196,19 +196,24 @@ Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0
 
 / x lj y: every row of x with the value columns of the keyed y at its key (a miss keeps x's
 / own value of a column both hold, typed nulls for y's others); x ij y: only the rows found,
-/ y's values winning; x pj y: y's values added, 0 for a miss or a null
+/ y's values winning; x pj y: y's values added, 0 for a miss or a null. Every route takes the
+/ first row of y that holds a key.
 lj:{$[Q.jkd x;(!!x) xkey unkey[x] lj y;~Q.jkd y;'`type;
- [k:!y;p:Q.jfx[k;x;.y];$[()~p;[i:Q.jfind[k;x];Q.jmerge[x;(.y)i;&i<#k]];Q.jlm[x;.y;p 0;p 1;#k]]]]}
+ [k:!y;v:.y;$[#!v;Q.jlm[x;v;Q.jrow[k;x];#k];x]]]}
 ij:{$[Q.jkd x;(!!x) xkey unkey[x] ij y;~Q.jkd y;'`type;
  [k:!y;p:Q.jfx[k;x;.y];$[()~p;[i:Q.jfind[k;x];w:&i<#k;Q.jcat[x w;(.y)i w]];Q.jcat[x p 0;(.y)p 1]]]]}
-/ one integer or symbol key column k found in x by the equi-join positions (x's rows found,
-/ ascending; their rows of k): each key once, each column gathered once; () for other keys
-Q.jfx:{[k;x;v]c:!k;Q.chk[x;c];$[(1=#c)&(#!v)&Q.jek[a:k c 0;b:x c 0];`ejx(a;b);()]}
+/ one integer or symbol key column k found in x by the equi-join positions, each row of x with
+/ the first row of k holding its key: (x's rows found, ascending; their rows of k); () for
+/ other keys
+Q.jfx:{[k;x;v]c:!k;Q.chk[x;c];$[(1=#c)&(#!v)&Q.jek[a:k c 0;b:x c 0];`ejx(a;b;1);()]}
 Q.jek:{[a;b]$[((@a)in`I`J)&(@b)in`I`J;1;(`S~@a)&`S~@b]}
-/ x lj v at the rows w of x found at the rows r of v (m: v's count): a column both hold is x's
-/ with v's values at w, in one amend; v's others gathered with misses past v's end (nulls)
-Q.jlm:{[x;v;w;r;m]$[(#w)=#x;Q.jcat[x;v r];[c:!v;i:$[&/c in !x;0;@[(#x)#m;w;:;r]]
- Q.jcat[x;+c!{[x;v;w;r;i;c]$[c in !x;@[x c;w;:;(v c)r];(v c)i]}[x;v;w;r;i]'c]]]}
+/ Q.jfind through the equi-join index for one integer or symbol key column
+Q.jrow:{[k;t]c:!k;Q.chk[t;c];r:$[(1=#c)&Q.jek[a:k c 0;b:t c 0];`ejx(a;b;2);()];$[()~r;Q.jfind[k;t];r]}
+/ x lj v at the rows i of v (m: v's count, a miss): a column both hold is x's with v's values
+/ where found, merged in one pass by ljm (amended where it declines); v's others gathered, the
+/ misses past v's end giving typed nulls
+Q.jlm:{[x;v;i;m]c:!v;Q.jcat[x;+c!{[x;v;i;m;c]$[c in !x;Q.jm1[x c;v c;i;m];(v c)i]}[x;v;i;m]'c]}
+Q.jm1:{[a;b;i;m]r:`ljm(i;b;a);$[()~r;[w:&i<m;@[a;w;:;b i w]];r]}
 pj:{$[Q.jkd x;(!!x) xkey unkey[x] pj y;~Q.jkd y;'`type;
  [n:(.y)Q.jfind[!y;x];{[n;x;c]@[x;c;:;$[c in !x;x c;0]+0^n c]}[n]/[x;!n]]]}
 / x uj y: plain tables give x's rows then y's over the columns of both (typed nulls where one

@@ -99,6 +99,11 @@ static inline bool gagg_laid(int agg, K vals) {
 K gagg_lay(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
+// Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
+// columns by keys of at most 32,768 slots, exactly, in chunks of rows on the pool: (keys; k
+// float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk
+// spanning past its two levels; nothing consumed).
+K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
 // of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
 // (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when

@@ -260,8 +260,9 @@ K gagg_lay(K x, int agg) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
-  if (kind == LK_SUM || kind == LK_AVG) {  // the one pass of several aggregates, exact
-    K r = gagg_many_off ? 0 : gagg_many(&agg, 1, keys, &vals, mask);
+  if (kind == LK_SUM || kind == LK_AVG) {  // few groups: chunks of rows; else the one pass
+    K r = gagg_fsum(&agg, 1, keys, &vals, mask);
+    if (!r && !gagg_many_off) r = gagg_many(&agg, 1, keys, &vals, mask);
     if (r) {
       K f = mR(pK(pK(r)[1])[0]);
       m0(pK(r)[1]);

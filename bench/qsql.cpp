@@ -1,6 +1,7 @@
 // qsql.cpp: the query layer beside the builtins it calls, in one run at all threads: select sum v
 // by k from t over 10 million rows and 1,000 groups against the gagg call on the same columns,
-// and an as-of join of 1 million trades on 10 million quotes through the layer (the library's
+// a select of three aggregates beside a lambda against the two selects of its parts (the
+// lambda goes the general way alone, over the same groups), and an as-of join of 1 million trades on 10 million quotes through the layer (the library's
 // aj) against the key-run and as-of builtins called directly. Medians of 7 runs; the results
 // are checked equal.
 #include <stdio.h>
@@ -38,6 +39,18 @@ int main() {
   double l1, d1;
   med("r:select s:sum v by k from t", "g:`gagg(`sum;kc;vc)", &l1, &d1);
   row("select sum v by k from t (10M rows, 1,000 k)", l1, d1);
+
+  // the fast aggregates and the lambda in one select, against the two selects of its parts
+  run("t:([]k:4000000?1000;v:4000000?100;w:4000000?1.0)");
+  const char* mix = "r:select s:sum v, a:avg w, c:count v, m:{x 1} w by k from t";
+  const char* parts = "p1:select s:sum v, a:avg w, c:count v by k from t;p2:select m:{x 1} w by k from t";
+  run(mix);
+  run(parts);
+  if (!holds("r~(!p1)!+(+. p1),+. p2")) { fprintf(stderr, "the select and its parts differ\n"); return 1; }
+  double l3, d3;
+  med(mix, parts, &l3, &d3);
+  printf("%-44s whole %9.2f ms   parts   %9.2f ms   %+6.1f%%\n", "sum, avg, count and {x 1} by k (4M, 1,000 k)", l3, d3,
+         100.0 * (l3 - d3) / d3);
 
   // quotes in runs of one symbol, ascending times within each; trades at random times
   run("m:10000000;ns:1000;qs:`$\"s\",/:$!ns;qu:([]sym:qs@_(!m)%10000;time:m#!10000;bid:m?100.0)");

@@ -230,7 +230,8 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   for (int q = 0; q < k; q++) {
     K v = vals[q];
     if (isimm(v) || nn(v) != n || tp(v) < T_BYTE || tp(v) > T_FLOAT) return 0;
-    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG) return 0;
+    // (an average of longs is their exact integer sum over their count: the one pass's)
+    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG || tp(v) == T_LONG) return 0;
   }
   K dist = 0, codes = 0;
   const void* kp = pG(keys);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 
 static double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -49,6 +50,21 @@ int main() {
     printf("  pbs %2d thread%s             %8.2f ms  %6.2f GB/s  %5.2fx plain\n", t, t == 1 ? " " : "s", s * 1e3, gb / s, plain / s);
   }
   printf("pbs all cores / streaming loop: %.2fx (goal: within 1.3x)\n", all / stream);
+  // the exact sum (xsum) against the blocked sum, on 10M and 100M values of a grid of halves
+  // and of full 53-bit fractions, at one thread and at every core
+  printf("exact sum xsum against pbs\n");
+  for (uint64_t n : {N / 10, N}) {
+    for (int d = 0; d < 2; d++) {
+      if (d) for (uint64_t i = 0; i < n; i++) x[i] = (double)((i * 0x9E3779B97F4A7C15ull) >> 11) * 0x1p-43 - 300.0;
+      else for (uint64_t i = 0; i < n; i++) x[i] = (double)(i % 1000) * 0.5 - 3;
+      for (int t : {1, cores}) {
+        setenv("KORVI_THREADS", std::to_string(t).c_str(), 1);
+        double p = best([&] { sink = pbs(x, nullptr, n); }), e = best([&] { sink = xsum(x, n); });
+        printf("  %4lluM %s %2d thread%s  pbs %8.2f ms  xsum %8.2f ms  %5.2fx\n", (unsigned long long)(n / 1000000),
+               d ? "fractions" : "halves   ", t, t == 1 ? " " : "s", p * 1e3, e * 1e3, e / p);
+      }
+    }
+  }
   free(x);
   return 0;
 }

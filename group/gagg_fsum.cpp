@@ -1,15 +1,20 @@
 // gagg_fsum.cpp: float sums and averages of one or several value columns by keys of a narrow
-// range (at most 32,768 slots), in one pass over the rows on every thread. The rows are cut
-// into fixed chunks (their length from the row count and the key span only, never from the
-// thread count); each chunk adds its rows in row order into per-slot sums of its own, and the
-// chunks' sums are then added slot by slot in chunk order. So a group's sum is the same, to the
-// bit, at every thread count and run; it may differ in the last bits from the sum of the
-// group's values in the order of pbs. Symbol keys go through their codes.
+// range (at most 32,768 slots), exactly, in one pass over the rows on every thread. The rows
+// are cut into chunks of at most 2^19 rows; in each chunk a column's values (integers as
+// floats) are below 2^33 u in magnitude for a unit u from the chunk's largest exponent, so
+// each value x splits exactly into a multiple h of u, a multiple g of u 2^-34 and a rest; a
+// slot's h (and its g) add up exactly in floats over the chunk. A chunk with a rest declines
+// the whole (the one pass of several aggregates or the laid-out values then take it). The
+// chunks' two sums of a slot then go into one exact sum, rounded once: the exactly rounded sum
+// of the group's values, as everywhere. Symbol keys go through their codes.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/nyi.h"
 #include "language/apply.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
+#include "arith/simd.h"
+#include <math.h>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -27,9 +32,10 @@ struct FsumJob {
   int32_t k;
   const void* vals[FS_COLS];
   int32_t vw[FS_COLS];     // 0..3 integer widths, 4 float
-  // per chunk (each 8-byte aligned): per column span sums, then span selected-row counts, span
-  // first rows and per column span counts of non-null values
+  // per chunk (each 8-byte aligned): per column span sums of h and span sums of g, then span
+  // selected-row counts, span first rows and per column span counts of non-null values
   uint8_t* tab;
+  uint8_t bad;             // a value of a chunk left a rest
   uint64_t stride;         // bytes of a chunk's tables
   uint64_t next;
   // the merge: per slot, rows, first row, per column sum and count
@@ -40,19 +46,23 @@ struct FsumJob {
 };
 
 static inline double* ch_sum(const FsumJob* j, uint64_t c, int q) {
-  return (double*)(j->tab + c * j->stride) + (uint64_t)q * j->span;
+  return (double*)(j->tab + c * j->stride) + 2 * (uint64_t)q * j->span;
 }
 static inline uint32_t* ch_rows(const FsumJob* j, uint64_t c) {
-  return (uint32_t*)(j->tab + c * j->stride + 8 * (uint64_t)j->k * j->span);
+  return (uint32_t*)(j->tab + c * j->stride + 16 * (uint64_t)j->k * j->span);
 }
 static inline int32_t* ch_first(const FsumJob* j, uint64_t c) { return (int32_t*)ch_rows(j, c) + j->span; }
 static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
   return ch_rows(j, c) + 2 * j->span + (uint64_t)q * j->span;
 }
 
-// the values of one column into the block's slots; NaN and 0N skipped (shorter integers have no null)
-template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
-                                       double* s, uint32_t* c) {
+// the values of one column into the block's slots, split at the chunk's unit: s the sums of h,
+// s + span those of g; NaN and 0N skipped (shorter integers have no null). False when a value
+// leaves a rest.
+template <class VT> static bool fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
+                                       double* s, uint64_t span, uint32_t* c, double C1, double C2) {
+  double* s2 = s + span;
+  uint64_t rest = 0;
   for (uint32_t e = 0; e < m; e++) {
     VT x = v[rb ? (uint64_t)rb[e] : start + e];
     if constexpr (std::is_floating_point_v<VT>) {
@@ -61,8 +71,43 @@ template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, 
       if (x == std::numeric_limits<VT>::min()) continue;
     }
     uint32_t g = gb[e];
-    s[g] += (double)x, c[g]++;
+    double d = (double)x, h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
+    s[g] += h, s2[g] += q, c[g]++;
+    double w = r - q;
+    uint64_t b;
+    memcpy(&b, &w, 8);
+    rest |= b;
   }
+  return !(rest << 1);
+}
+// the unit's exponent of a column over rows [lo, hi): the largest magnitude below 2^(ue + 33);
+// INT32_MIN when the column holds an infinity or magnitudes near the ends of the range
+template <class VT> static int32_t fs_unit(const VT* v, uint64_t lo, uint64_t hi) {
+  uint64_t top = 0;
+  uint64_t i = lo;
+  if constexpr (std::is_same_v<VT, double>) {  // the top 16 bits of the magnitudes, in lanes
+    const v2i64 AB = splat_i64(0x7fffffffffffffffll);
+    v8i16 m0 = splat_i16(0), m1 = m0;
+    for (; i + 4 <= hi; i += 4) {
+      v8i16 a = (v8i16)(ld_i64(v + i) & AB), b = (v8i16)(ld_i64(v + i + 2) & AB);
+      m0 = a > m0 ? a : m0, m1 = b > m1 ? b : m1;
+    }
+    m0 = m0 > m1 ? m0 : m1;
+    int t = m0[3] > m0[7] ? m0[3] : m0[7];
+    top = (uint64_t)(uint16_t)t << 48;
+    if (t >= 0x7ff0) top = 0, i = lo;  // NaN or an infinity: looked at again one by one
+  }
+  for (; i < hi; i++) {
+    double d = (double)v[i];
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    b &= 0x7fffffffffffffffull;
+    top = b > top && b <= 0x7ff0000000000000ull ? b : top;  // NaN left out
+  }
+  int e = (int)(top >> 52);
+  if (!top) return 0;
+  if (e == 0x7ff || e < 80 || e > 1990) return INT32_MIN;
+  return e - 1023 + 1 - 33;
 }
 
 static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
@@ -70,7 +115,21 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
   uint32_t* rc = ch_rows(j, c);
   int32_t* fr = ch_first(j, c);
   uint64_t lo = c * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
-  for (uint64_t start = lo; start < hi; start += FS_BLK) {
+  double C1[FS_COLS], C2[FS_COLS];
+  for (int q = 0; q < j->k; q++) {
+    int32_t u = 0;
+    switch (j->vw[q]) {
+      case 0: u = fs_unit((const int8_t*)j->vals[q], lo, hi); break;
+      case 1: u = fs_unit((const int16_t*)j->vals[q], lo, hi); break;
+      case 2: u = fs_unit((const int32_t*)j->vals[q], lo, hi); break;
+      case 3: u = fs_unit((const int64_t*)j->vals[q], lo, hi); break;
+      default: u = fs_unit((const double*)j->vals[q], lo, hi);
+    }
+    if (u == INT32_MIN) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
+    C1[q] = ldexp(1.5, u + 52), C2[q] = ldexp(1.5, u - 34 + 52);
+  }
+  bool ok = true;
+  for (uint64_t start = lo; start < hi && ok; start += FS_BLK) {
     const int32_t* r;
     uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
@@ -78,33 +137,39 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
       if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
       rc[g]++;
     }
-    for (int q = 0; q < j->k; q++) {
+    for (int q = 0; q < j->k && ok; q++) {
       double* s = ch_sum(j, c, q);
       uint32_t* cn = ch_cnt(j, c, q);
+      uint64_t S = j->span;
       switch (j->vw[q]) {
-        case 0: fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, cn); break;
-        case 1: fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, cn); break;
-        case 2: fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, cn); break;
-        case 3: fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, cn); break;
-        default: fs_add((const double*)j->vals[q], start, m, r, gb, s, cn);
+        case 0: ok = fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        case 1: ok = fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        case 2: ok = fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        case 3: ok = fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        default: ok = fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]);
       }
     }
   }
+  if (!ok) __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED);
 }
 
 static void fs1(void* x, int32_t) {
   FsumJob* j = (FsumJob*)x;
   uint32_t gb[FS_BLK];
   int32_t rb[FS_BLK];
-  for (uint64_t c; (c = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->chunks;) fs_chunk(j, c, gb, rb);
+  for (uint64_t c; (c = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->chunks;) {
+    if (__atomic_load_n(&j->bad, __ATOMIC_RELAXED)) break;
+    fs_chunk(j, c, gb, rb);
+  }
 }
 
-// the merge of slots [lo, hi): each slot's chunks in chunk order
+// the merge of slots [lo, hi): each slot's rows and first row, and per column the chunks' two
+// sums into one exact sum, rounded once
 static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi) {
   uint64_t S = j->span;
   for (uint64_t s = lo; s < hi; s++) j->mrows[s] = 0, j->mfirst[s] = -1;
   for (int q = 0; q < j->k; q++)
-    for (uint64_t s = lo; s < hi; s++) j->msum[(uint64_t)q * S + s] = 0.0, j->mcnt[(uint64_t)q * S + s] = 0;
+    for (uint64_t s = lo; s < hi; s++) j->mcnt[(uint64_t)q * S + s] = 0;
   for (uint64_t c = 0; c < j->chunks; c++) {
     const uint32_t* rc = ch_rows(j, c);
     const int32_t* fr = ch_first(j, c);
@@ -114,14 +179,24 @@ static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi) {
         j->mrows[s] += rc[s];
       }
     for (int q = 0; q < j->k; q++) {
-      const double* cs = ch_sum(j, c, q);
       const uint32_t* cc = ch_cnt(j, c, q);
-      double* ms = j->msum + (uint64_t)q * S;
       uint64_t* mc = j->mcnt + (uint64_t)q * S;
-      for (uint64_t s = lo; s < hi; s++)
-        if (cc[s]) ms[s] += cs[s], mc[s] += cc[s];
+      for (uint64_t s = lo; s < hi; s++) mc[s] += cc[s];
     }
   }
+  XAcc a;
+  xs_zero(&a);
+  for (int q = 0; q < j->k; q++)
+    for (uint64_t s = lo; s < hi; s++) {
+      if (!j->mrows[s]) continue;
+      for (uint64_t c = 0; c < j->chunks; c++) {
+        const double* cs = ch_sum(j, c, q);
+        if (cs[s] != 0) xs_add1(&a, cs[s]);
+        if (cs[S + s] != 0) xs_add1(&a, cs[S + s]);
+      }
+      j->msum[(uint64_t)q * S + s] = xs_round(&a);
+      xs_clear(&a);
+    }
 }
 struct MergeJob { FsumJob* j; int32_t T; };
 static void fs2(void* x, int32_t t) {
@@ -155,7 +230,8 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   for (int q = 0; q < k; q++) {
     K v = vals[q];
     if (isimm(v) || nn(v) != n || tp(v) < T_BYTE || tp(v) > T_FLOAT) return 0;
-    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG) return 0;
+    // (an average of longs is their exact integer sum over their count: the one pass's)
+    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG || tp(v) == T_LONG) return 0;
   }
   K dist = 0, codes = 0;
   const void* kp = pG(keys);
@@ -178,21 +254,26 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
       j.rows = (n + j.chunks - 1) / j.chunks;
       j.chunks = (n + j.rows - 1) / j.rows;
     }
+    ok = j.rows <= (1u << 19);  // the splits' sums stay exact
     for (int q = 0; q < k; q++) j.vals[q] = pG(vals[q]), j.vw[q] = tp(vals[q]) == T_FLOAT ? 4 : wcode(tp(vals[q]));
-    j.stride = (S * (8 + 12 * (uint64_t)k) + 7) & ~7ull;
-    j.tab = (uint8_t*)ag_malloc(j.stride * j.chunks);
+    j.stride = (S * (8 + 20 * (uint64_t)k) + 7) & ~7ull;
+    j.tab = ok ? (uint8_t*)ag_malloc(j.stride * j.chunks) : nullptr;
     j.mrows = (uint64_t*)ag_malloc(S * 8);
     j.mfirst = (int32_t*)ag_malloc(S * 4);
     j.msum = (double*)ag_malloc(S * 8 * (uint64_t)k);
     j.mcnt = (uint64_t*)ag_malloc(S * 8 * (uint64_t)k);
-    ok = j.tab && j.mrows && j.mfirst && j.msum && j.mcnt;
+    ok = ok && j.tab && j.mrows && j.mfirst && j.msum && j.mcnt;
   }
   K r = 0;
   if (ok) {
     int32_t T = par_thread_count(n);
     par_run(T < (int32_t)j.chunks ? T : (int32_t)j.chunks, fs1, &j);
+    ok = !j.bad;
+  }
+  if (ok) {
+    int32_t T = par_thread_count(n);
     // the merge on the pool when the slots times the chunks are many
-    int32_t TM = j.span * j.chunks >= 262144 ? T : 1;
+    int32_t TM = j.span * j.chunks >= 16384 ? T : 1;
     MergeJob mj = {&j, TM > (int32_t)j.span ? (int32_t)j.span : TM};
     par_run(mj.T, fs2, &mj);
     // the groups in order of first selected row

@@ -119,14 +119,54 @@ Q.pread:{Q.pall[x;!#x`v;Q.pcols x]}
 Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
 
 / select and exec over partitioned table p, where c, by b, aggregates a (as qfsel takes them):
-/ the leading conditions on the partition column choose the partitions; the rest of the query
-/ runs per partition and the results are combined (Q.pfast), or over the selected partitions'
-/ named columns joined (Q.pgen); a query naming i reads every partition (i counts the rows of
-/ the whole table)
-Q.psel:{[p;c;b;a]u:Q.pqn[c;b;a];L:Q.plead[p;c];r:$[#L 1;Q.PD;Q.pdn[p;Q.pwh[p;L 0];b;a]]
- $[~Q.PD~r;r;`i in u;Q.pgen[p;!#p`v;c;b;a;u];Q.psel1[p;L;b;a;u]]}
-/ (one partition: its named columns are the table, nothing to combine)
-Q.psel1:{[p;L;b;a;u]J:Q.pwh[p;L 0];r:$[(1<#J)&~Q.pgw[p;J;b];Q.pfast[p;J;L 1;b;a;u];Q.PD];$[Q.PD~r;Q.pgen[p;J;L 1;b;a;u];r]}
+/ the leading conditions on the partition column choose the partitions; the route (Q.prt)
+/ gives each column its way: the dense one over all the partitions chosen at once (Q.pd1), per
+/ partition with the results combined (Q.pf1), or over the selected partitions' named
+/ columns joined (Q.pgen); the columns of each way run together and are joined in the query's
+/ order. A query naming i reads every partition the general way (i counts the rows of the
+/ whole table)
+Q.psel:{[p;c;b;a]P:Q.prt[p;c;b;a];$[~`m~@a;Q.pg1[p;P;c;b;a];&/`general=P`w;Q.pg1[p;P;c;b;a];Q.pr1[p;P;c;b]]}
+Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
+ r:$[#k 0;Q.pd1[p;P`J;b;(k 0)#a];()];r:$[Q.PD~r;();r];g:(k 2),$[()~r;k 0;0#`]
+ q:$[#k 1;Q.pf1[p;P`J;P`c;b;(k 1)#a;Q.pcs[p;Q.pqn[P`c;b;(k 1)#a]]];()];q:$[Q.PD~q;();q];g:g,$[()~q;k 1;0#`]
+ h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]];$[()~R;Q.pg1[p;P;c;b;a];R]}
+/ the general way for columns a: the partitions chosen and the conditions left, every partition
+/ and every condition when the query names i
+Q.pg1:{[p;P;c;b;a]u:Q.pqn[c;b;a];$[`i in P`u;Q.pgen[p;!#p`v;c;b;a;u];Q.pgen[p;P`J;P`c;b;a;u]]}
+/ the columns a query of names u reads, the partition column with them
+Q.pcs:{[p;u]cs:Q.pcols p;cs@&(cs in u)|cs=p`k}
+/ the route of a select over partitioned table p as plan shows it, with the partitions each
+/ aggregate reads (parts)
+Q.pplan:{[p;c;b;a]P:Q.prt[p;c;b;a];A:$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];d:{x!x}Q.pcols p
+ w:$[`m~@a;P`w;(#A)#`general];y:$[`m~@a;P`y;(#A)#,"not a select of columns"]
+ J:{[p;P;w]p[`v]$[(`general~w)&`i in P`u;!#p`v;P`J]}[p;P]'w
+ r:QS.ptb{[d;n;t;w;y](n;QS.pw t;QS.pcl[d;t];w;y)}[d]'[!A;.A;w;y];r[`parts]:$[#J;J;()];r}
+/ The route of a select over partitioned table p: P holds J the partitions its leading
+/ conditions choose, c the conditions left, u the names the query reads, a the columns (a dict,
+/ none for an exec of one tree), w per column its way (`pagg, `ppart or `general) and y per
+/ column the reason it does not take the dense way, then the one per partition ("" none)
+Q.prt:{[p;c;b;a]u:Q.pqn[c;b;a];L:Q.plead[p;c];J:Q.pwh[p;L 0];A:$[`m~@a;a;(0#`)!()]
+ dq:Q.pdq[p;J;L 1;b;A];pq:Q.ppq[p;J;L 1;b;A;u]
+ dy:$[#dq;(#A)#,dq;Q.pdy[p;J]'.A];py:$[#pq;(#A)#,pq;Q.ppy[p;J]'.A]
+ w:{[x;y]$[0=#x;`pagg;0=#y;`ppart;`general]}'[dy;py];y:{[x;y;w]$[`pagg~w;"";`ppart~w;x;x,"; ",y]}'[dy;py;w]
+ `J`c`u`a`w`y!(J;L 1;u;A;w;y)}
+/ why the query's shape keeps it from the dense way ("" none)
+Q.pdq:{[p;J;c;b;a]$[~Q.PDN;"Q.PDN 0";0=#J;"no partition chosen";#c;"a condition not on the partition column";0=#a;"no columns"
+ ~(b~0b)|`m~@b;"not a select";b~0b;"";~1=#b;"by several keys";Q.pdk[p;J;*.b];"";"by neither an enumerated column nor the partition column"]}
+/ why aggregate w does not take the dense way ("" none): pagg takes the aggregates of Q.PDO of
+/ a column, first and last only of an enumerated one
+Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~^Q.pdd[p;J;*w 1];$[(**w)in`first`last;"";"pagg reads an enumerated column as its indexes"];Q.pty[p;J;w;`pagg]]}
+/ why engine e does not take the type of aggregate w's column (seen in the first partition)
+Q.pty:{[p;J;w;e]l:QS.tl Q.pcol[p;*J;*w 1];$[QS.ek[**w;e;,l];"";($**w)," ",($*w 1),": type ",,l]}
+/ why the query's shape keeps it from the per-partition way ("" none)
+Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in u;"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
+ ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];"by not columns"
+ ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b];"by other columns over few rows (Q.PGN): joined is faster";""]}
+/ why aggregate w does not take the per-partition way: its word combines across partitions
+/ (Q.PAG), of a column; avg of an int or float column
+Q.ppy:{[p;J;w]cs:Q.pcols p;$[~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&`S~@w 1;"not an aggregate of a column";~(1=#*w)&1=#w 1;"not an aggregate of a column"
+ ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again";~(*w 1)in cs;"not of a column"
+ ~`avg~**w;"";(@Q.pcol[p;*J;*w 1])in`I`F;"";"avg of a column neither int nor float"]}
 / A by of other columns than the partition column, over partitions of at most Q.PGN rows in
 / all, goes the general way: joining the mapped columns is a copy at memory speed, and one
 / grouped aggregate over them costs less than one per partition (each paying its own set-up
@@ -155,18 +195,15 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
   ()]]]}
 
 / The dense way, for a select whose only conditions choose partitions, by nothing, by one
-/ enumerated column or by the partition column, of aggregates of Q.PDO of columns (count of i too): the builtin pagg over
-/ the mapped columns of all the partitions chosen at once, one pass per aggregate into dense
-/ accumulators, the group keys the enumeration's indexes (into one domain: dense, bounded by
-/ its size); the groups met, in the order of their keys, are the result. Enumerated columns
-/ are read as their indexes (first and last of them only). Q.PDN 0 turns it off; else Q.PD.
-/ Q.PDO: the kernel's codes each aggregate takes (0 sum, 1 count of items not null, 2 min,
-/ 3 max, 4 first, 5 last; count is the rows of the group, avg a sum over a count)
+/ enumerated column or by the partition column, of aggregates pagg takes (the table of
+/ aggregates' rows naming it) of columns (count of i too): the builtin pagg over the mapped
+/ columns of all the partitions chosen at once, one pass per aggregate into dense accumulators,
+/ the group keys the enumeration's indexes (into one domain: dense, bounded by its size); the
+/ groups met, in the order of their keys, are the result. Enumerated columns are read as their
+/ indexes (first and last of them only). Q.PDN 0 turns it off; a decline is Q.PD.
+/ Q.PDO: each aggregate pagg takes with its code in the table (count is the rows of the group)
 Q.PDN:1
-Q.PDO:`sum`count`min`max`first`last`avg!(,0;!0;,2;,3;,4;,5;0 1)
-Q.pdn:{[p;J;b;a]ok:Q.PDN&(0<#J)&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;0<#a;0]
- ok:$[ok;&/Q.pda[p`c]'.a;0];ok:$[ok;$[`m~@b;$[1=#b;Q.pdk[p;J;*.b];0];1];0]
- $[ok;Q.pd1[p;J;b;a];Q.PD]}
+Q.PDO:{w:QS.AN@&{`pagg in x}'QS.AGL`engines;w!{$[`count~x;!0;,QS.ar[x;`code]]}'w}0
 / whether w is an aggregate of Q.PDO of a column of cs (or count of i)
 Q.pda:{[cs;w]$[(`A~@w)&2=#w;$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;[f:**w;x:*w 1;(f in !Q.PDO)&QS.std[f]&(x in cs)|(f=`count)&x=`i];0];0];0]}
 / the domain of column x over the partitions J: its one name, else `
@@ -186,7 +223,7 @@ Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
 / the aggregates from the kernel's results r (s: where each one's start), the groups met
 / (rows counted) in the order of their symbols dm
 Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
- y:{[c;r;f;s]$[f~`count;c;f~`avg;r[s]%r s+1;r s]}[c;r]'[f;S 6]
+ y:{[c;r;f;s]$[f~`count;c;r s]}[c;r]'[f;S 6]
  y:{[v;dv;m;f;x;y]d:dv v?x;$[(f in`first`last)&~^d;(m d)y;y]}[v;dv;m]'[f;x;y]
  $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
 
@@ -206,18 +243,14 @@ Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns
-/ and whose aggregates are those of Q.PAG of a column: each partition's partial results (avg
-/ of an int or float column as a sum and a count of the values that are not null, and the
-/ count of rows kept), then the same select by the keys over them, each partial combined by
-/ its word in Q.PAG (avg: the sum of the sums over the sum of the counts); else Q.PD
-Q.PAG:`sum`count`min`max`first`last`avg!`sum`sum`min`max`first`last`avg
+/ and whose aggregates combine across partitions (the table of aggregates' rows naming ppart)
+/ of a column: each partition's partial results (avg of an int or float column as a sum and a
+/ count of the values that are not null, and the count of rows kept), then the same select by
+/ the keys over them, each partial combined by its word in Q.PAG (avg: the sum of the sums over
+/ the sum of the counts); else Q.PD
+Q.PAG:{w:QS.AN@&{`ppart in x}'QS.AGL`engines;w!QS.ar[;`comb]'w}0
 / Q.PFP 0 turns the per-partition way off (the general way gives the same value)
 Q.PFP:1
-Q.pfast:{[p;J;c;b;a;u]cs:Q.pcols p;ok:Q.PFP&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;#a;0]
- ok:$[ok;&/{[cs;w](`A~@w)&(2=#w)&$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;((**w)in !Q.PAG)&((*w 1)in cs)&QS.std[**w];0];0]}[cs]'.a;0]
- ok:$[ok;$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];0]
- ok:$[ok;$[#c;&/Q.prow[cs]'c;1];0]
- $[ok;Q.pf1[p;J;c;b;a;cs@&(cs in u)|cs=p`k];Q.PD]}
 / whether condition w acts row by row: columns and atoms under comparisons, arithmetic and
 / the logical verbs, in and within of constants
 Q.PR:({*`p x}'("a=b";"a<b";"a>b";"a+b";"a-b";"a*b";"a%b";"a&b";"a|b";"a^b";"~a";"^a";"-a")),(`Q`le;`Q`ge;`Q`ne)

@@ -65,15 +65,26 @@ QS.gp2:{[b;ix;r;k;G]g:=*G;c:!g;c:c@<(G 1)c;(+(!b)!k@\:(G 2)c;QS.rg[ix;r;g c])}
 QS.rg:{[ix;r;gi]$[ix~(::);gi;r@gi]}
 / sort permutation of the rows of table u: xs, or the grade when it declines
 QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
-/ select and exec by: per group values (exec: a dict; select: a table keyed by the by columns)
-/ QS.FP 0 turns the gagg path and the each over groups off (the general path gives the same
+/ select and exec by: per group values (exec: a dict; select: a table keyed by the by columns).
+/ The route (QS.rt) decides once which columns the engines take and which go the general way;
+/ the general columns run over the same groups and join the engines' columns in their order.
+/ QS.FP 0 turns the engines and the each over groups off (the general path gives the same
 / value)
 QS.FP:1
-QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:$[(1=#c)&QS.bv[n;r];r;(::)]
- f:$[QS.FP&~m~(::);QS.fbx[d;n;m;b;a;1];()];$[()~f;QS.by1[d;n;QS.wr[d;n;c;r];b;a];f]}
-QS.by1:{[d;n;ix;b;a]f:$[QS.FP;QS.fbx[d;n;ix;b;a;0];()];$[()~f;QS.bg[d;n;ix;b;a];f]}
-/ the gagg path of select by (a dict of columns) and exec by (one tree: a dict of its values)
-QS.fbx:{[d;n;ix;b;a;mk]$[`m~@a;QS.fby[d;n;ix;b;a;mk];()~a;();QS.xd[b;QS.fby[d;n;ix;b;(,`x)!,a;mk]]]}
+QS.by:{[d;n;c;b;a]R:QS.rt[d;c;b;a];r:$[#c;QS.at[d;n;(::);*c];(::)];mk:(`mask~R`w)&QS.bv[n;r]
+ ix:$[mk;r;QS.wr[d;n;c;r]];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&0<#g;QS.wr[d;n;c;r];ix]
+ $[(#g)=#R`a;QS.bg[d;n;ix;b;R`x];QS.by2[d;n;ix;b;R;f;g]]}
+/ the general columns g over the rows ix, joined with those the engines gave
+QS.by2:{[d;n;ix;b;R;f;g]k:QS.fo[b;R;f];r:$[#g;QS.mg[R;k;QS.bg[d;n;ix;b;g#R`a]];k];$[()~r;QS.bg[d;n;ix;b;R`x];`x~R`e;QS.xd[b;r];r]}
+/ the engines' columns k and the general ones h, keyed alike, in the columns' order (() when
+/ their groups differ, which sends them all the general way)
+QS.mg:{[R;k;h]QS.mj[!R`a;(k;h)]}
+/ results of several ways over the same groups joined, their columns in the order o: tables
+/ keyed by the same keys, or tables of one row; () when their keys differ
+QS.mj:{[o;R]$[`m~@*R;$[&/{x~y}[!*R]'!:'R;[c:,/{+.x}'R;(!*R)!+o!c o];()];[c:,/+:'R;+o!c o]]}
+/ the engines' route alone, with the rows ix or (mk) their mask: its value, or () when a column
+/ goes the general way
+QS.fby:{[d;n;ix;b;a;mk]R:QS.rt[d;();b;a];f:$[mk>R`n;();#R`F;QS.xr[d;n;ix;b;R;mk];()];$[()~f;();#QS.gc[R;f];();QS.fo[b;R;f]]}
 QS.xd:{[b;r]$[()~r;r;$[1=#b;*.+!r;!r]!*.+.r]}
 / a condition's value that is a mask of the n rows (0 and 1 only)
 QS.bv:{[n;r]$[r~*r;0;(n=#r)&`I~@r;r~0<r;0]}
@@ -147,7 +158,7 @@ QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;$[0=#gi;QS.put[d;n;!0;k;QS.at[e;n;
 QS.ub2:{[n;gi;a;e;d;k]v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi];QS.put[d;n;,/gi;k;,/v]}
 / an aggregate by one key column through gagg, spread over the rows of its groups: its values
 / at rows ix, or () when gagg does not take it
-QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
+QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(*f)in QS.GO;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
 QS.ug1:{[e;n;ix;k;f]v:$[(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
  r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
 / delete: columns a, or the rows ix
@@ -158,21 +169,97 @@ QS.upd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:Q
  r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];()~a;t;'`type]
  r:$[#kc;xkey[kc;r];r];$[g;[.[nm;();:;r];nm];r]}
 
-/ ---- fast paths --------------------------------------------------------------------------
-/ aggregates gagg computes, and the words they stand for as loaded (:: when not defined yet)
-QS.AG:`sum`count`avg`min`max`first`last
+/ ---- the table of aggregates ---------------------------------------------------------------
+/ the engine's table (agl): one row per aggregate, its word, code, value columns (1 or 2), the
+/ engines that take it with the type letters each takes there (x h i j f; * any), and how
+/ partial results combine across partitions
+QS.AGL:`agl 0
+/ the words of the table, and what they stand for as loaded (:: when not defined yet): a word
+/ defined again is the user's function
+QS.AN:QS.AGL`name
 QS.gv:{.[{. x};,x;{(::)}]}
-QS.AF:QS.gv'QS.AG
-/ the aggregate and column of tree w when gagg can take it, else ()
-QS.fa:{[d;w]$[~(`A~@w)&2=#w;();~(`S~@*w)&`S~@w 1;();~(1=#*w)&1=#w 1;();QS.fa1[d;**w;*w 1]]}
-QS.fa1:{[d;f;c]$[~f in QS.AG;();f in !d;();~QS.std f;();c in !d;(f;c);(c~`i)&f~`count;(f;`i);()]}
-QS.std:{a:QS.AF QS.AG?x;(a~(::))|a~QS.gv x}
-/ select aggregates by keys through gagg: one key column, or codes of several columns' tuples;
-/ () when gagg or the codes decline
-/ ix: the rows left, or with mk set the mask of them
-/ a: each column an aggregate or an expression of aggregates (QS.lv); each distinct aggregate
-/ goes through gagg once and the expressions are evaluated over the groups' results
-QS.fby:{[d;n;ix;b;a;mk]L:QS.lv[d]'.a;$[|/{(x~(::))|0=#x}'L;();[L:?,/L;QS.fb1[d;n;ix;b;(L;a);QS.fa2[d]'L;mk]]]}
+QS.AF:QS.gv'QS.AN
+QS.std:{a:QS.AF QS.AN?x;(a~(::))|a~QS.gv x}
+/ column c of the table's row of word f
+QS.ar:{[f;c]QS.AGL[c]QS.AN?f}
+/ the aggregate of tree w when it is a word of the table (not defined again, not a column's
+/ name) of as many columns as it takes, count also of i: (word; column) or (word; columns)
+QS.fa:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();QS.fa1[d;**w;1_w]]}
+QS.fa1:{[d;f;x]$[~f in QS.AN;();f in !d;();~QS.std f;();~(#x)=QS.ar[f;`nargs];();~&/{(`S~@x)&1=#x}'x;();QS.fa3[d;f;*:'x]]}
+QS.fa3:{[d;f;c]$[&/c in !d;(f;$[1=#c;*c;c]);(f~`count)&c~,`i;(f;`i);()]}
+/ the aggregate, or the sorted groups (gtop), of tree w; () when it is neither
+QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;QS.gs[d;w]]}
+/ the type letter of column x as the table of aggregates names it (x h i j f), else its
+/ letter of @
+QS.tl:{c:(`ser 0#x)4;i:0x0405060708?c;$[i<5;"xhijf"i;*$@x]}
+/ whether engine e takes word f over columns of the type letters l
+QS.ek:{[f;e;l]i:QS.AN?f;E:QS.AGL[`engines]i;j:E?e;$[j<#E;[t:QS.AGL[`etypes][i]j;$["*"in t;1;&/l in t]];0]}
+/ the letters of the columns of form f in d
+QS.fl:{[d;f]c:(),f 1;c:c@&c in !d;QS.tl'd c}
+/ the engine of form f by one key (or tuple codes): gtop for sorted groups, the first of gagg,
+/ gmed and gcvm that takes its word over its columns' types; a word no engine takes that the
+/ library computes from sums and averages (QS.AW) through gagg; ` when none
+QS.en1:{[d;f]$[`gtop~*f;`gtop;[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$[|/k;*e@&k;((*f)in QS.AW)&0=#QS.ar[*f;`engines];`gagg;`]]]}
+/ why no engine takes form f ("" when one does)
+QS.ty:{[d;f]$[`~QS.en1[d;f];[c:(),f 1;c:c@&c in !d;($*f)," ",(" "/$c),": type ",QS.fl[d;f]];""]}
+/ why tree w of a column is not aggregates the engines take
+QS.why:{[d;w]h:$[`A~@w;*w;w];$[~`A~@w;"not an aggregate";`o~@h;"a lambda";~(`S~@h)&1=#h;"not an aggregate of columns"
+ ~(*h)in QS.AN;($*h)," is not in the table of aggregates";~QS.std@*h;($*h)," is defined again";(*h)in !d;($*h)," is a column";"not an aggregate of columns"]}
+
+/ ---- the route --------------------------------------------------------------------------
+/ The route of a select or exec by over the columns d (where c, by b, columns a), decided once
+/ from the query's shape, its columns' types and the table of aggregates; QS.xr runs it with no
+/ more choices. R holds:
+/  a the columns (an exec of one tree: it as the column x), x the columns as given, e `x for
+/    that exec, b the by, w how the rows reach the engines (`mask: one condition's flags;
+/    `rows: those kept), n 1 when the keys are the columns named
+/  k the keys' engine: `gagg (one key), `gkag (several, folded over their tuples) or `gkey
+/    (several, as tuple codes)
+/  U the distinct aggregates of the columns the engines take, F their forms (QS.fa2), E the
+/    engine of each, C the calls by one key or codes (engine; indexes), L per column the
+/    indexes of its aggregates, Y per column why it goes the general way ("" when it does not)
+QS.rt:{[d;c;b;a]e:$[`m~@a;`;()~a;`;`x];x:a;a:$[`x~e;(,`x)!,a;`m~@a;a;(0#`)!()]
+ nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0];R:`a`x`e`b`w`n!(a;x;e;b;$[nm&1=#c;`mask;`rows];nm)
+ y:$[~QS.FP;"QS.FP 0";0=#a;"no columns";nm&1=#b;QS.ky[d;b];""];$[#y;QS.rn[R;y];QS.rt1[d;R]]}
+/ every column the general way, for reason y
+QS.rn:{[R;y]R,`k`U`F`E`C`L`Y!(`;();();0#`;();(#R`a)#,!0;(#R`a)#,y)}
+/ why a key named goes the general way: a type the engines do not group by ("" none)
+QS.KT:"IS","DTNHJYE"
+QS.ky:{[d;b]k:**.b;t:*$@d k;$[t in QS.KT;"";"key ",($k),": type ",,t]}
+QS.rt1:{[d;R]a:R`a;L:QS.lv[d]'.a;u:?,/L@&{~(::)~x}'L;f:QS.fa2[d]'u;y:QS.ty[d]'f
+ Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y@(QS.li[u]'l);z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]
+ k:&0=#:'Y;U:?,/L k;F:f@(QS.li[u]'U);L:{[U;y;l]$[#y;!0;QS.li[U]'l]}[U]'[Y;L]
+ g:$[1=#R`b;`gagg;&/{[d;f]$[`gtop~*f;0;QS.ek[*f;`gkag;QS.fl[d;f]]]}[d]'F;`gkag;`gkey];E:QS.en1[d]'F
+ R,`k`U`F`E`C`L`Y!(g;U;F;$[`gkag~g;(#F)#`gkag;E];QS.cs[d;F;E];L;Y)}
+/ the calls of aggregates F (engines E) by one key or codes: all in one call of gmany when it
+/ takes every one, else the float sums and the averages, when several, in one; the rest one by
+/ one
+QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
+ w:$[(1<#F)&&/g;i;&{[d;f]$[`gtop~*f;0;(`avg~*f)|(`sum~*f)&`F~@d f 1]}[d]'F];w:$[1<#w;w;!0]
+ ($[#w;,(`gmany;w);()]),{[E;j](E j;,j)}[E]'i@&~i in w}
+/ the engines' run of route R over the rows ix (with mk: their mask): (key columns; the groups'
+/ order, () for a sort of their keys, `fold for gkag's; each aggregate's result, () where its
+/ engine declined), or () when the keys' engine declines
+QS.xr:{[d;n;ix;b;R;mk]nm:R`n;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
+ vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'R`F
+ $[1=#ks;QS.fc[R;QS.tk@*ks;m;vs;(ks;())];QS.fk[R;ks;m;vs]]}
+/ several keys: gkag folds its aggregates over the sorted tuples, giving (key columns;
+/ aggregates) in the tuples' order, or else, as gkey, (codes; order; first)
+QS.fk:{[R;ks;m;vs]F:R`F;G:$[`gkag~R`k;`gkag $[m~(::);(ks;F[;0];vs);(ks;F[;0];vs;m)];`gkey ks]
+ $[()~G;();2=#G;(G 0;`fold;G 1);QS.fc[R;*G;m;vs;(ks;G 1)]]}
+QS.fc:{[R;k;m;vs;K]F:R`F;x:{[k;m;F;vs;x;c]i:c 1;$[`gmany~*c;QS.fm[k;m;F;vs;x;i];@[x;i;:;,QS.f1[k;m;F i 0;vs i 0]]]}[k;m;F;vs]/[(#F)#,();R`C];(K 0;K 1;x)}
+/ one call of gagg for several aggregates (when it declines, each by itself); one aggregate
+QS.fm:{[k;m;F;vs;x;i]r:`gagg $[m~(::);(F[i;0];k;vs i);(F[i;0];k;vs i;m)];$[()~r;@[x;i;:;QS.f1[k;m]'[F i;vs i]];@[x;i;:;{[r;y](r 0;y;r 2)}[r]'r 1]]}
+QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
+/ the names of the columns that go the general way: by the route, or as an aggregate of theirs
+/ declined (all of them when the keys did)
+QS.gc:{[R;f]a:R`a;y:0<#:'R`Y;$[()~f;!a;`fold~f 1;(!a)@&y;[z:()~/:f 2;(!a)@&y|{[z;l]0<+/z l}[z]'R`L]]}
+/ the columns the engines gave, keyed by the groups in the order of their keys: the tuples'
+/ (gkag, or the codes' order), else a sort; each column an expression over the aggregates'
+/ values
+QS.fo:{[b;R;f]a:R`a;o:(!a)@&~(!a)in QS.gc[R;f];U:R`U;$[`fold~f 1;(+(!b)!f 0)!+o!QS.xe[U;f 2]'a o;QS.fo1[b;a;o;U;f]]}
+QS.fo1:{[b;a;o;U;f]r:f 2;q:r@*&~()~/:r;ks:f 0;p:$[()~f 1;QS.srt@+(!b)!{x y}[;q 2]'ks;<(f 1)@q 0]
+ V:{$[()~x;x;x[1]y]}[;p]'r;(+(!b)!ks@\:(q 2)p)!+o!QS.xe[U;V]'a o}
 / the aggregates tree w is made of, (::) when it is not one of them or an atomic verb of them
 / and number atoms (the verb gives over the groups' values what it gives group by group), or
 / a lambda of one argument applied to one (applied then to each group's value)
@@ -188,37 +275,13 @@ QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;QS.l1 h:*w;QS.le[h;QS.xe[L;V;w 1]
 / value at the values' null (the general path types it by its value over no rows)
 QS.le:{[h;v]$[#v;h'v;0#,h@*v]}
 QS.li:{[L;w]i:0;while[(i<#L)&~w~L i;i+:1];i}
-QS.fb1:{[d;n;ix;b;a;fs;mk]nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0]
- ks:$[nm;d@*:'.b;mk;();QS.at[d;n;ix]'.b];$[mk>nm;();QS.fb2[d;n;ix;b;a;fs;(ks;nm;mk)]]}
-QS.fb2:{[d;n;ix;b;a;fs;K]ks:K 0;nm:K 1;m:$[K 2;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
- vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'fs
- G:$[1=#ks;();QS.gk[ks;m;fs;vs]]
- $[2=#G;QS.fb4[b;a;G];1=#ks;QS.fb5[b;a;ks;QS.tk@*ks;m;fs;vs;()];()~G;();QS.fb5[b;a;ks;*G;m;fs;vs;G 1]]}
-/ several keys: when every aggregate is one of QS.AM, gkag folds them over the sorted tuples,
-/ giving (key columns; aggregates) in the tuples' order, or else gkey's (codes; order; first)
-QS.gk:{[ks;m;fs;vs]$[&/(*:'fs)in QS.AM;`gkag $[m~(::);(ks;fs[;0];vs);(ks;fs[;0];vs;m)];`gkey ks]}
-QS.fb4:{[b;a;G](+(!b)!G 0)!+(!a 1)!QS.xe[a 0;G 1]'.a 1}
-QS.fb5:{[b;a;ks;kc;m;fs;vs;o]r:QS.gm[kc;m;fs;vs];$[|/()~/:r;();QS.fb3[b;a;ks;o;r]]}
-/ each aggregate's result; several sums, counts, averages, minima and maxima in one call, else
-/ the float sums and the averages, when several, first in one call
-QS.gm:{[k;m;fs;vs]w:$[(1<#fs)&&/(*:'fs)in QS.AM;!#fs;&{[f;v]((f 0)~`avg)|((f 0)~`sum)&`F~@v}'[fs;vs]];R:$[1<#w;`gagg $[m~(::);(fs[w;0];k;vs w);(fs[w;0];k;vs w;m)];()]
- r:{[k;m;f;v]$[(f 0)in QS.AW;QS.gw[f 0;k;m;v];(f 0)~`gtop;QS.gt[f;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}[k;m]
- $[()~R;r'[fs;vs];[o:&~(!#fs)in w;x:@[(#fs)#,();w;:;{[R;y](R 0;y;R 2)}[R]'R 1];$[#o;@[x;o;:;r'[fs o;vs o]];x]]]}
-/ the groups in the order of their keys: the tuple codes' order o of several keys, else a sort;
-/ each result column an expression over the aggregates' values
-QS.fb3:{[b;a;ks;o;r]p:$[()~o;QS.srt@+(!b)!{x y}[;(*r)2]'ks;<o@(*r)0];V:{x[1]y}[;p]'r
- (+(!b)!ks@\:((*r)2)p)!+(!a 1)!QS.xe[a 0;V]'.a 1}
 / weighted sums and averages, variances, deviations and medians by key through gagg over the
 / whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
-/ over sums of w; the mean square about each group's average; gagg's own median. Any gagg call
-/ that declines gives () for the whole aggregate, which sends the query the general way
-QS.AM:`sum`count`avg`min`max
+/ over sums of w; the mean square about each group's average; gagg's own median; the co-moments.
+/ Any gagg call that declines gives () for the whole aggregate, which sends its columns the
+/ general way. QS.AW: the words computed by these formulas; QS.GO the others, gagg's own
 QS.AW:`wavg`wsum`var`dev`med`svar`sdev`cov`scov`cor
-QS.A2:`wavg`wsum`cov`scov`cor
-QS.AWF:QS.gv'QS.AW
-QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;~()~f:QS.fw[d;w];f;QS.gs[d;w]]}
-QS.fw:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();~(f:**w)in QS.AW;();f in !d;();~QS.AWF[QS.AW?f]~QS.gv f;()
- ~&/{[d;x](`S~@x)&(1=#x)&(*x)in !d}[d]'1_w;();(3=#w)=f in QS.A2;(f;*:'1_w);()]}
+QS.GO:QS.AN@&~QS.AN in QS.AW
 QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
  f~`med;g[`med;v];f in`cov`scov`cor;QS.gcv[f;k;m;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
 QS.gwp:{[f;g;v]v:$[f~`wavg;(Q.wf[v 0;v 1];v 1);v];p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
@@ -246,6 +309,30 @@ QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
 / temporal keys as their counts of units (the groups' keys are read from the key columns at
 / the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
+
+/ ---- the route shown ----------------------------------------------------------------------
+/ plan "select ... from t": the route of a select or exec, without running it: one row per
+/ aggregate, its result column, word, the columns it reads, the engine that takes it (or
+/ `general) and the reason it goes the general way; over a partitioned table a dict of that
+/ (route) and the partitions it reads (parts)
+plan:{T:`p qrw x;$[~`C~@x;'`type;~(5=#T)&(*T)~QS.QF;'`type;QS.pn . QS.ev[QS.E0]'1_T]}
+QS.QF:*`p "?[a;b;c;d]"
+QS.pn:{[t;c;b;a]v:$[`s~@t;. t;t];$[Q.ispt v;Q.pplan[v;c;QS.ud QS.bn b;a];QS.pn1[QS.tb t;c;QS.ud QS.bn b;a]]}
+QS.pn1:{[t;c;b;a]d:+t;a:QS.ua[b;a];$[`m~@b;QS.pr[d;QS.rt[d;c;b;a]];QS.pr0[d;$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];"no by: over the columns whole"]]}
+/ the rows of route R over the columns d
+QS.pr:{[d;R]a:R`a;o:!a;Q:R`U;E:QS.ce R
+ r:,/{[d;Q;E;n;w;l;y]$[#y;,(n;QS.pw w;QS.pcl[d;w];`general;y);{[d;Q;E;n;j](n;QS.pw Q j;QS.pcl[d;Q j];E j;"")}[d;Q;E;n]'l]}[d;Q;E]'[o;.a;R`L;R`Y]
+ QS.ptb r}
+/ each aggregate's engine as the route's calls name it
+QS.ce:{[R]E:R`E;$[`gkag~R`k;E;{[E;c]$[`gmany~*c;@[E;c 1;:;`gmany];E]}/[E;R`C]]}
+/ every column the general way for reason y
+QS.pr0:{[d;a;y]QS.ptb{[d;y;n;w](n;QS.pw w;QS.pcl[d;w];`general;y)}[d;y]'[!a;.a]}
+QS.ptb:{+`column`word`cols`engine`reason!$[#x;+x;(0#`;0#`;();0#`;())]}
+/ the word of tree w: the name applied, a lambda's text, n#{...}'s, else the tree's text
+QS.pw:{$[~`A~@x;`$`k x;0=#x;`;(`S~@h)&1=#h:*x;*h;`o~@h;`$$h;(QS.TK~h)&3=#x;`$(`k x 1),"#",$*x 2;`$`k h]}
+/ the columns tree w reads
+QS.pcl:{[d;w]n:QS.nms w;n@&n in(!d),`i}
+Q.words,:`plan
 
 / ---- the rewriter ------------------------------------------------------------------------
 / the functional form of every query in the text; the rest stays byte for byte, and the

@@ -22,8 +22,9 @@
 > G.run:{[T;C],/{[C;x]G.t1[G.tb . x;x;C]}[C]'T}
 > G.C:(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1 2
 -- 70,000 rows (the pool's path, and the single pass from 65,536 rows): 1, 7 and 2,000 groups,
--- and one per row for the take 2
-> G.run[((70000,'1 7 2000) cross `long`int`sym) cross `float`long`timestamp`int;(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1]
+-- and one per row for the take 2 (int keys and values there: the small tables of the route
+-- harness take every type)
+> G.run[((70000,'1 7 2000) cross `long`sym) cross `float`long`timestamp;(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1]
 ()
 > G.run[(,70000 0) cross (,`int) cross `float`long;(((1 2) cross 1 0) cross ,`select) cross ,1]
 ()

@@ -1,0 +1,145 @@
+// agtab.cpp: the table of grouped aggregates (one record per aggregate, see agtab.h), the
+// question every engine asks of it, and the builtin `agl` that lists it for the library.
+#include "group/agtab.h"
+#include <string.h>
+#include "runtime/sym.h"
+
+const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg", "ppart", "gcvm", "gmed", "wj"};
+
+#define NUM "xhijf"
+#define ANY "*"
+// integer starts of min and max, and those of floats as order keys (+inf and -inf)
+#define IMIN 0x7fffffffffffffffll
+#define IMAX ((int64_t)0x8000000000000001ull)
+#define FMIN 0x7ffffffffffffffell
+#define FMAX ((int64_t)0x801ffffffffffffdull)
+#define SKIP "skipped"
+#define Z0 "counts as 0.0; a float result is never -0.0"
+#define WRAP "wraps modulo 2^64"
+#define NOI "-"
+
+//   name     args step      comb        fin        res  gagg  gmany gkag  gtop  pagg  ppart gcvm  gmed  wj
+//   i0 i0f f0, nulls, -0.0, empty group, overflow
+const AggDef ag_tab[AG_N] = {
+    {"sum", 1, ST_ADD, CB_SUM, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, "f", "ijf"},
+     0, 0, 0.0, SKIP, Z0, "0 (0.0 for floats)", WRAP},
+    {"count", 1, ST_COUNT, CB_SUM, FN_SELF, 'j', {ANY, ANY, ANY, 0, ANY, ANY, 0, 0, ANY},
+     0, 0, 0.0, "counted", "counted", "0", NOI},
+    {"min", 1, ST_MIN, CB_MIN, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, "ijf"},
+     IMIN, FMIN, __builtin_inf(), SKIP, Z0, "0W (0w for floats)", NOI},
+    {"max", 1, ST_MAX, CB_MAX, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, "ijf"},
+     IMAX, FMAX, -__builtin_inf(), SKIP, Z0, "-0W (-0w for floats)", NOI},
+    {"avg", 1, ST_ADDN, CB_SUM, FN_RATIO, 'f', {NUM, NUM, NUM, 0, "jf", NUM, 0, NUM, "ijf"},
+     0, 0, 0.0, SKIP, Z0, "0n", "summed exactly as floats"},
+    {"first", 1, ST_FIRST, CB_FIRST, FN_ROW, '=', {ANY, 0, 0, 0, "ijf", ANY, 0, 0, ANY},
+     0, 0, 0.0, "kept", "kept", "never empty", NOI},
+    {"last", 1, ST_LAST, CB_LAST, FN_ROW, '=', {ANY, 0, 0, 0, "ijf", ANY, 0, 0, ANY},
+     0, 0, 0.0, "kept", "kept", "never empty", NOI},
+    {"med", 1, ST_VALS, CB_VALUES, FN_MED, 'f', {0, 0, 0, 0, 0, 0, 0, "jf", 0},
+     0, 0, 0.0, SKIP, Z0, "0n", NOI},
+    {"wsum", 2, ST_WADD, CB_SUM, FN_SELF, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI},
+    {"wavg", 2, ST_WADD, CB_SUM, FN_RATIO, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
+    {"var", 1, ST_MOM, CB_MOMENTS, FN_VAR, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0, 0, 0.0, SKIP, Z0, "0n", NOI},
+    {"dev", 1, ST_MOM, CB_MOMENTS, FN_DEV, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0, 0, 0.0, SKIP, Z0, "0n", NOI},
+    {"svar", 1, ST_MOM, CB_MOMENTS, FN_SVAR, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0, 0, 0.0, SKIP, Z0, "0n", NOI},
+    {"sdev", 1, ST_MOM, CB_MOMENTS, FN_SDEV, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+     0, 0, 0.0, SKIP, Z0, "0n", NOI},
+    {"cov", 2, ST_MOM, CB_MOMENTS, FN_COV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0},
+     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
+    {"scov", 2, ST_MOM, CB_MOMENTS, FN_SCOV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0},
+     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
+    {"cor", 2, ST_MOM, CB_MOMENTS, FN_COR, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0},
+     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
+};
+
+int ag_find(const char* s) {
+  for (int a = 0; a < AG_N; a++)
+    if (!strcmp(s, ag_tab[a].name)) return a;
+  return -1;
+}
+
+char ag_letter(int t) {
+  switch (t) {
+    case T_BYTE: return 'x';
+    case T_SHORT: return 'h';
+    case T_INT: return 'i';
+    case T_LONG: return 'j';
+    case T_FLOAT: return 'f';
+    default: return 0;
+  }
+}
+
+bool ag_takes(int a, int e, int t) {
+  if (a < 0 || a >= AG_N || e < 0 || e >= EN_N) return false;
+  const char* on = ag_tab[a].on[e];
+  if (!on) return false;
+  if (*on == '*') return true;
+  char c = ag_letter(t);
+  return c && strchr(on, c);
+}
+
+// a vector of n items of type t (the shared empty one for none)
+static K vec(uint32_t n, int t) { return n ? an(n, t) : mR(ce[t]); }
+static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); }
+
+static const char* const comb_name[] = {"sum", "min", "max", "first", "last", "moments", "values", "none"};
+
+// `agl 0`: one row per aggregate, in code order, with the columns
+//   name    symbol       the library's word (`sum)
+//   code    long         the one number every engine takes for it (its row)
+//   nargs   long         value columns, 1 or 2
+//   types   char vector  the type letters of the value columns it takes on some engine (x h i j
+//                        f: byte, short, int, long, float; "*" any list)
+//   engines symbols      the engines that take it: gagg gmany gkag gtop pagg ppart gcvm gmed wj
+//   etypes  general list for each engine of engines, the letters it takes there
+//   comb    symbol       how two partial states combine: sum min max first last moments
+//                        values none
+//   res     char         result type: n the values' kind, j long, f float, = the values' type
+//   nulls negz empty ovf  char vectors: the rules for nulls, -0.0, empty groups, overflow
+// Any other argument: 'type.
+K aglC(K x) {
+  if (!(x == ai(0) || (tp(x) == T_JA && !isimm(x) && bxj(x) == 0))) return et(x);
+  m0(x);
+  static const char* const cols[] = {"name", "code", "nargs", "types", "engines", "etypes", "comb", "res",
+                                     "nulls", "negz", "empty", "ovf"};
+  enum { NC = sizeof cols / sizeof *cols };
+  K names = an(NC, T_SYM);
+  for (int c = 0; c < NC; c++) pI(names)[c] = us(cols[c]);
+  K nm = an(AG_N, T_SYM), code = an(AG_N, T_LONG), na = an(AG_N, T_LONG), ty = an(AG_N, T_LIST),
+    en = an(AG_N, T_LIST), et_ = an(AG_N, T_LIST), cb = an(AG_N, T_SYM), rs = an(AG_N, T_CHAR);
+  K rules[4] = {an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST)};
+  for (int a = 0; a < AG_N; a++) {
+    const AggDef& d = ag_tab[a];
+    pI(nm)[a] = us(d.name), pJ(code)[a] = a, pJ(na)[a] = d.nargs, pI(cb)[a] = us(comb_name[d.comb]);
+    pC(rs)[a] = d.res;
+    char tl[8] = {0};
+    int ne = 0;
+    for (int e = 0; e < EN_N; e++) {
+      if (!d.on[e]) continue;
+      ne++;
+      for (const char* p = d.on[e]; *p; p++)
+        if (!strchr(tl, *p) && strlen(tl) < 7) tl[strlen(tl)] = *p;
+    }
+    // the letters in one order: * first, then x h i j f
+    char ord[8] = {0};
+    int o = 0;
+    for (const char* p = "*xhijf"; *p; p++)
+      if (strchr(tl, *p)) ord[o++] = *p;
+    pK(ty)[a] = text(ord, (size_t)o);
+    K es = vec((uint32_t)ne, T_SYM), el = vec((uint32_t)ne, T_LIST);
+    for (int e = 0, q = 0; e < EN_N; e++)
+      if (d.on[e]) pI(es)[q] = us(ag_engine_name[e]), pK(el)[q++] = text(d.on[e], strlen(d.on[e]));
+    pK(en)[a] = es, pK(et_)[a] = el;
+    const char* r[4] = {d.nulls, d.negz, d.empty, d.ovf};
+    for (int k = 0; k < 4; k++) pK(rules[k])[a] = text(r[k], strlen(r[k]));
+  }
+  K cl = an(NC, T_LIST);
+  K v[NC] = {nm, code, na, ty, en, et_, cb, rs, rules[0], rules[1], rules[2], rules[3]};
+  for (int c = 0; c < NC; c++) pK(cl)[c] = v[c];
+  return aM(names, cl);
+}

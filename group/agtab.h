@@ -1,0 +1,89 @@
+// agtab.h: the one table of grouped aggregates. Each record names a word of the library, its
+// code (the one number every grouped engine and the library take), the value types it takes on
+// each engine, its result type, start value, per-row step, how two partial states combine, how
+// a state finishes, and its rules for nulls, -0.0, empty groups and integer overflow. Engines
+// ask the table whether they take an aggregate (ag_takes) and decline through it; the builtin
+// `agl` lists it for the library.
+#pragma once
+#include <stdint.h>
+#include "runtime/k.h"
+
+// Aggregate codes: the record's place in ag_tab.
+enum : int {
+  AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST, AG_MED,
+  AG_WSUM, AG_WAVG, AG_VAR, AG_DEV, AG_SVAR, AG_SDEV, AG_COV, AG_SCOV, AG_COR,
+  AG_N
+};
+
+// The grouped engines, by their names in the table's listing.
+enum : int {
+  EN_GAGG = 0,  // gagg: serial, block, dense parallel and hash-partitioned paths by one key
+  EN_GMANY,     // gmany: several aggregates of one key in one pass, float sums exact
+  EN_GKAG,      // gkag: by the tuples of several keys through one sort
+  EN_GTOP,      // gtop: each group's values in the order of a grade
+  EN_PAGG,      // pagg: all partitions of a partitioned table at once
+  EN_PPART,     // ppart: one partial per partition, combined by the library
+  EN_GCVM,      // gcvm: co-moments by key
+  EN_GMED,      // gmed: each group's values laid out together (medians, exact float sums)
+  EN_WJ,        // wj: over the rows of each window of a window join
+  EN_N
+};
+
+// How two partial states combine.
+enum : int { CB_SUM, CB_MIN, CB_MAX, CB_FIRST, CB_LAST, CB_MOMENTS, CB_VALUES, CB_NONE };
+// The per-row step on a group's state.
+enum : int {
+  ST_ADD,    // add the value (nulls skipped; integers wrap modulo 2^64; floats exactly)
+  ST_COUNT,  // count the row (the value is not read)
+  ST_MIN,    // keep the smaller (floats as order keys, NaN skipped; long 0N skipped)
+  ST_MAX,    // keep the larger
+  ST_ADDN,   // add the value and count it (nulls skipped)
+  ST_FIRST,  // keep the first row
+  ST_LAST,   // keep the latest row
+  ST_VALS,   // keep the value among the group's values (nulls dropped)
+  ST_MOM,    // add to the moments: count, sum, sum of squares (of pairs for two columns)
+  ST_WADD,   // add the product of weight and value, and the weight
+};
+// How a state finishes.
+enum : int {
+  FN_SELF,   // the state itself (float min/max decoded from order keys; -0.0 becomes 0.0)
+  FN_RATIO,  // a sum over a count (0 values: 0n)
+  FN_ROW,    // the value at the kept row
+  FN_MED,    // the middle of the sorted values (mean of the two middle ones; none: 0n)
+  FN_VAR,    // second central moment over n
+  FN_DEV,    // its square root
+  FN_SVAR,   // over n - 1 (fewer than two values: 0n)
+  FN_SDEV,   // its square root
+  FN_COV, FN_SCOV, FN_COR,
+};
+// Result type: 'n' the values' kind (long for integers, float for floats), 'j' long, 'f'
+// float, '=' the values' own type.
+struct AggDef {
+  const char* name;    // the library's word
+  int8_t nargs;        // value columns, 1 or 2
+  int8_t step, comb, fin;
+  char res;
+  // value types each engine takes, as type letters (x h i j f: byte, short, int, long, float;
+  // "*" any list); null where the engine does not take the aggregate
+  const char* on[EN_N];
+  // start values of a new group's state: integer values, floats (as order keys), float sums
+  int64_t i0, i0f;
+  double f0;
+  // rules, one line each, as the listing shows them
+  const char* nulls;   // what a null value does
+  const char* negz;    // what -0.0 gives
+  const char* empty;   // the value of a group with no value (all null)
+  const char* ovf;     // integer overflow
+};
+extern const AggDef ag_tab[AG_N];
+extern const char* const ag_engine_name[EN_N];
+
+// The code of the aggregate named by text s, -1 when the table has none.
+int ag_find(const char* s);
+// The type letter of value type t (x h i j f; 0 for the others).
+char ag_letter(int t);
+// Whether engine e takes aggregate a over values of type t (for "*" any list or vector; for
+// "count" the value is not read). Every engine declines what this refuses.
+bool ag_takes(int a, int e, int t);
+// The builtin `agl`: the table as a table (see agtab.cpp).
+K aglC(K x);

@@ -1,0 +1,70 @@
+/ route_cases.k: the cases of the route harness (route_test.cpp). Every aggregate of the table
+/ of aggregates, alone, all at once, beside a lambda and as exec, over value types with nulls,
+/ key types, group counts and where clauses, through the route against the general path
+/ (QS.FP 0), in memory and over a partitioned copy of the table. A result is the same when its
+/ serialised bytes are; the labels of the others come back with their class.
+H.SY:`$'"s",/:$'!50
+H.VT:`long`int`short`bool`float`real`sym`char`date
+/ values of type y from group ids g: nulls in group 1 and every 7th row; floats also -0.0 and
+/ infinities
+H.nl:{[v;g]@[v;&(g=1)|0=7!!#g;:;*0#v]}
+H.fl:{$[13<#x;@[x;3 8 13;:;(-0.0;0w;-0w)];x]}
+H.val:{[y;g]n:#g;$[y=`long;H.nl[(n?1000)-500;g];y=`int;`int$(n?2000)-1000;y=`short;`short$(n?200)-100;y=`bool;0=n?2
+ y=`float;H.fl H.nl[(n?100.0)-50;g];y=`real;`real$H.nl[(n?100.0)-50;g];y=`sym;H.nl[H.SY n?50;g];y=`char;"abc" n?3;2020.01.01+n?100]}
+/ keys of type y from group ids g (group 0 the null where the type has one); `two: k with a
+/ second key k2, `expr: an expression of k
+H.KT:`long`sym`int`short`date`char`float`two`expr
+H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;g]}
+H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
+/ a table of n rows over G groups (0: one a row): keys k, k2, values v, w, u for the wheres
+H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];H.val[vt;g];n?100)}
+H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))
+/ the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
+/ it does not go the general way, which gives their value or their error), the sorted groups,
+/ an expression of aggregates and count i
+H.ts:{[vt]A:QS.AGL;T:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}'[A`name;A`nargs]
+ T,(({x@>x};,`v);(#;2;({x@<x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i))}
+/ the columns of case k of the trees T: one alone, all at once, each beside a lambda, as exec
+H.NC:{2+3*#x}
+H.ca:{[T;k]n:#T;$[k<n;(,`r)!,T k;k=n;(`$"a",/:$!n)!T;k<1+2*n;`r`m!(T k-n+1;({x 1};,`w));T k-1+2*n]}
+H.q:{[t;c;b;a].[?;(t;c;b;a);{(`err;x)}]}
+H.gen:{[t;c;b;a].[`QS.FP;();:;0];r:H.q[t;c;b;a];.[`QS.FP;();:;1];r}
+/ the class of results x and y: 0 the same bytes; 1 the same text (storage width of integers,
+/ the sign of NaN); 2 floats within rounding; 3 different
+H.cmp:{[x;y]$[(`ser x)~`ser y;0;(`k x)~`k y;1;H.fe[x;y];2;3]}
+/ whether the columns a hold a co-moment (whose engine adds its products in its own order)
+H.co:{|/`cov`scov`cor in $[`m~@x;,/QS.nms'.x;QS.nms x]}
+/ the class of case a: within rounding only for a co-moment, else different
+H.cl:{[a;x;y]r:H.cmp[x;y];$[(2=r)&~H.co a;3;r]}
+H.fe:{$[x~y;1;~(@x)~@y;0;`F~@x;H.ff[x;y];(@x)in`m`M;$[H.fe[!x;!y];H.fe[.x;.y];0];(`A~@x)&(#x)=#y;&/H.fe'[x;y];0]}
+H.ff:{$[(#x)=#y;&/(x=y)|((^x)&^y)|(1e-9*1+{x|-x}x)>{x|-x}x-y;0]}
+/ the cases of table t by b (labelled l) that are not the same: (label, where, case; class)
+H.t1:{[t;b;l;T;f]g:{[t;b;l;T;f;c]{[t;b;l;T;f;c;k]a:H.ca[T;k];r:H.cl[a;H.q[t;c;b;a];f[t;c;b;a]];$[r;,(l,(H.WH?,c),k;r);()]}[t;b;l;T;f;c]'!H.NC T}[t;b;l;T;f]
+ ,/,/g'H.WH}
+/ in memory, against the general path (f: how the other side runs)
+H.run:{[n;G;kt;vt]H.t1[H.tb[n;G;kt;vt];H.BY kt;(n;G;kt;vt);H.ts vt;H.gen]}
+/ every value type and group count (1, 5, one a row) of key type kt: the cases not the same
+H.key1:{[n;kt],/,/{[n;kt;vt]{[n;kt;vt;G]H.run[n;G;kt;vt]}[n;kt;vt]'1 5 0}[n;kt]'H.VT}
+/ the counts of each class (1 2 3) among results r
+H.cls:{c:$[#x;{x 1}'x;!0];(+/c=1;+/c=2;+/c=3)}
+
+/ ---- partitioned ---------------------------------------------------------------------------
+/ table t written under directory d as date partitions (rows split in three, a fourth empty)
+/ and loaded as the partitioned table pt; its rows in memory as mt
+H.SYM:`,H.SY
+H.wr:{[d;p;t]f:d,"/",p,"/pt/";c:!+t;(,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;((f,$c);H.SYM?v;#H.SYM;0);((f,$c);v;-1;0)]}[f]'[c;.+t]}
+H.db:{[d;t]n:#t;j:`long$(0;n%3;(2*n)%3);P:("2021.01.01";"2021.01.02";"2021.01.04";"2021.01.05")
+ W:,/{[d;t;p;a;b]H.wr[d;p;t a+!b-a]}[d;t]'[P;j,n;(1_j),n,n];`wcq W,,((d,"/sym");H.SYM;-1;0)
+ r:Q.dload d;{.[x;();:;y]}'[r 0;r 1];.[`mt;();:;Q.pread pt];}
+/ the partition conditions before the others
+H.PW:(();,(=;,`date;2021.01.02);,(>;,`date;2021.01.01);((within;,`date;2021.01.01 2021.01.02);(>;,`u;50));,(>;,`u;30))
+H.pq:{[c;b;a]H.q[`pt;c;b;a]}
+/ the class of case a over pt: within rounding also where a column goes per partition (its
+/ float sums are the partitions' rounded sums added)
+H.pcl:{[c;b;a;x;y]r:H.cmp[x;y];$[2=r;$[(H.co a)|`ppart in $[`m~@a;(Q.prt[pt;c;b;a])`w;()];2;3];r]}
+H.pg:{[c;b;a]H.gen[`mt;c;b;a]}
+/ every case of the aggregates of value type vt by key type kt over the partitioned table
+/ against the general path over the same rows in memory; and by the partition column, and by
+/ nothing
+H.prun:{[d;n;G;kt;vt]H.db[d;H.tb[n;G;kt;vt]];T:H.ts vt;B:(H.BY kt;(,`date)!,,`date;0b)
+ ,/,/,/{[T;kt;vt;b]{[T;kt;vt;b;c]{[T;kt;vt;b;c;k]a:H.ca[T;k];r:H.pcl[c;b;a;H.pq[c;b;a];H.pg[c;b;a]];$[r;,((kt;vt;b;H.PW?,c;k);r);()]}[T;kt;vt;b;c]'!H.NC T}[T;kt;vt;b]'H.PW}[T;kt;vt]'B}

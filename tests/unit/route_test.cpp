@@ -1,0 +1,172 @@
+// route_test.cpp: the harness of the query layer's routes. route_cases.k builds its cases from
+// the table of aggregates (every aggregate alone, all at once, beside a lambda, as exec) over
+// value types with nulls, key types, group counts and where clauses, and runs each through
+// the route against the general path (QS.FP 0), in memory and over a partitioned copy, on 1, 3
+// and all threads, with each engine's switch forcing its decline; large tables only where two
+// fast routes meet. A case fails when its results differ other than as classes 1 and 2 below.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <string>
+#include "include/korvi.h"
+#include "group/gagg.h"
+
+extern uint8_t gkag_off;
+
+namespace {
+
+// a temporary folder removed afterwards
+struct TmpDir {
+  std::string path;
+  TmpDir() {
+    char t[] = "/tmp/korvi_routeXXXXXX";
+    path = mkdtemp(t) ? t : "/tmp";
+  }
+  ~TmpDir() {
+    if (path != "/tmp") system(("rm -rf '" + path + "'").c_str());
+  }
+};
+
+// the display of src's value, or its error after "ERR "
+std::string ev(const std::string& src) {
+  korvi_handle h = korvi_eval_str(src.c_str());
+  char* p = h ? korvi_format(h) : nullptr;
+  std::string s = !h ? std::string("ERR ") + korvi_last_error() : p ? std::string(p) : "<null>";
+  if (p) korvi_free(p);
+  if (h) korvi_release(h);
+  return s;
+}
+
+std::string here() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind('/'));
+}
+
+// The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (the
+// engines give integers 64-bit storage where the general path narrows them, and NaN of the
+// other sign), 2 floats within rounding, allowed only for the co-moments (their engine adds
+// its products in its own order) and for columns per partition (the partitions' rounded float
+// sums added); 3 a different answer, which fails.
+// ENGINE-BYTES-PENDING: classes 1 and 2 stay allowed until the engines give the general
+// path's bytes for integer widths, NaN, the co-moments and the partial sums per partition;
+// the float sums and averages of one table already do.
+void expect_same(const std::string& cases, const char* what) {
+  std::string c = ev("H.cls R:" + cases);
+  ASSERT_EQ(c.rfind("ERR", 0), std::string::npos) << what << ": " << c;
+  std::string n3 = c.substr(c.rfind(' ') + 1);
+  EXPECT_EQ(n3, "0") << what << ": classes " << c << "; first differing: "
+                     << ev("5#R@&3={x 1}'R");
+}
+
+struct Route : ::testing::Test {
+  static void SetUpTestSuite() {
+    korvi_set_diagnostics(0);
+    ASSERT_EQ(korvi_init((here() + "/../../lib").c_str()), 0) << korvi_last_error();
+    ASSERT_EQ(ev("\\l " + here() + "/route_cases.k"), "::");
+  }
+  void TearDown() override {
+    unsetenv("KORVI_THREADS");
+    gkag_off = 0;
+    gagg_many_off = 0;
+    gagg_slots_off = 0;
+    ev("Q.PDN:1;Q.PFP:1;Q.PGN:33554432;QS.FP:1");
+  }
+};
+
+void threads(const char* t) {
+  if (*t) setenv("KORVI_THREADS", t, 1);
+  else unsetenv("KORVI_THREADS");
+}
+
+// every key type, value type and group count in memory, on 1, 3 and all threads
+struct RouteKeys : Route, ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+TEST_P(RouteKeys, InMemoryAgainstGeneral) {
+  threads(std::get<1>(GetParam()));
+  expect_same(std::string("H.key1[40;`") + std::get<0>(GetParam()) + "]", std::get<0>(GetParam()));
+}
+INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
+                         ::testing::Combine(::testing::Values("long", "sym", "int", "short", "date", "char",
+                                                              "float", "two", "expr"),
+                                            ::testing::Values("1", "3", "")),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param)) + "_t" +
+                                  (*std::get<1>(i.param) ? std::get<1>(i.param) : "all");
+                         });
+
+// each engine's switch forces its decline: several keys without gkag's fold (tuple codes),
+// several aggregates without gmany (one call each), symbols without their slots
+TEST_F(Route, GkagOffGivesTupleCodes) {
+  const char* wide = "#`gkag((100000?100000;100000?1000);`sum`count;(100000#1;100000#2))";
+  EXPECT_EQ(ev(wide), "2");  // folded
+  gkag_off = 1;
+  EXPECT_EQ(ev(wide), "3");  // tuple codes
+  expect_same("H.key1[40;`two]", "gkag_off");
+}
+TEST_F(Route, GaggManyOffGivesOneCallEach) {
+  gagg_many_off = 1;
+  expect_same("H.key1[40;`long]", "gagg_many_off");
+}
+TEST_F(Route, SlotsOffHashesSymbols) {
+  gagg_slots_off = 1;
+  expect_same("H.key1[40;`sym]", "gagg_slots_off");
+}
+
+// the route's own switch: every column the general way, the reason shown
+TEST_F(Route, GeneralSwitchIsTheRouteOfEveryColumn) {
+  ev("t:([]k:1 2 1;v:1 2 3)");
+  EXPECT_EQ(ev("(plan \"select s:sum v by k from t\")`engine"), ",`gagg");
+  ev("QS.FP:0");
+  EXPECT_EQ(ev("(plan \"select s:sum v by k from t\")`reason"), ",\"QS.FP 0\"");
+}
+
+// partitioned against the same rows in memory on the general path: by keys, by the partition
+// column and by nothing, with conditions on the partition column and others; the dense way,
+// per partition and joined, each way's switch turning it off in turn
+struct RouteParts : Route, ::testing::WithParamInterface<const char*> {};
+TEST_P(RouteParts, PartitionedAgainstGeneral) {
+  TmpDir d;
+  std::string sw = GetParam();
+  ev(sw == "dense" ? "" : sw == "perpart" ? "Q.PDN:0" : sw == "joined" ? "Q.PDN:0;Q.PFP:0" : "Q.PGN:-1");
+  int i = 0;
+  for (const char* kt : {"long", "sym"})
+    for (const char* vt : {"long", "float", "int"}) {
+      std::string db = d.path + "/db" + std::to_string(i++);
+      expect_same("H.prun[\"" + db + "\";40;5;`" + kt + ";`" + vt + "]", (sw + " " + kt + " " + vt).c_str());
+    }
+}
+INSTANTIATE_TEST_SUITE_P(All, RouteParts, ::testing::Values("dense", "perpart", "joined", "pgn"),
+                         [](const auto& i) { return std::string(i.param); });
+
+// large tables where two fast routes meet (the general path would take too long): several
+// aggregates in one call against each alone, gkag's fold against the tuple codes, the dense
+// way against the one per partition, on all threads and on one
+struct RouteLarge : Route, ::testing::WithParamInterface<const char*> {};
+TEST_P(RouteLarge, FastRoutesMeet) {
+  threads(GetParam());
+  ev("L.t:H.tb[300000;1000;`long;`float];L.t[`k2]:H.key[`sym;300000?50];L.b1:(,`k)!,,`k;L.b2:`k`k2!(,`k;,`k2)");
+  ev("L.a:`s`c`a`n`x`f`l!((,`sum;,`v);(,`count;,`v);(,`avg;,`w);(,`min;,`v);(,`max;,`w);(,`first;,`v);(,`last;,`w))");
+  const char* run = "{[b;c;a]H.q[L.t;c;b;a]}";
+  const char* qs = "'[(L.b1;L.b1;L.b2;L.b2;L.b2);(();,(>;,`u;50);();((>;,`u;30);(<;,`u;80));,(>;,`u;50));(L.a;L.a;L.a;5#L.a;5#L.a)]";
+  ev(std::string("L.r1:") + run + qs);
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.a]"), "`gmany`gagg");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;L.a]"), "`gmany`gagg");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;5#L.a]"), ",`gkag");
+  gagg_many_off = 1;
+  gkag_off = 1;
+  ev(std::string("L.r2:") + run + qs);
+  EXPECT_EQ(ev("{`m~@x}'L.r1,L.r2"), "1 1 1 1 1 1 1 1 1 1") << ev("L.r1");
+  expect_same("{(x;y)}'[!5;H.cmp'[L.r1;L.r2]]@&0<H.cmp'[L.r1;L.r2]", "gmany and gkag against one by one");
+  TmpDir d;
+  ev("H.db[\"" + d.path + "/db\";L.t]");
+  ev("L.p1:{H.pq[x;(,`k2)!,,`k2;L.a]}'(();,(>;,`date;2021.01.01))");
+  EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.a])`w"), ",`pagg");
+  ev("Q.PDN:0;Q.PGN:-1");
+  EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.a])`w"), ",`ppart") << ev("(Q.prt[pt;();(,`k2)!,,`k2;L.a])`y");
+  ev("L.p2:{H.pq[x;(,`k2)!,,`k2;L.a]}'(();,(>;,`date;2021.01.01))");
+  EXPECT_EQ(ev("{`m~@x}'L.p1,L.p2"), "1 1 1 1") << ev("L.p1");
+  expect_same("{(x;y)}'[!2;H.cmp'[L.p1;L.p2]]@&0<H.cmp'[L.p1;L.p2]", "pagg against per partition");
+}
+INSTANTIATE_TEST_SUITE_P(Threads, RouteLarge, ::testing::Values("1", "3", ""),
+                         [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
+
+}  // namespace

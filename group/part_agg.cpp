@@ -56,6 +56,7 @@ struct Job {
   int bad;
 };
 
+struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 // A block's float sums by group, exactly: with |x| < 2^34 u for every value (u from the
 // block's largest exponent), x rounded to a multiple h of u leaves r = x - h exactly, and r
 // rounded to a multiple g of u 2^-35 leaves r - g exactly; a block's h (and its g) of one group,
@@ -64,6 +65,10 @@ struct Job {
 // near the ends of the range go in one by one; NaN is skipped.
 template <class KF> static void fsum_block(KF key, const double* v, uint64_t n, uint64_t ng, double* l1, double* l2,
                                            XAcc* X) {
+  if constexpr (std::is_same<KF, OneKey>::value) {  // a whole block of one group: the block kernel
+    xs_add(&X[key(0)], v, n);
+    return;
+  }
   uint64_t top = 0;
   for (uint64_t i = 0; i < n; i++) {
     uint64_t b;
@@ -95,7 +100,6 @@ template <class KF> static void fsum_block(KF key, const double* v, uint64_t n, 
   }
 }
 
-struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 template <class T> struct Key {
   const T* k;
   uint64_t operator()(uint64_t i) const { return (uint64_t)(typename std::make_unsigned<T>::type)k[i]; }

@@ -247,6 +247,36 @@ double xsum1(const double* x, uint64_t n) {
     double a = n && x[0] == x[0] ? x[0] : 0.0, b = n == 2 && x[1] == x[1] ? x[1] : 0.0;
     return (a + b) + 0.0;
   }
+  // up to 2^19 values: with the largest magnitude below 2^33 u, each value x splits exactly into
+  // a multiple h of u, a multiple g of u 2^-34 and a rest; the h and the g add up exactly in
+  // floats, and when no value leaves a rest the sum is their two sums added once
+  if (n <= (1u << 19)) {
+    uint64_t top = 0;
+    for (uint64_t i = 0; i < n; i++) {
+      uint64_t b;
+      memcpy(&b, x + i, 8);
+      b &= 0x7fffffffffffffffull;
+      top = b > top && b <= 0x7ff0000000000000ull ? b : top;
+    }
+    int e = (int)(top >> 52);
+    if (!top) return 0.0;
+    if (e != 0x7ff && e >= 80 && e <= 1990) {
+      int ue = e - 1023 + 1 - 33;
+      const double C1 = ldexp(1.5, ue + 52), C2 = ldexp(1.5, ue - 34 + 52);
+      double s1 = 0, s2 = 0;
+      uint64_t rest = 0;
+      for (uint64_t i = 0; i < n; i++) {
+        double d = x[i];
+        if (d != d) continue;
+        double h = (d + C1) - C1, r = d - h, g = (r + C2) - C2, w = r - g;
+        s1 += h, s2 += g;
+        uint64_t b;
+        memcpy(&b, &w, 8);
+        rest |= b;
+      }
+      if (!(rest << 1)) return (s1 + s2) + 0.0;
+    }
+  }
   XAcc a;
   xs_zero(&a);
   xs_add(&a, x, n);

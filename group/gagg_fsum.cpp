@@ -83,29 +83,20 @@ template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, 
 // the unit's exponent of a column over rows [lo, hi): the largest magnitude below 2^(ue + 33);
 // INT32_MIN when the column holds an infinity or magnitudes near the ends of the range
 template <class VT> static int32_t fs_unit(const VT* v, uint64_t lo, uint64_t hi) {
-  uint64_t top = 0;
-  uint64_t i = lo;
-  if constexpr (std::is_same_v<VT, double>) {  // the top 16 bits of the magnitudes, in lanes
-    const v2i64 AB = splat_i64(0x7fffffffffffffffll);
-    v8i16 m0 = splat_i16(0), m1 = m0;
-    for (; i + 4 <= hi; i += 4) {
-      v8i16 a = (v8i16)(ld_i64(v + i) & AB), b = (v8i16)(ld_i64(v + i + 2) & AB);
-      m0 = a > m0 ? a : m0, m1 = b > m1 ? b : m1;
+  int e;
+  if constexpr (std::is_same_v<VT, double>) e = xs_topexp(v + lo, hi - lo);
+  else {
+    uint64_t top = 0;
+    for (uint64_t i = lo; i < hi; i++) {
+      double d = (double)v[i];
+      uint64_t b;
+      memcpy(&b, &d, 8);
+      b &= 0x7fffffffffffffffull;
+      top = b > top ? b : top;
     }
-    m0 = m0 > m1 ? m0 : m1;
-    int t = m0[3] > m0[7] ? m0[3] : m0[7];
-    top = (uint64_t)(uint16_t)t << 48;
-    if (t >= 0x7ff0) top = 0, i = lo;  // NaN or an infinity: looked at again one by one
+    e = top ? (int)(top >> 52) : -1;
   }
-  for (; i < hi; i++) {
-    double d = (double)v[i];
-    uint64_t b;
-    memcpy(&b, &d, 8);
-    b &= 0x7fffffffffffffffull;
-    top = b > top && b <= 0x7ff0000000000000ull ? b : top;  // NaN left out
-  }
-  int e = (int)(top >> 52);
-  if (!top) return 0;
+  if (e < 0) return 0;
   if (e == 0x7ff || e < 80 || e > 1990) return INT32_MIN;
   return e - 1023 + 1 - 33;
 }

@@ -69,14 +69,8 @@ template <class KF> static void fsum_block(KF key, const double* v, uint64_t n, 
     xs_add(&X[key(0)], v, n);
     return;
   }
-  uint64_t top = 0;
-  for (uint64_t i = 0; i < n; i++) {
-    uint64_t b;
-    memcpy(&b, v + i, 8);
-    b &= 0x7fffffffffffffffull;
-    top = b > top && b <= 0x7ff0000000000000ull ? b : top;
-  }
-  int e = (int)(top >> 52);
+  int e = xs_topexp(v, n);
+  if (e < 0) return;  // zeros and NaN only
   if (e == 0x7ff || e < 60 || e > 1990) {
     for (uint64_t i = 0; i < n; i++)
       if (v[i] == v[i]) xs_add1(&X[key(i)], v[i]);

@@ -3,10 +3,10 @@
 // are cut into chunks of at most 2^19 rows; in each chunk a column's values (integers as
 // floats) are below 2^33 u in magnitude for a unit u from the chunk's largest exponent, so
 // each value x splits exactly into a multiple h of u, a multiple g of u 2^-34 and a rest; a
-// slot's h (and its g) add up exactly in floats over the chunk. A chunk with a rest declines
-// the whole (the one pass of several aggregates or the laid-out values then take it). The
-// chunks' two sums of a slot then go into one exact sum, rounded once: the exactly rounded sum
-// of the group's values, as everywhere. Symbol keys go through their codes.
+// slot's h (and its g) add up exactly in floats over the chunk, and the rare rests are kept
+// aside (too many of them decline the whole to the laid-out values). The chunks' two sums of a
+// slot and its rests then go into one exact sum, rounded once: the exactly rounded sum of the
+// group's values, as everywhere. Symbol keys go through their codes.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/nyi.h"
@@ -35,7 +35,10 @@ struct FsumJob {
   // per chunk (each 8-byte aligned): per column span sums of h and span sums of g, then span
   // selected-row counts, span first rows and per column span counts of non-null values
   uint8_t* tab;
-  uint8_t bad;             // a value of a chunk left a rest
+  uint8_t bad;             // a chunk the splits cannot take (an infinity, magnitudes at the ends)
+  // what values leave past the two levels (rare: values far below their chunk's largest), per
+  // worker: (column << 32 | slot, rest), added to the slot's exact sum at the merge
+  std::vector<std::pair<uint64_t, double>>* rest;
   uint64_t stride;         // bytes of a chunk's tables
   uint64_t next;
   // the merge: per slot, rows, first row, per column sum and count
@@ -57,12 +60,12 @@ static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
 }
 
 // the values of one column into the block's slots, split at the chunk's unit: s the sums of h,
-// s + span those of g; NaN and 0N skipped (shorter integers have no null). False when a value
-// leaves a rest.
-template <class VT> static bool fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
-                                       double* s, uint64_t span, uint32_t* c, double C1, double C2) {
+// s + span those of g, what a value leaves past them into rl; NaN and 0N skipped (shorter
+// integers have no null).
+template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
+                                       double* s, uint64_t span, uint32_t* c, double C1, double C2,
+                                       std::vector<std::pair<uint64_t, double>>* rl, uint64_t col) {
   double* s2 = s + span;
-  uint64_t rest = 0;
   for (uint32_t e = 0; e < m; e++) {
     VT x = v[rb ? (uint64_t)rb[e] : start + e];
     if constexpr (std::is_floating_point_v<VT>) {
@@ -74,43 +77,31 @@ template <class VT> static bool fs_add(const VT* v, uint64_t start, uint32_t m, 
     double d = (double)x, h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
     s[g] += h, s2[g] += q, c[g]++;
     double w = r - q;
-    uint64_t b;
-    memcpy(&b, &w, 8);
-    rest |= b;
+    if (__builtin_expect(w != 0, 0)) rl->push_back({col << 32 | g, w});
   }
-  return !(rest << 1);
 }
 // the unit's exponent of a column over rows [lo, hi): the largest magnitude below 2^(ue + 33);
 // INT32_MIN when the column holds an infinity or magnitudes near the ends of the range
 template <class VT> static int32_t fs_unit(const VT* v, uint64_t lo, uint64_t hi) {
-  uint64_t top = 0;
-  uint64_t i = lo;
-  if constexpr (std::is_same_v<VT, double>) {  // the top 16 bits of the magnitudes, in lanes
-    const v2i64 AB = splat_i64(0x7fffffffffffffffll);
-    v8i16 m0 = splat_i16(0), m1 = m0;
-    for (; i + 4 <= hi; i += 4) {
-      v8i16 a = (v8i16)(ld_i64(v + i) & AB), b = (v8i16)(ld_i64(v + i + 2) & AB);
-      m0 = a > m0 ? a : m0, m1 = b > m1 ? b : m1;
+  int e;
+  if constexpr (std::is_same_v<VT, double>) e = xs_topexp(v + lo, hi - lo);
+  else {
+    uint64_t top = 0;
+    for (uint64_t i = lo; i < hi; i++) {
+      double d = (double)v[i];
+      uint64_t b;
+      memcpy(&b, &d, 8);
+      b &= 0x7fffffffffffffffull;
+      top = b > top ? b : top;
     }
-    m0 = m0 > m1 ? m0 : m1;
-    int t = m0[3] > m0[7] ? m0[3] : m0[7];
-    top = (uint64_t)(uint16_t)t << 48;
-    if (t >= 0x7ff0) top = 0, i = lo;  // NaN or an infinity: looked at again one by one
+    e = top ? (int)(top >> 52) : -1;
   }
-  for (; i < hi; i++) {
-    double d = (double)v[i];
-    uint64_t b;
-    memcpy(&b, &d, 8);
-    b &= 0x7fffffffffffffffull;
-    top = b > top && b <= 0x7ff0000000000000ull ? b : top;  // NaN left out
-  }
-  int e = (int)(top >> 52);
-  if (!top) return 0;
+  if (e < 0) return 0;
   if (e == 0x7ff || e < 80 || e > 1990) return INT32_MIN;
   return e - 1023 + 1 - 33;
 }
 
-static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
+static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb, std::vector<std::pair<uint64_t, double>>* rl) {
   memset(j->tab + c * j->stride, 0, j->stride);
   uint32_t* rc = ch_rows(j, c);
   int32_t* fr = ch_first(j, c);
@@ -128,8 +119,7 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
     if (u == INT32_MIN) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
     C1[q] = ldexp(1.5, u + 52), C2[q] = ldexp(1.5, u - 34 + 52);
   }
-  bool ok = true;
-  for (uint64_t start = lo; start < hi && ok; start += FS_BLK) {
+  for (uint64_t start = lo; start < hi; start += FS_BLK) {
     const int32_t* r;
     uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
@@ -137,35 +127,35 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
       if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
       rc[g]++;
     }
-    for (int q = 0; q < j->k && ok; q++) {
+    for (int q = 0; q < j->k; q++) {
       double* s = ch_sum(j, c, q);
       uint32_t* cn = ch_cnt(j, c, q);
-      uint64_t S = j->span;
+      uint64_t S = j->span, cq = (uint64_t)q;
       switch (j->vw[q]) {
-        case 0: ok = fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
-        case 1: ok = fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
-        case 2: ok = fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
-        case 3: ok = fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
-        default: ok = fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]);
+        case 0: fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
+        case 1: fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
+        case 2: fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
+        case 3: fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
+        default: fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq);
       }
     }
   }
-  if (!ok) __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED);
 }
 
-static void fs1(void* x, int32_t) {
+static void fs1(void* x, int32_t t) {
   FsumJob* j = (FsumJob*)x;
+  std::vector<std::pair<uint64_t, double>>* rl = j->rest + t;
   uint32_t gb[FS_BLK];
   int32_t rb[FS_BLK];
   for (uint64_t c; (c = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->chunks;) {
     if (__atomic_load_n(&j->bad, __ATOMIC_RELAXED)) break;
-    fs_chunk(j, c, gb, rb);
+    fs_chunk(j, c, gb, rb, rl);
   }
 }
 
 // the merge of slots [lo, hi): each slot's rows and first row, and per column the chunks' two
 // sums into one exact sum, rounded once
-static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi) {
+static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi, int32_t nw) {
   uint64_t S = j->span;
   for (uint64_t s = lo; s < hi; s++) j->mrows[s] = 0, j->mfirst[s] = -1;
   for (int q = 0; q < j->k; q++)
@@ -184,6 +174,18 @@ static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi) {
       for (uint64_t s = lo; s < hi; s++) mc[s] += cc[s];
     }
   }
+  // the slots with rests, and each slot's sum: its chunks' sums and its rests, exactly
+  std::vector<std::vector<double>> rs;
+  std::vector<uint64_t> at;  // (column, slot) of rs[i]
+  for (int32_t w = 0; w < nw; w++)
+    for (auto& e : j->rest[w]) {
+      uint64_t s = e.first & 0xffffffffull;
+      if (s < lo || s >= hi) continue;
+      size_t i = 0;
+      while (i < at.size() && at[i] != e.first) i++;
+      if (i == at.size()) at.push_back(e.first), rs.emplace_back();
+      rs[i].push_back(e.second);
+    }
   XAcc a;
   xs_zero(&a);
   for (int q = 0; q < j->k; q++)
@@ -194,15 +196,17 @@ static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi) {
         if (cs[s] != 0) xs_add1(&a, cs[s]);
         if (cs[S + s] != 0) xs_add1(&a, cs[S + s]);
       }
+      for (size_t i = 0; i < at.size(); i++)
+        if (at[i] == ((uint64_t)q << 32 | s)) xs_add(&a, rs[i].data(), rs[i].size());
       j->msum[(uint64_t)q * S + s] = xs_round(&a);
       xs_clear(&a);
     }
 }
-struct MergeJob { FsumJob* j; int32_t T; };
+struct MergeJob { FsumJob* j; int32_t T, nw; };
 static void fs2(void* x, int32_t t) {
   MergeJob* m = (MergeJob*)x;
   uint64_t S = m->j->span;
-  fs_merge(m->j, S * (uint64_t)t / (uint64_t)m->T, S * (uint64_t)(t + 1) / (uint64_t)m->T);
+  fs_merge(m->j, S * (uint64_t)t / (uint64_t)m->T, S * (uint64_t)(t + 1) / (uint64_t)m->T, m->nw);
 }
 
 // few distinct symbols in a sample of the keys: their codes may fit the slots. In a sample of
@@ -265,16 +269,24 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
     ok = ok && j.tab && j.mrows && j.mfirst && j.msum && j.mcnt;
   }
   K r = 0;
+  std::vector<std::pair<uint64_t, double>> rests[64];
+  j.rest = rests;
+  int32_t NW = 1;
   if (ok) {
     int32_t T = par_thread_count(n);
-    par_run(T < (int32_t)j.chunks ? T : (int32_t)j.chunks, fs1, &j);
+    NW = T < (int32_t)j.chunks ? T : (int32_t)j.chunks;
+    par_run(NW, fs1, &j);
     ok = !j.bad;
+    // many rests (values far below their chunks' largest over many slots): the laid-out way
+    uint64_t nr = 0;
+    for (int32_t w = 0; w < NW; w++) nr += rests[w].size();
+    ok = ok && nr <= 4096;
   }
   if (ok) {
     int32_t T = par_thread_count(n);
     // the merge on the pool when the slots times the chunks are many
     int32_t TM = j.span * j.chunks >= 16384 ? T : 1;
-    MergeJob mj = {&j, TM > (int32_t)j.span ? (int32_t)j.span : TM};
+    MergeJob mj = {&j, TM > (int32_t)j.span ? (int32_t)j.span : TM, NW};
     par_run(mj.T, fs2, &mj);
     // the groups in order of first selected row
     std::vector<std::pair<int32_t, uint32_t>> gs;

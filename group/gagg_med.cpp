@@ -9,9 +9,9 @@
 // non-null values, NaN for a group without one; its values are laid out as integer order keys
 // and its two middle values selected in place. A sum is the exactly rounded sum of the group's
 // non-null values (integers converted to float), as the word `sum` gives it over the group's
-// values; the average is that sum over the number of those values (NaN for none). Sums are taken
-// from the one pass of several aggregates where it takes them, else from the values laid out as
-// for medians.
+// values; the average is that sum over the number of those values (NaN for none; an average of
+// longs their exact integer sum over it). Sums by few keys come from the chunked exact sums, the
+// others from the values laid out as for medians.
 #include "group/gagg.h"
 #include "group/hpart.h"
 #include "language/nyi.h"
@@ -265,9 +265,8 @@ K gagg_lay(K x, int agg) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
-  if (kind == LK_SUM || kind == LK_AVG || kind == LK_AVGJ) {  // few groups: chunks of rows; else the one pass
+  if (kind == LK_SUM || kind == LK_AVG || kind == LK_AVGJ) {  // few groups: chunks of rows
     K r = gagg_fsum(&agg, 1, keys, &vals, mask);
-    if (!r && !gagg_many_off) r = gagg_many(&agg, 1, keys, &vals, mask);
     if (r) {
       K f = mR(pK(pK(r)[1])[0]);
       m0(pK(r)[1]);

@@ -56,6 +56,7 @@ struct Job {
   int bad;
 };
 
+struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 // A block's float sums by group, exactly: with |x| < 2^34 u for every value (u from the
 // block's largest exponent), x rounded to a multiple h of u leaves r = x - h exactly, and r
 // rounded to a multiple g of u 2^-35 leaves r - g exactly; a block's h (and its g) of one group,
@@ -64,14 +65,12 @@ struct Job {
 // near the ends of the range go in one by one; NaN is skipped.
 template <class KF> static void fsum_block(KF key, const double* v, uint64_t n, uint64_t ng, double* l1, double* l2,
                                            XAcc* X) {
-  uint64_t top = 0;
-  for (uint64_t i = 0; i < n; i++) {
-    uint64_t b;
-    memcpy(&b, v + i, 8);
-    b &= 0x7fffffffffffffffull;
-    top = b > top && b <= 0x7ff0000000000000ull ? b : top;
+  if constexpr (std::is_same<KF, OneKey>::value) {  // a whole block of one group: the block kernel
+    xs_add(&X[key(0)], v, n);
+    return;
   }
-  int e = (int)(top >> 52);
+  int e = xs_topexp(v, n);
+  if (e < 0) return;  // zeros and NaN only
   if (e == 0x7ff || e < 60 || e > 1990) {
     for (uint64_t i = 0; i < n; i++)
       if (v[i] == v[i]) xs_add1(&X[key(i)], v[i]);
@@ -95,7 +94,6 @@ template <class KF> static void fsum_block(KF key, const double* v, uint64_t n, 
   }
 }
 
-struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 template <class T> struct Key {
   const T* k;
   uint64_t operator()(uint64_t i) const { return (uint64_t)(typename std::make_unsigned<T>::type)k[i]; }

@@ -241,11 +241,57 @@ static double xs_run(const double* x, const double* y, uint64_t n, bool* nan) {
 double xsum(const double* x, uint64_t n, bool* nan) { return xs_run(x, nullptr, n, nan); }
 double xdot(const double* x, const double* y, uint64_t n, bool* nan) { return xs_run(x, y, n, nan); }
 
+int xs_topexp(const double* x, uint64_t n) {
+  uint64_t top = 0, i = 0;
+  // the top 16 bits of the magnitudes in lanes, then one by one what is left (or everything
+  // again when a lane met NaN or an infinity)
+  const v2i64 AB = splat_i64(0x7fffffffffffffffll);
+  v8i16 m0 = splat_i16(0), m1 = m0;
+  for (; i + 4 <= n; i += 4) {
+    v8i16 a = (v8i16)(ld_i64(x + i) & AB), b = (v8i16)(ld_i64(x + i + 2) & AB);
+    m0 = a > m0 ? a : m0, m1 = b > m1 ? b : m1;
+  }
+  m0 = m0 > m1 ? m0 : m1;
+  int t = m0[3] > m0[7] ? m0[3] : m0[7];
+  top = (uint64_t)(uint16_t)t << 48;
+  if (t >= 0x7ff0) top = 0, i = 0;
+  for (; i < n; i++) {
+    uint64_t b;
+    memcpy(&b, x + i, 8);
+    b &= 0x7fffffffffffffffull;
+    top = b > top && b <= 0x7ff0000000000000ull ? b : top;
+  }
+  return top ? (int)(top >> 52) : -1;
+}
+
 double xsum1(const double* x, uint64_t n) {
   // one or two values: one rounding (NaN left out; -0.0 made 0.0)
   if (n <= 2) {
     double a = n && x[0] == x[0] ? x[0] : 0.0, b = n == 2 && x[1] == x[1] ? x[1] : 0.0;
     return (a + b) + 0.0;
+  }
+  // up to 2^19 values: with the largest magnitude below 2^33 u, each value x splits exactly into
+  // a multiple h of u, a multiple g of u 2^-34 and a rest; the h and the g add up exactly in
+  // floats, and when no value leaves a rest the sum is their two sums added once
+  if (n <= (1u << 19)) {
+    int e = xs_topexp(x, n);
+    if (e < 0) return 0.0;
+    if (e != 0x7ff && e >= 80 && e <= 1990) {
+      int ue = e - 1023 + 1 - 33;
+      const double C1 = ldexp(1.5, ue + 52), C2 = ldexp(1.5, ue - 34 + 52);
+      double s1 = 0, s2 = 0;
+      uint64_t rest = 0;
+      for (uint64_t i = 0; i < n; i++) {
+        double d = x[i];
+        if (d != d) continue;
+        double h = (d + C1) - C1, r = d - h, g = (r + C2) - C2, w = r - g;
+        s1 += h, s2 += g;
+        uint64_t b;
+        memcpy(&b, &w, 8);
+        rest |= b;
+      }
+      if (!(rest << 1)) return (s1 + s2) + 0.0;
+    }
   }
   XAcc a;
   xs_zero(&a);

@@ -33,5 +33,8 @@ double xs_round(XAcc* a);
 double xsum(const double* x, uint64_t n, bool* nan = nullptr);
 // Exact sum of the rounded products x[i]*y[i] (the products as * gives them), NaN skipped.
 double xdot(const double* x, const double* y, uint64_t n, bool* nan = nullptr);
+// The biased exponent of the largest magnitude of x[0..n) (NaN left out; 0x7ff for an
+// infinity; -1 when every value is zero or NaN): the unit of the two-level splits.
+int xs_topexp(const double* x, uint64_t n);
 // The same as xsum on the calling thread only (for the many short runs of grouped sums).
 double xsum1(const double* x, uint64_t n);

@@ -23,6 +23,12 @@
 1 1 1 1
 > (same[a`v;{sum v@&k=x}'a`k];same[a`v;{sum v@|&k=x}'a`k];same[e`v1;{avg v@|&k=x}'a`k])
 1 1 1
+-- a few values far below the others of their rows (what the chunked sums keep aside)
+> u:@[1.0+(!n)%n;1 777 5000 150001;:;(1e-30;-3e-25;7e-28;2e-300)]
+> t2:([]k:k;u:u)
+> a2:0!select sum u,avg u by k from t2
+> (same[a2`u;{sum u@&k=x}'a2`k];same[a2`u1;{avg u@|&k=x}'a2`k])
+1 1
 -- by symbols, float keys and char keys (which the one pass declines), and on fewer rows
 > rt:{[q]q:qrw q;QS.FP::1;r:0!. q;QS.FP::0;h:0!. q;QS.FP::1;same[r;h]}
 > rt'("select sum v,avg v by s from t";"select sum v by f from t";"select sum v,avg v by c from t";"select sum v,avg v by k from 1000#t")

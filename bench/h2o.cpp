@@ -3,7 +3,9 @@
 // 100,000, id4, id5 ints of 100, id6 ints of 100,000, v1 ints 1-5, v2 ints 1-15, v3 floats
 // uniform 0-100. Each question's median on all cores and on one thread (KORVI_THREADS), and the
 // answers of the two checked equal. H2O_ROWS sets the rows (10,000,000), H2O_REPS the runs (3),
-// H2O_ONLY (say "q6,q10") the questions run.
+// H2O_ONLY (say "q6,q10") the questions run. H2O_K sets the groups instead: id1, id2, id4, id5 of
+// K values, id3 and id6 of rows/K (K=10 on 10M rows: a million each), id3 named "id" and ten
+// digits as the standard generator names them.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,12 +23,19 @@ int main() {
   long rows = getenv("H2O_ROWS") ? atol(getenv("H2O_ROWS")) : 10000000;
   int reps = getenv("H2O_REPS") ? atoi(getenv("H2O_REPS")) : 3;
   const char* only = getenv("H2O_ONLY");
+  long K = getenv("H2O_K") ? atol(getenv("H2O_K")) : 0;
   if (rows < 1) rows = 1;
   if (reps < 1) reps = 1;
   std::string gen = "n:" + std::to_string(rows) +
                     ";s2:`$\"id\",/:$1+!100;s3:`$\"id\",/:$1+!100000"
                     ";x:([]id1:n?s2;id2:n?s2;id3:n?s3;id4:1+n?100;id5:1+n?100;id6:1+n?100000"
                     ";v1:1+n?5;v2:1+n?15;v3:n?100.0)";
+  if (K > 0) {
+    std::string k = std::to_string(K), m = std::to_string(rows / K > 0 ? rows / K : 1);
+    gen = "n:" + std::to_string(rows) + ";s2:`$\"id\",/:$1+!" + k + ";s3:`$\"id\",/:1_'$10000000000+1+!" + m +
+          ";x:([]id1:n?s2;id2:n?s2;id3:n?s3;id4:1+n?" + k + ";id5:1+n?" + k + ";id6:1+n?" + m +
+          ";v1:1+n?5;v2:1+n?15;v3:n?100.0)";
+  }
   run(gen.c_str());
   // sample deviation and correlation: the words when the library has them, else lambdas
   bool sdev = holds("QS.fn`sdev"), cor = holds("QS.fn`cor");
@@ -48,7 +57,8 @@ int main() {
   };
   const char* cores = getenv("KORVI_THREADS");
   std::string all = cores && *cores ? cores : "";
-  printf("grouping questions on %ld rows; medians of %d runs, ms (machine shared)\n", rows, reps);
+  printf("grouping questions on %ld rows%s%s; medians of %d runs, ms (machine shared)\n", rows, K > 0 ? ", K=" : "",
+         K > 0 ? std::to_string(K).c_str() : "", reps);
   printf("  %-4s %12s %12s %10s  %s\n", "", "all cores", "1 thread", "groups", "query");
   bool ok = true;
   for (auto& q : qs) {

@@ -5,6 +5,7 @@
 // sums and the medians, which need each group's values together, and every input outside these
 // paths go to the serial entry, which checks it and declines with the empty general list.
 #include "group/gagg.h"
+#include "group/gagg_radix.h"
 #include "group/hpart.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -67,6 +68,7 @@ static K gagg_pair(K x, bool cvm) {
   bool err;
   if (!mask_of(x, &cm, &mask, &err)) { m0(x); return err ? 0 : mR(ce[T_LIST]); }
   K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
+  if (!r && !cvm && !gagg_many_off) r = gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
   if (!r && !cvm && !gagg_many_off) r = gagg_many(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
   m0(x);

@@ -8,6 +8,7 @@
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 #include <math.h>
 
 // v as a float vector: itself, or a converted copy (a long 0N becomes NaN); 0 on failure
@@ -30,8 +31,14 @@ static K admf(K verb, K s, K v) {
     if (s) m0(s);
     K f = as_float(v);
     if (!f) return 0;
+    // a float sum is the exactly rounded sum of the items (NaN when one is NaN), whatever
+    // their order and the thread count, as every grouped float sum is
     if (op == OP_MUL) for (uint32_t i = 0; i < n; i++) x *= pF(f)[i];
-    else x += pbs(pF(f), nullptr, n);
+    else {
+      bool nan;
+      double e = xsum(pF(f), n, &nan);
+      x = nan ? nanf64() : x + e;
+    }
     m0(f);
     return af(x);
   }

@@ -8,6 +8,7 @@
 #include "arith/kern_arith.h"
 #include "arith/simd.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 
 // ---- integer kernels ------------------------------------------------------------------------
 // +/x*y of long vectors as the written-out form gives it: a pair with a null, or a product
@@ -190,8 +191,9 @@ K fz_fred_fast(int c, K x, K y) {
     // +/ adds to a seed of 0.0; a NaN sum is left to the ordinary *, whose NaN products are
     // canonical
     if (tp(x) == T_FLOAT) {
-      double s = 0.0 + pbs(pF(x), pF(y), n);
-      return s == s ? af(s) : 0;
+      bool nan;
+      double s = xdot(pF(x), pF(y), n, &nan);
+      return nan ? 0 : af(s);
     }
     if (tp(x) != T_LONG) return 0;
     const int64_t *a = pJ(x), *b = pJ(y);

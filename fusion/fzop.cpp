@@ -8,6 +8,7 @@
 #endif
 #include "fusion/fused.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 #include "arith/cast.h"
 #include "runtime/globals.h"
 
@@ -244,7 +245,9 @@ static K plan(const uint8_t* ops, K* locals, K* consts) {
     // 11. summed roots
     if (J.sum) {
       if (rc == 0) {
-        double s = pbs(pF(res), 0, J.length);
+        bool nan;
+        double s = xsum(pF(res), J.length, &nan);
+        if (nan) s = nanf64();
         m0(res);
         return af(s);
       }

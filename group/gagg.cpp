@@ -67,8 +67,7 @@ static K gagg_pair(K x, bool cvm) {
   const uint8_t* mask;
   bool err;
   if (!mask_of(x, &cm, &mask, &err)) { m0(x); return err ? 0 : mR(ce[T_LIST]); }
-  K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
-  if (!r && !cvm && !gagg_many_off) r = gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
+  K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_many_off ? 0 : gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
   if (!r && !cvm && !gagg_many_off) r = gagg_many(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
   m0(x);

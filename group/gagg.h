@@ -99,11 +99,6 @@ static inline bool gagg_laid(int agg, K vals) {
 K gagg_lay(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
-// Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
-// columns by keys of at most 32,768 slots, in fixed chunks of rows on the pool:
-// (keys; k float vectors; first rows), or 0 when it declines (65,536 rows at least; nothing
-// consumed).
-K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
 // of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
 // (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
@@ -119,17 +114,10 @@ K gagg_multi(K x);
 K gagg_cvm(K keys, K x, K y, const uint8_t* mask);
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
-// Float sums in the blocked order of pbs, kept by the block engine for at most maxg groups:
-// for each group and each of its eight running sums, the sum, the sum before its latest value,
-// and that value; iacc counts the group's non-null values.
-struct AggLanes {
-  double (*s)[24];
-  uint64_t maxg;
-};
 // Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage
-// (or, with lanes, on more groups than they hold; agg is then AG_SUM).
+// or for an aggregate it does not take.
 int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
-          uint64_t n, AggGroups* g, AggLanes* lanes = nullptr);
+          uint64_t n, AggGroups* g);
 // (keys; aggregates; rows) from the group arrays; borrows everything; 0 when indexing fails.
 K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
 // Minimum and maximum of the keys, serial over 128-bit lanes and on up to T jobs (each of 1M

@@ -20,7 +20,6 @@ struct BlockState {
   int32_t bits;
   int32_t* gb;    // group number of each entry of the block
   int32_t* rb;    // with a mask: the block's selected rows
-  double (*lanes)[24];
 };
 
 // Phase 1: group numbers of the m entries of the block at start.
@@ -108,37 +107,6 @@ template <int AGG, class VT, bool MASK> static void phase2(BlockState& b, const 
 }
 typedef void (*Phase2)(BlockState&, const void*, uint64_t, uint32_t);
 
-// Phase 2 of the float sums in lanes: the value at a group's position p goes to running sum
-// p & 7, which keeps the sum it had before and the value, so that the values of an unfinished
-// last block can be taken back out at the end.
-template <class VT, bool MASK> static void phase2L(BlockState& b, const void* vals, uint64_t start, uint32_t m) {
-  const int32_t* gb = b.gb;
-  int64_t* ia = b.G->iacc;
-  const VT* v = (const VT*)vals;
-  double (*L)[24] = b.lanes;
-  for (uint32_t j = 0; j < m; j++) {
-    uint32_t g = (uint32_t)gb[j];
-    uint64_t row = MASK ? (uint64_t)b.rb[j] : start + j;
-    VT x = v[row];
-    if constexpr (std::is_floating_point_v<VT>) {
-      if (x != x) continue;
-    } else if constexpr (sizeof(VT) == 8) {
-      if (x == (VT)NJ) continue;
-    }
-    double* l = L[g] + 3 * ((uint32_t)ia[g]++ & 7);
-    double d = (double)x, s = l[0];
-    l[0] = s + d, l[1] = s, l[2] = d;
-  }
-}
-template <bool MASK> static Phase2 p2lanes(int vw, int ff) {
-  if (ff) return phase2L<double, MASK>;
-  switch (vw) {
-    case 0: return phase2L<int8_t, MASK>;
-    case 1: return phase2L<int16_t, MASK>;
-    case 2: return phase2L<int32_t, MASK>;
-    default: return phase2L<int64_t, MASK>;
-  }
-}
 template <int AGG, bool MASK> static Phase2 p2val(int vw, int ff) {
   if (ff) return phase2<AGG, double, MASK>;
   switch (vw) {
@@ -156,12 +124,13 @@ template <bool MASK> static Phase2 p2pick(int agg, int vw, int ff) {
     case AG_AVG: return p2val<AG_AVG, MASK>(vw, ff);
     case AG_LAST: return phase2<AG_LAST, int64_t, MASK>;
     case AG_FIRST: return phase2<AG_FIRST, int64_t, MASK>;
-    default: return phase2<AG_COUNT, int64_t, MASK>;
+    case AG_COUNT: return phase2<AG_COUNT, int64_t, MASK>;
+    default: return nullptr;  // an aggregate this engine does not take: declined
   }
 }
 
 int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
-          uint64_t n, AggGroups* out, AggLanes* lanes) {
+          uint64_t n, AggGroups* out) {
   // table choice: a sample first, the exact range only when the sample allows a direct table
   uint64_t s = n >> 12 ? n >> 12 : 1;
   int64_t smn = kat(keys, kw, 0), smx = smn;
@@ -180,7 +149,7 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
   AggGroups G;
   if (ag_alloc(&G, 1024)) return -1;
   BlockState b = {};
-  b.G = &G, b.keys = keys, b.agg = agg, b.ff = ff, b.mn = mn, b.lanes = lanes ? lanes->s : nullptr;
+  b.G = &G, b.keys = keys, b.agg = agg, b.ff = ff, b.mn = mn;
   b.gb = (int32_t*)ag_malloc(BLK * 4);
   b.rb = mask ? (int32_t*)ag_malloc(BLK * 4) : nullptr;
   if (hash) {
@@ -189,11 +158,10 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
     b.hs = (uint32_t*)ag_calloc(2048, 4);
   } else b.dt = (uint32_t*)ag_calloc(span, 4);
   int rc = -1;
-  if (b.gb && (!mask || b.rb) && (hash ? b.hk && b.hs : b.dt != nullptr)) {
+  Phase2 p2 = mask ? p2pick<true>(agg, vw, ff) : p2pick<false>(agg, vw, ff);
+  if (p2 && b.gb && (!mask || b.rb) && (hash ? b.hk && b.hs : b.dt != nullptr)) {
     Phase1 p1 = kw == 0 ? p1pick<int8_t>(hash, mask) : kw == 1 ? p1pick<int16_t>(hash, mask)
               : kw == 2 ? p1pick<int32_t>(hash, mask) : p1pick<int64_t>(hash, mask);
-    Phase2 p2 = lanes ? (mask ? p2lanes<true>(vw, ff) : p2lanes<false>(vw, ff))
-                      : mask ? p2pick<true>(agg, vw, ff) : p2pick<false>(agg, vw, ff);
     rc = 0;
     for (uint64_t start = 0; start < n && !rc; start += BLK) {
       uint32_t len = (uint32_t)(n - start < BLK ? n - start : (uint64_t)BLK), m = len;
@@ -202,7 +170,7 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
         const uint8_t* mk = mask + start;
         for (uint32_t j = 0; j < len; j++) b.rb[m] = (int32_t)(start + j), m += mk[j] != 0;
       }
-      if (p1(b, start, m) || (lanes && G.ng > lanes->maxg)) rc = -1;
+      if (p1(b, start, m)) rc = -1;
       else p2(b, vals, start, m);
     }
   }

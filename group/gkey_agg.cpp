@@ -10,6 +10,7 @@
 #include "lists/grade.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 #include "runtime/sym.h"
 
 uint8_t gkag_off = 0;
@@ -56,9 +57,9 @@ template <int AGG> static void run_fmm(const Runs* R, const double* v, double* o
   });
 }
 
-// float sums and averages: each group's non-null values in row order added by the library's
-// blocked sum, as `sum` adds them. The values of a batch of groups are gathered first, a null
-// as NaN, so the gathers overlap; false when memory runs out
+// float sums and averages: each group's non-null values summed exactly, as `sum` sums them. The
+// values of a batch of groups are gathered first, a null as NaN, so the gathers overlap; false
+// when memory runs out
 template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, bool avg, int32_t T) {
   uint8_t bad = 0;
   pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
@@ -83,7 +84,7 @@ template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, 
         double* x = buf + (st[q] - s0);
         uint64_t c = 0, e = st[q + 1] - st[q];
         for (uint64_t i = 0; i < e; i++) { double d = x[i]; x[c] = d; c += d == d; }
-        double t = c < 8 ? pbs_short(x, c) : pbs(x, nullptr, c);
+        double t = xsum1(x, c);
         out[q] = !avg ? t : c ? t / (double)c : nanf64();
       }
     }

@@ -6,6 +6,7 @@
 // a group visited in ascending order (so float sums add in row order), for any thread count.
 #include "group/hpart.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 #include <stdlib.h>
 
 uint8_t grp_hpart_off = 0;
@@ -153,8 +154,7 @@ static inline bool fval(const HPart* h, uint64_t v, double* o) {
   return true;
 }
 // float sums and averages of a partition's keys s0.. (w of them): the non-null values laid out
-// key after key in row order and each key's added by the library's blocked sum; false for a
-// key of 2^20 values or more (the sum goes in chunks then) or when memory runs out
+// key after key and each key's summed exactly; false when memory runs out
 struct FsumBuf { uint32_t* at; double* v; uint64_t cap; };
 static bool dsums(HPart* h, uint32_t p, uint64_t s0, uint64_t w, FsumBuf* b) {
   uint32_t lo = h->off[p], hi = h->off[p + 1];
@@ -171,7 +171,6 @@ static bool dsums(HPart* h, uint32_t p, uint64_t s0, uint64_t w, FsumBuf* b) {
     if (fval(h, h->eval[e], &x)) b->at[h->ent[e].key - (uint64_t)h->mn - s0 + 1]++;
   for (uint64_t q = 0; q < w; q++) {
     uint32_t c = b->at[q + 1];
-    if (c >= (1u << 20)) return false;
     S->iacc[s0 + q] = c;
     b->at[q + 1] = b->at[q] + c;
   }
@@ -179,7 +178,7 @@ static bool dsums(HPart* h, uint32_t p, uint64_t s0, uint64_t w, FsumBuf* b) {
     if (fval(h, h->eval[e], &x)) b->v[b->at[h->ent[e].key - (uint64_t)h->mn - s0]++] = x;
   for (uint64_t q = 0, o = 0; q < w; q++) {
     uint64_t c = (uint64_t)S->iacc[s0 + q];
-    S->facc[s0 + q] = pbs_serial(b->v + o, nullptr, c);
+    S->facc[s0 + q] = xsum1(b->v + o, c);
     o += c;
   }
   return true;

@@ -7,9 +7,13 @@
 // The partitions are cut into blocks whose bounds depend only on the partitions' sizes and the
 // group count; each thread takes a run of blocks. Exact aggregates (counts, integer sums,
 // minimums, maximums, first and last rows) have one accumulator per thread, combined after;
-// float sums have one per block, added in block order, so their bits never depend on the
-// thread count.
+// float sums are exact (each group's an exact accumulator per thread; a block's values split
+// into two levels of exact float sums per group on the way), so their bits depend neither on
+// the thread count nor on the partitions' order, and equal the word `sum` over the groups.
+// The aggregates and their codes are the table's (agtab.h); each kernel step is its step.
 #include "group/group.h"
+#include "group/agtab.h"
+#include "runtime/xsum.h"
 #include "arith/simd.h"
 #include "runtime/err.h"
 #include "runtime/par.h"
@@ -21,9 +25,8 @@
 
 namespace {
 
-// aggregate codes, as the library passes them: sum (nulls skipped), count of items that are
-// not null, minimum and maximum (nulls skipped), first and last item of each group
-enum : int64_t { PA_SUM, PA_NN, PA_MIN, PA_MAX, PA_FIRST, PA_LAST, PA_N };
+// the kernel steps are the table's: ST_ADD sum (nulls skipped), ST_COUNT count of items not
+// null (an average's count), ST_MIN and ST_MAX (nulls skipped), ST_FIRST and ST_LAST rows
 
 union Slot { int64_t j; double f; };
 
@@ -46,10 +49,51 @@ struct Job {
   Slot* acc;               // thread t at t*per: counts, one row per aggregate, each ng slots,
                            // then room for four copies of one row (FOUR groups at most)
   uint64_t per;
-  Slot* fs;                // float sums: aggregate o, block b at fs[(fso[o]*nblk + b)*ng]
   const int64_t* fso;      // index among the float sums, or -1
+  int64_t nfs;
+  XAcc* xa;                // float sum f of thread t: group g's exact sum at xa[(t*nfs + f)*ng + g]
+  double* lv;              // and its block's two levels at lv[((t*nfs + f)*2 + l)*ng + g]
   int bad;
 };
+
+// A block's float sums by group, exactly: with |x| < 2^34 u for every value (u from the
+// block's largest exponent), x rounded to a multiple h of u leaves r = x - h exactly, and r
+// rounded to a multiple g of u 2^-35 leaves r - g exactly; a block's h (and its g) of one group,
+// at most 2^18 of them, add up exactly in floats, and go into the group's exact sum at the end
+// of the block, with what is left of a value past the two levels. Infinities and magnitudes
+// near the ends of the range go in one by one; NaN is skipped.
+template <class KF> static void fsum_block(KF key, const double* v, uint64_t n, uint64_t ng, double* l1, double* l2,
+                                           XAcc* X) {
+  uint64_t top = 0;
+  for (uint64_t i = 0; i < n; i++) {
+    uint64_t b;
+    memcpy(&b, v + i, 8);
+    b &= 0x7fffffffffffffffull;
+    top = b > top && b <= 0x7ff0000000000000ull ? b : top;
+  }
+  int e = (int)(top >> 52);
+  if (e == 0x7ff || e < 60 || e > 1990) {
+    for (uint64_t i = 0; i < n; i++)
+      if (v[i] == v[i]) xs_add1(&X[key(i)], v[i]);
+    return;
+  }
+  int ue = e - 1023 + 1 - 34;
+  const double C1 = ldexp(1.5, ue + 52), C2 = ldexp(1.5, ue - 35 + 52);
+  for (uint64_t i = 0; i < n; i++) {
+    double x = v[i];
+    if (x != x) continue;
+    uint64_t k = key(i);
+    double h = (x + C1) - C1, r = x - h, g = (r + C2) - C2;
+    r -= g;
+    l1[k] += h, l2[k] += g;
+    if (r != 0) xs_add1(&X[k], r);
+  }
+  for (uint64_t k = 0; k < ng; k++) {
+    if (l1[k] != 0) xs_add1(&X[k], l1[k]);
+    if (l2[k] != 0) xs_add1(&X[k], l2[k]);
+    l1[k] = l2[k] = 0.0;
+  }
+}
 
 struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 template <class T> struct Key {
@@ -62,7 +106,7 @@ template <class T> struct Key {
 static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
   if (t == T_FLOAT) {
     const double* v = (const double*)src;
-    if (op == PA_SUM) {  // running sum k takes the items at i with i mod 8 = k
+    if (op == ST_ADD) {  // running sum k takes the items at i with i mod 8 = k
       v2f64 l[4] = {splat_f64(0), splat_f64(0), splat_f64(0), splat_f64(0)}, z = splat_f64(0);
       uint64_t i = 0;
       for (; i + 8 <= n; i += 8)
@@ -73,7 +117,7 @@ static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
       a->f += ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
       return true;
     }
-    if (op == PA_NN) {
+    if (op == ST_COUNT) {
       v2i64 c = splat_i64(0);
       uint64_t i = 0;
       for (; i + 2 <= n; i += 2) { v2f64 x = ld_f64(v + i); c -= (v2i64)(x == x); }
@@ -82,15 +126,15 @@ static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
       a->j += r;
       return true;
     }
-    if (op == PA_MIN) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] < m ? v[i] : m; a->f = m; return true; }
-    if (op == PA_MAX) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->f = m; return true; }
+    if (op == ST_MIN) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] < m ? v[i] : m; a->f = m; return true; }
+    if (op == ST_MAX) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->f = m; return true; }
   } else if (t == T_LONG) {
     const int64_t* v = (const int64_t*)src;
-    if (op == PA_SUM || op == PA_NN) {  // nulls masked out (sum) or counted (subtracted)
+    if (op == ST_ADD || op == ST_COUNT) {  // nulls masked out (sum) or counted (subtracted)
       v2u64 c0 = (v2u64)splat_i64(0), c1 = c0;
       v2i64 nj = splat_i64(NJ);
       uint64_t i = 0;
-      bool sum = op == PA_SUM;
+      bool sum = op == ST_ADD;
       for (; i + 4 <= n; i += 4) {
         v2i64 x = ld_i64(v + i), y = ld_i64(v + i + 2), mx = veq64(x, nj), my = veq64(y, nj);
         if (sum) c0 += (v2u64)(x & ~mx), c1 += (v2u64)(y & ~my);
@@ -102,8 +146,8 @@ static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
       a->j = (int64_t)((uint64_t)a->j + (uint64_t)r);
       return true;
     }
-    if (op == PA_MIN) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) { int64_t x = v[i] == NJ ? WJ : v[i]; m = x < m ? x : m; } a->j = m; return true; }
-    if (op == PA_MAX) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->j = m; return true; }
+    if (op == ST_MIN) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) { int64_t x = v[i] == NJ ? WJ : v[i]; m = x < m ? x : m; } a->j = m; return true; }
+    if (op == ST_MAX) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->j = m; return true; }
   }
   return false;
 }
@@ -115,28 +159,28 @@ static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slo
   if (t == T_FLOAT) {
     const double* v = (const double*)src;
     switch (op) {
-      case PA_SUM: for (uint64_t i = 0; i < n; i++) a[key(i)].f += v[i] == v[i] ? v[i] : 0.0; return;
-      case PA_NN: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] == v[i]; return;
-      case PA_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] < s.f) s.f = v[i]; } return;
-      case PA_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.f) s.f = v[i]; } return;
+      case ST_ADD: for (uint64_t i = 0; i < n; i++) a[key(i)].f += v[i] == v[i] ? v[i] : 0.0; return;
+      case ST_COUNT: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] == v[i]; return;
+      case ST_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] < s.f) s.f = v[i]; } return;
+      case ST_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.f) s.f = v[i]; } return;
     }
   } else if (t == T_LONG) {
     const int64_t* v = (const int64_t*)src;
     switch (op) {
-      case PA_SUM:
+      case ST_ADD:
         for (uint64_t i = 0; i < n; i++) {
           Slot& s = a[key(i)];
           s.j = (int64_t)((uint64_t)s.j + (uint64_t)(v[i] == NJ ? 0 : v[i]));
         }
         return;
-      case PA_NN: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] != NJ; return;
-      case PA_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; int64_t x = v[i] == NJ ? WJ : v[i]; if (x < s.j) s.j = x; } return;
-      case PA_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.j) s.j = v[i]; } return;
+      case ST_COUNT: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] != NJ; return;
+      case ST_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; int64_t x = v[i] == NJ ? WJ : v[i]; if (x < s.j) s.j = x; } return;
+      case ST_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.j) s.j = v[i]; } return;
     }
   }
-  if (op == PA_FIRST) {
+  if (op == ST_FIRST) {
     for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (s.j < 0) s.j = g0 + (int64_t)i; }
-  } else if (op == PA_LAST) {
+  } else if (op == ST_LAST) {
     for (uint64_t i = 0; i < n; i++) a[key(i)].j = g0 + (int64_t)i;
   }
 }
@@ -159,7 +203,7 @@ template <class KF>
 static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, uint64_t ng,
                        Slot* sc, Slot* a, bool* bad) {
   bool f = t == T_FLOAT;
-  if (op != -1 && !((t == T_LONG || f) && (op == PA_SUM || op == PA_NN))) return false;
+  if (op != -1 && !((t == T_LONG || f) && (op == ST_ADD || op == ST_COUNT))) return false;
   Slot* c[4] = {sc, sc + ng, sc + 2 * ng, sc + 3 * ng};
   memset(sc, 0, 4 * ng * sizeof(Slot));  // zero bits are 0.0 too
   const int64_t* vj = (const int64_t*)src;
@@ -172,11 +216,11 @@ static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, u
       c[0][clamp(i)].j++, c[1][clamp(i + 1)].j++, c[2][clamp(i + 2)].j++, c[3][clamp(i + 3)].j++;
     for (; i < n; i++) c[0][clamp(i)].j++;
     *bad = b;
-  } else if (f && op == PA_SUM) run4(key, n, c, [&](Slot& s, uint64_t i) { s.f += vf[i] == vf[i] ? vf[i] : 0.0; });
+  } else if (f && op == ST_ADD) run4(key, n, c, [&](Slot& s, uint64_t i) { s.f += vf[i] == vf[i] ? vf[i] : 0.0; });
   else if (f) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vf[i] == vf[i]; });
-  else if (op == PA_SUM) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j = (int64_t)((uint64_t)s.j + (uint64_t)(vj[i] == NJ ? 0 : vj[i])); });
+  else if (op == ST_ADD) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j = (int64_t)((uint64_t)s.j + (uint64_t)(vj[i] == NJ ? 0 : vj[i])); });
   else run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vj[i] != NJ; });
-  if (f && op == PA_SUM)
+  if (f && op == ST_ADD)
     for (uint64_t g = 0; g < ng; g++) a[g].f += (c[0][g].f + c[1][g].f) + (c[2][g].f + c[3][g].f);
   else
     for (uint64_t g = 0; g < ng; g++)
@@ -184,7 +228,7 @@ static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, u
   return true;
 }
 
-template <class KF> static void block_run(Job* j, KF key, const Block& b, uint32_t bi, Slot* acc) {
+template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_t th, Slot* acc) {
   uint64_t n = b.e - b.a, ng = j->ng;
   int64_t g0 = (int64_t)((uint64_t)b.p << 32 | b.a);
   // the rows counted by group, a key outside the groups counted in group 0 and marked
@@ -205,8 +249,10 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, uint32
     v += (uint64_t)b.a * (t == T_INT ? 4 : 8);
     Slot* a = acc + (1 + o) * ng;
     if (j->fso[o] >= 0) {
-      a = j->fs + ((uint64_t)j->fso[o] * j->nblk + bi) * ng;
-      for (uint64_t g = 0; g < ng; g++) a[g].f = 0.0;
+      uint64_t f = (uint64_t)th * (uint64_t)j->nfs + (uint64_t)j->fso[o];
+      double* l = j->lv + f * 2 * ng;
+      fsum_block(key, (const double*)(const void*)v, n, ng, l, l + ng, j->xa + f * ng);
+      continue;
     }
     if (!sc || !block_four(j->op[o], t, key, v, n, ng, sc, a, &bad)) block_op(j->op[o], t, key, v, n, a, g0);
   }
@@ -220,10 +266,10 @@ static void slot_init(const Job* j, Slot* acc) {
     Slot s;
     int64_t op = j->op[o];
     bool f = j->vt[o] == T_FLOAT;
-    if (op == PA_MIN) f ? (void)(s.f = INFINITY) : (void)(s.j = WJ);
-    else if (op == PA_MAX) f ? (void)(s.f = -INFINITY) : (void)(s.j = -WJ);
-    else if (op == PA_FIRST || op == PA_LAST) s.j = -1;
-    else if (op == PA_SUM && f) s.f = 0.0;
+    if (op == ST_MIN) f ? (void)(s.f = INFINITY) : (void)(s.j = WJ);
+    else if (op == ST_MAX) f ? (void)(s.f = -INFINITY) : (void)(s.j = -WJ);
+    else if (op == ST_FIRST || op == ST_LAST) s.j = -1;
+    else if (op == ST_ADD && f) s.f = 0.0;
     else s.j = 0;
     for (uint64_t g = 0; g < ng; g++) a[g] = s;
   }
@@ -233,16 +279,19 @@ static void run_slice(void* c, int32_t t) {
   Job* j = (Job*)c;
   Slot* acc = j->acc + (uint64_t)t * j->per;
   slot_init(j, acc);
+  uint64_t nx = (uint64_t)j->nfs * j->ng;
+  for (uint64_t q = 0; q < nx; q++) xs_zero(&j->xa[(uint64_t)t * nx + q]);
+  for (uint64_t q = 0; q < 2 * nx; q++) j->lv[(uint64_t)t * 2 * nx + q] = 0.0;
   uint32_t b0 = (uint32_t)((uint64_t)j->nblk * (uint64_t)t / (uint64_t)j->T);
   uint32_t b1 = (uint32_t)((uint64_t)j->nblk * (uint64_t)(t + 1) / (uint64_t)j->T);
   for (uint32_t b = b0; b < b1 && !__atomic_load_n(&j->bad, __ATOMIC_RELAXED); b++) {
     const Block& k = j->blk[b];
-    if (!j->key) block_run(j, OneKey{0}, k, b, acc);
-    else if (!j->kw[k.p]) block_run(j, OneKey{(uint64_t)j->kc[k.p]}, k, b, acc);
-    else if (j->kw[k.p] == 8) block_run(j, Key<int64_t>{(const int64_t*)j->key[k.p] + k.a}, k, b, acc);
-    else if (j->kw[k.p] == 4) block_run(j, Key<int32_t>{(const int32_t*)j->key[k.p] + k.a}, k, b, acc);
-    else if (j->kw[k.p] == 2) block_run(j, Key<int16_t>{(const int16_t*)j->key[k.p] + k.a}, k, b, acc);
-    else block_run(j, Key<int8_t>{(const int8_t*)j->key[k.p] + k.a}, k, b, acc);
+    if (!j->key) block_run(j, OneKey{0}, k, t, acc);
+    else if (!j->kw[k.p]) block_run(j, OneKey{(uint64_t)j->kc[k.p]}, k, t, acc);
+    else if (j->kw[k.p] == 8) block_run(j, Key<int64_t>{(const int64_t*)j->key[k.p] + k.a}, k, t, acc);
+    else if (j->kw[k.p] == 4) block_run(j, Key<int32_t>{(const int32_t*)j->key[k.p] + k.a}, k, t, acc);
+    else if (j->kw[k.p] == 2) block_run(j, Key<int16_t>{(const int16_t*)j->key[k.p] + k.a}, k, t, acc);
+    else block_run(j, Key<int8_t>{(const int8_t*)j->key[k.p] + k.a}, k, t, acc);
   }
 }
 
@@ -274,18 +323,18 @@ static K part_agg(K x, bool* lim) {
   if (!ok || ng < 1 || ng > (1 << 22) || !int_vec(tp(rows)) || (tp(keys) != T_LIST && !int_vec(tp(keys))) ||
       tp(cols) != T_LIST || !int_vec(tp(oc)) || !int_vec(tp(ops)) || nn(oc) != nn(ops))
     return 0;
-  uint32_t P = nn(rows), nop = nn(ops), nc = nn(cols);
+  uint32_t P = nn(rows), nreq = nn(ops), nc = nn(cols);
   bool keyed = nn(keys) > 0, one = int_vec(tp(keys));  // one: a group per partition
   if (!P || (keyed ? nn(keys) != P : ng != 1)) return 0;
   uint64_t total = 0;
-  std::vector<int64_t> rn(P), op(nop);
+  std::vector<int64_t> rn(P);
   for (uint32_t p = 0; p < P; p++) {
     rn[p] = item_long(rows, p);
     if (rn[p] < 0 || rn[p] >> 32) return 0;
     total += (uint64_t)rn[p];
   }
   // every column a list of one vector per partition, of one type and the partition's rows
-  std::vector<const void*> kp(keyed ? P : 0), src((uint64_t)nop * P);
+  std::vector<const void*> kp(keyed ? P : 0), src;
   std::vector<uint8_t> kw(keyed ? P : 0);
   std::vector<int64_t> kc(keyed ? P : 0);
   for (uint32_t p = 0; p < P && keyed; p++) {
@@ -300,25 +349,35 @@ static K part_agg(K x, bool* lim) {
     if (!int_vec(t) || nn(k) != (uint64_t)rn[p]) return 0;
     kp[p] = pG(k), kw[p] = (uint8_t)(1 << (t - T_BYTE));
   }
-  std::vector<int> vt(nop);
-  std::vector<int64_t> fso(nop, -1);
+  // each aggregate asked for, as the table's code, through its kernel steps (an average's sum
+  // and count of values; a count the rows); declined through the table
+  std::vector<int64_t> op, fso, code(nreq), at(nreq);
+  std::vector<int> vt;
   int64_t nfs = 0;
-  for (uint32_t o = 0; o < nop; o++) {
-    int64_t c = item_long(oc, o);
-    op[o] = item_long(ops, o);
-    if (c < 0 || c >= nc || op[o] < 0 || op[o] >= PA_N) return 0;
+  for (uint32_t q = 0; q < nreq; q++) {
+    int64_t c = item_long(oc, q);
+    code[q] = item_long(ops, q);
+    if (c < 0 || c >= nc || code[q] < 0 || code[q] >= AG_N) return 0;
     K cl = pK(cols)[c];
     if (tp(cl) != T_LIST || nn(cl) != P) return 0;
     int t = tp(pK(cl)[0]);
-    if (!(t == T_LONG || t == T_FLOAT || (t == T_INT && (op[o] == PA_FIRST || op[o] == PA_LAST)))) return 0;
+    if (!ag_takes((int)code[q], EN_PAGG, t)) return 0;
     for (uint32_t p = 0; p < P; p++) {
       K v = pK(cl)[p];
       if (tp(v) != t || nn(v) != (uint64_t)rn[p]) return 0;
-      src[(uint64_t)o * P + p] = pG(v);
     }
-    vt[o] = t;
-    if (t == T_FLOAT && op[o] == PA_SUM) fso[o] = nfs++;
+    at[q] = (int64_t)op.size();
+    if (code[q] == AG_COUNT) continue;
+    int st = ag_tab[code[q]].step;
+    for (int h = 0; h < (st == ST_ADDN ? 2 : 1); h++) {
+      int64_t k = st == ST_ADDN ? (h ? ST_COUNT : ST_ADD) : st;
+      op.push_back(k), vt.push_back(t);
+      fso.push_back(t == T_FLOAT && k == ST_ADD ? nfs++ : -1);
+      for (uint32_t p = 0; p < P; p++) src.push_back(pG(pK(cl)[p]));
+    }
   }
+  uint32_t nop = (uint32_t)op.size();
+  // src by kernel step then partition
   // many groups to few rows: the accumulators would cost more than the rows (the hash grouping
   // of the general way does better)
   if (keyed && !one && ng > (int64_t)FOUR && (uint64_t)ng > total / 4) return 0;
@@ -333,17 +392,22 @@ static K part_agg(K x, bool* lim) {
     }
   uint64_t nblk = blk.size(), per = (1 + nop + ((uint64_t)ng <= FOUR && keyed ? 4 : 0)) * (uint64_t)ng;
   const uint64_t CAP = (uint64_t)1 << 25;  // slots of accumulators (256 MB)
-  if (nblk * nfs * (uint64_t)ng > CAP || per > CAP) return 0;
+  // exact float sums: a block holds 2^18 rows at most (4,096 groups), and each thread an exact
+  // accumulator a group
+  const uint64_t XB = sizeof(XAcc) / sizeof(Slot) + 2;
+  if (nfs && (B > (1u << 18) || nfs * (uint64_t)ng * XB > CAP)) return 0;
+  if (per > CAP) return 0;
   int32_t T = par_thread_count(total);
   if ((uint64_t)T > nblk) T = nblk ? (int32_t)nblk : 1;
-  while (T > 1 && (per * (uint64_t)T > CAP || per * (uint64_t)T > total)) T--;
+  while (T > 1 && ((per + nfs * (uint64_t)ng * XB) * (uint64_t)T > CAP || per * (uint64_t)T > total)) T--;
   Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
-  Slot* fs = nfs ? (Slot*)malloc(nblk * nfs * (uint64_t)ng * sizeof(Slot)) : 0;
-  if (!acc || (nfs && !fs)) { free(acc), free(fs); *lim = true; return 0; }
+  XAcc* xa = nfs ? (XAcc*)malloc((uint64_t)T * nfs * (uint64_t)ng * sizeof(XAcc)) : 0;
+  double* lv = nfs ? (double*)malloc((uint64_t)T * nfs * 2 * (uint64_t)ng * 8) : 0;
+  if (!acc || (nfs && (!xa || !lv))) { free(acc), free(xa), free(lv); *lim = true; return 0; }
   Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), kc.data(), vt.data(),
-           op.data(), src.data(), blk.data(), acc, per, fs, fso.data(), 0};
+           op.data(), src.data(), blk.data(), acc, per, fso.data(), nfs, xa, lv, 0};
   par_run(T, run_slice, &j);
-  if (j.bad) { free(acc), free(fs); return 0; }
+  if (j.bad) { free(acc), free(xa), free(lv); return 0; }
   // thread 0's accumulators take the others' in thread order
   for (int32_t t = 1; t < T; t++) {
     Slot* s = acc + (uint64_t)t * per;
@@ -351,31 +415,31 @@ static K part_agg(K x, bool* lim) {
     for (uint32_t o = 0; o < nop; o++) {
       Slot *d = acc + (1 + o) * (uint64_t)ng, *e = s + (1 + o) * (uint64_t)ng;
       bool f = vt[o] == T_FLOAT;
+      if (fso[o] >= 0) {
+        XAcc *xd = xa + (uint64_t)fso[o] * ng, *xe = xa + ((uint64_t)t * nfs + fso[o]) * ng;
+        for (uint64_t g = 0; g < (uint64_t)ng; g++) xs_merge(&xd[g], &xe[g]);
+        continue;
+      }
       for (uint64_t g = 0; g < (uint64_t)ng; g++) switch (op[o]) {
-          case PA_SUM: if (!f) d[g].j = (int64_t)((uint64_t)d[g].j + (uint64_t)e[g].j); break;
-          case PA_NN: d[g].j += e[g].j; break;
-          case PA_MIN: if (f ? e[g].f < d[g].f : e[g].j < d[g].j) d[g] = e[g]; break;
-          case PA_MAX: if (f ? e[g].f > d[g].f : e[g].j > d[g].j) d[g] = e[g]; break;
-          case PA_FIRST: if (d[g].j < 0) d[g] = e[g]; break;
-          case PA_LAST: if (e[g].j >= 0) d[g] = e[g]; break;
+          case ST_ADD: if (!f) d[g].j = (int64_t)((uint64_t)d[g].j + (uint64_t)e[g].j); break;
+          case ST_COUNT: d[g].j += e[g].j; break;
+          case ST_MIN: if (f ? e[g].f < d[g].f : e[g].j < d[g].j) d[g] = e[g]; break;
+          case ST_MAX: if (f ? e[g].f > d[g].f : e[g].j > d[g].j) d[g] = e[g]; break;
+          case ST_FIRST: if (d[g].j < 0) d[g] = e[g]; break;
+          case ST_LAST: if (e[g].j >= 0) d[g] = e[g]; break;
         }
     }
   }
-  K r = an(1 + nop, T_LIST);
-  K c = an((uint32_t)ng, T_LONG);
-  memcpy(pJ(c), acc, (uint64_t)ng * 8);
-  pK(r)[0] = c;
+  // each kernel step's vector, then each aggregate's from them
+  std::vector<K> kv(nop);
   for (uint32_t o = 0; o < nop; o++) {
     bool f = vt[o] == T_FLOAT;
-    K v = an((uint32_t)ng, f && op[o] != PA_NN ? T_FLOAT : T_LONG);
+    K v = an((uint32_t)ng, f && op[o] != ST_COUNT ? T_FLOAT : T_LONG);
     Slot* d = acc + (1 + o) * (uint64_t)ng;
-    if (fso[o] >= 0) {  // the blocks' float sums in block order
-      for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = 0.0;
-      for (uint64_t b = 0; b < nblk; b++) {
-        const Slot* s = fs + ((uint64_t)fso[o] * nblk + b) * ng;
-        for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] += s[g].f;
-      }
-    } else if (op[o] == PA_FIRST || op[o] == PA_LAST) {  // the item at the row found
+    if (fso[o] >= 0) {  // the exact sums rounded
+      XAcc* x = xa + (uint64_t)fso[o] * ng;
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = xs_round(&x[g]);
+    } else if (op[o] == ST_FIRST || op[o] == ST_LAST) {  // the item at the row found
       for (uint64_t g = 0; g < (uint64_t)ng; g++) {
         int64_t q = d[g].j;
         const uint8_t* sv = q < 0 ? 0 : (const uint8_t*)src[(uint64_t)o * P + ((uint64_t)q >> 32)];
@@ -386,10 +450,33 @@ static K part_agg(K x, bool* lim) {
       }
     } else {
       memcpy(pG(v), d, (uint64_t)ng * 8);
+      // a float minimum or maximum is never -0.0
+      if (f && (op[o] == ST_MIN || op[o] == ST_MAX))
+        for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] += 0.0;
     }
-    pK(r)[1 + o] = v;
+    kv[o] = v;
   }
-  free(acc), free(fs);
+  K r = an(1 + nreq, T_LIST);
+  K c = an((uint32_t)ng, T_LONG);
+  memcpy(pJ(c), acc, (uint64_t)ng * 8);
+  pK(r)[0] = c;
+  for (uint32_t q = 0; q < nreq; q++) {
+    K v;
+    if (code[q] == AG_COUNT) v = mR(c);
+    else if (code[q] == AG_AVG) {  // the sum over the count of values (0n for none)
+      K s = kv[at[q]], n = kv[at[q] + 1];
+      v = an((uint32_t)ng, T_FLOAT);
+      bool fl = tp(s) == T_FLOAT;
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) {
+        int64_t m = pJ(n)[g];
+        double t = fl ? pF(s)[g] : (double)pJ(s)[g];
+        pF(v)[g] = m ? t / (double)m : nanf64();
+      }
+    } else v = mR(kv[at[q]]);
+    pK(r)[1 + q] = v;
+  }
+  for (uint32_t o = 0; o < nop; o++) m0(kv[o]);
+  free(acc), free(xa), free(lv);
   return r;
 }
 

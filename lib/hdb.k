@@ -138,10 +138,10 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
 / accumulators, the group keys the enumeration's indexes (into one domain: dense, bounded by
 / its size); the groups met, in the order of their keys, are the result. Enumerated columns
 / are read as their indexes (first and last of them only). Q.PDN 0 turns it off; else Q.PD.
-/ Q.PDO: the kernel's codes each aggregate takes (0 sum, 1 count of items not null, 2 min,
-/ 3 max, 4 first, 5 last; count is the rows of the group, avg a sum over a count)
+/ Q.PDO: the aggregates the kernel takes, each with its code in the engine's table of
+/ aggregates (count is the rows of the group)
 Q.PDN:1
-Q.PDO:`sum`count`min`max`first`last`avg!(,0;!0;,2;,3;,4;,5;0 1)
+Q.PDO:{n:x`name;c:x`code;a:`sum`count`min`max`first`last`avg;a!{[n;c;f]$[f~`count;!0;,c n?f]}[n;c]'a}`agl 0
 Q.pdn:{[p;J;b;a]ok:Q.PDN&(0<#J)&(`m~@a)&(b~0b)|`m~@b;ok:$[ok;0<#a;0]
  ok:$[ok;&/Q.pda[p`c]'.a;0];ok:$[ok;$[`m~@b;$[1=#b;Q.pdk[p;J;*.b];0];1];0]
  $[ok;Q.pd1[p;J;b;a];Q.PD]}
@@ -164,7 +164,7 @@ Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
 / the aggregates from the kernel's results r (s: where each one's start), the groups met
 / (rows counted) in the order of their symbols dm
 Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
- y:{[c;r;f;s]$[f~`count;c;f~`avg;r[s]%r s+1;r s]}[c;r]'[f;S 6]
+ y:{[c;r;f;s]$[f~`count;c;r s]}[c;r]'[f;S 6]
  y:{[v;dv;m;f;x;y]d:dv v?x;$[(f in`first`last)&~^d;(m d)y;y]}[v;dv;m]'[f;x;y]
  $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
 

@@ -12,7 +12,7 @@ enum : uint32_t { XS_NORM = 1024, XS_PAR = 1u << 20 };
 
 void xs_zero(XAcc* a) {
   memset(a->l, 0, sizeof a->l);
-  a->pend = 0, a->pinf = a->ninf = 0, a->lo = XS_LIMBS, a->hi = 0;
+  a->pend = 0, a->pinf = a->ninf = a->nan = 0, a->lo = XS_LIMBS, a->hi = 0;
 }
 
 // carries moved up over the touched limbs: each below 2^32 but the top one, which keeps the sign
@@ -51,6 +51,7 @@ static inline void add_run(XAcc* a, int64_t* l, const double* x, uint64_t n, uin
     memcpy(&b, x + i, 8);
     if (__builtin_expect(((b >> 52) & 0x7ff) == 0x7ff, 0)) {  // infinities recorded, NaN skipped
       if (!(b & 0xfffffffffffffull)) (b >> 63 ? a->ninf : a->pinf) = 1;
+      else a->nan = 1;
       continue;
     }
     step(l, b, lo, hi);
@@ -155,7 +156,7 @@ void xs_merge(XAcc* a, const XAcc* b) {
     a->pend = 1;
     norm(a);
   }
-  a->pinf |= b->pinf, a->ninf |= b->ninf;
+  a->pinf |= b->pinf, a->ninf |= b->ninf, a->nan |= b->nan;
 }
 
 double xs_round(XAcc* a) {
@@ -199,27 +200,45 @@ double xs_round(XAcc* a) {
 enum : uint64_t { XS_CHUNK = 65536 };
 struct XsJob {
   const double* x;
+  const double* y;  // products of x and y, or x alone
   uint64_t n, chunks, next;
   XAcc* acc;
 };
 static void xs_job(void* p, int32_t t) {
   XsJob* j = (XsJob*)p;
   xs_zero(&j->acc[t]);
+  double pr[XS_BLK];
   for (uint64_t k; (k = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->chunks;) {
     uint64_t a = k * XS_CHUNK, b = a + XS_CHUNK < j->n ? a + XS_CHUNK : j->n;
-    xs_add(&j->acc[t], j->x + a, b - a);
+    if (!j->y) xs_add(&j->acc[t], j->x + a, b - a);
+    else
+      for (uint64_t i = a; i < b; i += XS_BLK) {
+        uint64_t e = i + XS_BLK < b ? i + XS_BLK : b;
+        for (uint64_t q = i; q < e; q++) pr[q - i] = j->x[q] * j->y[q];
+        xs_add(&j->acc[t], pr, e - i);
+      }
   }
 }
 
-double xsum(const double* x, uint64_t n) {
+static double xs_run(const double* x, const double* y, uint64_t n, bool* nan) {
   XAcc acc[64];
   uint64_t chunks = (n + XS_CHUNK - 1) / XS_CHUNK;
   int64_t T = n < XS_PAR ? 1 : par_threads_env();
   if (T > 64) T = 64;
   if ((uint64_t)T > chunks) T = (int64_t)(chunks ? chunks : 1);
-  XsJob j{x, n, chunks, 0, acc};
+  XsJob j{x, y, n, chunks, 0, acc};
   if (T > 1) par_run((int32_t)T, xs_job, &j);
   else xs_job(&j, 0);
   for (int64_t t = 1; t < T; t++) xs_merge(&acc[0], &acc[t]);
+  if (nan) *nan = acc[0].nan;
   return xs_round(&acc[0]);
+}
+double xsum(const double* x, uint64_t n, bool* nan) { return xs_run(x, nullptr, n, nan); }
+double xdot(const double* x, const double* y, uint64_t n, bool* nan) { return xs_run(x, y, n, nan); }
+
+double xsum1(const double* x, uint64_t n) {
+  XAcc a;
+  xs_zero(&a);
+  xs_add(&a, x, n);
+  return xs_round(&a);
 }

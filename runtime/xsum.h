@@ -10,6 +10,7 @@ struct XAcc {
   int64_t l[XS_LIMBS];  // limb j weighs 2^(32 j) units; not normalised between adds
   uint32_t pend;        // values added since the limbs were last normalised
   uint8_t pinf, ninf;   // an infinity of either sign was added
+  uint8_t nan;          // a NaN was met (and skipped)
   uint8_t lo, hi;       // limbs touched: [lo, hi] (lo > hi: none)
 };
 // the state of no value
@@ -24,6 +25,10 @@ void xs_merge(XAcc* a, const XAcc* b);
 // one sign of infinity was added or the sum rounds past the largest double; NaN when both
 // signs of infinity were added
 double xs_round(XAcc* a);
-// Exact sum of x[0..n), NaN skipped, on the pool for long inputs: the same bits at every
-// thread count. n = 0 gives 0.0.
-double xsum(const double* x, uint64_t n);
+// Exact sum of x[0..n), NaN skipped (*nan set when one was met), on the pool for long inputs:
+// the same bits at every thread count. n = 0 gives 0.0.
+double xsum(const double* x, uint64_t n, bool* nan = nullptr);
+// Exact sum of the rounded products x[i]*y[i] (the products as * gives them), NaN skipped.
+double xdot(const double* x, const double* y, uint64_t n, bool* nan = nullptr);
+// The same as xsum on the calling thread only (for the many short runs of grouped sums).
+double xsum1(const double* x, uint64_t n);

@@ -133,7 +133,7 @@
 > `ser r[`s]0 1 2 2500 4999
 0x4b4f52010800050000000000000038822da00fe9cc3fe59084cfae82e13f941f9f25e5d4d93f70142d77c2e4e63fe048f301a8c0cd3f
 > `ser ((sum r`s),sum r`av)
-0x4b4f52010800020000000000000014da77031e308640bce421b67bdc4240
+0x4b4f52010800020000000000000015da77031e308640bde421b67bdc4240
 -- trees of a group's values without an aggregate path, compiled and group by group
 > gl:3
 > K.TR:("2#{x@>x}f";"(max v)-min f";"{x+y}[v;f]";"$[1b;sum v;0]";"(sum v;count i)";"{x*y}[;2] f";"-v";"med f";"v@0";"(first v;last i)";"gl*v";"{(x;y)}[k2;v]";"`a`b!(sum v;max f)";"{x}'[v]";"#?k2")

@@ -3,7 +3,7 @@
 // symbol and short packed names among long ones), value types with nulls (long 0N, float NaN
 // and -0.0), several aggregates in one call and masks, against a reference built here (groups
 // in order of first selected row, float sums and averages exactly rounded by the exact
-// accumulators) and against the serial path for every aggregate it computes exactly; the same
+// accumulators, integer averages the exact integer sum rounded) and against the serial path for every aggregate it computes exactly; the same
 // bits at 1, 3 and all threads; through the builtin's form of several aggregates with a bool
 // mask; and the keys it leaves to the other paths.
 #include <gtest/gtest.h>
@@ -44,6 +44,7 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
   size_t C = cols.size();
   std::vector<std::vector<XAcc>> xs(C);
   std::vector<std::vector<int64_t>> ia(C), cn(C);
+  std::vector<std::vector<__int128>> isum(C);  // integer averages: the exact sum
   std::vector<int64_t> rc;
   for (size_t i = 0; i < k.size(); i++) {
     if (mask && !mask[i]) continue;
@@ -56,7 +57,7 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
         int a = cols[q].agg;
         xs[q].emplace_back(), xs[q].back() = XAcc{}, xs_zero(&xs[q].back());
         ia[q].push_back(a == AG_MIN ? (ff ? fb(INFINITY) : WJ) : a == AG_MAX ? (ff ? fb(-INFINITY) : -WJ) : 0);
-        cn[q].push_back(0);
+        cn[q].push_back(0), isum[q].push_back(0);
       }
     } else g = it->second;
     rc[g]++;
@@ -76,7 +77,7 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
         int64_t x = kat(pG(v), wcode(tp(v)), i);
         if (tp(v) == T_LONG && x == NJ) continue;
         if (a == AG_SUM) ia[q][g] = (int64_t)((uint64_t)ia[q][g] + (uint64_t)x);
-        else if (a == AG_AVG) xs_add1(&xs[q][g], (double)x), cn[q][g]++;
+        else if (a == AG_AVG) isum[q][g] += x, cn[q][g]++;
         else if (a == AG_MIN ? x < ia[q][g] : x > ia[q][g]) ia[q][g] = x;
       }
     }
@@ -87,7 +88,10 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
       int a = cols[q].agg;
       bool ff = tp(cols[q].v) == T_FLOAT;
       if (a == AG_COUNT) r.agg[q].push_back((uint64_t)rc[g]);
-      else if (a == AG_AVG) r.agg[q].push_back(fb(cn[q][g] ? xs_round(&xs[q][g]) / (double)cn[q][g] : NAN));
+      else if (a == AG_AVG) {
+        double sum = ff ? xs_round(&xs[q][g]) : (double)isum[q][g];
+        r.agg[q].push_back(fb(cn[q][g] ? sum / (double)cn[q][g] : NAN));
+      }
       else if (a == AG_SUM && ff) r.agg[q].push_back(fb(xs_round(&xs[q][g])));
       else r.agg[q].push_back((uint64_t)ia[q][g]);
     }
@@ -209,8 +213,8 @@ TEST_F(Radix, CasesAgainstReferenceAndSerial) {
 }
 
 // The builtin's form of several aggregates reaches the engine, a bool mask included, and
-// gives what the engine gives; with the engine off the other paths give the same keys, rows
-// and exact aggregates.
+// gives what the engine gives; with the engine off, each aggregate by the builtin's other paths
+// gives the same keys, rows and values.
 TEST_F(Radix, ThroughTheBuiltin) {
   std::mt19937_64 rng(5);
   uint64_t n = 120000;
@@ -234,11 +238,16 @@ TEST_F(Radix, ThroughTheBuiltin) {
     ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
     EXPECT_TRUE(mtc_(r, direct));
     gagg_radix_off = 1;
-    K o = gaggT(lst({mR(names), mR(keys), lst({mR(v1), mR(v2)}), mR(bm)}));
+    for (int q = 0; q < 2; q++) {
+      K o = gaggT(lst({ai(aggs[q]), mR(keys), mR(vals[q]), mR(bm)}));
+      ASSERT_TRUE(o && tp(o) == T_LIST && nn(o) == 3);
+      EXPECT_TRUE(mtc_(pK(o)[0], pK(direct)[0]));
+      EXPECT_TRUE(mtc_(pK(o)[2], pK(direct)[2]));
+      EXPECT_TRUE(mtc_(pK(o)[1], pK(pK(direct)[1])[q]));
+      m0(o);
+    }
     gagg_radix_off = 0;
-    ASSERT_TRUE(o && tp(o) == T_LIST && nn(o) == 3);
-    EXPECT_TRUE(mtc_(o, direct));
-    m0(o), m0(r), m0(direct);
+    m0(r), m0(direct);
   }
   m0(names), m0(keys), m0(v1), m0(v2), m0(bm), m0(by);
 }

@@ -1,0 +1,62 @@
+-- tmpdir
+-- One aggregate of the same rows gives the same bits on every route: a float sum or average
+-- is the exactly rounded sum of its values, whether alone, beside other aggregates, on the
+-- general route (QS.FP 0), over the word by group, in another order of the rows, in memory or
+-- partitioned, at every thread count (this file runs on 1, 3 and all threads); and no float
+-- minimum, maximum or sum is ever -0.0. Compared by serialised bytes.
+> same:{[x;y]$[(`ser x)~`ser y;1;0]}
+> n:200000
+> k:100!7*!n
+> v:@[(1%1+!n)*1000.0;0 700 1400 2100;:;(-1099511627776.0;1099511627776.0;0.1;1e-9)]
+> t:([]k:k;v:v;s:`$"s",/:$k;f:0.5*k;c:"abcdefghij"@10!k)
+-- a group holding -2^40, 2^40 and small values: alone, beside count, beside other aggregates,
+-- on the general route, the word over each group's values, those values reversed
+> a:0!select sum v by k from t
+> a[`v] 0
+79.09915575448885
+> b:0!select sum v,c:count v by k from t
+> e:0!select sum v,avg v,min v,mx:max v by k from t
+> QS.FP:0
+> g:0!select sum v,avg v by k from t
+> QS.FP:1
+> (same[a`v;b`v];same[a`v;e`v];same[a`v;g`v];same[e`v1;g`v1])
+1 1 1 1
+> (same[a`v;{sum v@&k=x}'a`k];same[a`v;{sum v@|&k=x}'a`k];same[e`v1;{avg v@|&k=x}'a`k])
+1 1 1
+-- by symbols, float keys and char keys (which the one pass declines), and on fewer rows
+> rt:{[q]q:qrw q;QS.FP::1;r:0!. q;QS.FP::0;h:0!. q;QS.FP::1;same[r;h]}
+> rt'("select sum v,avg v by s from t";"select sum v by f from t";"select sum v,avg v by c from t";"select sum v,avg v by k from 1000#t")
+1 1 1 1
+-- values whose magnitudes span the whole range, infinities, NaN and zeros of both signs
+> wd:([]k:8#0 1;v:1e300 1e-300 -1e300 0n -0.0 -0.0 0w 1.5)
+> rt'("select sum v,avg v,min v,max v by k from wd";"select sum v from wd")
+1 1
+> 0!select sum v,min v,max v by k from wd
+k v   v1     v2
+----------------
+0 0w  -1e300 0w
+1 1.5 0.0    1.5
+> `ser (sum -0.0 -0.0;min -0.0 -0.0;max 0n -0.0;avg -0.0 -0.0)
+0x4b4f5201080004000000000000000000000000000000000000000000000000000000000000000000000000000000
+-- partitioned: two partitions whose values cancel across them and hold -0.0; pagg, the other
+-- ways and the table read whole agree
+> SY:`a`b`c
+> wt:{[p;s;x]f:"db/",p,"/t/";`wcq ((f,".d";`s`px;-1;0);(f,"s";s;3;0);(f,"px";x;-1;0);("db/sym";SY;-1;0));}
+> wt["2021.01.01";0 1 2 0 1 2;(-0.0;-0.0;1099511627776.0;-0.0;-0.0;0.25)]
+> wt["2021.01.02";0 1 2 0 1;(-0.0;-0.0;-1099511627776.0;-0.0;-0.0)]
+> \l db
+> q:"select min px,max px,sum px,avg px by s from t"
+> d0:0!. qrw q
+> Q.PDN::0
+> d1:0!. qrw q
+> Q.PDN::1
+> w:0!t
+> d2:0!select min px,max px,sum px,avg px by s from w
+> (same[d0;d1];same[d0;d2])
+1 1
+> d0
+s px               px1             px2  px3
+-----------------------------------------------------------
+a 0.0              0.0             0.0  0.0
+b 0.0              0.0             0.0  0.0
+c -1099511627776.0 1099511627776.0 0.25 0.08333333333333333

@@ -45,7 +45,7 @@ struct RadixJob {
   uint32_t next;                 // partitions claimed
   int32_t bad;                   // a float value its column's unit cannot hold
   // the result: group g of slice t from gb[t]
-  uint64_t W, gb[65];
+  uint64_t W, wb[65], gb[65];  // slices of the bitmap's words of about as many groups each
   int32_t* rows;
   K kv;
   int32_t kt;
@@ -164,21 +164,39 @@ static void rx_part(void* c, int32_t) {
   }
 }
 
-static inline uint64_t rx_words(const RadixJob* j, int32_t t) { return rslice(j->W, t, j->T); }
-
-// the groups whose first rows lie in slice t of the bitmap, from group gb[t] on
+// the groups whose first rows lie in words wb[t] .. wb[t + 1] of the bitmap, from group gb[t]
+// on; a batch's keys and then its records are fetched ahead, their reads being far apart
 static void rx_out(void* c, int32_t t) {
   RadixJob* j = (RadixJob*)c;
   uint64_t g = j->gb[t];
   int kw = wcode(j->kt);
-  for (uint64_t w = rx_words(j, t), hi = rx_words(j, t + 1); w < hi; w++)
-    for (uint64_t b = j->firsts[w]; b; b &= b - 1, g++) {
-      uint64_t row = w * 64 + (uint64_t)__builtin_ctzll(b);
-      int64_t key = kat(j->keys, j->kw, row);
-      const uint8_t* d = j->tab + ((uint64_t)key - (uint64_t)j->min) * j->stride;
+  enum { NB = 32 };
+  uint64_t rb[NB];
+  const uint8_t* db[NB];
+  int64_t kb[NB];
+  uint64_t w = j->wb[t], hi = j->wb[t + 1], b = w < hi ? j->firsts[w] : 0;
+  for (;;) {
+    uint32_t m = 0;
+    while (m < NB && w < hi) {
+      if (!b) { if (++w < hi) b = j->firsts[w]; continue; }
+      rb[m++] = w * 64 + (uint64_t)__builtin_ctzll(b), b &= b - 1;
+    }
+    if (!m) break;
+    for (uint32_t e = 0; e < m; e++) {
+      __builtin_prefetch((const uint8_t*)j->keys + (rb[e] << j->kw));
+      if (j->ids) __builtin_prefetch(j->ids + rb[e]);
+    }
+    for (uint32_t e = 0; e < m; e++) {
+      kb[e] = kat(j->keys, j->kw, rb[e]);
+      db[e] = j->tab + ((uint64_t)kb[e] - (uint64_t)j->min) * j->stride;
+      __builtin_prefetch(db[e]), __builtin_prefetch(db[e] + j->stride - 1);
+    }
+    for (uint32_t e = 0; e < m; e++, g++) {
+      uint64_t row = rb[e];
+      const uint8_t* d = db[e];
       j->rows[g] = (int32_t)row;
       if (j->ids) pI(j->kv)[g] = j->ids[row];
-      else kput(j->kv, kw, g, key);
+      else kput(j->kv, kw, g, kb[e]);
       for (int q = 0; q < j->k; q++) {
         const uint8_t* acc = d + j->off[q];
         int64_t* oj = (int64_t*)j->out[q];
@@ -200,6 +218,7 @@ static void rx_out(void* c, int32_t t) {
         }
       }
     }
+  }
 }
 
 // a block of the heap of n bytes at least, 64-byte aligned at *p (0 when not obtained)
@@ -240,8 +259,14 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   // a record a slot stays within a few times the rows
   K codes = 0;
   if (kt == T_SYM) {
-    if (sym_slots(keys, T, &codes, &j.span)) return 0;
+    // a sample's names first: few names spread over the pool stay with the other paths
+    if (sym_range_names(keys) < gagg_radix_least / 2 || sym_slots(keys, T, &codes, &j.span)) return 0;
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.ids = pI(keys);
+    // the slots of names spread over the pool, renumbered densely: the tables then hold a
+    // record a group, and fewer partitions take them
+    uint64_t D = j.span;
+    if (j.span >= gagg_radix_least && !sym_dense(codes, T, gagg_radix_least, &D)) j.span = D;
+    else j.span = 0;
   } else {
     int64_t mn, mx;
     j.keys = pG(keys), j.kw = wcode(kt);
@@ -286,11 +311,14 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     par_run(T, rx_scatter, &j);
     par_run(T, rx_part, &j);
     if (j.bad) goto out;
+    // first rows crowd the early rows, so the slices split the groups, not the rows
     uint64_t G = 0;
-    for (int32_t t = 0; t < T; t++) {
-      j.gb[t] = G;
-      for (uint64_t w = rx_words(&j, t), hi = rx_words(&j, t + 1); w < hi; w++) G += (uint64_t)__builtin_popcountll(j.firsts[w]);
+    for (uint64_t w = 0; w < j.W; w++) G += (uint64_t)__builtin_popcountll(j.firsts[w]);
+    for (uint64_t w = 0, g = 0, t = 0; t < (uint64_t)T; t++) {
+      j.wb[t] = w, j.gb[t] = g;
+      for (uint64_t to = G * (t + 1) / (uint64_t)T; w < j.W && g < to; w++) g += (uint64_t)__builtin_popcountll(j.firsts[w]);
     }
+    j.wb[T] = j.W;
     K rows = an((uint32_t)G, T_INT), a = an((uint32_t)k, T_LIST);
     j.kv = an((uint32_t)G, kt), j.rows = pI(rows);
     for (int q = 0; q < k; q++) {

@@ -33,14 +33,20 @@ struct RadixJob {
   const uint8_t* mask;
   int32_t kind[RCOLS], vw[RCOLS], ush[RCOLS];  // vw: 0..3 integer widths, 4 float
   const void* vals[RCOLS];
-  uint32_t eoff[RCOLS], esz;     // each value's place in an entry (row, slot, values); its bytes
+  uint32_t eoff[RCOLS], esz;     // each value's place in an entry (u32 row, u16 slot in its
+                                 // partition, values); its bytes
   uint64_t off[RCOLS], stride;   // each accumulator's place in a slot's record; its bytes
-  int32_t shift;                 // a slot's partition: slot >> shift
+  int32_t shift;                 // a slot's partition: slot >> shift; its place in it: slot & lmask
+  uint32_t lmask;
   uint32_t P;
   uint32_t* cur;                 // T x P: entries of slice t in partition p, then their cursors
   uint64_t* poff;                // P + 1: each partition's first entry
   uint8_t* ent;                  // entries, partition-major, rows ascending in each
-  uint8_t* tab;                  // span records: u32 rows, u32 first row, accumulators
+  uint8_t* tab;                  // the groups' records, partition by partition: u32 rows, u32
+                                 // first row, accumulators
+  uint32_t* loc;                 // span: the record of each slot that has one
+  bool direct;                   // records by slot instead (no loc), for dense integer keys
+  uint32_t ngroups;              // records written
   uint64_t* firsts;              // a bit per row: the groups' first rows
   uint32_t next;                 // partitions claimed
   int32_t bad;                   // a float value its column's unit cannot hold
@@ -83,8 +89,9 @@ static void rx_scatter(void* c, int32_t t) {
     uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint8_t* d = j->ent + (uint64_t)cur[gb[e] >> j->shift]++ * j->esz;
-      uint32_t hd[2] = {r ? (uint32_t)r[e] : (uint32_t)(s + e), gb[e]};
-      memcpy(d, hd, 8);
+      uint32_t row = r ? (uint32_t)r[e] : (uint32_t)(s + e);
+      uint16_t sl = (uint16_t)(gb[e] & j->lmask);
+      memcpy(d, &row, 4), memcpy(d + 4, &sl, 2);
       dp[e] = d;
     }
     for (int q = 0; q < j->k; q++) {
@@ -101,36 +108,38 @@ static void rx_scatter(void* c, int32_t t) {
   }
 }
 
-// one column over m entries from d into the records rec of slots from base
-template <class VT, int KIND> static void rx_col(RadixJob* j, uint8_t* rec, uint32_t base, const uint8_t* d, uint32_t m, int q) {
+// one column over m entries from d into the records rec of a partition's slots
+template <class VT, int KIND> static void rx_col(RadixJob* j, uint8_t* rec, const uint8_t* d, uint32_t m, int q) {
   uint64_t st = j->stride, of = j->off[q];
   uint32_t es = j->esz, eo = j->eoff[q];
   int32_t ush = j->ush[q];
   for (uint32_t e = 0; e < m; e++, d += es) {
     VT x;
-    uint32_t sl;
-    memcpy(&x, d + eo, sizeof(VT)), memcpy(&sl, d + 4, 4);
-    mk_step<VT, KIND>(rec + (uint64_t)(sl - base) * st + of, x, ush, &j->bad);
+    uint16_t sl;
+    memcpy(&x, d + eo, sizeof(VT)), memcpy(&sl, d + 4, 2);
+    mk_step<VT, KIND>(rec + (uint64_t)sl * st + of, x, ush, &j->bad);
   }
 }
-template <int KIND> static void rx_vt(RadixJob* j, uint8_t* rec, uint32_t base, const uint8_t* d, uint32_t m, int q) {
+template <int KIND> static void rx_vt(RadixJob* j, uint8_t* rec, const uint8_t* d, uint32_t m, int q) {
   switch (j->vw[q]) {
-    case 0: rx_col<int8_t, KIND>(j, rec, base, d, m, q); break;
-    case 1: rx_col<int16_t, KIND>(j, rec, base, d, m, q); break;
-    case 2: rx_col<int32_t, KIND>(j, rec, base, d, m, q); break;
-    case 3: rx_col<int64_t, KIND>(j, rec, base, d, m, q); break;
-    default: rx_col<double, KIND>(j, rec, base, d, m, q);
+    case 0: rx_col<int8_t, KIND>(j, rec, d, m, q); break;
+    case 1: rx_col<int16_t, KIND>(j, rec, d, m, q); break;
+    case 2: rx_col<int32_t, KIND>(j, rec, d, m, q); break;
+    case 3: rx_col<int64_t, KIND>(j, rec, d, m, q); break;
+    default: rx_col<double, KIND>(j, rec, d, m, q);
   }
 }
 
-// the partitions claimed one by one: each one's records cleared, filled from its entries in
-// blocks (a block's entries stay in the cache for all columns), its groups' first rows marked
+// the partitions claimed one by one: each one's records cleared in the worker's own table,
+// filled from its entries in blocks (a block's entries stay in the cache for all columns), and
+// its groups' records copied out together, their places by slot in loc, their first rows marked
 static void rx_part(void* c, int32_t) {
   RadixJob* j = (RadixJob*)c;
+  uint8_t* rec = (uint8_t*)malloc((j->lmask + 1ull) * j->stride);
+  if (!rec) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
   for (uint32_t p; (p = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->P;) {
     uint32_t base = p << j->shift;
     uint64_t ns = std::min<uint64_t>(1ull << j->shift, j->span - base);
-    uint8_t* rec = j->tab + (uint64_t)base * j->stride;
     memset(rec, 0, ns * j->stride);
     for (int q = 0; q < j->k; q++) {
       if (j->kind[q] != MK_MIN && j->kind[q] != MK_MAX) continue;
@@ -141,27 +150,40 @@ static void rx_part(void* c, int32_t) {
       uint32_t m = (uint32_t)std::min<uint64_t>(e1 - e0, RB);
       const uint8_t* d = j->ent + e0 * j->esz;
       for (uint32_t e = 0; e < m; e++) {
-        uint32_t hd[2];
-        memcpy(hd, d + (uint64_t)e * j->esz, 8);
-        uint32_t* h = (uint32_t*)(rec + (uint64_t)(hd[1] - base) * j->stride);
-        if (!h[0]++) h[1] = hd[0];
+        uint32_t row;
+        uint16_t sl;
+        memcpy(&row, d + (uint64_t)e * j->esz, 4), memcpy(&sl, d + (uint64_t)e * j->esz + 4, 2);
+        uint32_t* h = (uint32_t*)(rec + (uint64_t)sl * j->stride);
+        if (!h[0]++) h[1] = row;
       }
       for (int q = 0; q < j->k; q++)
         switch (j->kind[q]) {
-          case MK_ISUM: rx_vt<MK_ISUM>(j, rec, base, d, m, q); break;
-          case MK_FSUM: rx_vt<MK_FSUM>(j, rec, base, d, m, q); break;
-          case MK_AVG: rx_vt<MK_AVG>(j, rec, base, d, m, q); break;
-          case MK_AVGN: rx_vt<MK_AVGN>(j, rec, base, d, m, q); break;
-          case MK_MIN: rx_vt<MK_MIN>(j, rec, base, d, m, q); break;
-          case MK_MAX: rx_vt<MK_MAX>(j, rec, base, d, m, q); break;
+          case MK_ISUM: rx_vt<MK_ISUM>(j, rec, d, m, q); break;
+          case MK_FSUM: rx_vt<MK_FSUM>(j, rec, d, m, q); break;
+          case MK_AVG: rx_vt<MK_AVG>(j, rec, d, m, q); break;
+          case MK_AVGN: rx_vt<MK_AVGN>(j, rec, d, m, q); break;
+          case MK_MIN: rx_vt<MK_MIN>(j, rec, d, m, q); break;
+          case MK_MAX: rx_vt<MK_MAX>(j, rec, d, m, q); break;
           default: break;
         }
     }
+    uint64_t g = base, w = j->stride / 8;
+    if (!j->direct) {
+      uint32_t G = 0;
+      for (uint64_t s = 0; s < ns; s++) G += ((const uint32_t*)(rec + s * j->stride))[0] != 0;
+      g = __atomic_fetch_add(&j->ngroups, G, __ATOMIC_RELAXED);
+    }
     for (uint64_t s = 0; s < ns; s++) {
-      const uint32_t* h = (const uint32_t*)(rec + s * j->stride);
-      if (h[0]) __atomic_fetch_or(&j->firsts[h[1] >> 6], 1ull << (h[1] & 63), __ATOMIC_RELAXED);
+      const uint64_t* h = (const uint64_t*)(rec + s * j->stride);
+      if (!(uint32_t)h[0]) continue;
+      uint64_t* d = (uint64_t*)(j->tab + (j->direct ? base + s : g) * j->stride);
+      for (uint64_t i = 0; i < w; i++) d[i] = h[i];
+      if (!j->direct) j->loc[base + s] = (uint32_t)g++;
+      uint32_t f = (uint32_t)(h[0] >> 32);
+      __atomic_fetch_or(&j->firsts[f >> 6], 1ull << (f & 63), __ATOMIC_RELAXED);
     }
   }
+  free(rec);
 }
 
 // the groups whose first rows lie in words wb[t] .. wb[t + 1] of the bitmap, from group gb[t]
@@ -188,7 +210,11 @@ static void rx_out(void* c, int32_t t) {
     }
     for (uint32_t e = 0; e < m; e++) {
       kb[e] = kat(j->keys, j->kw, rb[e]);
-      db[e] = j->tab + ((uint64_t)kb[e] - (uint64_t)j->min) * j->stride;
+      if (!j->direct) __builtin_prefetch(j->loc + ((uint64_t)kb[e] - (uint64_t)j->min));
+    }
+    for (uint32_t e = 0; e < m; e++) {
+      uint64_t sl = (uint64_t)kb[e] - (uint64_t)j->min;
+      db[e] = j->tab + (j->direct ? sl : (uint64_t)j->loc[sl]) * j->stride;
       __builtin_prefetch(db[e]), __builtin_prefetch(db[e] + j->stride - 1);
     }
     for (uint32_t e = 0; e < m; e++, g++) {
@@ -239,7 +265,7 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   j.k = k, j.n = n, j.mask = mask, j.kt = kt;
   int32_t T = par_thread_count(n);
   uint64_t rec = 8;
-  j.esz = 8;
+  j.esz = 6;
   for (int q = 0; q < k; q++) {
     int a = aggs[q];
     K v = vals[q];
@@ -253,8 +279,8 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     j.off[q] = rec;
     rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN || j.kind[q] == MK_AVG ? (j.kind[q] == MK_AVG ? 24 : 16) : 8;
   }
-  j.stride = rec;
-  j.esz = (j.esz + 3) & ~3u;
+  j.stride = rec;  // whole words
+  j.esz = (j.esz + 1) & ~1u;
   // the key range: wide enough that per-thread tables would leave the cache, dense enough that
   // a record a slot stays within a few times the rows
   K codes = 0;
@@ -262,11 +288,6 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     // a sample's names first: few names spread over the pool stay with the other paths
     if (sym_range_names(keys) < gagg_radix_least / 2 || sym_slots(keys, T, &codes, &j.span)) return 0;
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.ids = pI(keys);
-    // the slots of names spread over the pool, renumbered densely: the tables then hold a
-    // record a group, and fewer partitions take them
-    uint64_t D = j.span;
-    if (j.span >= gagg_radix_least && !sym_dense(codes, T, gagg_radix_least, &D)) j.span = D;
-    else j.span = 0;
   } else {
     int64_t mn, mx;
     j.keys = pG(keys), j.kw = wcode(kt);
@@ -274,7 +295,7 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     if ((uint64_t)mx - (uint64_t)mn >= 1ull << 31) return 0;
     j.min = mn, j.span = (uint64_t)mx - (uint64_t)mn + 1;
   }
-  K r = 0, bc = 0, be = 0, bt = 0;
+  K r = 0, bc = 0, be = 0, bt = 0, bl = 0;
   uint64_t S = j.span;
   if (S < gagg_radix_least || S > 8 * n + 1024) goto out;
   // float columns' units, after the keys have shown the engine takes them
@@ -290,6 +311,8 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     int32_t sh = 63 - __builtin_clzll(std::max<uint64_t>(RTAB / j.stride, 1));
     while (sh > 6 && (S >> sh) < 8 * (uint64_t)T) sh--;
     while ((S + (1ull << sh) - 1) >> sh > RPMAX) sh++;
+    if (sh > 16) goto out;
+    j.lmask = (1u << sh) - 1;
     j.shift = sh, j.P = (uint32_t)((S + (1ull << sh) - 1) >> sh), j.T = T;
     uint8_t* p;
     if (!(bc = rx_block((uint64_t)T * j.P * 4 + (j.P + 1) * 8 + (n + 64) / 64 * 8, &p))) goto out;
@@ -307,7 +330,14 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
       }
     }
     j.poff[j.P] = at;
-    if (!(be = rx_block(at * j.esz + 8, &j.ent)) || !(bt = rx_block(S * j.stride, &j.tab))) goto out;
+    // records by slot, or for as many groups as slots or rows, whichever is fewer
+    uint8_t* lp;
+    j.direct = kt != T_SYM;
+    if (!(be = rx_block(at * j.esz + 8, &j.ent)) ||
+        !(bt = rx_block((j.direct ? S : std::min<uint64_t>(S, at)) * j.stride, &j.tab)) ||
+        (!j.direct && !(bl = rx_block(S * 4, &lp))))
+      goto out;
+    j.loc = j.direct ? nullptr : (uint32_t*)lp;
     par_run(T, rx_scatter, &j);
     par_run(T, rx_part, &j);
     if (j.bad) goto out;
@@ -334,6 +364,7 @@ out:
   if (bc) m0(bc);
   if (be) m0(be);
   if (bt) m0(bt);
+  if (bl) m0(bl);
   if (codes) m0(codes);
   return r;
 }

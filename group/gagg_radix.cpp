@@ -1,11 +1,13 @@
 // gagg_radix.cpp: several aggregates ("sum", "count", "avg", "min", "max") of value columns by
 // one key column of very many distinct values (a wide dense range of integers, or symbols by
 // their slots in the pool). The rows are partitioned on every thread by the high bits of their
-// key's slot, each entry carrying its row, slot and values; each partition's slots then make a
-// table small enough for the cache, which one thread fills from the partition's entries in row
-// order and leaves in place, so there is neither a table per thread nor a merge of tables. The
-// groups are ranked by first row through a bitmap of first rows, walked in parallel slices.
-// Float sums and averages are exact (gunit.h): every result is the same at every thread count.
+// key's slot, each entry carrying its row, its slot in the partition and its values; one thread
+// then folds a whole partition, in row order, into a table of its own small enough for the
+// cache, and copies out only the groups found (by slot for integers, packed for the sparser
+// slots of symbols), so there is neither a table of every key per thread nor a merge of tables.
+// The groups are ranked by first row through a bitmap of first rows, walked in slices of as
+// many groups each. Float sums and averages are exact (gunit.h): every result is the same at
+// every thread count and on every path.
 #include "group/gagg.h"
 #include "group/gagg_radix.h"
 #include "group/gunit.h"

@@ -286,3 +286,39 @@ TEST_F(Radix, Declines) {
   declines(keys, AG_MIN, v);
   m0(keys), m0(v);
 }
+
+// A mask that selects no row gives no group (empty vectors of the result types); one that
+// selects a single row gives its one group, at every thread count.
+TEST_F(Radix, MaskedToNothingOrOneRow) {
+  std::mt19937_64 rng(9);
+  uint64_t n = 90000;
+  std::vector<int64_t> k = make_keys(T_INT, n, 50000, -100, rng);
+  K keys = ivec(T_INT, k), v = values(T_FLOAT, n, rng), j = values(T_LONG, n, rng), mk = an((uint32_t)n, T_BYTE);
+  memset(pG(mk), 0, n);
+  int aggs[3] = {AG_SUM, AG_MAX, AG_COUNT};
+  K vals[3] = {v, j, j};
+  for (int t : {1, 3, 0}) {
+    threads(t);
+    K r = gagg_radix(aggs, 3, keys, vals, pG(mk));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(tp(pK(r)[0]), T_INT);
+    EXPECT_EQ(nn(pK(r)[0]), 0u);
+    EXPECT_EQ(nn(pK(r)[2]), 0u);
+    EXPECT_EQ(tp(pK(pK(r)[1])[0]), T_FLOAT);
+    EXPECT_EQ(tp(pK(pK(r)[1])[1]), T_LONG);
+    m0(r);
+    pG(mk)[n - 7] = 1;
+    pF(v)[n - 7] = -0.0;
+    r = gagg_radix(aggs, 3, keys, vals, pG(mk));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(nn(pK(r)[0]), 1u);
+    EXPECT_EQ(pI(pK(r)[0])[0], k[n - 7]);
+    EXPECT_EQ(pI(pK(r)[2])[0], (int32_t)(n - 7));
+    EXPECT_EQ(fb(pF(pK(pK(r)[1])[0])[0]), fb(0.0));
+    EXPECT_EQ(pJ(pK(pK(r)[1])[1])[0], pJ(j)[n - 7] == NJ ? -WJ : pJ(j)[n - 7]);
+    EXPECT_EQ(pJ(pK(pK(r)[1])[2])[0], 1);
+    m0(r);
+    pG(mk)[n - 7] = 0;
+  }
+  m0(keys), m0(v), m0(j), m0(mk);
+}

@@ -52,9 +52,9 @@ int text_wide(const char* s, size_t n);
 extern uint8_t g_raw;
 extern ln_state* g_live;                    // the line the editor waits on (0 otherwise)                       // raw mode and bracketed paste are on
 bool raw_enter();                           // false: not a terminal or the mode cannot be set
-void raw_leave();                           // bracketed paste off, the saved mode back
+void raw_leave();                           // bracketed paste off, the mode between lines
 void on_exit_restore();
-void term_echo(bool on);                    // between lines: the saved mode, echo on or off
+void term_between();                        // the mode between lines (no echo), outside the editor
 
 // ---- scanner ----------------------------------------------------------------------------------
 size_t cmt_cut(const char* s, size_t n);    // bytes before the comment ("/" first or after a blank)

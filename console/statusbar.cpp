@@ -477,7 +477,7 @@ K sbbC(K x) {
       if (!was) {
         sb_region();
         g_sb_on = 1;
-        term_echo(false);
+        term_between();
         sb_chrome();
       } else if (winch_take() || rows_now() != g_sb_rows) {
         sb_resync();
@@ -485,7 +485,7 @@ K sbbC(K x) {
     } else if (g_sb_on) {
       g_sb_on = 0;
       sb_teardown();
-      term_echo(true);
+      term_between();
     }
   }
   free(text);

@@ -228,24 +228,29 @@ bool raw_enter() {
   return true;
 }
 
-// Modes change with TCSADRAIN, not TCSAFLUSH: keys typed ahead while a statement runs are
-// kept for the next line instead of being thrown away.
-// back to the saved mode; in status-bar mode echo stays off between lines, so input that
-// arrives while a statement runs (a wheel report) is not printed into the region
+// The mode between lines, while a statement runs: the saved mode with its output processing
+// and signals (Ctrl-C stops the statement), but keys are neither echoed nor gathered into
+// lines by the terminal: what is typed meanwhile waits, byte for byte as the editor reads it,
+// and shows at the next prompt instead of in the statement's output. Modes change with
+// TCSADRAIN, not TCSAFLUSH, so those keys are kept.
+static void between_lines() {
+  struct termios t = g_orig;
+  t.c_iflag &= ~(tcflag_t)(ICRNL | IXON);
+  t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL | ICANON | IEXTEN);
+  t.c_cc[VMIN] = 1, t.c_cc[VTIME] = 0;
+  tcsetattr(0, TCSADRAIN, &t);
+}
+
 void raw_leave() {
   if (!g_raw) return;
   tws("\e[?2004l");
-  struct termios t = g_orig;
-  if (g_sb_on) t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
-  tcsetattr(0, TCSADRAIN, &t);
+  between_lines();
   g_raw = 0;
 }
 
-void term_echo(bool on) {
+void term_between() {
   if (g_raw || !g_atexit) return;
-  struct termios t = g_orig;
-  if (!on) t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
-  tcsetattr(0, TCSADRAIN, &t);
+  between_lines();
 }
 
 void on_exit_restore() {

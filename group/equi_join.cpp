@@ -1,6 +1,8 @@
 // equi_join.cpp: the builtin `ejx`, every pair of positions (j in y, i in x) at which two key
 // columns hold equal keys, ordered by j then i: x is indexed through a direct table over a small
-// value span or a Fibonacci hash table, and grouped by key only when it repeats a key.
+// value span or a Fibonacci hash table, and grouped by key only when it repeats a key. A third
+// item asks for the first position of each key in x only: 1 the pairs (j; lowest i), 2 the
+// lowest i of every y item, count of x when none (the rows lj and ij take).
 #include <sched.h>
 #include <sys/mman.h>
 #include <stdlib.h>
@@ -116,6 +118,7 @@ struct EqProbe {
   uint32_t ny, T;
   int32_t *yp, *xp;
   uint32_t got[64];
+  int32_t miss;  // dense: the position of a y item without a match (count of x); -1: pairs
 };
 // the first slot of key k's probe (direct: its offset, which may lie outside the span)
 static inline uint64_t eq_home(const EqIndex* ix, int64_t k) {
@@ -133,8 +136,10 @@ template <class F> static auto bykey(int t, F f) {
   }
 }
 // probes of a direct index: every pair stored and kept only when found (no branch on the
-// outcome), a later key's slot asked for from memory meanwhile
-template <class T> static uint32_t direct_probe(const EqIndex* ix, const T* y, uint32_t a, uint32_t b, int32_t* yp, int32_t* xp) {
+// outcome), or (DENSE) the position of every y item stored, miss when none; a later key's
+// slot asked for from memory meanwhile
+template <bool DENSE, class T>
+static uint32_t direct_probe(const EqIndex* ix, const T* y, uint32_t a, uint32_t b, int32_t* yp, int32_t* xp, int32_t miss) {
   const int32_t* val = ix->val;
   uint64_t mn = (uint64_t)ix->min, span = ix->span;
   enum { D = 128 };
@@ -146,7 +151,8 @@ template <class T> static uint32_t direct_probe(const EqIndex* ix, const T* y, u
     }
     uint64_t d = (uint64_t)(int64_t)y[q] - mn;
     int32_t i = d < span ? val[d] : -1;
-    yp[m] = (int32_t)q, xp[m] = i, m += i >= 0;
+    if (DENSE) xp[q] = i < 0 ? miss : i;
+    else yp[m] = (int32_t)q, xp[m] = i, m += i >= 0;
   }
   return m;
 }
@@ -155,8 +161,12 @@ static void eq_probe(void* c, int32_t t) {
   const EqIndex* ix = j->ix;
   uint32_t a = (uint32_t)((uint64_t)j->ny * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->ny * (uint32_t)(t + 1) / j->T);
   uint32_t m = a;
+  bool dense = j->miss >= 0;
   if (ix->direct) {
-    m = bykey(j->ty, [&](auto z) { return direct_probe(ix, (decltype(z))(uintptr_t)j->y, a, b, j->yp, j->xp); });
+    m = bykey(j->ty, [&](auto z) {
+      const auto* y = (decltype(z))(uintptr_t)j->y;
+      return dense ? direct_probe<true>(ix, y, a, b, j->yp, j->xp, j->miss) : direct_probe<false>(ix, y, a, b, j->yp, j->xp, 0);
+    });
     j->got[t] = m - a;
     return;
   }
@@ -172,15 +182,24 @@ static void eq_probe(void* c, int32_t t) {
     }
     for (uint32_t u = 0; u < e; u++) {
       int32_t i = eq_find(ix, ks[u]);
-      if (i >= 0) j->yp[m] = (int32_t)(q + u), j->xp[m] = i, m++;
+      if (dense) j->xp[q + u] = i < 0 ? j->miss : i;
+      else if (i >= 0) j->yp[m] = (int32_t)(q + u), j->xp[m] = i, m++;
     }
   }
   j->got[t] = m - a;
 }
+// the lowest x position of every y item, nx for none
+static K eq_dense(const EqIndex* ix, K y, int ty, uint32_t ny, uint32_t nx) {
+  K xp = an(ny, T_INT);
+  int32_t T = par_thread_count(ny);
+  EqProbe j{ix, y, ty, ny, (uint32_t)T, 0, pI(xp), {}, (int32_t)nx};
+  par_run(T, eq_probe, &j);
+  return xp;
+}
 static K eq_unique(const EqIndex* ix, K y, int ty, uint32_t ny) {
   K yp = an(ny, T_INT), xp = an(ny, T_INT);
   int32_t T = par_thread_count(ny);
-  EqProbe j{ix, y, ty, ny, (uint32_t)T, pI(yp), pI(xp), {}};
+  EqProbe j{ix, y, ty, ny, (uint32_t)T, pI(yp), pI(xp), {}, -1};
   par_run(T, eq_probe, &j);
   uint32_t m = j.got[0];
   for (int32_t t = 1; t < T; t++) {
@@ -338,8 +357,18 @@ static K ejx_prep(K v) {
   return mR(v);
 }
 
+// the mode of a third item: 0 every pair, 1 the first pairs, 2 dense first positions; -1 bad
+static int ejx_mode(K x) {
+  if (nn(x) == 2) return 0;
+  K m = pK(x)[2];
+  int64_t v = tp(m) == T_IA ? ip(m) : tp(m) == T_JA ? bxj(m) : -1;
+  return v >= 0 && v <= 2 ? (int)v : -1;
+}
+
 K ejxC(K x) {
-  if (tp(x) != T_LIST || nn(x) != 2) return et(x);
+  if (tp(x) != T_LIST || (nn(x) != 2 && nn(x) != 3)) return et(x);
+  int mode = ejx_mode(x);
+  if (mode < 0) return et(x);
   K a = pK(x)[0], b = pK(x)[1];
   int ta = tp(a), tb = tp(b);
   bool ok = !isimm(a) && !isimm(b) &&
@@ -355,7 +384,10 @@ K ejxC(K x) {
   uint32_t nx = nn(xs), ny = nn(ys);
   K r = 0;
   int fail = 0;
-  if (!nx || !ny) r = pair(an(0, T_INT), an(0, T_INT));
+  if (mode == 2 && (!nx || !ny)) {
+    r = an(ny, T_INT);
+    for (uint32_t j = 0; j < ny; j++) pI(r)[j] = (int32_t)nx;
+  } else if (!nx || !ny) r = pair(an(0, T_INT), an(0, T_INT));
   else {
     EqIndex ix{};
     if (!eq_build(&ix, xs, tx, nx)) fail = 1;
@@ -370,7 +402,9 @@ K ejxC(K x) {
         rep = ix.direct ? bykey(tx, [&](auto z) { return direct_fill(&ix, (decltype(z))(uintptr_t)xs, nx); })
                         : hash_fill(&ix, xs, tx, nx);
       }
-      r = rep ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail) : eq_unique(&ix, ys, ty, ny);
+      r = mode == 2 ? eq_dense(&ix, ys, ty, ny, nx)
+          : rep && !mode ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail)
+                         : eq_unique(&ix, ys, ty, ny);
       free(ix.val), free(ix.key);
     }
   }

@@ -67,7 +67,8 @@ static K gagg_pair(K x, bool cvm) {
   const uint8_t* mask;
   bool err;
   if (!mask_of(x, &cm, &mask, &err)) { m0(x); return err ? 0 : mR(ce[T_LIST]); }
-  K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_many_off ? 0 : gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
+  K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
+  if (!r && !cvm && !gagg_many_off) r = gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
   if (!r && !cvm && !gagg_many_off) r = gagg_many(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
   m0(x);
@@ -144,10 +145,10 @@ K gaggT(K x) {
   if (agg < 0 || kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return gaggC(x);
   int kw = wcode(kt);
   int vw = 0, ff = 0;
-  if (agg == AG_SUM || agg == AG_MIN || agg == AG_MAX) {
-    if (isimm(vals) || tp(vals) < T_BYTE || tp(vals) > T_FLOAT || nn(vals) != n) return gaggC(x);
-    vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
-  } else if (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)) return gaggC(x);
+  // what the engines take is the table's; the serial entry declines the rest
+  if (!ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) || (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)))
+    return gaggC(x);
+  if (ag_reads(agg)) vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
   if (mk && (isimm(mk) || tp(mk) != T_BYTE || nn(mk) != n)) return gaggC(x);
   int64_t mn, mx;
   if (T < 2) {
@@ -164,7 +165,7 @@ K gaggT(K x) {
   }
   gmmP(pG(keys), kw, n, T, &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
-  const void* vp = agg == AG_SUM || agg == AG_MIN || agg == AG_MAX ? (const void*)pG(vals) : nullptr;
+  const void* vp = ag_reads(agg) ? (const void*)pG(vals) : nullptr;
   AggGroups G;
   bool narrow = d < 4194304 && d + 1 <= 8 * n + 1024;
   // one thread: the serial path, but for dense keys over a wide span

@@ -62,32 +62,38 @@ static inline int64_t kat(const void* p, int w, uint64_t i) {
 // width code of an integer vector type 4..7 (symbols as 32-bit ids; float as 64-bit)
 static inline int wcode(int t) { return t == T_BYTE ? 0 : t == T_SHORT ? 1 : t == T_INT || t == T_SYM ? 2 : 3; }
 
-// Fold row i into group g (the fold table of the builtin; float order keys from lists.h).
+// Whether aggregate agg's step reads the value of a row (the table's step).
+static inline bool ag_reads(int agg) {
+  int st = agg >= 0 && agg < AG_N ? ag_tab[agg].step : ST_COUNT;
+  return st == ST_ADD || st == ST_MIN || st == ST_MAX || st == ST_ADDN;
+}
+// Fold row i into group g by the table's step of agg (float order keys from lists.h); the
+// callers take only what ag_takes grants the serial engines.
 static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const void* vals, int vw, int ff) {
   G->cnt[g]++;
-  switch (agg) {
-    case AG_SUM:
+  switch (ag_tab[agg].step) {
+    case ST_ADD:
       if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d; }
       else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->iacc[g] = (int64_t)((uint64_t)G->iacc[g] + (uint64_t)v); }
       break;
-    case AG_MIN: case AG_MAX: {
+    case ST_MIN: case ST_MAX: {
       int64_t v;
       if (ff) { double d = ((const double*)vals)[i]; if (d != d) break; v = fkey(d); }
       else { v = kat(vals, vw, i); if (vw == 3 && v == NJ) break; }
-      if (agg == AG_MIN ? v < G->iacc[g] : v > G->iacc[g]) G->iacc[g] = v;
+      if (ag_tab[agg].step == ST_MIN ? v < G->iacc[g] : v > G->iacc[g]) G->iacc[g] = v;
       break;
     }
-    case AG_AVG:
+    case ST_ADDN:
       if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d, G->iacc[g]++; }
       else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->facc[g] += (double)v, G->iacc[g]++; }
       break;
-    case AG_LAST: G->row[g] = (int32_t)i; break;
-    default: break;
+    case ST_LAST: G->row[g] = (int32_t)i; break;
+    case ST_COUNT: case ST_FIRST: break;
   }
 }
 
-// The aggregate named by a symbol atom or numbered by an int/long atom, -1 when unrecognised.
-// "med" is named only (no number): the median by key of float or long values.
+// The aggregate named by a symbol atom (a name of the table) or numbered by an int/long atom
+// (0 to 6; "med" is named only), -1 when unrecognised.
 int gagg_code(K a);
 // The aggregates that need each group's values together (gagg_med.cpp): "med", and the float
 // sums ("sum" of float values, "avg" of any), which add each group's non-null values in the
@@ -99,6 +105,11 @@ static inline bool gagg_laid(int agg, K vals) {
 K gagg_lay(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
+// Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
+// columns by keys of at most 32,768 slots, exactly, in chunks of rows on the pool: (keys; k
+// float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk
+// spanning past its two levels; nothing consumed).
+K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
 // of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
 // (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
@@ -118,7 +129,9 @@ K gaggC(K x);
 // or for an aggregate it does not take.
 int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
           uint64_t n, AggGroups* g);
-// (keys; aggregates; rows) from the group arrays; borrows everything; 0 when indexing fails.
+// (keys; aggregates; rows) from the group arrays, shaped by the table's step of agg (the
+// empty general list for a step the serial engines do not keep); borrows everything; 0 when
+// indexing fails.
 K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
 // Minimum and maximum of the keys, serial over 128-bit lanes and on up to T jobs (each of 1M
 // keys at least).

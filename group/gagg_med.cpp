@@ -28,7 +28,8 @@
 // What a group's values reduce to: median of floats (laid out as order keys), median of longs
 // (laid out as they are), float sum or average (integers converted to floats, laid out as their
 // bits).
-enum : int { LK_MEDF, LK_MEDJ, LK_SUM, LK_AVG };
+// LK_AVGJ: the average of long values, from their exact integer sum (laid out as they are).
+enum : int { LK_MEDF, LK_MEDJ, LK_SUM, LK_AVG, LK_AVGJ };
 
 struct LayAggJob {
   uint64_t m;            // groups
@@ -89,7 +90,11 @@ static void lagg1(void* c, int32_t) {
     for (uint64_t e = g + j->step < j->m ? g + j->step : j->m; g < e; g++) {
       int64_t* p = j->vals + j->off[g];
       uint64_t len = j->off[g + 1] - j->off[g];
-      if (j->kind == LK_SUM || j->kind == LK_AVG) {
+      if (j->kind == LK_AVGJ) {
+        __int128 t = 0;
+        for (uint64_t i = 0; i < len; i++) t += p[i];
+        j->out[g] = len ? (double)t / (double)len : nanf64();
+      } else if (j->kind == LK_SUM || j->kind == LK_AVG) {
         double r = xsum1((const double*)(const void*)p, len);
         j->out[g] = j->kind == LK_SUM ? r : len ? r / (double)len : nanf64();
       } else j->out[g] = mid(p, len, j->kind == LK_MEDF);
@@ -152,7 +157,7 @@ template <class C, class V, int K, bool PUT> static void lay2(LayJob* j, int t) 
 }
 template <class C, bool PUT> static void lay3(LayJob* j, int t) {
   if (j->kind == LK_MEDF) lay2<C, double, LK_MEDF, PUT>(j, t);
-  else if (j->kind == LK_MEDJ) lay2<C, int64_t, LK_MEDJ, PUT>(j, t);
+  else if (j->kind == LK_MEDJ || j->kind == LK_AVGJ) lay2<C, int64_t, LK_MEDJ, PUT>(j, t);
   else switch (j->vw) {  // sums: the values' bits as floats
     case 0: lay2<C, int8_t, LK_SUM, PUT>(j, t); break;
     case 1: lay2<C, int16_t, LK_SUM, PUT>(j, t); break;
@@ -249,19 +254,20 @@ K gagg_lay(K x, int agg) {
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   int vt = isimm(vals) ? 0 : tp(vals);
-  bool vok = agg == AG_MED ? vt == T_FLOAT || vt == T_LONG : agg == AG_SUM ? vt == T_FLOAT : vt >= T_BYTE && vt <= T_FLOAT;
+  bool vok = ag_takes(agg, EN_GMED, vt);
   if (isimm(keys) || !vok || nn(vals) != nn(keys) || tp(keys) < T_BYTE || tp(keys) > T_SYM || tp(keys) == T_FLOAT ||
       tp(keys) == T_CHAR || (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return decline(x);
-  int kind = agg == AG_MED ? (vt == T_FLOAT ? LK_MEDF : LK_MEDJ) : agg == AG_SUM ? LK_SUM : LK_AVG;
+  int kind = agg == AG_MED ? (vt == T_FLOAT ? LK_MEDF : LK_MEDJ) : agg == AG_SUM ? LK_SUM : vt == T_LONG ? LK_AVGJ : LK_AVG;
   int vw = vt == T_FLOAT ? 4 : wcode(vt);
   uint64_t n = nn(keys);
   K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
-  if (kind == LK_SUM || kind == LK_AVG) {  // the one pass of several aggregates, exact
-    K r = gagg_many_off ? 0 : gagg_many(&agg, 1, keys, &vals, mask);
+  if (kind == LK_SUM || kind == LK_AVG || kind == LK_AVGJ) {  // few groups: chunks of rows; else the one pass
+    K r = gagg_fsum(&agg, 1, keys, &vals, mask);
+    if (!r && !gagg_many_off) r = gagg_many(&agg, 1, keys, &vals, mask);
     if (r) {
       K f = mR(pK(pK(r)[1])[0]);
       m0(pK(r)[1]);

@@ -173,7 +173,10 @@ struct GroupPair { int32_t first, slot; };
 
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g) {
-  if (!(agg == AG_COUNT || agg == AG_MIN || agg == AG_MAX || agg == AG_FIRST || agg == AG_LAST || (agg == AG_SUM && !ff)))
+  // the table's aggregates of the dense path: its steps fold exactly in any order (float sums and
+  // averages belong to the exact float engines)
+  int st = agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] ? ag_tab[agg].step : ST_VALS;
+  if (!(st == ST_COUNT || st == ST_MIN || st == ST_MAX || st == ST_FIRST || st == ST_LAST || (st == ST_ADD && !ff)))
     return -1;
   if ((uint64_t)T * span > 4194304) return -1;
   DenseAggJob j = {};

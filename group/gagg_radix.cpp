@@ -271,8 +271,9 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   for (int q = 0; q < k; q++) {
     int a = aggs[q];
     K v = vals[q];
+    if (!ag_takes(a, EN_GRADIX, isimm(v) ? 0 : tp(v))) return 0;
     if (a == AG_COUNT) { j.kind[q] = MK_CNT; continue; }
-    if (isimm(v) || nn(v) != n || !ag_takes(a, EN_GRADIX, tp(v))) return 0;
+    if (isimm(v) || nn(v) != n) return 0;
     bool ff = tp(v) == T_FLOAT;
     j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
     j.kind[q] = a == AG_SUM ? (ff ? MK_FSUM : MK_ISUM) : a == AG_AVG ? MK_AVG : a == AG_MIN ? MK_MIN : a == AG_MAX ? MK_MAX : -1;

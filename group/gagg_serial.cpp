@@ -59,14 +59,8 @@ void ag_free(AggGroups* g) {
 }
 
 int gagg_code(K a) {
-  static const char* names[7] = {"sum", "count", "min", "max", "avg", "first", "last"};
   int t = tp(a);
-  if (t == T_SA) {
-    const char* s = su(ip(a));
-    for (int c = 0; c < 7; c++)
-      if (!strcmp(s, names[c])) return c;
-    return strcmp(s, "med") ? -1 : AG_MED;
-  }
+  if (t == T_SA) return ag_find(su(ip(a)));
   int64_t v;
   if (t == T_IA) v = ip(a);
   else if (t == T_JA && !isimm(a)) v = bxj(a);
@@ -108,25 +102,26 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g) {
   K r = an(m, T_INT);
   if (m) memcpy(pI(r), g->row, (size_t)m * 4);
   K a = 0;
-  switch (agg) {
-    case AG_SUM:
+  switch (agg >= 0 && agg < AG_N ? ag_tab[agg].step : ST_VALS) {
+    case ST_ADD:
       a = an(m, ff ? T_FLOAT : T_LONG);
       if (m) memcpy(pJ(a), ff ? (const void*)g->facc : (const void*)g->iacc, (size_t)m * 8);
       break;
-    case AG_COUNT:
+    case ST_COUNT:
       a = an(m, T_LONG);
       if (m) memcpy(pJ(a), g->cnt, (size_t)m * 8);
       break;
-    case AG_MIN: case AG_MAX:
+    case ST_MIN: case ST_MAX:
       a = an(m, ff ? T_FLOAT : T_LONG);
       if (ff) for (uint32_t j = 0; j < m; j++) pF(a)[j] = fkey_inv(g->iacc[j]);
       else if (m) memcpy(pJ(a), g->iacc, (size_t)m * 8);
       break;
-    case AG_AVG:
+    case ST_ADDN:
       a = an(m, T_FLOAT);
       for (uint32_t j = 0; j < m; j++) pF(a)[j] = g->iacc[j] ? g->facc[j] / (double)g->iacc[j] : nanf64();
       break;
-    default: a = i1(values, mR(r));
+    case ST_FIRST: case ST_LAST: a = i1(values, mR(r)); break;
+    default: m0(k), m0(r); return mR(ce[T_LIST]);  // not kept by these engines: declined
   }
   if (!a) { m0(k), m0(r); return 0; }
   K x = an(3, T_LIST);
@@ -207,14 +202,10 @@ K gaggC(K x) {
   if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return decline(x, 0);
   uint64_t n = nn(keys);
   int vw = 0, ff = 0;
-  if (agg == AG_FIRST || agg == AG_LAST) {
-    if (isimm(vals) || _N(vals) != n) return decline(x, 0);
-  } else if (agg != AG_COUNT) {
-    if (isimm(vals)) return decline(x, 0);
-    int vt = tp(vals);
-    if (vt < T_BYTE || vt > T_FLOAT || nn(vals) != n) return decline(x, 0);
-    vw = wcode(vt), ff = vt == T_FLOAT;
-  }
+  // the aggregates and value types the serial engines take: the table's, never a default
+  if (!ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) || (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)))
+    return decline(x, 0);
+  if (ag_reads(agg)) vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
   K cm = 0;  // converted mask
   const uint8_t* mask = 0;
   if (nn(x) == 4) {
@@ -230,7 +221,7 @@ K gaggC(K x) {
   }
   if (n >= gagg_rowmax) return decline(x, cm);
   if (n == 0) {  // "first" and "last": the values at no rows, of the values' own type
-    K a1 = agg == AG_FIRST || agg == AG_LAST ? i1(vals, an(0, T_INT)) : an(0, agg == AG_AVG || (ff && agg != AG_COUNT) ? T_FLOAT : T_LONG);
+    K a1 = ag_tab[agg].res == '=' ? i1(vals, an(0, T_INT)) : an(0, ag_tab[agg].res == 'f' || (ff && ag_tab[agg].res == 'n') ? T_FLOAT : T_LONG);
     if (!a1) { if (cm) m0(cm); m0(x); return 0; }
     K r = an(3, T_LIST);
     pK(r)[0] = an(0, kt);
@@ -240,7 +231,7 @@ K gaggC(K x) {
     m0(x);
     return r;
   }
-  const void* vp = agg == AG_COUNT || agg == AG_FIRST || agg == AG_LAST ? nullptr : (const void*)pG(vals);
+  const void* vp = ag_reads(agg) ? (const void*)pG(vals) : nullptr;
   int kw = wcode(kt);
   AggGroups G;
   if (!(n >= 4096 && gaggS(agg, pG(keys), kw, vp, vw, ff, mask, n, &G) == 0) &&

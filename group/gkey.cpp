@@ -150,6 +150,11 @@ static bool slot_ranks(K x, uint64_t n, int32_t T, ColRank* c, int dt) {
   return ok;
 }
 
+// position k of a grade or of a group's rows of any integer width
+static inline int64_t gat_(K g, int t, uint64_t k) {
+  return t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
+}
+
 // the ranks of column x of n rows; false for a column of another count or kind (no error text).
 // An integer column whose span fits in room takes its values less the minimum as they are:
 // the numbering over the narrow range of the combined keys that follows ranks them anyway,
@@ -210,19 +215,23 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c, boo
       return code_ranks(f, k, c);
     }
     case T_LIST: {
-      K u = unq(mR(x));
-      K k = u ? fnd(u, mR(x)) : 0;
-      if (!k) { if (u) m0(u); err_clear(); return false; }
+      // the distinct items and each row's among them from group, which hashes the items (a
+      // find of each row among the distinct ones would compare them one by one)
+      K g = grq(mR(x));
+      if (!g || tp(g) != T_DICT) { if (g) m0(g); err_clear(); return false; }
+      K u = mR(pK(g)[0]), rows = pK(g)[1], k = an(n, T_INT);
+      if (!k) { m0(u), m0(g); err_clear(); return false; }
+      for (uint32_t q = 0; q < nn(rows); q++) {
+        K r = pK(rows)[q];
+        for (uint64_t e = 0, m = _N(r); e < m; e++) pI(k)[gat_(r, tp(r), e)] = (int32_t)q;
+      }
+      m0(g);
       return code_ranks(u, k, c);
     }
     default: return false;
   }
 }
 
-// position k of a grade of any integer width
-static inline int64_t gat_(K g, int t, uint64_t k) {
-  return t == T_BYTE ? pB(g)[k] : t == T_SHORT ? pH(g)[k] : t == T_INT ? pI(g)[k] : pJ(g)[k];
-}
 
 // the rank of each row's key among the distinct keys, by a grade of them: ranks into rank, or
 // into key itself when rank is 0; the first row of each rank (the grade is stable) into *first

@@ -12,6 +12,7 @@
 #include "runtime/par.h"
 #include "runtime/xsum.h"
 #include "runtime/sym.h"
+#include <type_traits>
 
 uint8_t gkag_off = 0;
 
@@ -61,6 +62,22 @@ template <int AGG> static void run_fmm(const Runs* R, const double* v, double* o
 // values of a batch of groups are gathered first, a null as NaN, so the gathers overlap; false
 // when memory runs out
 template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, bool avg, int32_t T) {
+  if constexpr (std::is_same_v<V, int64_t>) {  // an average of longs: their exact integer sum
+    if (avg) {
+      pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t g = a; g < b; g++) {
+          __int128 t = 0;
+          uint64_t c = 0;
+          for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
+            int64_t x = v[R->perm[k]];
+            if (x != NJ) t += x, c++;
+          }
+          out[g] = c ? (double)t / (double)c : nanf64();
+        }
+      });
+      return true;
+    }
+  }
   uint8_t bad = 0;
   pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
     const int32_t* p = R->perm;
@@ -149,9 +166,7 @@ static bool aggs_ok(K names, K vals, uint64_t n, int* aggs) {
     int a = gagg_code(s);
     m0(s);
     K v = pK(vals)[q];
-    if (a != AG_SUM && a != AG_COUNT && a != AG_AVG && a != AG_MIN && a != AG_MAX) return false;
-    if (isimm(v) || tp(v) < T_LIST || _N(v) != n) return false;
-    if (a != AG_COUNT && (tp(v) < T_BYTE || tp(v) > T_FLOAT)) return false;
+    if (isimm(v) || tp(v) < T_LIST || _N(v) != n || !ag_takes(a, EN_GKAG, tp(v))) return false;
     aggs[q] = a;
   }
   return true;

@@ -441,7 +441,8 @@ K grpH(K x, int32_t T, uint64_t wide_above) {
 
 int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
               uint64_t n, int32_t T, int64_t mn, uint64_t d, AggGroups* G) {
-  if (kw < 1) return -1;
+  // the table's aggregates of the serial engines, with the values their steps read
+  if (kw < 1 || !(agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG]) || (ag_reads(agg) && !vals)) return -1;
   HPart* h = hp_build(keys, kw, mask, n, T, true, vals, ff ? 3 : vw, mn, d, agg, ff);
   if (!h) return -1;
   if (ag_alloc(G, h->m)) { hp_free(h); return -1; }

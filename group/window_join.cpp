@@ -7,8 +7,11 @@
 #include "group/join.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
+#include "group/agtab.h"
 
-enum : int64_t { WJ_FIRST, WJ_LAST, WJ_MIN, WJ_MAX, WJ_SUM, WJ_AVG, WJ_COUNT };
+// the aggregates are the table's (agtab.h), by their codes; first, last, min and max end a window
+static inline bool win_ends(int64_t code) { return code == AG_FIRST || code == AG_LAST || code == AG_MIN || code == AG_MAX; }
 
 // Window cache: per slot the group (start, end), the window times searched and the bounds
 // found (B first key >= lo, A first key > hi).
@@ -52,18 +55,13 @@ static void wjbounds(const int64_t* k, uint32_t nr, const int64_t* lo, const int
   }
 }
 
-// sum of x[r..w-1], NaN items as 0.0, and the count of the others
+// the exactly rounded sum of x[r..w-1] (NaN left out, as `sum` leaves it), and the count of the
+// others
 static double fsum(const double* x, uint32_t r, uint32_t w, uint32_t* cnt) {
-  double s = 0.0;
-  for (uint32_t j = r; j < w; j++) s += x[j];
-  *cnt = w - r;
-  if (s == s) return s;
-  s = 0.0;
   uint32_t c = 0;
-  for (uint32_t j = r; j < w; j++)
-    if (x[j] == x[j]) s += x[j], c++;
+  for (uint32_t j = r; j < w; j++) c += x[j] == x[j];
   *cnt = c;
-  return s;
+  return xsum1(x + r, w - r);
 }
 
 // first, last, min and max of one window; the float and long kernels differ only in their
@@ -85,9 +83,9 @@ template <class T> static T win_end(const T* x, uint32_t r, uint32_t w, int64_t 
   typedef WinEnds<T> E;
   bool e = r >= w;
   switch (code) {
-    case WJ_FIRST: return e ? E::null() : x[r];
-    case WJ_LAST: return e ? E::null() : x[w - 1];
-    case WJ_MIN: {
+    case AG_FIRST: return e ? E::null() : x[r];
+    case AG_LAST: return e ? E::null() : x[w - 1];
+    case AG_MIN: {
       T m = E::hi();
       for (uint32_t j = r; j < w; j++) m = E::keep(x[j]) && x[j] < m ? x[j] : m;
       return m;
@@ -103,8 +101,8 @@ template <class T> static T win_end(const T* x, uint32_t r, uint32_t w, int64_t 
 static void wjrFF(const double* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, double* o) {
   for (uint32_t i = 0; i < n; i++) {
     uint32_t r = R[i], w = W[i], c = 0;
-    if (code >= WJ_FIRST && code <= WJ_MAX) o[i] = win_end(x, r, w, code);
-    else if (code == WJ_SUM) o[i] = r >= w ? 0.0 : fsum(x, r, w, &c);
+    if (win_ends(code)) o[i] = win_end(x, r, w, code);
+    else if (code == AG_SUM) o[i] = r >= w ? 0.0 : fsum(x, r, w, &c);
     else {
       double s = r >= w ? 0.0 : fsum(x, r, w, &c);
       o[i] = c ? s / c : nanf64();
@@ -116,21 +114,22 @@ static void wjrFF(const double* x, const uint32_t* R, const uint32_t* W, uint32_
 static void wjrLL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, int64_t* o) {
   for (uint32_t i = 0; i < n; i++) {
     uint32_t r = R[i], w = W[i];
-    if (code >= WJ_FIRST && code <= WJ_MAX) { o[i] = win_end(x, r, w, code); continue; }
+    if (win_ends(code)) { o[i] = win_end(x, r, w, code); continue; }
     uint64_t s = 0;
     for (uint32_t j = r; j < w; j++) s += x[j] == NJ ? 0 : (uint64_t)x[j];
     o[i] = (int64_t)s;
   }
 }
 
-// average of the non-null items of a long column as a float; NaN when there is none
+// average of the non-null items of a long column as a float, from their exact integer sum;
+// NaN when there is none
 static void wjavgL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, double* o) {
   for (uint32_t i = 0; i < n; i++) {
-    double s = 0.0;
+    __int128 s = 0;
     uint32_t c = 0;
     for (uint32_t j = R[i]; j < W[i]; j++)
-      if (x[j] != NJ) s += (double)x[j], c++;
-    o[i] = c ? s / c : nanf64();
+      if (x[j] != NJ) s += x[j], c++;
+    o[i] = c ? (double)s / c : nanf64();
   }
 }
 
@@ -194,7 +193,9 @@ K wjc(K x) {
   const int64_t* code = pJ(cv);
   uint32_t nr = nn(k.v[0]);
   for (uint32_t c = 0; c < nc; c++) {
-    if (code[c] == WJ_COUNT) continue;
+    // the aggregates and value types the window join takes: the table's
+    if (code[c] < 0 || code[c] >= AG_N || !ag_tab[code[c]].on[EN_WJ]) { jfree(&k); return et(x); }
+    if (code[c] == AG_COUNT) continue;
     K col = pK(cols)[c];
     int t = tp(col);
     if (isimm(col) || t < T_RANGE || t > T_CHAR) { jfree(&k); return et(x); }
@@ -208,7 +209,7 @@ K wjc(K x) {
     K col = pK(cols)[c];
     pK(hold)[c] = NIL;
     bool fl = tp(col) == T_FLOAT;
-    int kind = code[c] == WJ_COUNT ? 0 : fl ? 1 : code[c] == WJ_AVG ? 2 : 3;
+    int kind = code[c] == AG_COUNT ? 0 : fl ? 1 : code[c] == AG_AVG ? 2 : 3;
     if (kind >= 2) {
       K v = tkey(mR(col), 0);
       if (v && (isimm(v) || HD(v)->type != T_LONG)) v = et(v);

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <string.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,8 +39,12 @@ void die_by_sigint() {
   raise(SIGINT);  // delivered when the handler returns: the default action ends the process
 }
 
+// the terminal shows ^C itself when it echoes; the line editor keeps echo off while a statement
+// runs, so there it is written here (tcgetattr is async-signal-safe)
 void newline_past_echo() {
-  ssize_t r = write(2, "\n", 1);
+  struct termios t;
+  bool echo = tcgetattr(0, &t) || (t.c_lflag & ECHO);
+  ssize_t r = echo ? write(2, "\n", 1) : write(2, "^C\n", 3);
   (void)r;
 }
 

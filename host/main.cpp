@@ -70,7 +70,8 @@ void usage(FILE* f, const char* home) {
           "  --           end of options: the next argument is the script\n"
           "The script is loaded as \\l loads it and its arguments reach argv (argv 0 is \"korvi\",\n"
           "argv 1 the script). Then statements are read from standard input until its end or a\n"
-          "line \\\\. The exit status is 1 when the script failed, else 0.\n"
+          "line \\\\. The exit status is 1 when the script failed, else 0. A line \\? lists the\n"
+          "system commands.\n"
           "KORVI_HOME   directory of the standard-library modules (set but empty: none)\n"
           "home in use: %s\n",
           *home ? home : "(none)");
@@ -200,6 +201,7 @@ void* repl(void* p) {
            *o->home ? o->home : "(none)");
   ko_ext_banner = banner;
   ko_host_kofmt(1);
+  ko_host_exit(1);  // \\ in a script or a console line quits
   if (tty) { puts(banner); fflush(stdout); }
   if (o->script) {
     if (strchr(o->script, '\n')) {

@@ -48,6 +48,9 @@ KORVI_EXPORT int ko_eval_qsql_print(const char* text, size_t n);
    kofmt), other values as the console printer shows them; off (the default): all values
    through the console printer */
 KORVI_EXPORT void ko_host_kofmt(int on);
+/* on: the system command \\ ends the process (the REPL host's quit); off (the default, for
+   every other embedding): \\ fails with '\\ quits only the REPL host */
+KORVI_EXPORT void ko_host_exit(int on);
 /* one step of the engine's event loop (IPC connections, timer) for a host waiting on
    standard input; returns at once when there is nothing to serve */
 KORVI_EXPORT void ko_host_idle(void);

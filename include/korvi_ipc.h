@@ -36,6 +36,17 @@ int korvi_set_ipc_write_deadline(int ms);
    queued when nothing else waits. */
 long long korvi_set_ipc_queue_limit(long long bytes);
 
+/* Bytes of output the IPC server keeps queued for all the peers it serves together (by
+   default 4 GiB, or half of the memory the process may have when that is less; values below 1
+   restore the default); returns the previous setting. When a message would make the queues
+   pass it, the peer with the most output queued, the one that fell furthest behind, is
+   dropped (.z.pc runs) with one line on standard error, and so on until they fit; a peer that
+   reads what it is sent as fast as it comes holds nothing queued. Both limits count what each
+   peer is owed, a message queued for several peers (kept once) for each of them. A single
+   message larger than the limit is still queued when nothing else waits. Once the queues
+   have drained, the memory their messages took is given back to the system. */
+long long korvi_set_ipc_queue_total(long long bytes);
+
 /* One step of the event loop: serves the listener, the connections and the timer until
    standard input is readable. Returns at once when there is neither a listener nor a timer. */
 void korvi_idle(void);

@@ -25,8 +25,11 @@ extern uint8_t dload_nomap;
 // applies and no error is raised; 0 with an error when it fails), the reader
 extern uint8_t dqf;
 K qimage(K data, int64_t dom, bool* none);
-// (with cnt_only the item count as a long atom, the items left unread)
-K rcq(int fd, uint64_t size, const uint8_t head[4], K syms, bool cnt_only);
+// what the header of a column file tells: the type its column reads as (every integer width
+// one type; 0 unknown) and the domain its enumeration names (0: none)
+struct ColInfo { int type; int32_t dom; };
+// (with ci the item count as a long atom, the items left unread, and ci filled)
+K rcq(int fd, uint64_t size, const uint8_t head[4], K syms, ColInfo* ci);
 
 // a path argument: char vector of 1 to max bytes without NUL, copied NUL-terminated into buf
 // (borrowed; false with 'type or 'domain raised)

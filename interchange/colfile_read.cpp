@@ -4,6 +4,7 @@
 #include "interchange/colfile.h"
 #include "interchange/ipc.h"
 #include "lists/lists.h"
+#include "runtime/err.h"
 #include "runtime/par.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -78,12 +79,35 @@ K dload(int fd, int t, uint64_t count, uint64_t bytes) {
   return x;
 }
 
+// what a file's header tells of its value: the type the column reads as (every integer width
+// one type) and the domain its enumeration names (0: none)
+static int ci_type(int t) { return t >= T_RANGE && t <= T_LONG ? T_LONG : t; }
+static void ci_set(ColInfo* ci, int t, int32_t dom) { ci->type = ci_type(t), ci->dom = dom; }
+
 // the item count of a value read whole (released), for the layouts that store no count
-static K counted(K r) {
+static K counted(K r, ColInfo* ci) {
   if (!r) return 0;
   uint64_t n = _N64(r);
+  ci_set(ci, tp(r) >= T_IA ? 0 : tp(r), 0);
   m0(r);
   return aj((int64_t)n);
+}
+
+// the domain name an enumeration file records at 16: a name (a letter, then letters, digits
+// and '_') ended by a NUL, else the file is damaged
+static K qdomain(int fd, int32_t* dom) {
+  char b[4080 - 16];
+  if (drall(fd, b, sizeof b, 16)) return eo0();
+  size_t n = 0;
+  bool ok = (b[0] >= 'a' && b[0] <= 'z') || (b[0] >= 'A' && b[0] <= 'Z');
+  while (ok && n < sizeof b && b[n]) {
+    char c = b[n++];
+    ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+  if (!ok || n == sizeof b) return eformat(), err_why("the enumeration's domain name is damaged");
+  b[n] = 0;
+  *dom = us(b);
+  return NIL;
 }
 
 // ---- kdb+ layouts -----------------------------------------------------------------------------
@@ -205,7 +229,8 @@ static K symlist(const uint8_t* b, uint64_t size) {
   return r;
 }
 
-K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
+K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, ColInfo* ci) {
+  bool cnt_only = ci;
   if (h[0] == 0xFD) {  // enumeration or plain vector behind a 4096-byte header
     uint8_t b[16];
     if (size < COL_HEAD || drall(fd, b, 16, 4080)) return eformat();
@@ -214,7 +239,13 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
     uint64_t w = kt > 19 || qnyi(kt) ? 8 : QW[kt];
     if (!cnt && size > COL_HEAD) cnt = (size - COL_HEAD) / w;
     if (cnt >> 32 || cnt > (size - COL_HEAD) / w) return eformat();
-    if (cnt_only) return kt && (kt > 19 || !qnyi(kt)) ? aj((int64_t)cnt) : en0();
+    if (cnt_only) {
+      if (!kt || (kt <= 19 && qnyi(kt))) return en0();
+      int32_t dom = 0;
+      if (kt > 19 && !qdomain(fd, &dom)) return 0;
+      ci_set(ci, kt > 19 ? (int)T_SYM : (int)QV[kt], dom);
+      return aj((int64_t)cnt);
+    }
     if (kt > 19) {
       K ix = dload(fd, T_LONG, cnt, cnt * 8);  // the indexes mapped when they can be
       if (!ix) return 0;
@@ -240,7 +271,10 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
     uint64_t hc = get64(c);
     if (hc > cnt) return eformat();  // cut short: fewer items than were written
     if (hc) cnt = hc;
-    if (cnt_only) return cnt >> 32 ? ez0() : aj((int64_t)cnt);
+    if (cnt_only) {
+      ci_set(ci, QV[kt], 0);
+      return cnt >> 32 ? ez0() : aj((int64_t)cnt);
+    }
     return rcqv(fd, kt, h[3], cnt, 16);
   }
   // object file: a symbol list, or one value in the IPC body encoding
@@ -250,7 +284,7 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
     if (drall(fd, b, size, 0)) { free(b); return eo0(); }
     K r = symlist(b, size);
     free(b);
-    return cnt_only ? counted(r) : r;
+    return cnt_only ? counted(r, ci) : r;
   }
   if (size + 6 > QMSG_MAX) return ez0();
   K m = an((uint32_t)(size + 6), T_CHAR);
@@ -258,16 +292,17 @@ K rcq(int fd, uint64_t size, const uint8_t h[4], K syms, bool cnt_only) {
   uint32_t len = (uint32_t)(size + 6);
   pG(m)[0] = 1, pG(m)[1] = pG(m)[2] = pG(m)[3] = 0;
   memcpy(pG(m) + 4, &len, 4);
-  return cnt_only ? counted(qdes(m)) : qdes(m);
+  return cnt_only ? counted(qdes(m), ci) : qdes(m);
 }
 
 // ---- the own format -----------------------------------------------------------------------------
-static K rcol_fd(int fd, uint64_t size, bool reg, K syms, bool cnt_only) {
+static K rcol_fd(int fd, uint64_t size, K syms, ColInfo* ci) {
   uint8_t h[32];
-  if (reg && size > 7) {
+  bool cnt_only = ci;
+  if (size > 7) {
     if (drall(fd, h, 4, 0)) return eo0();
     if ((h[1] == 0x20 && (h[0] == 0xFE || h[0] == 0xFD)) || (h[0] == 0xFF && h[1] == 0x01))
-      return rcq(fd, size, h, syms, cnt_only);
+      return rcq(fd, size, h, syms, ci);
   }
   if (size < COL_HEAD) return eformat();
   if (drall(fd, h, 32, 0)) return eo0();
@@ -286,7 +321,10 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms, bool cnt_only) {
     }
   if (!ok) return eformat();
   if (cnt >> 32) return ez0();
-  if (cnt_only && kind != 2) return aj((int64_t)cnt);
+  if (cnt_only && kind != 2) {
+    ci_set(ci, kind == 0 ? t : kind == 1 ? T_SYM : t - 22, kind == 1 ? us("sym") : 0);
+    return aj((int64_t)cnt);
+  }
   K x;
   switch (kind) {
     case 0:
@@ -305,7 +343,7 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms, bool cnt_only) {
     }
     case 2:
       if (!(x = dload(fd, T_CHAR, cnt, len))) return 0;
-      return cnt_only ? counted(des9(x)) : des9(x);
+      return cnt_only ? counted(des9(x), ci) : des9(x);
     default: {
       if (!(x = dload(fd, T_LONG, cnt, len))) return 0;
       int vt = t - 22;
@@ -321,25 +359,47 @@ static K rcol_fd(int fd, uint64_t size, bool reg, K syms, bool cnt_only) {
   }
 }
 
-// rcol, or with cnt_only the item count (a serialised value or a kdb+ object file is read and
-// counted)
-static K rcol_path(K x, bool cnt_only) {
+// rcol, or with ci the item count (a serialised value or a kdb+ object file is read and
+// counted) and what the header tells. The file is opened without blocking (a FIFO would wait
+// for a writer) and must be a regular file.
+static K rcol_path(K x, ColInfo* ci) {
   K p = x, syms = 0;
   if (tp(x) == T_LIST && nn(x) == 2) {
     p = pK(x)[0], syms = pK(x)[1];
     if (tp(syms) != T_SYM) return et(x);
   }
-  char path[4096];
+  char path[4096], e[128];
   if (!cpath(p, 4095, path)) { m0(x); return 0; }
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return eo(x);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return eo(x), err_why("%s", err_sys(errno, e, sizeof e));
   struct stat st;
-  if (fstat(fd, &st)) { close(fd); return eo(x); }
-  K r = rcol_fd(fd, (uint64_t)st.st_size, S_ISREG(st.st_mode), syms, cnt_only);
+  if (fstat(fd, &st)) {
+    int en = errno;
+    close(fd);
+    return eo(x), err_why("%s", err_sys(en, e, sizeof e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return eo(x), err_why("%s", S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+  }
+  K r = rcol_fd(fd, (uint64_t)st.st_size, syms, ci);
   close(fd);
   m0(x);
   return r;
 }
 
-K rcolT(K x) { return rcol_path(x, false); }
-K rcnT(K x) { return rcol_path(x, true); }
+K rcolT(K x) { return rcol_path(x, 0); }
+K rcnT(K x) {
+  ColInfo ci;
+  return rcol_path(x, &ci);
+}
+// (count; type letter; domain name or `): the count and what the header tells, for the loader
+K rchT(K x) {
+  ColInfo ci;
+  K n = rcol_path(x, &ci);
+  if (!n) return 0;
+  char l[2] = {ci.type ? TS[ci.type] : ' ', 0};
+  K r = an(3, T_LIST);
+  pK(r)[0] = n, pK(r)[1] = ci.type ? asym(us(l)) : asym(0), pK(r)[2] = asym(ci.dom);
+  return r;
+}

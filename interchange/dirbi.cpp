@@ -1,6 +1,7 @@
 // dirbi.cpp: the builtins fsz (size of a file, -2 for a directory, -1 when missing) and ldir
 // (the subdirectories and other names of a directory, each sorted bytewise).
 #include "interchange/colfile.h"
+#include "runtime/err.h"
 #include <dirent.h>
 #include <errno.h>
 #include <stdlib.h>
@@ -11,7 +12,10 @@ K fszT(K x) {
   if (!cpath(x, 4095, p)) { m0(x); return 0; }
   m0(x);
   struct stat st;
-  if (stat(p, &st)) return errno == ENOENT || errno == ENOTDIR ? aj(-1) : eo0();
+  if (stat(p, &st)) {
+    char e[128];
+    return errno == ENOENT || errno == ENOTDIR ? aj(-1) : (eo0(), err_why("%s", err_sys(errno, e, sizeof e)));
+  }
   return aj(S_ISDIR(st.st_mode) ? -2 : (int64_t)st.st_size);
 }
 
@@ -32,7 +36,10 @@ K ldirT(K x) {
   if (!cpath(x, 3835, p)) { m0(x); return 0; }
   m0(x);
   DIR* d = opendir(p);
-  if (!d) return eo0();
+  if (!d) {
+    char e[128];
+    return eo0(), err_why("%s", err_sys(errno, e, sizeof e));
+  }
   size_t n = 0, cap = 64;
   char** v = (char**)malloc(cap * sizeof *v);
   bool oom = !v;

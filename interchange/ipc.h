@@ -37,7 +37,11 @@ K qderr(int32_t code);
 
 // ---- handles, connections, event loop ---------------------------------------------------------
 enum { QH_MAX = 4096 };
-extern uint8_t qhk[QH_MAX];           // kind per descriptor: 0 none, 1 client, 2 served, 3 log file
+// kind per descriptor: 0 none, 1 client, 2 served, 3 log file, 4 a client whose connection
+// ended: its number stays taken (by a placeholder descriptor) until qhc releases it, so that
+// the program's stale handle can never reach a later connection that would get the number
+enum : uint8_t { QK_CLIENT = 1, QK_SERVED = 2, QK_LOG = 3, QK_GONE = 4 };
+extern uint8_t qhk[QH_MAX];
 extern int32_t qls, qlp;              // listening socket (-1 none) and its port
 extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
 extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
@@ -45,17 +49,23 @@ extern int32_t ipc_silence_ms;        // silence that drops a peer mid-handshake
 extern int32_t ipc_read_ms;           // deadline of a served peer's whole handshake or message
 extern int32_t ipc_write_ms;          // a write to a served peer that makes no progress
 extern int64_t ipc_queue_max;         // bytes a served peer's output queue may hold
+extern int64_t ipc_queue_total;       // bytes all served peers' queues may hold together (0: default)
+int64_t qtotal_max();                 // that limit: the setting, or 4 GiB or half the memory
 extern int k_stop;                    // a stop request (Ctrl-C) is pending
 K qhap(int32_t h, K x);               // an int h applied to x (x consumed)
 K qhopen(K x);                        // builtin qho
 K qhclose(K x);                       // builtin qhc
-// 1 sent (or queued; an asynchronous message to a served peer whose queue would pass its limit
-// drops that peer instead), 0 write failed, -1 not serialisable (x borrowed)
+// 1 sent (or queued; an asynchronous message to a served peer whose queue would pass its limit,
+// or make all queues pass theirs while it holds the most, drops that peer instead), 0 write
+// failed, -1 not serialisable (x borrowed)
 int qsnd(int fd, K x, int32_t type);
 K qrcv(int fd, int* type);            // wait for one message; type 255 when the connection is gone
-void qdrop(int fd);                   // forget a handle; .z.pc for a served one
+void qshare_drop();                   // forget the last queued message that qsnd shares
+// forget a connection, and run .z.pc with its handle: a served one is closed, a client one
+// is kept as QK_GONE
+void qdrop(int fd);
 bool qsnde(int fd, const char* text); // error response; false when the connection failed
-void qerrp();                         // print the pending error with a time stamp and clear it
+void qerrp(const char* cb, int fd);   // report callback cb's failure (on handle fd > 0), clear it
 // the server's one line (standard error, time-stamped) for a connection it drops, and why
 void qnote(int fd, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void errline(char* out, size_t cap);   // first line of the pending error, without its quote
@@ -92,13 +102,18 @@ const char* qhello(int fd, uint32_t* addr);
 K qmsg(int fd, int* type);             // the whole message read; the next one may begin
 // queue the message m (consumed) for fd and send what the socket takes now; with `wait`, send
 // it all, waiting for the peer (a served peer that takes nothing for the write deadline, or a
-// stop request, ends the wait). False when the connection failed.
+// stop request, ends the wait). False when the connection failed, or when fd, a served peer,
+// is to be dropped for its queue: its own limit, or the total one when it holds the most (a
+// peer holding more is dropped instead).
 bool qput(int fd, K m, bool wait);
 int qflush(int fd);                    // send without waiting: 1 all sent, 0 some left, -1 failed
 bool qpending(int fd);                 // output waits in fd's queue
 // every queue sent, waiting for each peer as a synchronous send does (one that fails is
 // dropped): what the loop owes its peers when it stops serving
 void qdrain();
+// the memory of drained queues given back, when they drained far enough since the last time:
+// what the loop does between steps
+void qtrim_run();
 // the loop-clock time by which fd's connection must make progress, else it is dropped: its
 // handshake or message under way (or a handshake not begun) against the read deadline and the
 // silence limit, its queue against the write deadline; -1 when nothing is due. With `why`, the

@@ -6,6 +6,8 @@
 #include "language/apply.h"
 #include "lists/grade.h"
 #include "runtime/diag.h"
+#include "runtime/eval.h"
+#include "runtime/numtext.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"
 #include <errno.h>
@@ -27,6 +29,13 @@ int32_t ipc_silence_ms = 10000;
 int32_t ipc_read_ms = 10000;
 int32_t ipc_write_ms = 10000;
 int64_t ipc_queue_max = (int64_t)1 << 30;
+int64_t ipc_queue_total;
+
+int64_t qtotal_max() {
+  if (ipc_queue_total > 0) return ipc_queue_total;
+  uint64_t half = mroom() / 2, cap = (uint64_t)4 << 30;
+  return (int64_t)(half < cap ? half : cap);
+}
 
 int64_t now_ms() {
   struct timespec ts;
@@ -119,6 +128,22 @@ struct QConn {
 static QConn* qcs[QH_MAX];
 static uint32_t qgen[QH_MAX];
 static int qouts;  // connections whose queue holds output
+// bytes waiting in all queues, and their most since the queues last gave memory back
+static uint64_t qbytes, qpeak;
+static const uint64_t QTRIM = 32u << 20;
+static bool qtrim_due;
+
+// Once the queues have drained to a quarter of a peak of QTRIM or more, the blocks their
+// messages leave free give their pages back, at the end of the loop's step: a burst to slow
+// readers does not keep the server's memory at its peak.
+static void qtrim() {
+  if (qpeak < QTRIM || qbytes > qpeak / 4) return;
+  qpeak = qbytes;
+  qtrim_due = true;
+}
+void qtrim_run() {
+  if (qtrim_due) qtrim_due = false, mtrim(16u << 10);
+}
 
 static QConn* qnew(int fd, uint8_t st) {
   qconn_free(fd);
@@ -144,10 +169,12 @@ void qconn_free(int fd) {
   qcs[fd] = 0;
   if (c->msg) m0(c->msg);
   if (c->obytes) qouts--;
+  qbytes -= c->obytes;
   for (uint32_t i = c->oh; i < c->on; i++) m0(c->oq[i]);
   free(c->oq);
   if (c->st == QC_HELLO) kfd_hold(fd, 0);
   free(c);
+  qtrim();
 }
 
 uint32_t qconn_gen(int fd) { return fd > 0 && fd < QH_MAX ? qgen[fd] : 0; }
@@ -267,11 +294,13 @@ int qflush(int fd) {
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (r <= 0) return -1;
     c->ooff += (uint64_t)r, c->obytes -= (uint64_t)r, c->wr += (uint64_t)r;
+    qbytes -= (uint64_t)r;
     c->wlast = qclock();
     if (c->ooff == nn(m)) m0(m), c->oh++, c->ooff = 0;
   }
   c->oh = c->on = 0;
-  if (had) qouts--;
+  if (c->ocap > 64) free(c->oq), c->oq = 0, c->ocap = 0;  // a long queue's room goes too
+  if (had) qouts--, qtrim();
   return 1;
 }
 
@@ -326,20 +355,49 @@ static bool qflush_wait(int fd) {
   }
 }
 
+// fd, a served peer, is to be dropped for its queue: the server's line, and the reason a
+// sender's 'io gives
+static bool qover(int fd, const char* what, long long lim, uint64_t queued) {
+  qnote(fd, "%s %lld bytes (%llu queued)", what, lim, (unsigned long long)queued);
+  snprintf(qwhy, sizeof qwhy, "handle %d: dropped, %s %lld bytes", fd, what, lim);
+  qfull = true;
+  return false;
+}
+static const char QTOTAL[] = "the output queues would pass their total limit of";
+
+// All queues together hold more than their total limit after fd's grew: the served peer that
+// holds the most is dropped until they fit, fd itself when it holds the most (false; a message
+// alone in all the queues is taken). The peers that keep up hold little, so the ones that fell
+// behind go first. True when fd may keep its queue.
+static bool qshed(int fd) {
+  uint32_t gen = qconn_gen(fd);
+  while (qbytes > (uint64_t)qtotal_max()) {
+    int v = fd;
+    for (int i = 1; i < QH_MAX; i++)
+      if (qcs[i] && qhk[i] == QK_SERVED && qcs[i]->obytes > qcs[v]->obytes) v = i;
+    QConn* c = qcs[v];
+    if (v == fd) {
+      if (c->on - c->oh == 1 && c->obytes == qbytes) return true;
+      return qover(fd, QTOTAL, (long long)qtotal_max(), c->obytes);
+    }
+    qover(v, QTOTAL, (long long)qtotal_max(), c->obytes);
+    qfull = false;
+    qdrop(v);
+    // .z.pc of the dropped peer may have closed fd
+    if (qconn_gen(fd) != gen || qhk[fd] != QK_SERVED) return true;
+  }
+  return true;
+}
+
 bool qput(int fd, K m, bool wait) {
   qfull = false;
   QConn* c = qconn(fd);
   if (!c) { m0(m); return false; }
   // a served peer that does not keep up is dropped once its queue would pass the limit; a
   // message alone in the queue is always taken, so that any answer can go
-  if (qhk[fd] == 2 && c->obytes && c->obytes + nn(m) > (uint64_t)ipc_queue_max) {
-    qnote(fd, "its output queue would pass the limit of %lld bytes (%llu queued)",
-          (long long)ipc_queue_max, (unsigned long long)c->obytes);
-    snprintf(qwhy, sizeof qwhy, "handle %d: dropped, its output queue would pass the limit of %lld bytes",
-             fd, (long long)ipc_queue_max);
+  if (qhk[fd] == QK_SERVED && c->obytes && c->obytes + nn(m) > (uint64_t)ipc_queue_max) {
     m0(m);
-    qfull = true;
-    return false;
+    return qover(fd, "its output queue would pass the limit of", (long long)ipc_queue_max, c->obytes);
   }
   if (c->on == c->ocap) {
     if (c->oh) {  // the sent ones leave room at the front
@@ -354,8 +412,12 @@ bool qput(int fd, K m, bool wait) {
   }
   if (!c->obytes) c->wlast = qclock(), qouts++;
   c->oq[c->on++] = m;
-  c->obytes += nn(m);
-  return wait ? qflush_wait(fd) : qflush(fd) >= 0;
+  c->obytes += nn(m), qbytes += nn(m);
+  if (qbytes > qpeak) qpeak = qbytes;
+  if (wait) return qflush_wait(fd);
+  // what the socket takes at once never counts against the total
+  if (qflush(fd) < 0) return false;
+  return qhk[fd] != QK_SERVED || qbytes <= (uint64_t)qtotal_max() || qshed(fd);
 }
 
 int64_t qdue(int fd, const char** why, int* ms) {
@@ -406,16 +468,44 @@ void qdrain() {
       io_stopped = false, qdrop(fd);
     }
   }
+  qtrim_run();
+}
+
+// The last asynchronous message queued for a served peer, and the value it was made of: a
+// publisher that sends one update to each of its subscribers in turn makes the message once,
+// and every queue holds the one message. The reference kept on the value keeps it as it was
+// (a change copies it), and a list made again of the same items, as (`upd;t;x) is for each
+// subscriber, counts as the same value. Kept until the callback or the loop's step ends.
+static K qsh_x, qsh_m;
+
+void qshare_drop() {
+  if (qsh_x) m0(qsh_x), m0(qsh_m), qsh_x = qsh_m = 0;
+}
+
+// x is the value the last message was made of
+static bool qshared(K x) {
+  K y = qsh_x;
+  if (!y || isimm(x) || !x) return false;
+  if (x == y) return true;
+  if (tp(x) != T_LIST || tp(y) != T_LIST || nn(x) != nn(y) || HD(x)->attr != HD(y)->attr) return false;
+  for (uint32_t i = 0; i < nn(x); i++)
+    if (pK(x)[i] != pK(y)[i]) return false;  // atoms by their word, the rest by identity
+  return true;
 }
 
 int qsnd(int fd, K x, int32_t type) {
   qwhy[0] = 0;
-  K m = qser(x, type);
-  if (!m) return -1;
   // an asynchronous message to a served peer waits in its queue for the loop, which runs while
   // there is a listener or a timer, to send it, however slowly the peer reads (up to the
   // queue's limit); everything else goes out before we go on
   bool later = type == 0 && qhk[fd] == 2 && (qls >= 0 || qtp > 0);
+  K m;
+  if (later && qshared(x)) m = mR(qsh_m);
+  else {
+    m = qser(x, type);
+    if (!m) return -1;
+    if (later && !isimm(x)) qshare_drop(), qsh_x = mR(x), qsh_m = mR(m);
+  }
   if (qput(fd, m, !later)) return 1;
   if (!later || !qfull) return 0;
   // a peer that fell too far behind is dropped as the loop drops one whose queued output
@@ -491,13 +581,24 @@ void cbq(K* slot, const char* src, K x) {
   else err_clear();
 }
 
-void qdrop(int fd) {
-  if (fd < 1 || fd >= QH_MAX || !qhk[fd]) return;
-  int k = qhk[fd];
-  qhk[fd] = 0;
+// A client connection that ended keeps its number: the socket is replaced by a descriptor on
+// /dev/null (or, failing that, shut down and kept), which nothing reads or watches, until
+// qhc closes it. So a later connection never gets the number the program still holds.
+static void qhold(int fd) {
+  qhk[fd] = QK_GONE;
   qconn_free(fd);
-  close(fd);
-  if (k == 2) cbq(&zpc, "{z.pc x}", ai(fd));
+  int z = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (z >= 0 && dup2(z, fd) == fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  else shutdown(fd, SHUT_RDWR);
+  if (z >= 0) close(z);
+}
+
+void qdrop(int fd) {
+  if (fd < 1 || fd >= QH_MAX || !qhk[fd] || qhk[fd] == QK_GONE) return;
+  int k = qhk[fd];
+  if (k == QK_CLIENT) qhold(fd);
+  else qhk[fd] = 0, qconn_free(fd), close(fd);
+  if (k == QK_CLIENT || k == QK_SERVED) cbq(&zpc, "{z.pc x}", ai(fd));
 }
 
 // the first line of the pending error without its quote, and ": " and its reason when it
@@ -512,19 +613,20 @@ void errline(char* out, size_t cap) {
   if (*err_reason(why, sizeof why) && m + 3 < cap) snprintf(out + m, cap - m, ": %s", why);
 }
 
-void qerrp() {
-  char e[4096];
-  errline(e, sizeof e);
-  err_clear();
-  char b[4200] = "'";
-  int n = 1 + qstamp(b + 1, sizeof b - 1);
-  // one console write: at the editor's prompt it goes above the line being typed
-  size_t m = strlen(e);
-  if ((size_t)n + m + 1 > sizeof b) m = sizeof b - (size_t)n - 1;
-  memcpy(b + n, e, m);
-  b[n + m] = '\n';
-  ko_ln_sb_capture(b, (size_t)n + m + 1);
-  kwrite_all(1, b, (uint64_t)n + m + 1);
+// a failed .z.ts or .z.ps (fd > 0: the handle its message came on): its heading, with the
+// local time as the language writes a timestamp, and the failure as the prompt shows it
+void qerrp(const char* cb, int fd) {
+  struct timeval tv;
+  gettimeofday(&tv, 0);
+  struct tm tm;
+  time_t t = tv.tv_sec;
+  localtime_r(&t, &tm);
+  char ts[40], h[128];
+  int64_t s = (int64_t)tv.tv_sec + tm.tm_gmtoff - 946684800;
+  *snp(ts, s * 1000000000 + (int64_t)tv.tv_usec / 1000 * 1000000) = 0;
+  if (fd > 0) snprintf(h, sizeof h, "%s failed on handle %d at %s", cb, fd, ts);
+  else snprintf(h, sizeof h, "%s failed at %s", cb, ts);
+  cb_report(h);
 }
 
 // the error response of a text (its first line, without a leading quote)
@@ -552,12 +654,12 @@ void qserve_msg(int fd, int type, K v) {
   uint32_t gen = qconn_gen(fd);
   cbq(&zw, "{z.w::x}", ai(fd));
   uint8_t q = kerr.kodiagq, sh = sys_shell_on;
-  kerr.kodiagq = 1, sys_shell_on = 0;
+  kerr.kodiagq = type == 0 ? KQ_KEEP : 1, sys_shell_on = 0;
   K m = 0;
   if (type == 0) {
     K r = k1(&zps, "{z.ps x}", v);
     if (r) m0(r);
-    else qerrp();
+    else qerrp(".z.ps", fd);
   } else {
     K r = k1(&zpg, "{z.pg x}", v);
     m = r ? qser(r, 2) : 0;
@@ -570,6 +672,7 @@ void qserve_msg(int fd, int type, K v) {
     }
   }
   kerr.kodiagq = q, sys_shell_on = sh;
+  qshare_drop();
   cbq(&zw, "{z.w::x}", ai(0));
   if (!m) return;
   // the callback may have closed the connection, and its descriptor may serve another since
@@ -586,10 +689,21 @@ static K qgone(int fd) {
   char why[sizeof qwhy];
   snprintf(why, sizeof why, "%s", qwhy);
   qwhy[0] = 0;
-  qdrop(fd);
+  if (stopped && qhk[fd] == QK_CLIENT) qhold(fd);  // the program's own doing: no .z.pc
+  else qdrop(fd);
   if (stopped) return err0("stop");
   eo0();
   return *why ? err_why("%s", why) : err_why("handle %d: the connection ended", fd);
+}
+
+// 'io for a number that is no open handle (x released), naming it
+static K qshut(int64_t h, K x) {
+  if (x) m0(x);
+  eo0();
+  if (h > 0 && h < QH_MAX && qhk[h] == QK_GONE)
+    return err_why("handle %lld is not open: its connection ended (qhc %lld frees the number)",
+                   (long long)h, (long long)h);
+  return err_why("handle %lld is not open", (long long)h);
 }
 
 static K qcall(int fd, K x) {
@@ -606,13 +720,14 @@ static K qcall(int fd, K x) {
     // a request of the peer while it owes us the answer: served, a synchronous one answered,
     // so that two engines calling each other back do not wait on each other forever
     qserve_msg(fd, type, v);
-    if (!qhk[fd]) return eo0();
+    if (qhk[fd] != QK_CLIENT && qhk[fd] != QK_SERVED) return qshut(fd, 0);
   }
 }
 
 K qhap(int32_t h, K x) {
-  int fd = h < 0 ? -h : h;
-  if (fd < 1 || fd >= QH_MAX || !qhk[fd]) return et(x);
+  int64_t a = h < 0 ? -(int64_t)h : h;
+  int fd = a < QH_MAX ? (int)a : 0;
+  if (fd < 1 || !qhk[fd] || qhk[fd] == QK_GONE) return qshut(a, x);
   if (qhk[fd] == 3) return qlog_append(fd, x);
   if (h < 0) {
     int r = qsnd(fd, x, 0);
@@ -781,7 +896,7 @@ K qhclose(K x) {
   if (t != T_IA && t != T_JA) return et(x);
   int64_t h = t == T_IA ? ip(x) : bxj(x);
   m0(x);
-  if (h < 1 || h >= QH_MAX || !qhk[h]) return ed0();
+  if (h < 1 || h >= QH_MAX || !qhk[h]) return ed0(), err_why("handle %lld is not open", (long long)h);
   qhk[h] = 0;
   qconn_free((int)h);
   close((int)h);

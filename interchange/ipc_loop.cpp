@@ -33,6 +33,11 @@ extern "C" KAPI long long korvi_set_ipc_queue_limit(long long bytes) {
   ipc_queue_max = bytes > 0 ? bytes : (int64_t)1 << 30;
   return p;
 }
+extern "C" KAPI long long korvi_set_ipc_queue_total(long long bytes) {
+  long long p = qtotal_max();
+  ipc_queue_total = bytes > 0 ? bytes : 0;
+  return p;
+}
 
 // ---- accepting --------------------------------------------------------------------------------
 // An accepted connection waits in the poll set for its handshake, read as its bytes come, so
@@ -111,11 +116,12 @@ static void qtick(int64_t now) {
   qtn = now + qtp;
   K ts = abox(T_TSTAMPA, now * 1000000 - 946684800000000000ll);
   uint8_t q = kerr.kodiagq;
-  kerr.kodiagq = 1;
+  kerr.kodiagq = KQ_KEEP;
   K r = k1(&zts, "{z.ts x}", ts);
   kerr.kodiagq = q;
+  qshare_drop();
   if (r) m0(r);
-  else qerrp();
+  else qerrp(".z.ts", 0);
 }
 
 // bytes came from a connection, or room for its queue: its queue is sent first, then at most
@@ -211,12 +217,15 @@ int qstep(bool watch_stdin, int64_t max_ms) {
       else if (qhk[fd] == 1 || qhk[fd] == 2) qconn(fd);
     }
     qexpire();
+    qshare_drop();
+    qtrim_run();
     return in;
   }
 }
 
 // with neither a listener nor a timer nothing more is served, but queued answers still go
 void qidle() {
+  qshare_drop();  // what a statement typed at the prompt sent
   if (qls < 0 && qtp <= 0) { qdrain(); return; }
   // what callbacks print while the editor waits goes above its line, drawn again after each step
   while (!qstep(true, -1)) {

@@ -1,7 +1,8 @@
 // msglog.cpp: message logs (a header ff 01 and IPC message bodies back to back): qlog creates
-// one, a kind-3 handle appends records (its writers' locks decide who may cut a torn tail),
-// -11! replays or counts them through qvalue, read in pieces whatever the log's size; and the
-// path argument, hdel and tzo.
+// one, a kind-3 handle appends records (its writers' locks decide who may cut a torn tail: the
+// opener that has the log alone, or an appender finding a record a dead writer left), -11!
+// replays or counts them through qvalue, read in pieces whatever the log's size; and the path
+// argument, hdel and tzo.
 #include "interchange/ipc.h"
 #include "language/apply.h"
 #include "runtime/numtext.h"
@@ -79,40 +80,6 @@ static int qlk(int fd, int byte, short type, bool wait) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EACCES ? 0 : -1;
   }
-}
-
-// ---- appending -----------------------------------------------------------------------------------
-// every record of the call goes out in one write; a failed write is cut back off the file, so
-// a record never follows a torn one
-K qlog_append(int fd, K x) {
-  int t = tp(x);
-  if (t < T_LIST || t > T_TSPAN) return et(x);
-  uint64_t n = _N64(x);
-  enc_buf b;
-  eb_init(&b, ~0ull);
-  for (uint64_t i = 0; i < n && !b.error; i++) {
-    uint64_t start = b.used;
-    K it = t == T_LIST ? pK(x)[i] : ii(x, i);
-    if (!it) { b.error = EB_MEM; break; }
-    qenc(&b, it, 0);
-    if (t != T_LIST) m0(it);
-    if (!b.error && b.used - start + 8 > QMSG_MAX) b.error = EB_LIMIT;
-  }
-  m0(x);
-  if (b.error) {
-    free(b.data);
-    return b.error == EB_TYPE ? et0() : b.error == EB_LIMIT ? ez0() : eo0();
-  }
-  int lk = qlk(fd, LK_APPEND, F_WRLCK, true);
-  off_t end = lseek(fd, 0, SEEK_END);
-  bool ok = end >= 0 && wall(fd, b.data, b.used);
-  free(b.data);
-  if (!ok && end >= 0) {
-    int r = ftruncate(fd, end);
-    (void)r;
-  }
-  if (lk == 1) qlk(fd, LK_APPEND, F_UNLCK, false);
-  return ok ? NIL : eo0();
 }
 
 // ---- reading a log in pieces -------------------------------------------------------------------------
@@ -201,103 +168,239 @@ template <class F> static void lr_rec(log_rd* r, rd_cur* c, F step) {
 static bool lr_head(const log_rd* r) { return r->have >= 8 && r->buf[0] == 0xff && r->buf[1] == 0x01; }
 
 // ---- sizing records without building them ------------------------------------------------------------
-// advances the cursor past one item; EB_SHORT when it runs past the end, EB_NYI for a type
-// whose size is unknown
-static bool qskip(rd_cur* c, int depth) {
+// A walk over the records of a log reads only what sizes them (type bytes, counts, symbol
+// names) through a small buffer and steps over vector items by their count, so that a walk
+// takes the same small memory whatever the size of a record.
+enum { LW_OK, LW_SHORT, LW_NYI, LW_FAIL };
+struct log_walk {
+  int fd;               // -1: the bytes are in memory at mem
+  const uint8_t* mem;
+  uint64_t size, pos;   // bytes of the log; the next byte to read
+  uint64_t bb, bl;      // the buffer holds bytes [bb, bb + bl)
+  int error;
+  uint8_t buf[1 << 16];
+};
+
+static bool lw_byte(log_walk* w, uint8_t* b) {
+  if (w->error) return false;
+  if (w->pos >= w->size) { w->error = LW_SHORT; return false; }
+  if (w->fd < 0) { *b = w->mem[w->pos++]; return true; }
+  if (w->pos < w->bb || w->pos >= w->bb + w->bl) {
+    uint64_t k = w->size - w->pos < sizeof w->buf ? w->size - w->pos : sizeof w->buf;
+    ssize_t g;
+    while ((g = pread(w->fd, w->buf, (size_t)k, (off_t)w->pos)) < 0 && errno == EINTR) {}
+    if (g < 0) { w->error = LW_FAIL; return false; }
+    if (g == 0) { w->size = w->pos, w->error = LW_SHORT; return false; }  // the log got shorter
+    w->bb = w->pos, w->bl = (uint64_t)g;
+  }
+  *b = w->buf[w->pos++ - w->bb];
+  return true;
+}
+static bool lw_u32(log_walk* w, uint32_t* v) {
+  uint8_t b[4];
+  for (int i = 0; i < 4; i++)
+    if (!lw_byte(w, b + i)) return false;
+  memcpy(v, b, 4);
+  return true;
+}
+static bool lw_skip(log_walk* w, uint64_t n) {
+  if (w->error) return false;
+  if (n > w->size - w->pos) { w->error = LW_SHORT; return false; }
+  w->pos += n;
+  return true;
+}
+static bool lw_name(log_walk* w) {
+  uint8_t b = 1;
+  while (b)
+    if (!lw_byte(w, &b)) return false;
+  return true;
+}
+
+// steps past one item; LW_SHORT when it runs past the end, LW_NYI for a type whose size is
+// unknown
+static bool qskip(log_walk* w, int depth) {
   static const uint8_t vw[20] = {0, 1, 16, 0, 1, 2, 4, 8, 4, 8, 1, 0, 8, 4, 4, 8, 8, 4, 4, 4};
-  if (depth > 256) { c->error = EB_NYI; return false; }
-  if (!rd_need(c, 1)) return false;
-  uint8_t b = ru8(c);
-  auto name = [&]() {
-    const void* z = memchr(c->data + c->pos, 0, rd_left(c));
-    if (!z) { c->error = EB_SHORT; return false; }
-    c->pos = (uint64_t)((const uint8_t*)z - c->data) + 1;
-    return true;
-  };
+  uint8_t b;
+  uint32_t n;
+  if (depth > 256) { w->error = LW_NYI; return false; }
+  if (!lw_byte(w, &b)) return false;
   if (b < 20) {
-    if (b == 2 || b == 3) { c->error = EB_NYI; return false; }
-    if (!rd_need(c, 5)) return false;
-    ru8(c);
-    uint32_t n = ru32(c);
+    if (b == 2 || b == 3) { w->error = LW_NYI; return false; }
+    if (!lw_skip(w, 1) || !lw_u32(w, &n)) return false;
     if (b == 0) {
       for (uint32_t i = 0; i < n; i++)
-        if (!qskip(c, depth + 1)) return false;
+        if (!qskip(w, depth + 1)) return false;
       return true;
     }
     if (b == 11) {
       for (uint32_t i = 0; i < n; i++)
-        if (!name()) return false;
+        if (!lw_name(w)) return false;
       return true;
     }
-    if (!rd_need(c, (uint64_t)n * vw[b])) return false;
-    c->pos += (uint64_t)n * vw[b];
-    return true;
+    return lw_skip(w, (uint64_t)n * vw[b]);
   }
   if (b >= 237) {
     int q = 256 - b;
-    if (q == 2 || q == 3) { c->error = EB_NYI; return false; }
-    if (q == 11) return name();
-    if (!rd_need(c, vw[q])) return false;
-    c->pos += vw[q];
-    return true;
+    if (q == 2 || q == 3) { w->error = LW_NYI; return false; }
+    return q == 11 ? lw_name(w) : lw_skip(w, vw[q]);
   }
   switch (b) {
     case 98:
-      if (!rd_need(c, 2)) return false;
-      c->pos += 2;
+      if (!lw_skip(w, 2)) return false;
       [[fallthrough]];
-    case 99: case 127: return qskip(c, depth + 1) && qskip(c, depth + 1);
-    case 100: return name() && qskip(c, depth + 1);
-    case 101: if (!rd_need(c, 1)) return false; c->pos++; return true;
-    case 128: return name();
+    case 99: case 127: return qskip(w, depth + 1) && qskip(w, depth + 1);
+    case 100: return lw_name(w) && qskip(w, depth + 1);
+    case 101: return lw_skip(w, 1);
+    case 128: return lw_name(w);
   }
-  c->error = EB_NYI;
+  w->error = LW_NYI;
   return false;
 }
 
-// the bytes of a log that end with its last whole record: a record that runs past the end is
-// torn; a type the walk cannot size ends it with everything kept
-static uint64_t lr_whole(log_rd* r) {
-  if (!lr_head(r)) return r->size;  // not a log: left alone
-  r->pos = 8;
-  while (r->base + r->pos < r->size) {
-    uint64_t start = r->base + r->pos;
-    bool ok = false;
-    rd_cur c;
-    lr_rec(r, &c, [&](rd_cur* k) { ok = qskip(k, 0); });
-    if (!ok) return c.error == EB_SHORT ? start : r->size;
-    r->pos = c.pos;
+// the offset that ends the last whole record of those from `from` on: a record that runs past
+// the end is torn; a type the walk cannot size ends it with everything kept. *whole: the walk
+// reached the end on a record boundary.
+static uint64_t lw_whole(log_walk* w, uint64_t from, bool* whole) {
+  *whole = false;
+  w->pos = from;
+  while (w->pos < w->size) {
+    uint64_t start = w->pos;
+    if (!qskip(w, 0)) return w->error == LW_SHORT ? start : w->size;
   }
-  return r->size;
+  *whole = w->pos == w->size;
+  return w->size;
 }
 
+static log_walk* lw_new(int fd, const uint8_t* mem, uint64_t size) {
+  log_walk* w = (log_walk*)malloc(sizeof(log_walk));
+  if (!w) return 0;
+  w->fd = fd, w->mem = mem, w->size = size, w->pos = 0, w->bb = w->bl = 0, w->error = LW_OK;
+  return w;
+}
+
+static bool log_head(const uint8_t* b, uint64_t n) { return n >= 8 && b[0] == 0xff && b[1] == 0x01; }
+
 uint64_t qlog_whole(const uint8_t* d, uint64_t len) {
-  log_rd r;
-  lr_mem(&r, d, len);
-  return lr_whole(&r);
+  if (!log_head(d, len)) return len;  // not a log: left alone
+  log_walk* w = lw_new(-1, d, len);
+  if (!w) return len;
+  bool whole;
+  uint64_t keep = lw_whole(w, 8, &whole);
+  free(w);
+  return keep;
+}
+
+// The end of the last whole record of the log open at fd, walked from its header; the size
+// when it is no log, or a type stops the walk. -1 when it cannot be read.
+static int64_t log_keep(int fd, uint64_t size) {
+  uint8_t h[8];
+  ssize_t g;
+  while ((g = pread(fd, h, 8, 0)) < 0 && errno == EINTR) {}
+  if (g < 0) return -1;
+  if (!log_head(h, (uint64_t)g)) return (int64_t)size;
+  log_walk* w = lw_new(fd, 0, size);
+  if (!w) return -1;
+  bool whole;
+  uint64_t keep = lw_whole(w, 8, &whole);
+  bool failed = w->error == LW_FAIL;
+  free(w);
+  return failed ? -1 : (int64_t)keep;
+}
+
+// Per log handle: its path (for what a cut says) and the end of the log as this handle last
+// knew it whole. Another writer's appends since then are walked at the next append; when they
+// do not end on a record boundary (a writer died inside its record: no live writer is inside
+// one while the append lock is held), the whole log is walked and the torn bytes cut.
+static char* lg_path[QH_MAX];
+static uint64_t lg_good[QH_MAX];
+
+static bool log_cut(int fd, uint64_t size, uint64_t keep) {
+  if (keep >= size) return true;
+  if (ftruncate(fd, (off_t)keep)) return false;
+  fprintf(stderr, "log %s: cut a torn last record of %llu bytes at byte %llu\n",
+          lg_path[fd] ? lg_path[fd] : "?", (unsigned long long)(size - keep),
+          (unsigned long long)keep);
+  return true;
+}
+
+static int64_t fd_size(int fd) {
+  struct stat st;
+  return fstat(fd, &st) ? -1 : (int64_t)st.st_size;
 }
 
 int qlog_mend(const char* path, int fd) {
+  if (fd < 0 || fd >= QH_MAX) return 0;
+  free(lg_path[fd]);
+  lg_path[fd] = strdup(path);
   int own = qlk(fd, LK_WRITER, F_WRLCK, false);
+  int64_t size = fd_size(fd);
+  if (size < 0) return 0;
+  lg_good[fd] = (uint64_t)size;
   if (own == 0) return qlk(fd, LK_WRITER, F_RDLCK, true) >= 0;  // another writer: nothing is cut
-  log_rd r;
-  int ok = 1;
-  if (lr_file(&r, path)) {
-    uint64_t keep = lr_whole(&r);
-    if (r.failed) {
-      ok = 0;
-    } else if (keep < r.size) {
-      ok = !ftruncate(fd, (off_t)keep);
-      if (ok)
-        fprintf(stderr, "log %s: cut a torn last record of %llu bytes at byte %llu\n", path,
-                (unsigned long long)(r.size - keep), (unsigned long long)keep);
-    }
-    lr_close(&r);
-  } else {
-    ok = 0;
-  }
+  int64_t keep = log_keep(fd, (uint64_t)size);
+  int ok = keep >= 0 && log_cut(fd, (uint64_t)size, (uint64_t)keep);
+  if (ok && keep < size) lg_good[fd] = (uint64_t)keep;
   if (own == 1 && qlk(fd, LK_WRITER, F_RDLCK, true) < 0) ok = 0;
   return ok;
+}
+
+// under the append lock: the end of the log at fd after cutting a torn record a dead writer
+// left, or -1 when the log cannot be read or cut
+static int64_t log_tail(int fd) {
+  int64_t end = lseek(fd, 0, SEEK_END);
+  if (end < 0) return -1;
+  uint64_t good = lg_good[fd];
+  if ((uint64_t)end == good) return end;
+  bool whole = false;
+  if (good >= 8 && good < (uint64_t)end) {  // the records other writers appended since
+    log_walk* w = lw_new(fd, 0, (uint64_t)end);
+    if (!w) return -1;
+    lw_whole(w, good, &whole);
+    free(w);
+  }
+  if (!whole) {
+    int64_t keep = log_keep(fd, (uint64_t)end);
+    if (keep < 0 || !log_cut(fd, (uint64_t)end, (uint64_t)keep)) return -1;
+    end = keep;
+  }
+  lg_good[fd] = (uint64_t)end;
+  return end;
+}
+
+// ---- appending -----------------------------------------------------------------------------------
+// every record of the call goes out in one write; a failed write is cut back off the file, so
+// a record never follows a torn one
+K qlog_append(int fd, K x) {
+  int t = tp(x);
+  if (t < T_LIST || t > T_TSPAN) return et(x);
+  uint64_t n = _N64(x);
+  enc_buf b;
+  eb_init(&b, ~0ull);
+  for (uint64_t i = 0; i < n && !b.error; i++) {
+    uint64_t start = b.used;
+    K it = t == T_LIST ? pK(x)[i] : ii(x, i);
+    if (!it) { b.error = EB_MEM; break; }
+    qenc(&b, it, 0);
+    if (t != T_LIST) m0(it);
+    if (!b.error && b.used - start + 8 > QMSG_MAX) b.error = EB_LIMIT;
+  }
+  m0(x);
+  if (b.error) {
+    free(b.data);
+    return b.error == EB_TYPE ? et0() : b.error == EB_LIMIT ? ez0() : eo0();
+  }
+  int lk = qlk(fd, LK_APPEND, F_WRLCK, true);
+  // holding the append lock, no live writer is inside a record: a torn one is cut first
+  int64_t end = lk == 1 ? log_tail(fd) : lseek(fd, 0, SEEK_END);
+  bool ok = end >= 0 && wall(fd, b.data, b.used);
+  if (!ok && end >= 0) {
+    int r = ftruncate(fd, end);
+    (void)r;
+  }
+  if (fd < QH_MAX) lg_good[fd] = end < 0 ? 0 : (uint64_t)end + (ok ? b.used : 0);
+  free(b.data);
+  if (lk == 1) qlk(fd, LK_APPEND, F_UNLCK, false);
+  return ok ? NIL : eo0();
 }
 
 // ---- replay ---------------------------------------------------------------------------------------------

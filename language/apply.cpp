@@ -214,8 +214,7 @@ static K hap(int32_t h, K x) {
     return et(x);
   }
   if (h >= -2 && h <= 2) return hwrite(h, x);
-  if (h >= -4095 && h <= 4095) return qhap(h, x);
-  return et(x);
+  return qhap(h, x);
 }
 
 // ---- _1 _2 _8 ----------------------------------------------------------------------------------

@@ -18,13 +18,8 @@ K try_(K f, K args, K h) {
   if (stop_pending()) return 0;  // a stop is not an error the program may catch
   K a;
   if (tp(h) >= T_LAMBDA && tp(h) <= T_EXTERN) {
-    // the message: the error text after the quote up to the first newline
-    const char* p = err_ptr();
-    size_t n = err_len();
-    size_t s = n && p[0] == '\'' ? 1 : 0, e = s;
-    while (e < n && p[e] != '\n') e++;
-    K m = aCn(p + s, e - s);
-    a = _1(h, m);
+    // the message: the error's name (with an 'io error's reason)
+    a = _1(h, err_msg());
     // a failing handler keeps its own error text, so the trap does not fail silently
     if (!a) return 0;
   } else {
@@ -64,9 +59,27 @@ static K err_at(K x) {
   return 0;
 }
 
+// (name; reason): the error with its reason as the line after the name
+static K err_rs(K x) {
+  K nm = pK(x)[0], rs = pK(x)[1];
+  if (isimm(nm) || tp(nm) != T_CHAR || isimm(rs) || tp(rs) != T_CHAR) {
+    m0(x);
+    return err0("type");
+  }
+  char b[33];
+  uint32_t k = nn(nm) < 32 ? nn(nm) : 32;
+  memcpy(b, pC(nm), k);
+  b[k] = 0;
+  err0(b);
+  if (nn(rs)) err_why("%.*s", (int)(nn(rs) < 500 ? nn(rs) : 500), pC(rs));
+  m0(x);
+  return 0;
+}
+
 K err(K x) {
   if (x == NIL) return aCn(err_ptr(), err_len());
   if (!isimm(x) && tp(x) == T_LIST && nn(x) == 3) return err_at(x);
+  if (!isimm(x) && tp(x) == T_LIST && nn(x) == 2) return err_rs(x);
   if (tp(x) == T_CHAR) {
     char b[33];
     uint32_t n = nn(x) < 32 ? nn(x) : 32;

@@ -56,7 +56,7 @@ const V2 v2[32] = {KORVI_VERBS(VROW_2)};
 const V8 v8[32] = {KORVI_VERBS(VROW_8)};
 const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
 
-// X(slot, name, function): the 104 searched names, then the seven found by name after them
+// X(slot, name, function): the 104 searched names, then those found by name after them
 #define KORVI_BUILTINS(X)                                                                    \
   X(0, "k", kst) X(1, "j", js1) X(2, "p", qp) X(3, "t", qt) X(4, "x", frk) X(5, "hex", hex)   \
   X(6, "err", err) X(7, "argv", qa) X(8, "env", qe) X(9, "dlt", dltC) X(10, "js", qjs)       \
@@ -85,8 +85,9 @@ const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
   X(100, "ser", ser8) X(101, "des", des9) X(102, "tzo", qtzo) X(103, "wcq", wcolqT)          \
   X(104, "trv", qtrv) X(105, "hdel", qhdel) X(106, "exit", qx)          \
   X(107, "qcm", qcmT) X(108, "rcn", rcnT) X(109, "gkey", gkeyC)    \
-  X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagC)  \
-  X(114, "agl", aglC)
+  X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagC)      \
+  X(114, "ljm", ljmC) X(115, "rch", rchT)  \
+  X(116, "agl", aglC)
 
 // "exit" is answered by slot 72 only: slot 106 keeps the name's place in the table and serves
 // the same function, so the name can never reach two behaviours.

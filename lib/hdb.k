@@ -11,15 +11,25 @@
 / partitions their first conditions on the partition column allow and read only the columns
 / they name (Q.psel). Other files and directories are left alone.
 / Every file's header is checked before any global is set: a file that fails fails the load
-/ with its error and its path ("format: t/px") and no global changes.
+/ with its error and its path ("format: t/px"), the reason on the line after, and no global
+/ changes. So do a table directory of a partition without its .d, partitions whose columns
+/ read as different types, and a segment par.txt lists twice.
 
 / path y under directory x
 Q.dj:{$[x~,".";y;x,"/",y]}
 / raise the error e with the path p, within the 32 bytes of an error name (a long path keeps
 / its end)
-Q.dfail:{[p;e]m:e,": ";k:32-#m;`err m,$[k<#p;"..",(2-k)#p;p]}
-/ f of x, a failure raised again with the path p
-Q.dtry:{[f;x;p].[f;,x;Q.dfail[p]]}
+Q.dfail:{[p;e]Q.dfw[p;e;""]}
+/ (with the reason w, when not empty, on the line after)
+Q.dfw:{[p;e;w]m:e,": ";k:32-#m;m:m,$[k<#p;"..",(2-k)#p;p];$[#w;`err (m;w);`err m]}
+/ the reason of the error being trapped: the line after its name, when it is indented by two
+/ (a caret block's source line is indented by one)
+Q.dwhy:{t:`err[::];t:(1+t?"\n")_t;l:(t?"\n")#t;$["  "~2#l;2_l;""]}
+/ the name of a trapped error m whose reason is w (a trap hands an 'io error its reason after
+/ the name: the name alone goes before a path)
+Q.dnm:{[m;w]$[(#w)&m~"io: ",w;"io";m]}
+/ f of x, a failure raised again with the path p and its reason
+Q.dtry:{[f;x;p].[f;,x;{[p;m]w:Q.dwhy[];Q.dfw[p;Q.dnm[m;w];w]}[p]]}
 / the value of the column file x (a path, or (path; symbol list)), a failure naming the path
 Q.drd:{Q.dtry[{`rcol x};x;$[`C~@x;x;*x]]}
 / a name a table can have as a global: letters, then letters and digits
@@ -27,17 +37,18 @@ Q.dal:"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 Q.did:{$[#x;(x[0] in Q.dal)&&/x in Q.dal,"0123456789";0]}
 / whether the directory n under d is a splayed table
 Q.dtab:{[d;n]$[Q.did n;-1<`fsz Q.dj[Q.dj[d;n];".d"];0]}
-/ the splayed tables under d, by name
-Q.dsub:{n@&Q.dtab[x]'n:*Q.dtry[{`ldir x};x;x]}
+/ the directories under d that can be tables, and whether each is one
+Q.dsubs:{n:*Q.dtry[{`ldir x};x;x];n:n@&Q.did'n;(n;Q.dtab[x]'n)}
 / whether the name x reads as a value of the partition letter c ("D" date, "M" month, "J" int)
 Q.dpt:{[c;x]v:c$x;$[^v;0;x~$v]}
-/ the domain that column file x enumerates through: the name an enumeration file records,
-/ `sym for the own format's symbol indexes, ` for any other file
-Q.ddom:{h:Q.dtry[{1:x};(x;0 80);x]
- $[(16<#h)&0xfd20~2#h;`$`c$(n?0x00)#n:16_h;(5<#h)&(0x4b4f5243~4#h)&0x01~h 5;`sym;`]}
-/ the plan of the table in directory s: (name; partition or ::; s; columns; paths; domains)
+/ what the header of column file x tells (the file itself must be a regular file): (count; the
+/ type its column reads as, ` when only reading it tells; the domain it enumerates through:
+/ the name an enumeration file records, `sym for the own format's symbol indexes, else `)
+Q.dhd:{Q.dtry[{`rch x};x;x]}
+/ the plan of the table in directory s: (name; partition or ::; s; columns; paths; domains;
+/ counts; types)
 Q.dplan:{[n;p;s]f:Q.dj[s;".d"];c:Q.drd f;$[`S~@c;::;Q.dfail[f;"type"]]
- f:Q.dj[s]'$c;(n;p;s;c;f;Q.ddom'f)}
+ f:Q.dj[s]'$c;h:Q.dhd'f;(n;p;s;c;f;`$(),{x 2}'h;(0#0),{x 0}'h;`$(),{x 1}'h)}
 / a domain file at the top: a symbol list
 Q.ddomf:{[d;n]f:Q.dj[d;$n];v:Q.drd f;$[`S~@v;v;Q.dfail[f;"type"]]}
 / the columns of a plan, read through the domains dm; columns of unequal counts fail
@@ -46,27 +57,38 @@ Q.dcols:{[dm;e]v:{[dm;f;n]Q.drd $[^n;f;(f;dm n)]}[dm]'[e 4;e 5]
 / the table of the columns c with the values v, or the failure named by the path p
 Q.dmk:{[c;v;p]Q.dtry[{+x[0]!x 1};(c;v);p]}
 / the row count of the plan e: its column files' counts (headers only), which must agree
-Q.dcnt:{[e]r:{Q.dtry[{`rcn x};x;x]}'e 4;$[1<#?r;Q.dfail[e 2;"length"];#r;*r;0]}
+Q.dcnt:{[e]r:e 6;$[1<#?r;Q.dfail[e 2;"length"];#r;*r;0]}
+/ the plans e of one table's partitions must read each column as one type (an empty general
+/ column of an empty partition goes with any); the first that differs fails, naming its file
+Q.dtyp:{[e]c:(*e)3;$[#c;[t:+{x 7}'e;z:+{(x[6]=0)&x[7]=`A}'e;i:{*(&~x),0}'z;r:t@'i
+ b:{[r;z;t]&~(t=r)|z}[r]'[+z;+t];j:*(&0<#:'b),#e;$[j<#e;[k:*b j;Q.dfw[e[j;4]k;"type";($c k)," reads as ",($t[k]j)," here and as ",($r k)," in ",e[i k;2]]];::]];::]}
 / the partitioned table n of the plans e of the partitions holding it, in partition order (all
 / partitions must list the columns of the first); dm the domains by name
 Q.dpart:{[dm;k;e;n]c:(*e)3;{[c;e]$[c~e 3;::;Q.dfail[Q.dj[e 2;".d"];"mismatch"]]}[c]'e
- r:Q.dcnt'e;`.Q.pt`n`k`c`v`r`f`d`m!(n;+/r;k;c;{x 1}'e;r;{x 4}'e;{x 5}'e;dm)}
+ Q.dtyp e;r:Q.dcnt'e;`.Q.pt`n`k`c`v`r`f`d`m!(n;+/r;k;c;{x 1}'e;r;{x 4}'e;{x 5}'e;dm)}
 / the partitions among the directory names ds under the directories ps (one each): (letter
 / index, 3 for none; paths; values), in the order of the values
 Q.dparts:{[ps;ds]m:{[ds;c]Q.dpt[c]'ds}[ds]'"DMJ";k:$[#ds;(|/'m)?1;3]
  w:$[k<3;&m k;!0];n:Q.dj'[ps w;ds w];v:$[k<3;"DMJ"[k]$ds w;()];(k;n@<v;v@<v)}
 / the segments par.txt under d lists (its non-blank lines, relative to d unless absolute) and
-/ their directory names: (directory of each name; names)
+/ their directory names: (directory of each name; names); a segment listed twice (its path
+/ without empty and "." steps) would count its rows twice, and fails
 Q.dsegs:{[d]f:Q.dj[d;"par.txt"];l:Q.dtry[{0:x};f;f];l:l@&0<#:'l:{x@&~x in" \r\t"}'l
- l:{[d;x]$["/"~*x;x;Q.dj[d;x]]}[d]'l;ds:{*Q.dtry[{`ldir x};x;x]}'l
+ l:{[d;x]$["/"~*x;x;Q.dj[d;x]]}[d]'l;n:Q.dnorm'l;u:&~(!#n)=n?n
+ $[#u;Q.dfw[f;"domain";"it lists the segment ",(l u 0)," twice"];::]
+ ds:{.[{*`ldir x};,x;{[p;m]w:Q.dwhy[];Q.dfw[p;Q.dnm[m;w];"listed in par.txt: ",w]}[x]]}'l
  (,/(#:'ds)#',:'l;,/ds)}
+Q.dnorm:{p:"/"\x;p:p@&~(p~\:"")|p~\:,".";$["/"~*x;"/";""],"/"/p}
 / the plans of the splayed tables and of the partitions' tables under d; (letter index;
-/ plans of the splayed tables; plans of the partitions' tables; top-level file names)
+/ plans of the splayed tables; plans of the partitions' tables; top-level file names). A
+/ directory of a partition named as a table of another partition is planned as that table:
+/ without its .d it fails the load instead of leaving the partition's rows out.
 Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;sg:(#l 1)>(l 1)?"par.txt"
  g:$[sg;Q.dsegs d;((#ds)#,d;ds)];p:Q.dparts[g 0;g 1]
  sn:$[sg;ds;ds@&~(Q.dj[d]'ds)in p 1];sn:sn@&Q.dtab[d]'sn
  se:{[d;n]Q.dplan[`$n;::;Q.dj[d;n]]}[d]'sn
- pe:,/{[s;v]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'Q.dsub s}'[p 1;p 2]
+ sb:Q.dsubs'p 1;tn:?,/{x[0]@&x 1}'sb
+ pe:,/{[tn;s;v;b]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'b[0]@&b[0]in tn}[tn]'[p 1;p 2;sb]
  (*p;se;pe;l 1)}
 / the globals the database under d defines: (names; values), everything read
 Q.dload:{[d]r:Q.dplans d;se:r 1;pe:r 2
@@ -169,8 +191,18 @@ Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
  $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
 
 / the general way: the named columns (every column for a query naming none) of the partitions
-/ J joined, and the query over them
-Q.pgen:{[p;J;c;b;a;u]cs:Q.pcols p;cs:$[()~a;cs;cs@&(cs in u)|cs=p`k];QS.sel[Q.pall[p;J;cs];c;b;a]}
+/ J joined, and the query over them; a select of rows (Q.prok) filters partition by partition
+Q.pgen:{[p;J;c;b;a;u]cs:Q.pcols p;cs:$[()~a;cs;cs@&(cs in u)|cs=p`k]
+ $[Q.prok[p;J;c;b;a];Q.prsel[p;J;c;a;cs];QS.sel[Q.pall[p;J;cs];c;b;a]]}
+/ A select without by or aggregates, of columns and row-by-row functions of them, whose
+/ conditions all act row by row, over more than one partition: each partition's named columns
+/ are filtered there and the rows kept are joined at the end, so memory holds one partition's
+/ columns and the answer, not every partition's columns joined. Q.PRS 0 turns it off.
+Q.PRS:1
+Q.prok:{[p;J;c;b;a]cs:Q.pcols p;ok:Q.PRS&(1<#J)&(0b~b)&0<#c;ok:$[ok;&/Q.prow[cs]'c;0]
+ $[ok;$[()~a;1;`m~@a;&/{[cs;w]Q.prow[cs;w]&Q.pnc[cs;w]}[cs]'.a;0];0]}
+/ (joined one by one: a raze of tables that kept no rows would lose their columns)
+Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(*r){x,y}/1_r}
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns

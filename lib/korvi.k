@@ -196,19 +196,24 @@ Q.jpgrp:{[a;b]g:=a;k:!g;gi:k?b;j:&gi<#k;$[#j;[rw:(.g)gi j;(j@&#'rw;,/rw)];(!0;!0
 
 / x lj y: every row of x with the value columns of the keyed y at its key (a miss keeps x's
 / own value of a column both hold, typed nulls for y's others); x ij y: only the rows found,
-/ y's values winning; x pj y: y's values added, 0 for a miss or a null
+/ y's values winning; x pj y: y's values added, 0 for a miss or a null. Every route takes the
+/ first row of y that holds a key.
 lj:{$[Q.jkd x;(!!x) xkey unkey[x] lj y;~Q.jkd y;'`type;
- [k:!y;p:Q.jfx[k;x;.y];$[()~p;[i:Q.jfind[k;x];Q.jmerge[x;(.y)i;&i<#k]];Q.jlm[x;.y;p 0;p 1;#k]]]]}
+ [k:!y;v:.y;$[#!v;Q.jlm[x;v;Q.jrow[k;x];#k];x]]]}
 ij:{$[Q.jkd x;(!!x) xkey unkey[x] ij y;~Q.jkd y;'`type;
  [k:!y;p:Q.jfx[k;x;.y];$[()~p;[i:Q.jfind[k;x];w:&i<#k;Q.jcat[x w;(.y)i w]];Q.jcat[x p 0;(.y)p 1]]]]}
-/ one integer or symbol key column k found in x by the equi-join positions (x's rows found,
-/ ascending; their rows of k): each key once, each column gathered once; () for other keys
-Q.jfx:{[k;x;v]c:!k;Q.chk[x;c];$[(1=#c)&(#!v)&Q.jek[a:k c 0;b:x c 0];`ejx(a;b);()]}
+/ one integer or symbol key column k found in x by the equi-join positions, each row of x with
+/ the first row of k holding its key: (x's rows found, ascending; their rows of k); () for
+/ other keys
+Q.jfx:{[k;x;v]c:!k;Q.chk[x;c];$[(1=#c)&(#!v)&Q.jek[a:k c 0;b:x c 0];`ejx(a;b;1);()]}
 Q.jek:{[a;b]$[((@a)in`I`J)&(@b)in`I`J;1;(`S~@a)&`S~@b]}
-/ x lj v at the rows w of x found at the rows r of v (m: v's count): a column both hold is x's
-/ with v's values at w, in one amend; v's others gathered with misses past v's end (nulls)
-Q.jlm:{[x;v;w;r;m]$[(#w)=#x;Q.jcat[x;v r];[c:!v;i:$[&/c in !x;0;@[(#x)#m;w;:;r]]
- Q.jcat[x;+c!{[x;v;w;r;i;c]$[c in !x;@[x c;w;:;(v c)r];(v c)i]}[x;v;w;r;i]'c]]]}
+/ Q.jfind through the equi-join index for one integer or symbol key column
+Q.jrow:{[k;t]c:!k;Q.chk[t;c];r:$[(1=#c)&Q.jek[a:k c 0;b:t c 0];`ejx(a;b;2);()];$[()~r;Q.jfind[k;t];r]}
+/ x lj v at the rows i of v (m: v's count, a miss): a column both hold is x's with v's values
+/ where found, merged in one pass by ljm (amended where it declines); v's others gathered, the
+/ misses past v's end giving typed nulls
+Q.jlm:{[x;v;i;m]c:!v;Q.jcat[x;+c!{[x;v;i;m;c]$[c in !x;Q.jm1[x c;v c;i;m];(v c)i]}[x;v;i;m]'c]}
+Q.jm1:{[a;b;i;m]r:`ljm(i;b;a);$[()~r;[w:&i<m;@[a;w;:;b i w]];r]}
 pj:{$[Q.jkd x;(!!x) xkey unkey[x] pj y;~Q.jkd y;'`type;
  [n:(.y)Q.jfind[!y;x];{[n;x;c]@[x;c;:;$[c in !x;x c;0]+0^n c]}[n]/[x;!n]]]}
 / x uj y: plain tables give x's rows then y's over the columns of both (typed nulls where one
@@ -260,7 +265,9 @@ aj0:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;1];t]}
 / column named col. first last min max sum avg count of integer and float columns (count of
 / any column, first and last of any vector) run in the builtin wj; other functions and
 / columns go window by window. A name given twice is made unique as in queries (p, p1).
-Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
+/ the codes of the engine's table of aggregates, by name
+Q.AGC:{x[`name]!x`code}`agl 0
+Q.wjc:{$[x~first;Q.AGC`first;x~last;Q.AGC`last;x~min;Q.AGC`min;x~max;Q.AGC`max;x~sum;Q.AGC`sum;x~avg;Q.AGC`avg;x~count;Q.AGC`count;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
  tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
  Q.jcat[t]@+(Q.unx[!+t;!+t;ag@\:1])!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
@@ -268,16 +275,16 @@ Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
 / left to fill. first and last of other vectors index them at the builtin's first and last
 / row numbers.
 Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;n:(@'v)in`I`F
- f:&(k=6)|(k>=0)&n;e:&(k in 0 1)&~n|`A=@'v;s:&~(!#ag)in f,e
+ f:&(k=Q.AGC`count)|(k>=0)&n;e:&(k in Q.AGC`first`last)&~n|`A=@'v;s:&~(!#ag)in f,e
  (Q.wjfast[b;v f;k f],Q.wjfl[b;#q;v e;k e],Q.wjgen[b;#q;ag[s]@\:0;v s])@<f,e,s}
 Q.wjfl:{[b;n;v;k]$[#k;{x y}'[v;`wj@@[b;1 2;:;((#k)#,!n;k)]];()]}
 / the builtin's aggregates; a float minimum or maximum is never -0.0
-Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
+Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in Q.AGC`min`max)&(@'v)=`F];()]}
 / the window of each row as the first row (the first of the row numbers) and a count, each
 / function f applied to its column's items there; with no left rows the column has the type
 / of f's result over an empty window (() when f fails there)
 Q.wjgen:{[b;n;fs;v]$[#fs;Q.wjwin[b;n;fs;v];()]}
-Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1]
+Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;Q.AGC`first`count)];iw:{x+!y}'[ix 0;ix 1]
  {[iw;f;v]$[#iw;f'v iw;@[{0#,x y}[f];v@!0;{()}]]}[iw]'[fs;v]}
 wj:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];1];t]}
 wj1:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];0];t]}

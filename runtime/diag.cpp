@@ -386,11 +386,35 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
 
 void eD(const char* src, size_t len, size_t pos) { eD_span(src, len, pos, 0); }
 
+// a callback's diagnostics until its report: the frames of one failure, bounded
+static thread_local char* kept;
+static thread_local size_t kept_n, kept_cap;
+const char* diag_kept(size_t* n) { *n = kept_n; return kept; }
+void diag_kept_clear() { kept_n = 0; }
+
+static void keep(const char* p, size_t n) {
+  if (kept_n + n > kept_cap) {
+    size_t c = kept_cap ? kept_cap : 8192;
+    while (c < kept_n + n && c < ((size_t)1 << 16)) c *= 2;
+    if (kept_n + n > c) return;  // past the bound: the innermost frames are shown
+    char* q = (char*)realloc(kept, c);
+    if (!q) return;
+    kept = q, kept_cap = c;
+  }
+  memcpy(kept + kept_n, p, n);
+  kept_n += n;
+}
+
 void eD_span(const char* src, size_t len, size_t pos, size_t end) {
-  if (!diag_decide() || kerr.kodiagq) return;
+  if (!diag_decide() || (kerr.kodiagq && kerr.kodiagq != KQ_KEEP)) return;
   char buf[4096];
   // 24-bit colour only for a terminal: redirected output stays plain text
   size_t n = eD_render_span(buf, sizeof buf, src, len, pos, end, isatty(2));
+  if (kerr.kodiagq == KQ_KEEP) {
+    keep(buf, n);
+    kerr.kodiagshown = 1;
+    return;
+  }
   kwrite_all(2, buf, n);
   ko_ln_sb_capture(buf, n);
   kerr.kodiagshown = 1;

@@ -24,6 +24,10 @@ void report_diagnostic_ex(char* buf, size_t size, const char* code, const char* 
 // print the diagnostic of the current error at byte offset pos of the source (once per call;
 // nothing when the switch is off or the thread is quiet); sets kerr.kodiagshown
 void eD(const char* src, size_t len, size_t pos);
+// the diagnostics kept while kodiagq is KQ_KEEP (this thread's, innermost first), and their
+// clearing
+const char* diag_kept(size_t* n);
+void diag_kept_clear();
 // the text eD prints, rendered into buf with colour as given, whatever the switches say;
 // returns the bytes rendered (eD is the switch check, this, the write and the capture)
 size_t eD_render(char* buf, size_t size, const char* src, size_t len, size_t pos, int colour);

@@ -26,6 +26,7 @@ K err0(const char* name) {
   kerr.unset = 0;
   kerr.why = 0;
   kerr.dl = kerr.lo = 0;
+  if (kerr.kodiagq == KQ_KEEP) diag_kept_clear();  // those of an error that was dealt with
   return 0;
 }
 K eunset(const char* name) {
@@ -102,6 +103,18 @@ const char* err_reason(char* out, size_t cap) {
   }
   if (cap) out[m] = 0;
   return out;
+}
+
+K err_msg() {
+  K m = err_name();
+  char why[512];
+  if (nn(m) == 2 && !memcmp(pC(m), "io", 2) && *err_reason(why, sizeof why)) {
+    size_t w = strlen(why);
+    m = aa(2 + 2 + w, m);  // "io: " and the reason
+    memcpy(pC(m) + 2, ": ", 2);
+    memcpy(pC(m) + 4, why, w);
+  }
+  return m;
 }
 
 K err_name() {

@@ -9,7 +9,7 @@ struct ErrState {
   uint32_t d;          // caret blocks asked for since the error was raised
   uint8_t kodiagshown; // a coded diagnostic was printed for this error
   uint32_t kotd;       // trap depth
-  uint8_t kodiagq;     // diagnostics quiet
+  uint8_t kodiagq;     // diagnostics quiet (KQ_KEEP: kept for a callback's report instead)
   uint8_t unset;       // the error is an unset name (its text is the name, whatever it is)
   uint8_t why;         // the line after the name says why it happened (err_why)
   uint32_t dl;         // of the blocks, those of library frames (they come first, if at all)
@@ -18,6 +18,9 @@ struct ErrState {
 // the calling thread's error state lives in its buffer record (runtime/tbuf.h); kerr names it
 ErrState* kerr_at();
 #define kerr (*kerr_at())
+// kodiagq while a timer or message callback runs: its coded diagnostics are rendered as at the
+// prompt but kept (diag_kept) until the callback's failure is reported under its heading
+enum : uint8_t { KQ_KEEP = 2 };
 // bytes of an error name kept in the text; the diagnostics read names with the same cap
 enum : size_t { ENAME_MAX = 32 };
 extern uint32_t kotrv;  // trap-verbose switch
@@ -65,3 +68,6 @@ const char* err_ptr();                               // start of the error text
 void err_clear();                                    // empty the error state
 // name of the current error (bytes after the quote up to the newline) as a char vector
 K err_name();
+// what a trap's handler is given: the name, and for an 'io error that says why (a connection,
+// a handle, a listener) ": " and its reason, as the console shows them
+K err_msg();

@@ -32,7 +32,14 @@ static void report_failure() {
     failed[n] = 0;
     m0(nm);
   }
-  if (!kerr.kodiagshown) {
+  size_t kn;
+  const char* kd = diag_kept(&kn);
+  if (kerr.kodiagq == KQ_KEEP && kn) {  // a script a callback loads: its diagnostics now
+    fflush(stdout);
+    kwrite_all(2, kd, kn);
+    ko_ln_sb_capture(kd, kn);
+    diag_kept_clear();
+  } else if (!kerr.kodiagshown) {
     size_t n = err_len();
     if (n) {
       fflush(stdout);
@@ -45,9 +52,33 @@ static void report_failure() {
   err_clear();
 }
 
+// a timer or message callback failed: the heading, then what the prompt shows for the failure
+// (the coded diagnostics kept while it ran, else the error text with its carets), on standard
+// error in one write, so that at the editor's prompt it goes above the line being typed
+void cb_report(const char* head) {
+  size_t hn = strlen(head), kn, en = err_len();
+  const char* kd = diag_kept(&kn);
+  const char* body = kerr.kodiagshown && kn ? kd : err_ptr();
+  size_t bn = kerr.kodiagshown && kn ? kn : en;
+  char* b = (char*)malloc(hn + bn + 2);
+  if (b) {
+    memcpy(b, head, hn);
+    b[hn] = '\n';
+    memcpy(b + hn + 1, body, bn);
+    size_t n = hn + 1 + bn;
+    if (bn && body[bn - 1] != '\n') b[n++] = '\n';
+    fflush(stdout);
+    kwrite_all(2, b, n);
+    ko_ln_sb_capture(b, n);
+    free(b);
+  }
+  diag_kept_clear();
+  err_clear();
+}
+
 // the text of the statement of n bytes at st: while a q-sql rewrite is evaluated, the text the
 // user wrote (*at: where it stands there), with the queries in it noted for the diagnostics
-static K stmt_text(const char* st, size_t n, const char** at) {
+K stmt_text(const char* st, size_t n, const char** at) {
   const SrcMap* m = srcmap_active();
   uint32_t a, b;
   bool ex;

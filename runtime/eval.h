@@ -17,6 +17,14 @@ K sysc(const char* cmd, size_t n);
 const char* evn_failed();
 // report the current error as a printing evaluation reports a failing statement, and clear it
 void evn_report();
+// the text of the statement of n bytes at st as a char vector: while a q-sql rewrite is
+// evaluated (a source map is active), the user's text (*at: where it stands there), with its
+// queries noted for the diagnostics until srcmap_unnote; else the bytes at st (*at = st)
+K stmt_text(const char* st, size_t n, const char** at);
+// report the failure of a timer or message callback under a heading line (what failed, where
+// and when): the coded diagnostics kept while it ran (kodiagq KQ_KEEP), else the error text,
+// as the prompt shows them; then clear the error
+void cb_report(const char* head);
 // \trace expr: run one statement and report the time of each phase; ::
 K bs_trace(const char* expr);
 // one row of the \trace report

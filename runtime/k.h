@@ -112,6 +112,7 @@ K aunc(K x);                                // move a coloured block's header ba
 void mRn(uint32_t n, K* p);                 // retain each pointer word
 K mRa(K list);                              // retain every item of a general list
 void mflush();                              // perform the queued unmaps
+void mtrim(uint64_t min_bytes);             // free blocks of min_bytes and more give their pages back
 [[noreturn]] void die(const char* msg);
 int size_class(uint64_t data_bytes);
 uint64_t vbytes(int t, uint64_t n);         // data bytes of n items of type t

@@ -332,6 +332,24 @@ void m0(K x) {
   if (st != local) free(st);
 }
 
+// The pages of this thread's free blocks of min_bytes and more go back to the system: each
+// block stays on its free list with its header page; what the rest held is lost, and its
+// pages come back as it is used again.
+void mtrim(uint64_t min_bytes) {
+  int k = 0;
+  while (k < 24 && ((uint64_t)64 << k) < min_bytes) k++;
+  for (; k < 24; k++)
+    for (BlockHeader* h = bkt[k]; h; h = h->link) {
+      uint64_t b = (uint64_t)(uintptr_t)h, a = (b + 64 + pg - 1) & ~(pg - 1);
+      uint64_t e = (b + ((uint64_t)64 << k)) & ~(pg - 1);
+#ifdef __linux__
+      if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_DONTNEED);
+#else
+      if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_FREE);  // taken back as memory runs short
+#endif
+    }
+}
+
 void mRn(uint32_t n, K* p) {
   for (uint32_t i = 0; i < n; i++)
     if (p[i] && !isimm(p[i])) mR(p[i]);

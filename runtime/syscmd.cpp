@@ -16,8 +16,12 @@
 #include <unistd.h>
 
 uint8_t sys_shell_on = 1;
+// \\ ends the process only in the REPL host, which asks for it: an engine embedded in another
+// program (the Python module, any C host) must not vanish under its caller with status 0
+static uint8_t sys_exit_on = 0;
 
 extern "C" KAPI void korvi_set_shell_fallback(int on) { EngineLock lk; sys_shell_on = on ? 1 : 0; }
+extern "C" KAPI void ko_host_exit(int on) { EngineLock lk; sys_exit_on = on ? 1 : 0; }
 
 
 // ---- small commands ----------------------------------------------------------------------------
@@ -57,13 +61,44 @@ static K bsl_cmd(const char* a) {
   return bsl(p);
 }
 
-// \\: end the process as exit 0 does (at-exit handlers run)
+// \\: in the REPL host, end the process as exit 0 does (at-exit handlers run); elsewhere an error
 static K bsbs(const char*) {
+  if (!sys_exit_on) return err0("\\\\ quits only the REPL host");
   fflush(0);
   exit(0);
 }
 
-static K bs0(const char*) { return en0(); }
+// a letter no command has ("" for the backslash alone): 'nyi, naming it and where the list is
+static K bs0(const char* c) {
+  en0();
+  if (!*c) return err_why("\\ alone is no command; \\? lists the system commands");
+  return err_why("\\%c is no command here; \\? lists the system commands", c[0]);
+}
+
+// \? and \h: the system commands, one line each
+static const char* const bs_help[][2] = {
+    {"\\cd [dir]", "the working directory, or change into dir"},
+    {"\\d [ns]", "the current namespace, or switch to ns (\\d . is the root)"},
+    {"\\l path", "load a script, or a database directory"},
+    {"\\t [ms]", "the timer period in ms, or set it (0: off); .z.ts runs on each tick"},
+    {"\\t[:n] x", "milliseconds to run x n times (x a statement or a system command)"},
+    {"\\ts ...", "the same as \\t"},
+    {"\\p [port]", "the listening port, or listen on [host:]port (0: stop)"},
+    {"\\f", "the global functions, name:source"},
+    {"\\v", "the globals that are not functions: type, shape and size"},
+    {"\\m", "check the heap: a line per problem, none when it is sound"},
+    {"\\trace x", "run x, with the time of each phase and the arena's peak"},
+    {"\\disasm x", "the bytecode of x"},
+    {"\\ast x", "the parse tree of x"},
+    {"\\? or \\h", "this list"},
+    {"\\\\", "exit"},
+    {"\\other", "any other text runs in the shell (/bin/sh), its output lines the value"},
+};
+static K bshelp(const char*) {
+  for (auto& h : bs_help) printf("%-12s %s\n", h[0], h[1]);
+  fflush(stdout);
+  return NIL;
+}
 
 // \disasm expr: the listing of the statement compiled as a lambda
 static K bsdis(const char* a) {
@@ -132,17 +167,23 @@ K sysd(const char* c) {
   if (word(c, "trace")) return bs_trace(after(c, 5));
   if (word(c, "disasm")) return bsdis(after(c, 6));
   if (word(c, "ast")) return bsast(after(c, 3));
-  if (word(c, "ts", true)) {
-    char t[256];
+  if (word(c, "ts", true)) {  // the same as \t with the rest of the text
+    size_t m = strlen(c);
+    char* t = (char*)malloc(m);
+    if (!t) return ez0();
     t[0] = 't';
-    strcpy(t + 1, c + 2);
-    return sysd(t);
+    memcpy(t + 1, c + 2, m - 1);
+    K r = sysd(t);
+    free(t);
+    return r;
   }
+  if (word(c, "?") || word(c, "h")) return bshelp(after(c, 1));
   if (word(c, "p")) return bsp(after(c, 1));
   if (word(c, "t") && tnum(after(c, 1))) return bstm(after(c, 1));
   if (c[0] && (!c[1] || c[1] == ' ' || c[1] == ':')) {
     const char* k = (const char*)memchr(bs_.key, c[0], 7);
-    return bs_.arr[k ? k - bs_.key : 7](c[1] == ':' ? c + 1 : after(c, 1));
+    if (!k) return bs0(c);  // named in its error
+    return bs_.arr[k - bs_.key](c[1] == ':' ? c + 1 : after(c, 1));
   }
   if (!c[0]) return bs0(c);
   return bsext(c);

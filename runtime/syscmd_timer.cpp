@@ -2,6 +2,8 @@
 // expr (timing on the monotonic clock), with the listener and timer state.
 #include "runtime/syscmd.h"
 #include "runtime/globals.h"
+#include "runtime/eval.h"
+#include "runtime/srcmap.h"
 #include "language/parse.h"
 #include "language/compile.h"
 #include "language/vm.h"
@@ -134,6 +136,20 @@ K bstm(const char* a) {
 }
 
 // ---- \t expr, \t:n expr ------------------------------------------------------------------------
+// n runs of f (a value to release, or 0 on failure): their milliseconds, rounded
+template <class F> static K truns(int64_t n, F f) {
+  int64_t t0 = mono_us();
+  for (int64_t i = 0; i < n; i++) {
+    ArenaMark mk = arena_mark();
+    K r = f();
+    arena_release(mk);
+    if (!r) return 0;
+    m0(r);
+  }
+  return aint((mono_us() - t0 + 500) / 1000);
+}
+
+static K bst_run(const char* a, int64_t n);
 K bst(const char* a) {
   int64_t n = 1;
   if (*a == ':') {
@@ -141,27 +157,43 @@ K bst(const char* a) {
     if (!rdnum(&a, &n)) n = NJ;
     while (*a == ' ') a++;
   }
-  // the expression is rewritten as a console line is, so a query is timed as it runs there
+  // a system command is timed as it runs: \t \l db is the time of loading the database
+  if (*a == '\\') {
+    size_t m = strcspn(a + 1, "\n");
+    char* c = (char*)malloc(m + 1);
+    if (!c) return ez0();
+    memcpy(c, a + 1, m);
+    c[m] = 0;
+    K r = truns(n, [&] { return sysd(c); });
+    free(c);
+    return r;
+  }
+  // the expression is rewritten as a console line is, so a query is timed as it runs there;
+  // its errors point at the text as written, as at the console
   char buf[512];
-  a = try_rewrite(a, buf);
+  SrcMap* sm = 0;
+  a = try_rewrite_map(a, buf, &sm);
+  srcmap_push(sm);
+  K r = bst_run(a, n);
+  srcmap_pop(sm);
+  srcmap_free(sm);
+  return r;
+}
+
+// n runs of the statement at a, or 0 with the statement's error
+static K bst_run(const char* a, int64_t n) {
   const char* s = a;
   K tree;
   { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
   if (!tree) return 0;
   size_t len = (size_t)(s - a);
   while (len && a[len - 1] == '\n') len--;
-  K lam;
-  { SyncLock lk(&g_parse_mx); lam = cpl_(aCn(a, len), tree, 0); }
-  if (!lam) return 0;
-  int64_t t0 = mono_us();
-  for (int64_t i = 0; i < n; i++) {
-    ArenaMark mk = arena_mark();
-    K r = run(lam, 0, 0);
-    if (!r) { arena_release(mk); m0(lam); return 0; }
-    m0(r);
-    arena_release(mk);
-  }
-  int64_t t1 = mono_us();
+  const char* at;
+  K lam, stx = stmt_text(a, len, &at);
+  { SyncLock lk(&g_parse_mx); lam = cpl_(stx, tree, 0); }
+  if (!lam) { srcmap_unnote(stx); return 0; }
+  K r = truns(n, [&] { return run(lam, 0, 0); });
+  srcmap_unnote(stx);
   m0(lam);
-  return aint((t1 - t0 + 500) / 1000);
+  return r;
 }

@@ -15,6 +15,11 @@ void xs_zero(XAcc* a) {
   a->pend = 0, a->pinf = a->ninf = a->nan = 0, a->lo = XS_LIMBS, a->hi = 0;
 }
 
+void xs_clear(XAcc* a) {
+  if (a->lo <= a->hi) memset(a->l + a->lo, 0, (size_t)(a->hi - a->lo + 1) * 8);
+  a->pend = 0, a->pinf = a->ninf = a->nan = 0, a->lo = XS_LIMBS, a->hi = 0;
+}
+
 // carries moved up over the touched limbs: each below 2^32 but the top one, which keeps the sign
 static void norm(XAcc* a) {
   a->pend = 0;
@@ -237,6 +242,11 @@ double xsum(const double* x, uint64_t n, bool* nan) { return xs_run(x, nullptr, 
 double xdot(const double* x, const double* y, uint64_t n, bool* nan) { return xs_run(x, y, n, nan); }
 
 double xsum1(const double* x, uint64_t n) {
+  // one or two values: one rounding (NaN left out; -0.0 made 0.0)
+  if (n <= 2) {
+    double a = n && x[0] == x[0] ? x[0] : 0.0, b = n == 2 && x[1] == x[1] ? x[1] : 0.0;
+    return (a + b) + 0.0;
+  }
   XAcc a;
   xs_zero(&a);
   xs_add(&a, x, n);

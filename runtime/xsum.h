@@ -15,6 +15,9 @@ struct XAcc {
 };
 // the state of no value
 void xs_zero(XAcc* a);
+// back to the state of no value, clearing only the limbs touched (a held accumulator reused
+// for many short sums)
+void xs_clear(XAcc* a);
 // add x[0..n): NaN skipped, infinities recorded
 void xs_add(XAcc* a, const double* x, uint64_t n);
 // add the value x (NaN skipped)

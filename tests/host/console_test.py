@@ -175,10 +175,11 @@ def continuation(home):
     settle(s, 0.3)
     # output written in pieces (-1 writes the text, then its newline) and a failing timer's
     # errors: each on a line of its own at the left edge, the line being typed below them
-    timer_lines = lambda t: [l for l in t.split("\n") if l.startswith("'") and l.endswith(" type")]
+    timer_lines = lambda t: [l for l in t.split("\n") if l.startswith(".z.ts failed at ")]
     for name, src, typed, seen in [
             ("output in pieces while the editor waits", b'.z.ts:{-1 "tock"}', b"cd", lambda t: "\ntock\ntock" in t),
-            ("timer errors while the editor waits", b".z.ts:{1+`a}", b"ef", lambda t: len(timer_lines(t)) >= 2)]:
+            ("timer errors while the editor waits", b".z.ts:{1+`a}", b"ef",
+             lambda t: len(timer_lines(t)) >= 2 and "\n'type\n {1+`a}\n   ^\n" in t)]:
         s.type(src + b"\r\\t 100\r")
         settle(s, 0.4)
         s.type(typed)
@@ -439,7 +440,35 @@ def statusbar(home):
     s.close()
 
 
-CASES = [editing, history, continuation, prompt_kinds, pastes, statusbar]
+def typeahead(home):
+    """keys typed while a statement runs are not echoed into its output: they wait and show at
+    the next prompt, where they are edited and run as if typed there; Ctrl-C still stops it"""
+    s = session(home)
+    s.type(b'f:{e:x+`t[]; while[`t[]<e; ]; -1 "done"}\r')
+    settle(s, 0.3)
+    s.type(b"f 1500000\r")
+    settle(s, 0.3)
+    mark = len(s.raw)
+    s.type(b"2+22\r3*")
+    s.wait_raw(b"done\r\n", 5)
+    during = s.raw[mark:s.raw.find(b"done\r\n", mark)]
+    check("typed ahead: not echoed while the statement runs", b"2+22" not in during and b"3*" not in during, during)
+    check("typed ahead: run at the next prompt", s.wait(lambda t: "done\n-1\n  2+22\n24\n" in t, 5), s.screen.text())
+    s.type(b"5\r")
+    check("typed ahead: the unfinished line is edited on", s.wait("\n15\n", 5) and edit_line(s) == ("", 0),
+          s.screen.text())
+    s.type(b"f 30000000\r")
+    settle(s, 0.5)
+    s.type(CTRL["C"])
+    check("Ctrl-C while a statement runs", s.wait(lambda t: "^C\n'stop" in t, 5), s.screen.text())
+    s.type(b"\x04")
+    check("typed ahead: the session ends", s.finish() == 0)
+    lf = s.lflags()
+    check("typed ahead: cooked mode after exit", lf & termios.ICANON and lf & termios.ECHO, lf)
+    s.close()
+
+
+CASES = [editing, history, continuation, prompt_kinds, pastes, statusbar, typeahead]
 # one case by name (ctest runs them side by side), else all
 pick = [c for c in CASES if len(sys.argv) < 3 or c.__name__ == sys.argv[2]]
 for case in pick:

@@ -459,7 +459,8 @@
  2':5
  ^
 > 2 3':1 2
-'type
+'io
+  handle 3 is not open
  2 3':1 2
  ^
 > `a':1 2

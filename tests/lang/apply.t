@@ -107,7 +107,8 @@ cd
  1 (1;"x")
    ^
 > 5000 "x"
-'type
+'io
+  handle 5000 is not open
  5000 "x"
       ^
 

@@ -118,10 +118,12 @@
 -1
 > `rcol "nosuch"
 'io
+  no such file or directory
  `rcol "nosuch"
        ^
 > `rcol "db"
 'io
+  a directory
  `rcol "db"
        ^
 > `rcol 42
@@ -221,10 +223,12 @@
  ())
 > `ldir "emp2/d/x"
 'io
+  not a directory
  `ldir "emp2/d/x"
        ^
 > `ldir "nosuch"
 'io
+  no such file or directory
  `ldir "nosuch"
        ^
 > `ldir@`dir

@@ -165,3 +165,17 @@ error[E0102]: Type mismatch or invalid operand type
 'pc
  pc
  ^
+
+-- a query timed by \t is diagnosed on the text as written, as without \t
+> dq:([]a:1 2 3)
+> `diag 1
+0
+> \t select from dq where zz>1
+error[E0101]: Undefined variable `zz`
+ --> <korvi>:1:22
+  |
+1 | select from dq where zz>1
+  |                      ^^ not found in this scope
+  |
+  = help: Verify that the variable is defined in the current scope or check for typos.
+  = note: 'zz

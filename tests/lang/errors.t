@@ -30,6 +30,7 @@
  ^
 > \x
 'nyi
+  \x is no command here; \? lists the system commands
 > \trace (
 \trace: parse error
 > \d

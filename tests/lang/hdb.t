@@ -518,9 +518,11 @@ a 5  3  0.5
 (19
  2021.01.07)
 
--- par.txt: a segment that cannot be read fails the load with its path
+-- par.txt: a segment that cannot be read fails the load with its path, the system's reason
+-- and where the path came from
 > \cd ..
 > "sg/par.txt" 1: "a\nnone\n"
 > \l sg
 'io: none
+  listed in par.txt: no such file or directory
   \l sg

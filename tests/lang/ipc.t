@@ -300,6 +300,7 @@
      ^
 > `qhc@5000
 'domain
+  handle 5000 is not open
  `qhc@5000
      ^
 > `qhc@`a
@@ -307,13 +308,36 @@
  `qhc@`a
      ^
 > 3 "x"
-'type
+'io
+  handle 3 is not open
  3 "x"
    ^
 > -3 "x"
-'type
+'io
+  handle 3 is not open
  -3 "x"
     ^
+> (-99)"x"
+'io
+  handle 99 is not open
+ (-99)"x"
+      ^
+> 5000 "1+1"
+'io
+  handle 5000 is not open
+ 5000 "1+1"
+      ^
+-- a trap's handler gets an 'io error's reason with its name; other errors give the name alone
+> @[-99;"x";{x}]
+"io: handle 99 is not open"
+> @[{x "1+1"};4000;{x}]
+"io: handle 4000 is not open"
+> @[{`qhc x};4000;{x}]
+"domain"
+> @[{1+x};`a;{x}]
+"type"
+> .[{x y};(7;::);{x}]
+"io: handle 7 is not open"
 -- message logs: paths that are not there, arguments of the wrong type
 > (-11)!`:/nonexistent/log
 'io

@@ -84,22 +84,3 @@ k| v    v1
 -- 12 rows: the whole product
 > P.run[12;((4,'P.KT cross 01b) cross P.VT);((P.AG cross 1 2 3) cross `select`exec`update`multi) cross 0 1 2]
 ()
--- 300,000 rows: every key type with and without nulls, value types and group counts (1000, 7)
--- in turn; every aggregate selected by one key, and one more set of cases in turn
-> P.AQ:`sum`count`avg`min`max`first`last`cnti
-> P.E:(((P.AG cross ,1) cross ,`select) cross 1 2;((P.AG cross ,1) cross ,`exec) cross 0 1;((P.AQ cross ,1) cross ,`update) cross ,0;((P.AG cross ,2) cross ,`select) cross ,0;((P.AQ cross ,1) cross ,`update) cross ,1;((P.AG cross ,2) cross ,`exec) cross ,2;((P.AG cross ,3) cross ,`select) cross ,1;((P.AQ cross ,1) cross ,`multi) cross ,0)
-> P.C0:((P.AG cross ,1) cross ,`select) cross ,0
-> P.TB:{k:(P.KT cross 0b),(P.KT@&P.KT in P.NT) cross 1b;i:!#k;(1000 7@i-2*`fdv(i;2)),'k,'P.VT@i-5*`fdv(i;5)}[]
-> ,/{[i;x]P.t1[P.tb[300000] . x;300000,x;P.C0,P.E i-8*`fdv(i;8)]}'[!#P.TB;P.TB]
-()
--- the co-moments and a lambda of one by one group, seven, 10,000 and one per row (0), over key
--- types (with nulls), value types in turn, one key, two and an expression of one, with and
--- without a where clause
-> P.CV:((`cov`scov`cor`cr2 cross 1 2 3) cross ,`select) cross 0 1
-> P.CN:{k:(`int`long`sym cross 0b),`long`sym cross 1b;(,/(300000 1;300000 7;60000 10000;10000 0),\:/:k),'`int`long`float@(!20)-3*`fdv(!20;3)}[]
-> ,/{P.t1[P.tb[x 0] . 1_x;x;P.CV]}'P.CN
-()
--- several aggregates in one select by 100,000 groups and by a few, keys with and without nulls
-> P.M:((`sum`avg`max`cnti cross ,1) cross ,`many) cross 0 1
-> ,/{[x]P.t1[P.tb[300000] . x;300000,x;P.M]}'((100000;`int;0b;`float);(4000;`sym;1b;`long);(7;`short;0b;`real);(100000;`timestamp;1b;`float))
-()

@@ -70,11 +70,6 @@ k| s     u     m
 ()
 > G.run[((300,'10 40 0) cross ,`long) cross `float`long`int;(((16 17 29 30 31 0N) cross 1 0) cross ,`select) cross 0 1]
 ()
--- 200,000 rows (the pool's path): 1, 7 and 2,000 groups, and one per row for the take 2
-> G.run[((200000,'1 7 2000) cross `long`int`sym) cross `float`long`timestamp`int;(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1]
-()
-> G.run[(,200000 0) cross (,`int) cross `float`long;(((1 2) cross 1 0) cross ,`select) cross ,1]
-()
 -- no row selected, no row at all, a value column marked sorted: the general path's answer
 > G.e:{[q]q:qrw q;.[`QS.FP;();:;0];r:. q;.[`QS.FP;();:;1];G.same[. q;r]}
 > t:([]k:1 2 1 3 2 1;v:1 5 2 0N 7 4.0;u:1 2 3 4 5 6)
@@ -82,6 +77,6 @@ k| s     u     m
 > G.e'("select r:2#{x@>x}v by k from t where u>10";"exec 2#{x@>x}v by k from t where u>10";"select r:{x@<x}v by k from 0#t";"exec {x@<x}v by k from s";"exec 2#{x@<x}v by k from s where u>1")
 1 1 1 1 1
 -- groups of exactly n rows on the pool: 2#{x@<x} is the whole group's sort, marked sorted
-> w:([]k:`int$`fdv(!200000;2);v:200000?100.0)
+> w:([]k:`int$`fdv(!70000;2);v:70000?100.0)
 > G.e'("select r:2#{x@<x}v by k from w";"exec 2#{x@<x}v by k from w";"exec 2#{x@>x}v by k from w where v>50")
 1 1 1

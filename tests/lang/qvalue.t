@@ -30,7 +30,7 @@
  "zzzzz"
  "zzzzz")
 > (e (`rcol;"nosuch");e (`hex;`a);e (`;1))
-("io"
+("io: no such file or directory"
  "type"
  "domain")
 > 0 (`upd;`t;1)
@@ -90,5 +90,13 @@ c 4
 d 5
 > \t:1 select from nosuch
 'nosuch
- ?[nosuch;();0b;()]
-   ^
+ select from nosuch
+             ^
+> \t select from t where zz>1
+'zz
+ select from t where zz>1
+                     ^
+> \t:2 update w:v+zz from t
+'zz
+ update w:v+zz from t
+            ^

@@ -35,7 +35,8 @@
 9223372036854775807
 > \t 0
 
--- \t expr and \t:n expr time n runs in milliseconds; \ts is \t
+-- \t expr and \t:n expr time n runs in milliseconds, statements and system commands alike; \ts
+-- is the same as \t
 > \t:0 1+`a
 0
 > \t:-2 1+`a
@@ -43,6 +44,10 @@
 > \t:3 1+1
 0
 > \ts:2 1+1
+0
+> \ts:0 1+`a
+0
+> \t:2 \d
 0
 > \t:2 1+`a
 'type
@@ -72,13 +77,23 @@
 > \p *:x
 'domain
 
--- letters outside the table, the empty command and commands too long for the buffer
+-- letters outside the table, the empty command and commands too long for the buffer: 'nyi,
+-- naming the command and the list of them
 > \q
 'nyi
+  \q is no command here; \? lists the system commands
 > \
 'nyi
+  \ alone is no command; \? lists the system commands
 > \q:1
 'nyi
+  \q is no command here; \? lists the system commands
+> \a
+'nyi
+  \a is no command here; \? lists the system commands
+> \t:2 \w
+'nyi
+  \w is no command here; \? lists the system commands
 > \aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
 'limit
 
@@ -156,3 +171,22 @@ g:{[a;b]a*b}
 > \cd /
 > \cd
 ,"/"
+
+-- \? and \h: the system commands, one line each
+> \?
+\cd [dir]    the working directory, or change into dir
+\d [ns]      the current namespace, or switch to ns (\d . is the root)
+\l path      load a script, or a database directory
+\t [ms]      the timer period in ms, or set it (0: off); .z.ts runs on each tick
+\t[:n] x     milliseconds to run x n times (x a statement or a system command)
+\ts ...      the same as \t
+\p [port]    the listening port, or listen on [host:]port (0: stop)
+\f           the global functions, name:source
+\v           the globals that are not functions: type, shape and size
+\m           check the heap: a line per problem, none when it is sound
+\trace x     run x, with the time of each phase and the arena's peak
+\disasm x    the bytecode of x
+\ast x       the parse tree of x
+\? or \h     this list
+\\           exit
+\other       any other text runs in the shell (/bin/sh), its output lines the value

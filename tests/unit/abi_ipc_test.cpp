@@ -1,5 +1,5 @@
 // The IPC settings and event-loop entries of the C ABI, seen from a program that links only
-// libkorvi and its public headers: the silence and deadline settings, the connection check,
+// libkorvi and its public headers: the silence, deadline and queue settings, the connection check,
 // and the loop entries returning at once when there is neither a listener nor a timer.
 #include <gtest/gtest.h>
 #include "include/korvi.h"
@@ -19,6 +19,12 @@ TEST(AbiIpc, SettingsAndIdle) {
     EXPECT_EQ(set(-5), 300);  // back to the default
     EXPECT_EQ(set(0), 10000);
   }
+  // all queues together: 4 GiB, or half the memory when that is less, by default
+  long long dflt = korvi_set_ipc_queue_total(1 << 20);
+  EXPECT_GT(dflt, 0);
+  EXPECT_LE(dflt, 4ll << 30);
+  EXPECT_EQ(korvi_set_ipc_queue_total(0), 1 << 20);
+  EXPECT_EQ(korvi_set_ipc_queue_total(0), dflt);
   korvi_set_ipc_check(never);
   korvi_set_ipc_check(0);
   korvi_idle();   // nothing to serve: returns at once

@@ -1,12 +1,15 @@
 // System commands through the C ABI: the heap check \m as an oracle (after a run of ABI calls
 // the heap is consistent and \m prints nothing; each handle the caller holds shows up as one
-// !refc: line, and is gone once released) and the host's switch of the shell fallback.
+// !refc: line, and is gone once released), the host's switch of the shell fallback and the
+// quit command \\, refused unless the host asks for it.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <string>
 #include "korvi.h"
+#include "korvi_hooks.h"
 #include "fd_capture.h"
 
 // what \m writes on descriptor 1
@@ -78,4 +81,45 @@ TEST(AbiSyscmd, HostSwitchesTheShellFallbackOff) {
   korvi_handle r = korvi_eval_str("\\echo hi");
   if (!r) { EXPECT_STRNE(korvi_last_error(), "'access"); }
   korvi_release(r);
+}
+
+// the exit status of f run in a child process (-1 when it did not exit)
+template <class F> static int in_child(F f) {
+  fflush(0);
+  pid_t p = fork();
+  if (p == 0) _exit(f());
+  int st = 0;
+  waitpid(p, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// \\ of an embedded engine fails with its error and the caller goes on (in every form that
+// reaches the command); the REPL host's switch makes it end the process with status 0
+TEST(AbiSyscmd, QuitEndsOnlyTheReplHost) {
+  korvi_set_diagnostics(0);
+  ASSERT_EQ(korvi_init(nullptr), 0);
+  const char* forms[] = {"\\\\", "\\\\ 3", "1+1\n\\\\\n2", ". \"\\\\\\\\\""};
+  for (const char* src : forms) {
+    int st = in_child([src] {
+      korvi_handle r = korvi_eval_str(src);
+      std::string e = korvi_last_error();  // the text, then any caret context on its own lines
+      if (r || e.substr(0, e.find('\n')) != "'\\\\ quits only the REPL host") return 4;
+      korvi_handle two = korvi_eval_str("1+1");
+      int ok = 0;
+      return two && korvi_to_int(two, &ok) == 2 && ok ? 3 : 5;
+    });
+    EXPECT_EQ(st, 3) << src;
+  }
+  int st = in_child([] {
+    ko_host_exit(1);
+    korvi_eval_str("\\\\");
+    return 6;  // not reached: the command ends the process
+  });
+  EXPECT_EQ(st, 0);
+  st = in_child([] {
+    ko_host_exit(1);
+    ko_host_exit(0);
+    return korvi_eval_str("\\\\") ? 4 : 3;
+  });
+  EXPECT_EQ(st, 3);
 }

@@ -203,8 +203,8 @@ TEST_F(App, HandlesWriteText) {
   EXPECT_EQ(r4, ai(-1));
   EXPECT_EQ(r5, 0u);
   EXPECT_EQ(errs(), "'type\n");
-  EXPECT_EQ(_1(ai(5000), aCz("x")), 0u);
-  EXPECT_EQ(errs(), "'type\n");
+  EXPECT_EQ(_1(ai(5000), aCz("x")), 0u);  // no handle: it says so, naming it
+  EXPECT_EQ(errs(), "'io\n  handle 5000 is not open\n");
 }
 
 TEST_F(App, NamedBuiltins) {

@@ -174,11 +174,10 @@ Got apply(Verb f, K x, K y, bool general) {
 TEST_F(AriTemporal, WidthLoopsMatchTheGeneralLoop) {
   static const Verb ops[] = {add, sub, ltu, gtu, eql, mnu, mxu, mul};
   static const char* const opn[] = {"+", "-", "<", ">", "=", "&", "|", "*"};
-  static const char* const threads[] = {"1", "3", nullptr};
   int fast_seen = 0;
-  // every pair below the split at one thread; above it, at 1, 3 and all threads, the pairs
-  // the loops take
-  struct Run { uint64_t n; const char* th; } runs[] = {{37, "1"}, {101, "3"}, {1100007, "1"}, {1100007, "3"}, {1100007, nullptr}};
+  // every pair below the split at one thread; above it, at 3 and all threads, the pairs the
+  // loops take (one thread runs the same loop over the whole vector as below the split)
+  struct Run { uint64_t n; const char* th; } runs[] = {{37, "1"}, {101, "3"}, {1100007, "3"}, {1100007, nullptr}};
   for (Run run : runs) {
     uint64_t n = run.n;
     const char* th = run.th;

@@ -34,22 +34,23 @@ static inline K fvec(std::initializer_list<double> v) {
 static inline K cvec(const char* s) { return aCz(s); }
 // items of an integer-family or temporal vector as 64-bit values
 static inline std::vector<int64_t> items(K x) {
-  std::vector<int64_t> r;
   int t = tp(x);
   uint64_t n = nn(x);
-  for (uint64_t i = 0; i < n; i++) {
-    switch (Tw[t]) {
-      case 3: r.push_back(t == T_CHAR ? (int64_t)pG(x)[i] : (int64_t)pB(x)[i]); break;
-      case 4: r.push_back(pH(x)[i]); break;
-      case 5: r.push_back(pI(x)[i]); break;
-      default: r.push_back(pJ(x)[i]);
-    }
+  std::vector<int64_t> r(n);
+  switch (Tw[t]) {
+    case 3:
+      if (t == T_CHAR) for (uint64_t i = 0; i < n; i++) r[i] = pG(x)[i];
+      else for (uint64_t i = 0; i < n; i++) r[i] = pB(x)[i];
+      break;
+    case 4: for (uint64_t i = 0; i < n; i++) r[i] = pH(x)[i]; break;
+    case 5: for (uint64_t i = 0; i < n; i++) r[i] = pI(x)[i]; break;
+    default: for (uint64_t i = 0; i < n; i++) r[i] = pJ(x)[i];
   }
   return r;
 }
 static inline std::vector<double> fitems(K x) {
-  std::vector<double> r;
-  for (uint64_t i = 0; i < nn(x); i++) r.push_back(pF(x)[i]);
+  std::vector<double> r(nn(x));
+  for (uint64_t i = 0; i < nn(x); i++) r[i] = pF(x)[i];
   return r;
 }
 static inline int64_t aval(K x) { return isimm(x) ? (int64_t)ip(x) : bxj(x); }

@@ -17,6 +17,7 @@
 #include <vector>
 #include "runtime/k.h"
 #include "runtime/eval.h"
+#include "runtime/err.h"
 #include "interchange/ipc.h"
 #include "interchange/colfile.h"
 #include "lists/lists.h"
@@ -27,6 +28,7 @@ K wcolT(K x);
 K wcolqT(K x);
 K rcolT(K x);
 K rcnT(K x);
+K rchT(K x);
 K fszT(K x);
 K ldirT(K x);
 
@@ -452,7 +454,8 @@ TEST_F(Col, BadHeaders) {
   EXPECT_EQ(ename(), "limit");
 }
 
-// rcn: the count rcol's value has, for every kind and layout, and rcol's error for a bad file
+// rcn and rch: the count rcol's value has, for every kind and layout, what rch tells of it, and
+// the errors of bad files
 TEST_F(Col, RcnCountsAsRcolReads) {
   struct Case { const char* src; int64_t dom; bool q; };
   const Case cases[] = {
@@ -469,8 +472,40 @@ TEST_F(Col, RcnCountsAsRcolReads) {
     ASSERT_TRUE(n) << c.src << ": " << ename();
     EXPECT_EQ(tp(n), T_JA) << c.src;
     EXPECT_EQ(pJ(n)[0], (int64_t)_N64(v)) << c.src;
-    m0(n), m0(v);
+    // rch: the same count, the type letter of the value (symbols for an enumeration, which
+    // reads as its indexes without the symbol list) and the domain an enumeration names
+    K h = rchT(path("c"));
+    ASSERT_TRUE(h) << c.src << ": " << ename();
+    EXPECT_EQ(pJ(pK(h)[0])[0], pJ(n)[0]) << c.src;
+    char l[2] = {c.dom >= 0 ? 'S' : TS[tp(v)], 0};
+    EXPECT_EQ(pK(h)[1], asym(us(l))) << c.src;
+    EXPECT_EQ(pK(h)[2], asym(c.dom >= 0 ? us("sym") : 0)) << c.src;
+    m0(h), m0(n), m0(v);
   }
+  // an enumeration whose domain name is damaged: rch fails, saying so
+  ASSERT_TRUE(put("c", ev("1 2 0 1"), 3, 0, true));
+  for (char d : {'\0', '/', '1'}) {
+    Bytes f = file("c");
+    f[16] = (uint8_t)d;
+    write_file("x", f);
+    EXPECT_EQ(rchT(path("x")), 0u) << (int)d;
+    EXPECT_EQ(ename(), "format");
+    char why[128];
+    EXPECT_STREQ(err_reason(why, sizeof why), "the enumeration's domain name is damaged");
+    K ix = rcolT(path("x"));  // rcol still reads the indexes
+    ASSERT_TRUE(ix) << ename();
+    m0(ix);
+  }
+  // a FIFO is refused at once, by rcn, rch and rcol alike
+  std::string fifo = at("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (K (*f)(K) : {rcnT, rchT, rcolT}) {
+    EXPECT_EQ(f(aCz(fifo.c_str())), 0u);
+    EXPECT_EQ(ename(), "io");
+    char why[128];
+    EXPECT_STREQ(err_reason(why, sizeof why), "not a regular file");
+  }
+  unlink(fifo.c_str());
   write_file("x", Bytes(100, 7));
   EXPECT_EQ(rcnT(path("x")), 0u);
   EXPECT_EQ(ename(), "format");

@@ -8,6 +8,10 @@
 #include <string>
 #include "runtime/k.h"
 #include "runtime/diag.h"
+#include "runtime/eval.h"
+#include "runtime/syscmd.h"
+#include "interchange/ipc.h"
+#include <regex>
 
 struct Diag : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
@@ -313,4 +317,66 @@ TEST_F(Diag, AnUnsetNameIsUndefinedWhateverItsName) {
   // raised as an error, the same name keeps its own code
   err0("type");
   EXPECT_EQ(diag_of("type", 0).substr(0, 13), "error[E0102]:");
+}
+
+// A failing timer tick and a failing asynchronous message are reported as a failure at the
+// prompt is, under a heading line that names the callback (and the handle), with the time
+// written as the language writes a timestamp
+static std::string tick_report() {
+  qtp = 1000, qtn = now_ms() - 1;
+  ::testing::internal::CaptureStderr();
+  qstep(false, 0);
+  qtp = 0;
+  return ::testing::internal::GetCapturedStderr();
+}
+// the heading (checked against head, then a timestamp) and the rest
+static std::string headed(const std::string& got, const std::string& head) {
+  size_t nl = got.find('\n');
+  std::string h = got.substr(0, nl);
+  static const std::regex stamp(R"(\d{4}\.\d\d\.\d\dD\d\d:\d\d:\d\d\.\d{9})");
+  EXPECT_EQ(h.substr(0, head.size()), head) << got;
+  EXPECT_TRUE(std::regex_match(h.substr(head.size() < h.size() ? head.size() : h.size()), stamp)) << got;
+  return nl == std::string::npos ? "" : got.substr(nl + 1);
+}
+
+TEST_F(Diag, CallbackFailuresShowAsAtThePrompt) {
+  K r = evn(".z.ts:{x+`a}\n.z.ps:{[m] m+`b}", 0, 0);
+  ASSERT_TRUE(r);
+  m0(r);
+  diag_set(0);
+  EXPECT_EQ(headed(tick_report(), ".z.ts failed at "), "'type\n {x+`a}\n   ^\n");
+  EXPECT_EQ(err_len(), 0u);
+  ::testing::internal::CaptureStderr();
+  qserve_msg(7, 0, ai(1));
+  EXPECT_EQ(headed(::testing::internal::GetCapturedStderr(), ".z.ps failed on handle 7 at "),
+            "'type\n {[m] m+`b}\n       ^\n");
+  diag_set(1);
+  const std::string want =
+            "error[E0102]: Type mismatch or invalid operand type\n"
+            " --> <korvi>:1:3\n"
+            "  |\n"
+            "1 | {x+`a}\n"
+            "  |   ^ wrong type for this operation\n"
+            "  |\n"
+            "  = help: Check operand types";
+  EXPECT_EQ(headed(tick_report(), ".z.ts failed at ").substr(0, want.size()), want);
+  ::testing::internal::CaptureStderr();
+  qserve_msg(7, 0, ai(1));
+  std::string got = headed(::testing::internal::GetCapturedStderr(), ".z.ps failed on handle 7 at ");
+  EXPECT_EQ(got.substr(0, 52), "error[E0102]: Type mismatch or invalid operand type\n") << got;
+  EXPECT_NE(got.find("1 | {[m] m+`b}\n"), std::string::npos) << got;
+  EXPECT_EQ(err_len(), 0u);
+  // what a trap inside the callback dealt with is not shown with its later failure
+  r = evn(".z.ts:{@[{x+`c};1;0]; 1+`a}", 0, 0);
+  m0(r);
+  kotrv = 1;
+  got = tick_report();
+  kotrv = 0;
+  size_t e = got.find("error[");
+  EXPECT_NE(e, std::string::npos) << got;
+  EXPECT_EQ(got.find("error[", e + 1), std::string::npos) << got;
+  EXPECT_NE(got.find(" --> <korvi>:1:18\n"), std::string::npos) << got;
+  r = evn(".z.ts:{}\n.z.ps:{}", 0, 0);
+  m0(r);
+  diag_set(0);
 }

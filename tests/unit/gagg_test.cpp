@@ -1,7 +1,6 @@
 // Grouped aggregation against a naive reference (groups in order of first selected row, values
-// folded in row order, float sums of each group's non-null values added as pbs adds them, which
-// a grouped float sum matches within its rounding: relative 1e-12 of the sum of absolute
-// values) on
+// folded in row order, float sums the exactly rounded sums of each group's non-null values,
+// matched bit for bit) on
 // random data, for every path: the row loop, the block engine over
 // direct and hash tables, the dense parallel path, float sums over wide and narrow key ranges and symbol keys, with
 // and without byte and bool masks, at several thread counts; forced allocation failures; the
@@ -20,6 +19,7 @@
 #include "group/hpart.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 
 struct Gagg : ValTest {
   void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; }
@@ -59,6 +59,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
   std::vector<double> fs;
   std::vector<std::vector<double>> sv;  // "sum" of floats, "avg": the values summed
   std::vector<int64_t> is, cn;
+  std::vector<__int128> wide;
   for (size_t i = 0; i < k.size(); i++) {
     if (mask && !(*mask)[i]) continue;
     auto it = at.find(k[i]);
@@ -67,7 +68,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
       g = r.keys.size(), at[k[i]] = g;
       r.keys.push_back(k[i]), r.rows.push_back((int32_t)i);
       fs.push_back(agg == AG_MIN ? INFINITY : agg == AG_MAX ? -INFINITY : 0.0);
-      is.push_back(agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn.push_back(0), sv.emplace_back();
+      is.push_back(agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn.push_back(0), sv.emplace_back(), wide.push_back(0);
     } else g = it->second;
     cn[g]++;
     if (agg == AG_LAST) r.rows[g] = (int32_t)i;
@@ -81,6 +82,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
       int64_t v = jat(vals, i);
       if (vt == T_LONG && v == NJ) continue;
       if (agg == AG_SUM) is[g] = (int64_t)((uint64_t)is[g] + (uint64_t)v);
+      else if (agg == AG_AVG && vt == T_LONG) wide[g] += v, is[g]++;  // longs: the exact integer sum
       else if (agg == AG_AVG) sv[g].push_back((double)v), is[g]++;
       else if (agg == AG_MIN ? v < is[g] : v > is[g]) is[g] = v;
     }
@@ -88,10 +90,7 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
   for (size_t g = 0; g < r.keys.size(); g++) {
     double tol = 0;
     if (agg == AG_SUM || agg == AG_AVG) {
-      fs[g] = pbs(sv[g].data(), nullptr, sv[g].size());
-      for (double d : sv[g]) tol += fabs(d);
-      tol *= 1e-12;
-      if (agg == AG_AVG && is[g]) tol /= (double)is[g];
+      fs[g] = vt == T_LONG && agg == AG_AVG ? (double)wide[g] : xsum1(sv[g].data(), sv[g].size());
     }
     r.tol.push_back(tol);
     if (agg == AG_COUNT) r.agg.push_back((uint64_t)cn[g]);
@@ -348,12 +347,11 @@ TEST_F(Gagg, FloatSumsBelowTheChunkedThresholdAreSerial) {
   }
 }
 
-// Float sums whose bits depend on the order of the additions: each group's non-null values are
-// added as pbs adds them (or, by keys of few slots from 65,536 rows on, in fixed chunks of rows,
-// within the sum's rounding of that), for groups of every length modulo 8, for a group of more
-// than 2^20 values (pbs's chunked order), through direct slots, hash codes and symbol codes, at
-// every thread count (the same bits at each), with and without a mask.
-TEST_F(Gagg, FloatSumsInTheOrderOfPbs) {
+// Float sums whose bits would depend on the order of the additions: each group's is the exactly
+// rounded sum of its non-null values, for groups of every length modulo 8, for a group of more
+// than 2^20 values, through direct slots, hash codes and symbol codes, at every thread count
+// (the same bits at each), with and without a mask.
+TEST_F(Gagg, FloatSumsExactlyRounded) {
   const uint64_t n = (1u << 21) + 77;
   std::mt19937_64 r(99);
   std::vector<int64_t> dense(n), wide(n), sym(n), ids;
@@ -872,4 +870,43 @@ TEST_F(Gagg, CoMomentsByKeyRepeatAcrossThreadCounts) {
       }
       m0(fv), m0(jv), m0(iv), m0(hv), m0(bv);
     }
+}
+
+// Every engine takes its aggregates from the table and declines what it refuses there: the
+// block engine a median (it once ran the count kernel), the group arrays' result a median (it
+// once gave each group's first value), the hash partitions an average without its values (the
+// fold once read through a null pointer); and the builtin, on every path, an aggregate of the
+// table that no serial engine takes.
+TEST_F(Gagg, EnginesDeclineWhatTheTableRefuses) {
+  const uint64_t n = 300000;
+  std::vector<int64_t> k(n);
+  std::vector<double> f(n);
+  for (uint64_t i = 0; i < n; i++) k[i] = (int64_t)((i * 7919) % 1000) * 1000003, f[i] = (double)(i % 97) * 0.5;
+  K keys = ivec(T_LONG, k), vals = fvec(f);
+  AggGroups G;
+  EXPECT_EQ(gaggS(AG_MED, pG(keys), 3, pG(vals), 3, 1, nullptr, n, &G), -1);
+  ASSERT_EQ(gaggS(AG_COUNT, pG(keys), 3, nullptr, 0, 0, nullptr, n, &G), 0);
+  K r = gares(AG_MED, vals, T_LONG, 3, 1, &G);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
+  ag_free(&G);
+  // dense keys over a wide span: the partitions by range, which fold each row's value
+  std::vector<int64_t> kd(n);
+  for (uint64_t i = 0; i < n; i++) kd[i] = (int64_t)((i * 7919) % 250000);
+  K dk = ivec(T_LONG, kd);
+  EXPECT_EQ(gagg_hash(AG_AVG, pG(dk), 3, nullptr, 3, 1, nullptr, n, 4, 0, 249999, &G), -1);
+  EXPECT_EQ(gagg_hash(AG_MED, pG(dk), 3, pG(vals), 3, 1, nullptr, n, 4, 0, 249999, &G), -1);
+  m0(dk);
+  for (const char* a : {"var", "wsum", "cor", "sdev"})
+    for (int t : {1, 4}) {
+      threads(t);
+      K d = gaggT(lst({asym(us(a)), mR(keys), mR(vals)}));
+      ASSERT_TRUE(d) << a;
+      EXPECT_EQ(tp(d), T_LIST) << a;
+      EXPECT_EQ(nn(d), 0u) << a << " " << t;
+      m0(d);
+    }
+  m0(keys), m0(vals);
 }

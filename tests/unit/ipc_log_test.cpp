@@ -1,7 +1,8 @@
 // Message logs: creating, appending through a log handle, replaying and counting with each n
 // form, torn, damaged, unreadable and error records, a failing append that must leave the log
 // whole, a torn log reopened for appending (and left alone while another writer has it open,
-// in this process or another), a log read in small pieces and a log past 2^32 bytes.
+// in this process or another), a writer killed inside its record under another's open handle,
+// a log read in small pieces and a log past 2^32 bytes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -390,4 +391,86 @@ TEST_F(Log, PastFourGiB) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ((uint64_t)st.st_size, at + last.size());
+}
+
+// A writer killed inside its record, while another handle already had the log open or was
+// waiting on its append lock: the other handle's next append cuts the torn bytes first, so
+// that its records (3, or 200) follow the last whole one and all replay. The killed writer is
+// a child that takes the locks a log handle takes, writes part of a record and is killed.
+TEST_F(Log, WriterKilledInsideItsRecord) {
+  Bytes big = body("(`add;100000#\"x\")");
+  struct { bool waits; int recs; } cases[] = {{false, 3}, {false, 200}, {true, 3}, {true, 200}};
+  for (auto& c : cases) {
+    three();
+    Bytes whole = file();
+    K h = qhopen(sp());  // writer B, open before A begins
+    ASSERT_TRUE(h);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t a = fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {  // writer A
+      int fd = open(path.c_str(), O_RDWR | O_APPEND);
+      struct flock l = {};
+      l.l_whence = SEEK_SET, l.l_len = 1;
+      l.l_type = F_RDLCK, l.l_start = 1;
+      if (fd < 0 || fcntl(fd, F_OFD_SETLK, &l)) _exit(2);
+      l.l_type = F_WRLCK, l.l_start = 0;
+      if (fcntl(fd, F_OFD_SETLK, &l)) _exit(3);
+      if (write(fd, big.data(), big.size() / 2) != (ssize_t)(big.size() / 2)) _exit(4);
+      if (write(ready[1], "r", 1) != 1) _exit(5);
+      if (c.waits) usleep(200000);  // B's append is waiting on the lock meanwhile
+      else pause();
+      kill(getpid(), SIGKILL);
+    }
+    char r;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    close(ready[0]), close(ready[1]);
+    int status;
+    if (!c.waits) {
+      kill(a, SIGKILL);
+      ASSERT_EQ(waitpid(a, &status, 0), a);
+    }
+    ASSERT_EQ(file().size(), whole.size() + big.size() / 2);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < c.recs; i++) EXPECT_EQ(qhap(ip(h), ev(",(`add;1000)")), NIL);
+    std::string said = testing::internal::GetCapturedStderr();
+    if (c.waits) {
+      ASSERT_EQ(waitpid(a, &status, 0), a);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    qhclose(h);
+    EXPECT_NE(said.find("cut a torn last record of " + std::to_string(big.size() / 2) +
+                        " bytes at byte " + std::to_string(whole.size())), std::string::npos)
+        << said;
+    run("n:0");
+    EXPECT_EQ(replay(-2), 3 + c.recs) << c.waits << " " << c.recs;
+    EXPECT_EQ(replay(-1), 3 + c.recs);
+    EXPECT_EQ(nval(), 111 + 1000 * c.recs);
+    Bytes rec = body("(`add;1000)");
+    EXPECT_EQ(file().size(), whole.size() + c.recs * rec.size());
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), file().begin()));
+  }
+}
+
+// appends of another writer between this handle's own are walked, not cut; a log emptied
+// under an open handle (qlog again) and written by another handle is not cut either
+TEST_F(Log, OtherWritersRecordsAreKept) {
+  ASSERT_EQ(qlog0(sp()), NIL);
+  K h = qhopen(sp()), g = qhopen(sp());
+  ASSERT_TRUE(h && g);
+  for (int i = 0; i < 20; i++) {
+    EXPECT_EQ(qhap(ip(h), ev(",(`add;1)")), NIL);
+    EXPECT_EQ(qhap(ip(g), ev(i % 2 ? ",(`add;10)" : "((`add;10);(`cnt;5000#\"y\"))")), NIL);
+  }
+  ASSERT_EQ(qlog0(sp()), NIL);
+  // more bytes than h knew: h's walk from where it left off lands inside g's record
+  EXPECT_EQ(qhap(ip(g), ev("((`add;10);(`add;10);(`cnt;100000#\"z\"))")), NIL);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qhap(ip(h), ev(",(`add;1)")), NIL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  qhclose(h), qhclose(g);
+  run("n:0;cnt:{n::n+#x}");
+  EXPECT_EQ(replay(-1), 4);
+  EXPECT_EQ(nval(), 100021);
 }

@@ -30,6 +30,13 @@ static K ev(const char* s) { return evn(s, 0, 0); }
 static void run(const char* s) { K r = ev(s); ASSERT_TRUE(r) << s; m0(r); }
 static std::string ename() { K e = err_name(); std::string s(pC(e), nn(e)); m0(e); return s; }
 static std::string reason() { char b[512]; return err_reason(b, sizeof b); }
+// the value of an expression giving an int or a long atom (-999 for anything else)
+static int64_t num(const char* s) {
+  K r = ev(s);
+  int64_t v = r && tp(r) == T_IA ? ip(r) : r && tp(r) == T_JA ? bxj(r) : -999;
+  if (r) m0(r);
+  return v;
+}
 
 static bool closed_by_peer(int fd, int ms = 3000) {
   pollfd p{fd, POLLIN, 0};
@@ -340,7 +347,8 @@ TEST_F(Net, ClientHandleForms) {
   EXPECT_FALSE(qhclose(ai(4000)));
   EXPECT_EQ(ename(), "domain");
   EXPECT_FALSE(qhap(4000, ai(1)));
-  EXPECT_EQ(ename(), "type");
+  EXPECT_EQ(ename(), "io");
+  EXPECT_EQ(reason(), "handle 4000 is not open");
 }
 
 TEST_F(Net, ClientCalls) {
@@ -379,15 +387,22 @@ TEST_F(Net, ClientCalls) {
   // receiving one message with h ::
   p.reply(ai(5), 0);
   EXPECT_EQ(qhap(fd, NIL), ai(5));
-  // the peer closes in the middle of a call: 'io and the handle is gone
+  // the peer closes in the middle of a call: 'io, .z.pc runs with the handle, which stays
+  // taken and says it is not open until qhc releases it
   std::thread c([&] { recvmsg_(p.fd); sendb(p.fd, {1, 2, 0, 0}); close(p.fd); p.fd = -1; });
   EXPECT_FALSE(qhap(fd, ai(1)));
   c.join();
   EXPECT_EQ(ename(), "io");
   EXPECT_EQ(reason(), "handle " + std::to_string(fd) + ": the connection ended");
-  EXPECT_EQ(qhk[fd], 0);
+  EXPECT_EQ(qhk[fd], QK_GONE);
+  EXPECT_EQ(num("#pc"), 1);
+  EXPECT_EQ(num("*pc"), fd);
   EXPECT_FALSE(qhap(-fd, ai(1)));
-  EXPECT_EQ(ename(), "type");
+  EXPECT_EQ(ename(), "io");
+  EXPECT_EQ(reason(), "handle " + std::to_string(fd) + " is not open: its connection ended (qhc " +
+                          std::to_string(fd) + " frees the number)");
+  EXPECT_EQ(qhclose(ai(fd)), NIL);
+  EXPECT_EQ(qhk[fd], 0);
 }
 
 // Each failure to listen or to connect says why: what was asked and the system's reason, on
@@ -505,7 +520,11 @@ TEST_F(Net, StopRequestEndsAWaitingCall) {
   s.join();
   __atomic_store_n(&k_stop, 0, __ATOMIC_RELAXED);
   EXPECT_EQ(ename(), "stop");
-  EXPECT_EQ(qhk[ip(h)], 0);  // dropped: a late answer can never pass for a later call's
+  // dropped: a late answer can never pass for a later call's; the number stays taken until
+  // qhc, and no .z.pc runs for what the program itself stopped
+  EXPECT_EQ(qhk[ip(h)], QK_GONE);
+  EXPECT_EQ(num("#pc"), 0);
+  EXPECT_EQ(qhclose(h), NIL);
 }
 
 TEST_F(Net, AsyncToAClosedPeerIsAnError) {
@@ -519,6 +538,116 @@ TEST_F(Net, AsyncToAClosedPeerIsAnError) {
   for (int i = 0; i < 50 && (r = qhap(-ip(h), aCz("x"))); i++) usleep(10000);  // a write fails at last
   EXPECT_FALSE(r);
   EXPECT_EQ(ename(), "io");
+}
+
+// One value sent to several peers in turn, changed between the rounds, and lists made for
+// each peer of the same value with and without the peer's own handle: each peer gets exactly
+// what was sent to it.
+TEST_F(Net, OneValueToSeveralPeers) {
+  serve([&] {
+    int a = greeted(port), b = greeted(port), c = greeted(port);
+    ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0);
+    auto handle = [&](int fd) {
+      sendb(fd, textmsg(1, ".z.w"));
+      K v = val_of(recvmsg_(fd));
+      int h = v && tp(v) == T_IA ? ip(v) : -1;
+      release(v);
+      return h;
+    };
+    int hb = handle(b), hc = handle(c);
+    std::string peers = "(" + std::to_string(hb) + ";" + std::to_string(hc) + ")";
+    sendb(a, textmsg(1, "d:1 2 3;{(-x) d}'" + peers + ";d[0]:9;{(-x) d}'" + peers +
+                            ";{(-x)(`upd;`t;d)}'" + peers + ";{(-x)(`upd;x;d)}'" + peers + ";0"));
+    K done = val_of(recvmsg_(a));
+    EXPECT_TRUE(done);
+    release(done);
+    for (int fd : {b, c}) {
+      std::string me = std::to_string(fd == b ? hb : hc);
+      const char* want[] = {"1 2 3", "9 2 3", "(`upd;`t;9 2 3)", 0};
+      std::string mine = "(`upd;" + me + "i;9 2 3)";
+      for (int i = 0; i < 4; i++) {
+        Bytes m = recvmsg_(fd);
+        EngineLock lk;
+        K v = qdes(aCn((const char*)m.data(), m.size()));
+        K w = ev(want[i] ? want[i] : mine.c_str());
+        EXPECT_TRUE(v && w && mtc_(v, w)) << "message " << i << " to handle " << me;
+        m0(v), m0(w);
+      }
+    }
+    close(a), close(b), close(c);
+  });
+}
+
+// A server the client reached dies: the event loop sees its connection end and runs .z.pc with
+// the handle; the number stays taken, so a peer that connects next gets another one, and what
+// the program sends on its stale handle fails, naming it, instead of reaching that peer. qhc
+// releases the number; opening again once the server is back works.
+TEST_F(Net, ClientOfADeadServerIsToldAndKeepsItsNumber) {
+  Peer p;
+  K h = open_to(p);
+  ASSERT_TRUE(h);
+  int fd = ip(h);
+  close(p.fd);  // the server dies
+  p.fd = -1;
+  int stranger = -1;
+  serve([&] {
+    usleep(100000);  // the loop sees the end meanwhile
+    stranger = greeted(port);
+  });
+  ASSERT_GE(stranger, 0);
+  EXPECT_EQ(num("#pc"), 1);
+  EXPECT_EQ(num("*pc"), fd);
+  EXPECT_EQ(qhk[fd], QK_GONE);
+  EXPECT_EQ(num("#po"), 1);
+  EXPECT_NE(num("*po"), fd);
+  std::string gone = "handle " + std::to_string(fd) + " is not open: its connection ended (qhc " +
+                     std::to_string(fd) + " frees the number)";
+  const struct { int h; K x; } sends[] = {{-fd, aCz("meant for the dead server")}, {fd, aCz("1+1")}, {fd, NIL}};
+  for (auto& c : sends) {
+    EXPECT_FALSE(qhap(c.h, c.x)) << c.h;
+    EXPECT_EQ(ename(), "io");
+    EXPECT_EQ(reason(), gone);
+    err_clear();
+  }
+  pollfd q{stranger, POLLIN, 0};
+  EXPECT_EQ(poll(&q, 1, 100), 0) << "the stranger got what was meant for the dead server";
+  EXPECT_EQ(qhclose(ai(fd)), NIL);
+  EXPECT_EQ(qhk[fd], 0);
+  EXPECT_FALSE(qhap(fd, aCz("1+1")));
+  EXPECT_EQ(reason(), "handle " + std::to_string(fd) + " is not open");
+  // the server is back on its port: the program opens a handle again and calls it
+  K h2 = open_to(p);
+  ASSERT_TRUE(h2) << ename();
+  std::thread s([&] { recvmsg_(p.fd); p.reply(ai(42)); });
+  EXPECT_EQ(qhap(ip(h2), aCz("6*7")), ai(42));
+  s.join();
+  EXPECT_EQ(qhclose(h2), NIL);
+  close(stranger);
+}
+
+// A trap's handler is given an 'io error's reason after its name, as the console shows it;
+// other errors give their name alone, as before.
+TEST_F(Net, TrapHandlersGetTheReasonOfIoFailures) {
+  std::string refused = std::to_string(free_port());
+  const struct { std::string src, want; } cases[] = {
+      {"@[{`qho x};" + refused + ";{x}]", "io: 127.0.0.1:" + refused + ": connection refused"},
+      {"@[{`qho x};\"nosuchhost.invalid:" + refused + "\";{x}]",
+       "io: nosuchhost.invalid:" + refused + ": the host nosuchhost.invalid did not resolve"},
+      {"@[{`qho x};70000;{x}]", "io: port 70000 is outside 0-65535"},
+      {"@[{x \"1+1\"};99;{x}]", "io: handle 99 is not open"},
+      {".[{(-x) y};(98;\"x\");{x}]", "io: handle 98 is not open"},
+      {"@[{1+x};`a;{x}]", "type"},
+      {"@[{`qhc x};99;{x}]", "domain"},
+  };
+  for (auto& c : cases) {
+    K r = ev(c.src.c_str());
+    ASSERT_TRUE(r) << c.src;
+    ASSERT_EQ(tp(r), T_CHAR) << c.src;
+    std::string got(pC(r), nn(r));
+    m0(r);
+    if (c.want.find("did not resolve") != std::string::npos) got = got.substr(0, c.want.size());
+    EXPECT_EQ(got, c.want) << c.src;
+  }
 }
 
 // ---- the timer ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "interchange/ipc.h"
 #include "include/korvi_ipc.h"
 #include "tests/unit/ipc_wire.h"
+#include "tests/unit/resident.h"
 
 static int64_t ms_now() {
   timespec t;
@@ -92,12 +93,13 @@ static std::vector<std::string> lines_with(const std::string& text, std::initial
 
 // The engine serving `\p addr:port` in a child process with short deadlines (read and write,
 // 1 s unless given; the write deadline apart when write_ms is given) and, when given, a limit
-// of each peer's output queue; its standard error goes to `err_fd` when given.
+// of each peer's output queue and one of all queues together; its standard error goes to
+// `err_fd` when given.
 struct Server {
   pid_t pid = -1;
   int port = 0;
   Server(const char* bind, bool check, bool open_env, int err_fd = -1, int deadline_ms = 1000,
-         long long queue_limit = 0, int write_ms = 0) {
+         long long queue_limit = 0, int write_ms = 0, long long queue_total = 0) {
     port = free_port();
     pid = fork();
     if (pid) return;
@@ -110,6 +112,7 @@ struct Server {
     korvi_set_ipc_read_deadline(deadline_ms);
     korvi_set_ipc_write_deadline(write_ms ? write_ms : deadline_ms);
     korvi_set_ipc_queue_limit(queue_limit);
+    korvi_set_ipc_queue_total(queue_total);
     std::string src = "\\p " + std::string(bind) + std::to_string(port);
     const char* lines[] = {src.c_str(), ".z.pg:{. x}", "pc:();.z.pc:{pc,:x}"};
     for (const char* l : lines) {
@@ -296,6 +299,101 @@ INSTANTIATE_TEST_SUITE_P(Peers, Subscriber,
                          ::testing::Values(SubCase{"slow", 0, 1000, true},
                                            SubCase{"limit", 64 << 20, 30000, false}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---- the memory of all queues together ----------------------------------------------------------
+// A publisher pushes 40 updates of 1 MB to a subscriber that reads nothing and to one that
+// reads at once, under a total limit of 16 MB for all queues (each peer's own limit is the
+// default 1 GiB): the one that fell behind holds the most and is dropped (.z.pc, one line at
+// the server naming the total limit); the one that keeps up gets every update.
+// the bytes read from fd, up to want, until it closes or stays silent for 5 s
+static size_t read_up_to(int fd, size_t want) {
+  size_t got = 0;
+  std::vector<uint8_t> b(1 << 20);
+  while (got < want) {
+    pollfd q{fd, POLLIN, 0};
+    if (poll(&q, 1, 5000) <= 0) break;
+    ssize_t r = read(fd, b.data(), b.size());
+    if (r <= 0) break;
+    got += (size_t)r;
+  }
+  return got;
+}
+
+TEST(Queues, TotalLimitDropsThePeerFurthestBehind) {
+  const int N = 40, SIZE = 1000000;
+  const size_t MSG = 8 + 6 + SIZE;
+  FILE* err = tmpfile();
+  Server s("", false, false, fileno(err), 1000, 0, 30000, 16 << 20);
+  int good = s.client(), slow = s.client(), fast = s.client();
+  ASSERT_TRUE(good >= 0 && slow >= 0 && fast >= 0);
+  ASSERT_EQ(ask(good, "subs:();.z.pc:{pc,:x;subs::subs@&~subs=x};pub:{d:x#\"x\";{(-x) y}[;d]'subs;0};0"), 0);
+  int64_t handle = ask(slow, "subs,:.z.w;.z.w");
+  ASSERT_GT(handle, 0);
+  ASSERT_GT(ask(fast, "subs,:.z.w;.z.w"), 0);
+  size_t got = 0;
+  std::thread reader([&] { got = read_up_to(fast, N * MSG); });
+  for (int k = 0; k < N; k++) ASSERT_EQ(ask(good, "pub " + std::to_string(SIZE)), 0);
+  reader.join();
+  EXPECT_EQ(got, N * MSG) << "updates lost for the subscriber that keeps up";
+  EXPECT_TRUE(closed_within(slow, 5000));
+  EXPECT_EQ(ask(good, "#pc"), 1);
+  EXPECT_EQ(ask(good, "*pc"), handle);
+  EXPECT_EQ(ask(good, "#subs"), 1);
+  std::string text = text_of(err);
+  std::string who = "IPC handle " + std::to_string(handle) + " dropped";
+  EXPECT_EQ(lines_with(text, {who, "total limit of " + std::to_string(16 << 20) + " bytes"}).size(), 1u) << text;
+  EXPECT_EQ(lines_with(text, {"dropped"}).size(), 1u) << text;
+  close(good), close(slow), close(fast);
+  fclose(err);
+}
+
+// 96 updates of 1 MB, each another value, wait in the queue of a subscriber that reads late;
+// once it has read them all, the server's memory falls back instead of staying at its peak.
+TEST(Queues, DrainedQueuesGiveTheirMemoryBack) {
+  const int N = 96, SIZE = 1000000;
+  const size_t MSG = 8 + 6 + SIZE;
+  Server s("", false, false, -1, 1000, 0, 30000);
+  int good = s.client(), sub = s.client();
+  ASSERT_TRUE(good >= 0 && sub >= 0);
+  int64_t handle = ask(sub, ".z.w");
+  ASSERT_GT(handle, 0);
+  ASSERT_EQ(ask(good, "0"), 0);
+  int64_t base = resident_bytes(s.pid);
+  ASSERT_EQ(ask(good, "h:" + std::to_string(handle) + ";{(-h) x#\"x\"}'" + std::to_string(N) + "#" +
+                          std::to_string(SIZE) + ";0"), 0);
+  int64_t peak = resident_bytes(s.pid);
+  EXPECT_GT(peak - base, 64 << 20) << "the updates were not queued";
+  ASSERT_EQ(read_up_to(sub, N * MSG), N * MSG);
+  ASSERT_EQ(ask(good, "0"), 0);
+  int64_t after = resident_bytes(s.pid);
+  EXPECT_LT(after - base, 24 << 20) << "peak " << (peak - base) << " bytes above the start, "
+                                    << (after - base) << " after the queue drained";
+  close(good), close(sub);
+}
+
+// An update of 1 MB pushed to 20 subscribers that read late is kept once, not once for each:
+// 20 rounds of them take well under the 400 MB that 400 copies would.
+TEST(Queues, OneUpdateForManySubscribersIsKeptOnce) {
+  const int SUBS = 20, N = 20, SIZE = 1000000;
+  const size_t MSG = 8 + 6 + SIZE;
+  Server s("", false, false, -1, 1000, 0, 30000);
+  int good = s.client();
+  ASSERT_GE(good, 0);
+  ASSERT_EQ(ask(good, "subs:();pub:{d:x#\"x\";{(-x) y}[;d]'subs;0};0"), 0);
+  std::vector<int> subs;
+  for (int i = 0; i < SUBS; i++) {
+    subs.push_back(s.client());
+    ASSERT_GE(subs.back(), 0);
+    ASSERT_GT(ask(subs.back(), "subs,:.z.w;.z.w"), 0);
+  }
+  int64_t base = resident_bytes(s.pid);
+  for (int k = 0; k < N; k++) ASSERT_EQ(ask(good, "pub " + std::to_string(SIZE)), 0);
+  int64_t peak = resident_bytes(s.pid);
+  EXPECT_LT(peak - base, 80 << 20) << "each subscriber's queue holds a copy of each update";
+  for (int fd : subs) EXPECT_EQ(read_up_to(fd, N * MSG), N * MSG);
+  for (int fd : subs) close(fd);
+  close(good);
+}
 
 // ---- twenty hostile peers at once ---------------------------------------------------------------
 // Against a server with read and write deadlines of D, while a client queries throughout: each

@@ -111,6 +111,50 @@ TEST(Proc, TwoEnginesCallEachOtherBack) {
   close(ca), close(cb);
 }
 
+// A client process whose server is killed: .z.pc tells it, a peer that connects next gets
+// another number than the one the client still holds, and once the client has closed that
+// handle its timer opens one again as soon as the server is back, after which calls go through.
+TEST(Proc, ClientReconnectsAfterItsServerDies) {
+  int ps = free_port(), pc = free_port();
+  std::string srv = "\\p " + std::to_string(ps) + "\n.z.pg:{. x}\n";
+  std::string cli = "\\p " + std::to_string(pc) + "\n.z.pg:{. x}\n"
+                    "h:`qho@" + std::to_string(ps) + "\nlost:();retry:0\n"
+                    ".z.pc:{if[x=h;lost,:x]}\n"
+                    ".z.ts:{if[retry&^h;h::@[{`qho@x};" + std::to_string(ps) + ";{0N}]]}\n"
+                    "\\t 20\n";
+  Host* s = new Host(srv, false);
+  int cs = connect_to(ps);  // it listens before the client opens its handle
+  ASSERT_GE(cs, 0);
+  close(cs);
+  Host c(cli, false);
+  int cc = connect_to(pc);
+  ASSERT_GE(cc, 0);
+  int64_t h = long_of(ask(cc, "0+h"));
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(long_of(ask(cc, "h \"6*7\"")), 42);
+  kill(s->pid, SIGKILL);
+  waitpid(s->pid, 0, 0);
+  s->pid = -1;
+  delete s;
+  int64_t lost = -1;
+  for (int i = 0; i < 100 && lost != 1; i++) usleep(20000), lost = long_of(ask(cc, "0+#lost"));
+  ASSERT_EQ(lost, 1) << "the client was not told that its server died";
+  EXPECT_EQ(long_of(ask(cc, "0+*lost")), h);
+  int other = connect_to(pc);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(long_of(ask(other, "0+.z.w")), h);
+  Bytes r0 = ask(cc, "h \"6*7\"");  // the stale handle fails, naming itself
+  std::string e(r0.begin() + (r0.size() > 9 ? 9 : r0.size()), r0.end() - (r0.empty() ? 0 : 1));
+  EXPECT_EQ(e, "io: handle " + std::to_string(h) + " is not open: its connection ended (qhc " +
+                   std::to_string(h) + " frees the number)");
+  EXPECT_EQ(long_of(ask(cc, "`qhc@h;h::0N;retry::1;0")), 0);
+  Host back(srv, false);
+  int64_t r = -1;
+  for (int i = 0; i < 150 && r != 42; i++) usleep(20000), r = long_of(ask(cc, "$[^h;0;h \"6*7\"]"));
+  EXPECT_EQ(r, 42) << "the client did not reconnect";
+  close(other), close(cc);
+}
+
 // the library's handlers alone: \p and nothing else answers a request through qvalue
 TEST(Proc, LibraryHandlersAnswer) {
   int pc = free_port();

@@ -4,6 +4,7 @@
 // paths at several thread counts); equi-join positions against a nested loop; key run bounds and
 // the run check against a std::map of key tuples.
 #include <gtest/gtest.h>
+#include "group/agtab.h"
 #include <math.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -157,7 +158,7 @@ TEST_F(Join, ListTimes) {
   r = ajc(lst({mR(rt), ivec(T_TSTAMP, {0}), lvec({0}), lvec({3})}));
   EXPECT_EQ(r, 0u);
   EXPECT_EQ(errname(), "type");
-  r = wjc(lst({mR(rt), lst({lvec({5, 6, 7})}), lvec({4}), lst({atm(T_DATEA, 2)}), ivec(T_DATE, {3}), lvec({0}), lvec({3})}));
+  r = wjc(lst({mR(rt), lst({lvec({5, 6, 7})}), lvec({AG_SUM}), lst({atm(T_DATEA, 2)}), ivec(T_DATE, {3}), lvec({0}), lvec({3})}));
   EXPECT_TRUE(same(r, lst({lvec({13})})));
   r = ajc(lst({aA0(0), lvec({1, 2}), lvec({NJ, NJ}), lvec({NJ, NJ})}));  // an empty list goes with anything
   EXPECT_TRUE(same(r, lvec({NJ, NJ})));
@@ -332,6 +333,8 @@ static void ref_window(const Case& c, size_t i, bool prev, uint32_t* R, uint32_t
   }
   *R = (uint32_t)r, *W = (uint32_t)(A > r ? A : r);
 }
+// the reference's codes (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count) as the table's
+static const int64_t AGOF[7] = {AG_FIRST, AG_LAST, AG_MIN, AG_MAX, AG_SUM, AG_AVG, AG_COUNT};
 // aggregate of code over rows r..w-1 as the table of codes says (0N and NaN skipped by sums)
 static uint64_t ref_aggF(const std::vector<double>& x, uint32_t r, uint32_t w, int64_t code) {
   bool e = r >= w;
@@ -380,10 +383,11 @@ static void check_wj(std::mt19937_64& g, const Case& c, bool prev, const char* w
     fv[j] = g() % 7 == 0 ? NAN : (double)((int64_t)(g() % 1000) - 500) / 4;
     lv[j] = g() % 7 == 0 ? NJ : (int64_t)(g() % 2000000) - 1000000;
   }
-  std::vector<int64_t> codes = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 6};
+  std::vector<int64_t> codes = {0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 6}, agc;
+  for (int64_t q : codes) agc.push_back(AGOF[q]);
   K cols = an((uint32_t)codes.size(), T_LIST);
-  for (size_t k = 0; k < codes.size(); k++) pK(cols)[k] = k < 8 ? fvec(fv) : k < 16 ? lvec(lv) : vS({"a"});
-  K args = lst({c.rt.make(), cols, lvec(codes), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e)});
+  for (size_t k = 0; k < codes.size(); k++) pK(cols)[k] = k < 7 ? fvec(fv) : k < 14 ? lvec(lv) : vS({"a"});
+  K args = lst({c.rt.make(), cols, lvec(agc), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e)});
   if (prev) args = psh(args, ai(1));
   K r = wjc(args);
   ASSERT_TRUE(r) << what;
@@ -397,10 +401,10 @@ static void check_wj(std::mt19937_64& g, const Case& c, bool prev, const char* w
       if (code == 6) {
         ASSERT_EQ(tp(o), T_LONG);
         ASSERT_EQ(pJ(o)[i], (int64_t)(W - R)) << what << " row " << i;
-      } else if (k < 8) {
+      } else if (k < 7) {
         ASSERT_EQ(tp(o), T_FLOAT);
         uint64_t got = pF(o)[i] != pF(o)[i] ? 0x7ff8000000000000ull : fbits(pF(o)[i]);
-        ASSERT_EQ(got, ref_aggF(fv, R, W, code == 7 ? 5 : code)) << what << " row " << i << " code " << code;
+        ASSERT_EQ(got, ref_aggF(fv, R, W, code)) << what << " row " << i << " code " << code;
       } else if (code == 5) {
         double want;
         ref_aggL(lv, R, W, 5, &want);
@@ -440,7 +444,7 @@ TEST_F(Join, WindowParallelPaths) {
     for (const char* th : {"1", "2", "8", "64"}) {
       setenv("KORVI_THREADS", th, 1);
       K cols = lst({fvec(fv), fvec(fv), lvec(lv), lvec(lv), lvec(lv), vS({"a"})});
-      K r = wjc(lst({c.rt.make(), cols, lvec({3, 5, 2, 4, 5, 6}), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e), ai(1)}));
+      K r = wjc(lst({c.rt.make(), cols, lvec({AG_MAX, AG_AVG, AG_MIN, AG_SUM, AG_AVG, AG_COUNT}), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e), ai(1)}));
       ASSERT_TRUE(r);
       if (!first) first = r;
       else EXPECT_TRUE(mtc_(first, r)) << n << " rows, " << th << " threads", m0(r);
@@ -470,17 +474,43 @@ static std::pair<std::vector<int32_t>, std::vector<int32_t>> ref_ejx(K x, K y) {
     }
   return r;
 }
-static void check_ejx(K x, K y, const char* what) {
-  auto want = ref_ejx(x, y);
-  K r = ejxC(lst({x, y}));
-  ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 2) << what;
-  K yp = pK(r)[0], xp = pK(r)[1];
-  ASSERT_EQ(tp(yp), T_INT);
-  ASSERT_EQ(tp(xp), T_INT);
-  EXPECT_EQ(std::vector<int32_t>(pI(yp), pI(yp) + nn(yp)), want.first) << what;
-  EXPECT_EQ(std::vector<int32_t>(pI(xp), pI(xp) + nn(xp)), want.second) << what;
-  m0(r);
+// the first-position forms of the pairs: (each y position once; its lowest x position), and
+// the lowest x position of every y item with nx for none
+static std::pair<std::vector<int32_t>, std::vector<int32_t>> first_pairs(const std::pair<std::vector<int32_t>, std::vector<int32_t>>& p) {
+  std::pair<std::vector<int32_t>, std::vector<int32_t>> r;
+  for (size_t k = 0; k < p.first.size(); k++)
+    if (!k || p.first[k] != p.first[k - 1]) r.first.push_back(p.first[k]), r.second.push_back(p.second[k]);
+  return r;
 }
+static std::vector<int32_t> dense_first(const std::pair<std::vector<int32_t>, std::vector<int32_t>>& p, uint32_t nx, uint32_t ny) {
+  std::vector<int32_t> d(ny, (int32_t)nx);
+  auto f = first_pairs(p);
+  for (size_t k = 0; k < f.first.size(); k++) d[(size_t)f.first[k]] = f.second[k];
+  return d;
+}
+// ejx of x and y in every mode against the pairs want
+static void check_modes(K x, K y, const std::pair<std::vector<int32_t>, std::vector<int32_t>>& want, const std::string& what) {
+  uint32_t nx = nn(x), ny = nn(y);
+  for (int mode = 0; mode < 3; mode++) {
+    K r = ejxC(mode ? lst({mR(x), mR(y), ai(mode)}) : lst({mR(x), mR(y)}));
+    if (mode == 2) {
+      ASSERT_TRUE(r && tp(r) == T_INT) << what;
+      EXPECT_EQ(std::vector<int32_t>(pI(r), pI(r) + nn(r)), dense_first(want, nx, ny)) << what;
+      m0(r);
+      continue;
+    }
+    ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 2) << what;
+    K yp = pK(r)[0], xp = pK(r)[1];
+    ASSERT_EQ(tp(yp), T_INT);
+    ASSERT_EQ(tp(xp), T_INT);
+    auto w = mode ? first_pairs(want) : want;
+    EXPECT_EQ(std::vector<int32_t>(pI(yp), pI(yp) + nn(yp)), w.first) << what << " mode " << mode;
+    EXPECT_EQ(std::vector<int32_t>(pI(xp), pI(xp) + nn(xp)), w.second) << what << " mode " << mode;
+    m0(r);
+  }
+  m0(x), m0(y);
+}
+static void check_ejx(K x, K y, const char* what) { check_modes(x, y, ref_ejx(x, y), what); }
 
 TEST_F(Join, EquiAgainstNestedLoop) {
   std::mt19937_64 g(57);
@@ -551,11 +581,7 @@ TEST_F(Join, EquiParallel) {
     }
     for (const char* th : {"1", "3", "8", "64"}) {
       setenv("KORVI_THREADS", th, 1);
-      K r = ejxC(lst({lvec(x), lvec(y)}));
-      K a = pK(r)[0], b = pK(r)[1];
-      EXPECT_EQ(std::vector<int32_t>(pI(a), pI(a) + nn(a)), wy) << th << " threads, shape " << shape;
-      EXPECT_EQ(std::vector<int32_t>(pI(b), pI(b) + nn(b)), wx) << th << " threads, shape " << shape;
-      m0(r);
+      check_modes(lvec(x), lvec(y), {wy, wx}, std::string(th) + " threads, shape " + std::to_string(shape));
     }
   }
   unsetenv("KORVI_THREADS");
@@ -572,6 +598,77 @@ TEST_F(Join, EquiLimit) {
   m0(ce[T_LIST]), m0(ce[T_LIST]);
   EXPECT_EQ(ejxC(lst({lvec({1})})), 0u);
   EXPECT_EQ(errname(), "type");
+  // a mode other than 0, 1 or 2 is the shape error; the first-position modes never reach 'limit
+  EXPECT_EQ(ejxC(lst({lvec({1}), lvec({1}), ai(3)})), 0u);
+  EXPECT_EQ(errname(), "type");
+  EXPECT_EQ(ejxC(lst({lvec({1}), lvec({1}), vS({"a"})})), 0u);
+  EXPECT_EQ(errname(), "type");
+  r = ejxC(lst({lvec(ones), lvec(ones), ai(1)}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(nn(pK(r)[0]), 46341u);
+  m0(r);
+  // an empty x: every y item misses with position 0
+  EXPECT_TRUE(same(ejxC(lst({lvec({}), lvec({4, 5}), ai(2)})), ivec(T_INT, {0, 0})));
+}
+
+// ---- one shared column of a left join ---------------------------------------------------------------
+// ljm (i; v; x): v's item where i is a row of v, else x's; integers at the wider width unless
+// every row is found (v's width); nothing found gives x itself; other pairs decline
+TEST_F(Join, MergeColumn) {
+  K i = ivec(T_INT, {2, 5, -1, 0});
+  EXPECT_TRUE(same(ljmC(lst({mR(i), ivec(T_BYTE, {1, 2, 3}), ivec(T_LONG, {7, 8, NJ, 9})})), ivec(T_LONG, {3, 8, NJ, 1})));
+  EXPECT_TRUE(same(ljmC(lst({mR(i), ivec(T_LONG, {1, 2, 3000000000ll}), ivec(T_BYTE, {7, 8, 9, 10})})),
+                   ivec(T_LONG, {3000000000ll, 8, 9, 1})));
+  EXPECT_TRUE(same(ljmC(lst({mR(i), ivec(T_SHORT, {1, 2, 300}), ivec(T_SHORT, {-7, 8, 9, 10})})), ivec(T_SHORT, {300, 8, 9, 1})));
+  EXPECT_TRUE(same(ljmC(lst({lvec({2, NJ, 7, 0}), fvec({1.5, 2.5, NAN}), fvec({7, 8, 9, 10})})), fvec({NAN, 8, 9, 1.5})));
+  EXPECT_TRUE(same(ljmC(lst({mR(i), vS({"a", "b", "c"}), vS({"w", "x", "y", "z"})})), vS({"c", "x", "y", "a"})));
+  K c = ljmC(lst({mR(i), cvec({'a', 'b', 'c'}), cvec({'w', 'x', 'y', 'z'})}));
+  EXPECT_TRUE(same(mR(c), cvec({'c', 'x', 'y', 'a'})));
+  EXPECT_EQ(std::string(pC(c), 32), "cxya" + std::string(28, ' '));  // blank slack, as gathers leave
+  m0(c);
+  // every row found: v's width; none found: x itself
+  K all = ljmC(lst({ivec(T_INT, {1, 0}), ivec(T_BYTE, {4, 5}), ivec(T_LONG, {1, 2})}));
+  EXPECT_EQ(tp(all), T_BYTE);
+  EXPECT_TRUE(same(all, ivec(T_BYTE, {5, 4})));
+  K x = ivec(T_LONG, {1, 2});
+  K none = ljmC(lst({ivec(T_INT, {9, -3}), ivec(T_LONG, {4}), mR(x)}));
+  EXPECT_EQ(none, x);
+  m0(none), m0(x);
+  // rows at any integer width; general lists item by item, squeezed as an amend's result is
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_BYTE, {1, 9}), ivec(T_LONG, {5, 6}), ivec(T_LONG, {7, 8})})), ivec(T_LONG, {6, 8})));
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_SHORT, {1, 9}), lst({ai(1), asym(us("b"))}), lst({asym(us("x")), ac('y')})})),
+                   lst({asym(us("b")), ac('y')})));
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_BYTE, {0, 1}), lst({ai(1), asym(us("b"))}), lst({asym(us("x")), ac('y')})})),
+                   lst({ai(1), asym(us("b"))})));
+  EXPECT_TRUE(same(ljmC(lst({ivec(T_BYTE, {1, 9}), lst({aCz("ab"), asym(us("b"))}), lst({asym(us("x")), asym(us("y"))})})),
+                   vS({"b", "y"})));
+  // declines: mixed types, a general list beside a vector, an index of another length or type, an atom
+  K d[] = {ljmC(lst({ivec(T_INT, {0}), fvec({1}), ivec(T_LONG, {1})})),
+           ljmC(lst({ivec(T_INT, {0}), aA1(aCz("ab")), ivec(T_LONG, {2})})),
+           ljmC(lst({ivec(T_INT, {0, 1}), ivec(T_LONG, {1}), ivec(T_LONG, {1})})),
+           ljmC(lst({fvec({0}), ivec(T_LONG, {1}), ivec(T_LONG, {1})})),
+           ljmC(lst({ivec(T_INT, {0}), ai(1), ivec(T_LONG, {1})}))};
+  for (K r : d) EXPECT_EQ(r, ce[T_LIST]), m0(r);
+  EXPECT_EQ(ljmC(lst({ivec(T_INT, {0})})), 0u);
+  EXPECT_EQ(errname(), "type");
+}
+
+// the parallel merge: every thread count gives the serial answer
+TEST_F(Join, MergeColumnParallel) {
+  std::mt19937_64 g(11);
+  uint32_t n = 200000, nv = 5000;
+  std::vector<int64_t> ix(n), v(nv), x(n), want(n);
+  for (auto& e : v) e = (int64_t)(g() % 1000000);
+  for (uint32_t j = 0; j < n; j++) {
+    ix[j] = (int64_t)(g() % (nv + nv / 4));
+    x[j] = (int64_t)(g() % 100) - 50;
+    want[j] = (uint64_t)ix[j] < nv ? v[(size_t)ix[j]] : x[j];
+  }
+  for (const char* th : {"1", "3", "64"}) {
+    setenv("KORVI_THREADS", th, 1);
+    EXPECT_TRUE(same(ljmC(lst({ivec(T_INT, ix), ivec(T_INT, v), ivec(T_BYTE, x)})), ivec(T_INT, want))) << th;
+  }
+  unsetenv("KORVI_THREADS");
 }
 
 // ---- key run bounds and the run check against a map of key tuples ------------------------------------

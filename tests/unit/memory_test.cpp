@@ -1,9 +1,10 @@
-// Allocation, release, reference counts, copy-on-write, resizing, start-up constants and the
-// scratch arena.
+// Allocation, release, reference counts, copy-on-write, resizing, start-up constants, the
+// scratch arena and free blocks giving their pages back.
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 #include "runtime/k.h"
+#include "tests/unit/resident.h"
 
 struct Mem : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
@@ -279,4 +280,29 @@ TEST(Arena, MarksAndOverflow) {
   arena_init(1024);  // smaller than the present block: kept and emptied
   EXPECT_EQ(arena_alloc(1), a);
   arena_init(0);
+}
+
+// Free blocks of 1 MB, written and released, give their pages back to mtrim and stay usable:
+// allocated again from their free list, they hold what is written into them.
+TEST_F(Mem, TrimGivesFreeBlocksPagesBack) {
+  const int N = 64;
+  std::vector<K> xs;
+  for (int i = 0; i < N; i++) {
+    K x = an(1000000, T_CHAR);
+    memset(pG(x), 'a' + i % 26, 1000000);
+    xs.push_back(x);
+  }
+  for (K x : xs) m0(x);
+  int64_t before = resident_bytes();
+  mtrim(16 << 10);
+  int64_t after = resident_bytes();
+  EXPECT_GT(before - after, 48 << 20) << before << " bytes resident before, " << after << " after";
+  for (int i = 0; i < N; i++) {
+    K x = an(1000000, T_CHAR);
+    memset(pG(x), 'z', 1000000);
+    EXPECT_EQ(pG(x)[0], 'z');
+    EXPECT_EQ(pG(x)[999999], 'z');
+    xs[i] = x;
+  }
+  for (K x : xs) m0(x);
 }

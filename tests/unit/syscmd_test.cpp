@@ -199,8 +199,12 @@ TEST_F(SysCmd, HeapCheckReportsAndRefusesInsidePeach) {
   EXPECT_EQ(ename(), "peach");
 }
 
-TEST_F(SysCmd, BackslashBackslashExitsWithZero) {
-  EXPECT_EXIT(sysd("\\"), ::testing::ExitedWithCode(0), "");
+// \\ ends the process with status 0 in the REPL host only, which switches it on; otherwise it
+// fails and the engine goes on
+TEST_F(SysCmd, BackslashBackslashExitsWithZeroInTheReplHost) {
+  EXPECT_EQ(sysd("\\"), 0u);
+  EXPECT_EQ(ename(), "\\\\ quits only the REPL host");
+  EXPECT_EXIT((ko_host_exit(1), sysd("\\")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SysCmd, BuildInfoShowsTheHostBanner) {
@@ -224,4 +228,48 @@ TEST_F(SysCmd, DeepSize) {
   EXPECT_EQ(iv_deepsize(l, 0), 128u + 8192u + 8u);
   EXPECT_EQ(iv_deepsize(l, 33), 8u);
   m0(l);
+}
+
+// \? and \h list the commands, one line each; a letter no command has fails naming itself and
+// the list
+TEST_F(SysCmd, HelpListsTheCommandsAndUnknownLettersPointAtIt) {
+  std::string q = capture([] { EXPECT_EQ(sysd("?"), NIL); });
+  EXPECT_EQ(capture([] { EXPECT_EQ(sysd("h"), NIL); }), q);
+  for (const char* c : {"\\cd", "\\d", "\\l", "\\t", "\\ts", "\\p", "\\f", "\\v", "\\m", "\\trace",
+                        "\\disasm", "\\ast", "\\?", "\\\\ "})
+    EXPECT_NE(("\n" + q).find(std::string("\n") + c), std::string::npos) << c << "\n" << q;
+  EXPECT_EQ(std::count(q.begin(), q.end(), '\n'), 16) << q;
+  for (const char* c : {"a", "w", "c", "e", "P", "q:1", "a 1"}) {
+    EXPECT_EQ(sysd(c), (K)0) << c;
+    char want[96];
+    snprintf(want, sizeof want, "'nyi\n  \\%c is no command here; \\? lists the system commands\n", c[0]);
+    EXPECT_EQ(std::string(err_ptr(), err_len()), want) << c;
+    err_clear();
+  }
+  EXPECT_EQ(sysd(""), (K)0);
+  EXPECT_EQ(std::string(err_ptr(), err_len()), "'nyi\n  \\ alone is no command; \\? lists the system commands\n");
+}
+
+// \ts is \t with the rest of the text; both time system commands too, and a \ts line longer
+// than any fixed buffer is taken whole
+TEST_F(SysCmd, TimingOfStatementsAndSystemCommands) {
+  K r = sysd("ts:3 x:1.5*!100000");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_IA);
+  r = sysd("ts 1+`a");
+  EXPECT_EQ(r, (K)0);
+  EXPECT_EQ(ename(), "type");
+  err_clear();
+  std::string longer = "ts y:" + std::string(400, ' ') + "42";
+  r = sysd(longer.c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_IA);
+  r = sysd("t:2 \\cd");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_IA);
+  r = sysd("ts \\d");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tp(r), T_IA);
+  EXPECT_EQ(sysd("t \\a"), (K)0);  // the command's own error
+  EXPECT_EQ(ename(), "nyi");
 }

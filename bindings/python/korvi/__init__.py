@@ -19,9 +19,11 @@
 Values are owned handles on engine values (`korvi.Value`); flat vectors export the buffer
 protocol without copying. Python objects become engine values through `convert`: None, bool,
 int, float, str, bytes, dicts (symbol keys), 1-D buffers such as NumPy arrays, sequences, and
-through the convert hook installed here, `datetime` values and NumPy datetime64/timedelta64
-data. Type codes are `korvi.T_*` (the same numbers as `Value.type()`). A lazy range such as
-`korvi.eval("!5")` exports the int vector it stands for.
+through the convert hook installed here, `datetime` values, NumPy datetime64/timedelta64 data
+and pandas DataFrames (tables; `Value.to_pandas()` converts back, see korvi._pandas). Text is
+a char vector: `symbol(name)` gives a symbol atom. Type codes are `korvi.T_*` (the same
+numbers as `Value.type()`). A lazy range such as `korvi.eval("!5")` exports the int vector it
+stands for.
 
 Ctrl-C (SIGINT) while `eval`, `eval_qsql` or `call` runs on the main thread stops the
 evaluation, and the call raises what Python's SIGINT handler raises (`KeyboardInterrupt` by
@@ -46,7 +48,7 @@ from ._korvi import (
     set_global, get_global, make_table, plugin_load, symbols, symbol_name, from_bytes,
     library_path, adopt, free_ptr, arrow_export, arrow_export_into, arrow_import,
 )
-from . import _temporal
+from . import _temporal, _pandas
 
 # korvi.T_LONG is _korvi.KORVI_T_LONG and so on for the 31 public type codes
 for _name in dir(_korvi):
@@ -78,6 +80,19 @@ def _unpickle(b):
     return from_bytes(b)
 
 
-_korvi._set_convert_hook(_temporal.convert_hook)
+def symbol(name):
+    """symbol(name) -> Value.  The symbol atom of a str (convert("AX") is a char vector)."""
+    if not isinstance(name, str):
+        raise TypeError("korvi.symbol: expected a str, got %s" % type(name).__name__)
+    return call("pykorvi.at", [symbols([name]), 0])
+
+
+def _convert_hook(obj):
+    """The converter's fallback: temporal data, then pandas DataFrames; None for the rest."""
+    r = _temporal.convert_hook(obj)
+    return _pandas.convert_hook(obj) if r is None else r
+
+
+_korvi._set_convert_hook(_convert_hook)
 
 __all__ = [n for n in globals() if not n.startswith("_") and n not in ("LIB_DIR",)] + ["LIB_DIR"]

@@ -78,6 +78,9 @@ def _from_numpy(np, obj):
         raw = (np.full(a.shape, _NAT, "int64") if unit == "generic"
                else _to_ns(np, a, unit, count))
     nat = raw == _NAT
+    lo, hi = -((2**63 - 1 - shift) // scale), (2**63 - 1 + shift) // scale
+    if np.any(~nat & ((raw < lo) | (raw > hi))):  # the shift to 2000.01.01 would wrap around
+        raise OverflowError("korvi: a %s value lies beyond Korvi's temporal range" % a.dtype)
     v = np.where(nat, _NAT, raw * scale - shift).astype("int64")
     if v.ndim == 0:
         return _make(fn, int(v))

@@ -10,7 +10,7 @@
 static const char TAKES[] =
     "convert takes None, bool, int, float, str, bytes, a korvi.Value, a dict (its keys become "
     "symbols), a 1-D buffer of integers, floats, bools or bytes (a NumPy array, say), a sequence "
-    "of these, and datetime values and NumPy datetime64/timedelta64 data";
+    "of these, datetime values, NumPy datetime64/timedelta64 data and pandas DataFrames";
 
 // the name of obj's type with its module (pandas.core.frame.DataFrame), builtins left out
 static PyObject* type_name(PyObject* obj) {

@@ -356,6 +356,18 @@ static PyObject* m_reduce(PyObject* self, PyObject*) {
   return r;
 }
 
+// a table or keyed table as a pandas DataFrame, through the korvi package's converter
+static PyObject* m_to_pandas(PyObject* self, PyObject*) {
+  LIVE(h);
+  (void)h;
+  PyObject* mod = PyImport_ImportModule("korvi._pandas");
+  PyObject* f = mod ? PyObject_GetAttrString(mod, "to_dataframe") : NULL;
+  Py_XDECREF(mod);
+  PyObject* r = f ? PyObject_CallOneArg(f, self) : NULL;
+  Py_XDECREF(f);
+  return r;
+}
+
 // ---- buffer export --------------------------------------------------------------------------
 static const char* buffer_format(int type, int bits) {
   switch (type) {
@@ -468,6 +480,7 @@ static PyMethodDef value_methods[] = {
     M1("equals", m_equals, "Engine match (`~`): same type, shape and values."),
     M0("to_bytes", m_to_bytes, "The engine's own serialisation (`ser) of this value."),
     M0("__reduce__", m_reduce, "Pickle support, through to_bytes()/from_bytes()."),
+    M0("to_pandas", m_to_pandas, "A table as a pandas DataFrame (a keyed table: its keys as the index)."),
     {NULL, NULL, 0, NULL}};
 
 static PySequenceMethods value_as_sequence = {value_len};

@@ -216,13 +216,13 @@ def test_numpy_items_not_taken(np):
         korvi.convert(np.zeros(2, dtype=np.complex128))
 
 
-def test_pandas_not_taken():
+def test_pandas_series_not_taken():
+    # DataFrames convert (test_pandas.py); a Series is taken as the sequence it is
     pd = pytest.importorskip("pandas")
     df = pd.DataFrame({"s": ["a", "b", "c"], "v": [1, 2, 3]})
     kept = df[df.v > 1]  # rows 1 and 2: its columns have no label 0
     name = lambda o: f"{type(o).__module__}.{type(o).__qualname__}"
-    for obj, why in [(df, "it has a length of 3 but no item at position 0"),
-                     (kept["v"], "it has a length of 2 but no item at position 0"),
+    for obj, why in [(kept["v"], "it has a length of 2 but no item at position 0"),
                      (kept["s"], "it has a length of 2 but no item at position 0")]:
         with pytest.raises(TypeError) as e:
             korvi.convert(obj)
@@ -290,8 +290,7 @@ def test_hook():
         with pytest.raises(TypeError, match="cannot convert"):
             korvi.convert(Thing())
     finally:
-        import korvi._temporal as t
-        old._set_convert_hook(t.convert_hook)
+        old._set_convert_hook(korvi._convert_hook)  # the package's own hook again
 
 
 def test_deep_nesting_raises():

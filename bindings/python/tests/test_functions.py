@@ -230,3 +230,23 @@ def test_sigint_stops_evaluation():
     assert out.stdout.split("\n") == [
         "KeyboardInterrupt", "True 2", "KeyboardInterrupt", "KeyboardInterrupt", "Python's own", "4",
         "'stop True", ""], out
+
+
+QUIT_SCRIPT = r"""
+import korvi
+korvi.init()
+for src in ["\\\\", "1+1\n\\\\\n2", '. "\\\\\\\\"']:
+    try:
+        korvi.eval(src)
+    except korvi.KorviError as e:
+        print(str(e).splitlines()[0])
+print(korvi.eval("1+1").scalar())
+"""
+
+
+def test_quit_command_raises_instead_of_ending_python():
+    # the REPL host's \\ would end the interpreter with status 0 and run nothing after it; in
+    # Python it fails like any error and the program goes on (a fresh interpreter, as the old
+    # behaviour would end this one)
+    out = subprocess.run([sys.executable, "-c", QUIT_SCRIPT], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 0 and out.stdout == "'\\\\ quits only the REPL host\n" * 3 + "2\n", out

@@ -1,0 +1,314 @@
+// gagg_fsum.cpp: float sums and averages of one or several value columns by keys of a narrow
+// range (at most 32,768 slots), exactly, in one pass over the rows on every thread. The rows
+// are cut into chunks of at most 2^19 rows; in each chunk a column's values (integers as
+// floats) are below 2^33 u in magnitude for a unit u from the chunk's largest exponent, so
+// each value x splits exactly into a multiple h of u, a multiple g of u 2^-34 and a rest; a
+// slot's h (and its g) add up exactly in floats over the chunk. A chunk with a rest declines
+// the whole (the one pass of several aggregates or the laid-out values then take it). The
+// chunks' two sums of a slot then go into one exact sum, rounded once: the exactly rounded sum
+// of the group's values, as everywhere. Symbol keys go through their codes.
+#include "group/gagg.h"
+#include "arith/cast.h"
+#include "language/nyi.h"
+#include "language/apply.h"
+#include "runtime/par.h"
+#include "runtime/xsum.h"
+#include "arith/simd.h"
+#include <math.h>
+#include <algorithm>
+#include <limits>
+#include <vector>
+#include <string.h>
+#include <type_traits>
+
+enum : uint64_t { FS_SPAN = 32768, FS_ROWS = 65536, FS_CELLS = 1u << 21, FS_BLK = 4096, FS_COLS = 16 };
+
+struct FsumJob {
+  const void* keys;        // key data, or the symbols' codes
+  int32_t kw;
+  int64_t min;
+  uint64_t span, n, rows, chunks;
+  const uint8_t* mask;
+  int32_t k;
+  const void* vals[FS_COLS];
+  int32_t vw[FS_COLS];     // 0..3 integer widths, 4 float
+  // per chunk (each 8-byte aligned): per column span sums of h and span sums of g, then span
+  // selected-row counts, span first rows and per column span counts of non-null values
+  uint8_t* tab;
+  uint8_t bad;             // a value of a chunk left a rest
+  uint64_t stride;         // bytes of a chunk's tables
+  uint64_t next;
+  // the merge: per slot, rows, first row, per column sum and count
+  uint64_t* mrows;
+  int32_t* mfirst;
+  double* msum;
+  uint64_t* mcnt;
+};
+
+static inline double* ch_sum(const FsumJob* j, uint64_t c, int q) {
+  return (double*)(j->tab + c * j->stride) + 2 * (uint64_t)q * j->span;
+}
+static inline uint32_t* ch_rows(const FsumJob* j, uint64_t c) {
+  return (uint32_t*)(j->tab + c * j->stride + 16 * (uint64_t)j->k * j->span);
+}
+static inline int32_t* ch_first(const FsumJob* j, uint64_t c) { return (int32_t*)ch_rows(j, c) + j->span; }
+static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
+  return ch_rows(j, c) + 2 * j->span + (uint64_t)q * j->span;
+}
+
+// the values of one column into the block's slots, split at the chunk's unit: s the sums of h,
+// s + span those of g; NaN and 0N skipped (shorter integers have no null). False when a value
+// leaves a rest.
+template <class VT> static bool fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
+                                       double* s, uint64_t span, uint32_t* c, double C1, double C2) {
+  double* s2 = s + span;
+  uint64_t rest = 0;
+  for (uint32_t e = 0; e < m; e++) {
+    VT x = v[rb ? (uint64_t)rb[e] : start + e];
+    if constexpr (std::is_floating_point_v<VT>) {
+      if (x != x) continue;
+    } else if constexpr (sizeof(VT) == 8) {
+      if (x == std::numeric_limits<VT>::min()) continue;
+    }
+    uint32_t g = gb[e];
+    double d = (double)x, h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
+    s[g] += h, s2[g] += q, c[g]++;
+    double w = r - q;
+    uint64_t b;
+    memcpy(&b, &w, 8);
+    rest |= b;
+  }
+  return !(rest << 1);
+}
+// the unit's exponent of a column over rows [lo, hi): the largest magnitude below 2^(ue + 33);
+// INT32_MIN when the column holds an infinity or magnitudes near the ends of the range
+template <class VT> static int32_t fs_unit(const VT* v, uint64_t lo, uint64_t hi) {
+  uint64_t top = 0;
+  uint64_t i = lo;
+  if constexpr (std::is_same_v<VT, double>) {  // the top 16 bits of the magnitudes, in lanes
+    const v2i64 AB = splat_i64(0x7fffffffffffffffll);
+    v8i16 m0 = splat_i16(0), m1 = m0;
+    for (; i + 4 <= hi; i += 4) {
+      v8i16 a = (v8i16)(ld_i64(v + i) & AB), b = (v8i16)(ld_i64(v + i + 2) & AB);
+      m0 = a > m0 ? a : m0, m1 = b > m1 ? b : m1;
+    }
+    m0 = m0 > m1 ? m0 : m1;
+    int t = m0[3] > m0[7] ? m0[3] : m0[7];
+    top = (uint64_t)(uint16_t)t << 48;
+    if (t >= 0x7ff0) top = 0, i = lo;  // NaN or an infinity: looked at again one by one
+  }
+  for (; i < hi; i++) {
+    double d = (double)v[i];
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    b &= 0x7fffffffffffffffull;
+    top = b > top && b <= 0x7ff0000000000000ull ? b : top;  // NaN left out
+  }
+  int e = (int)(top >> 52);
+  if (!top) return 0;
+  if (e == 0x7ff || e < 80 || e > 1990) return INT32_MIN;
+  return e - 1023 + 1 - 33;
+}
+
+static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb) {
+  memset(j->tab + c * j->stride, 0, j->stride);
+  uint32_t* rc = ch_rows(j, c);
+  int32_t* fr = ch_first(j, c);
+  uint64_t lo = c * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
+  double C1[FS_COLS], C2[FS_COLS];
+  for (int q = 0; q < j->k; q++) {
+    int32_t u = 0;
+    switch (j->vw[q]) {
+      case 0: u = fs_unit((const int8_t*)j->vals[q], lo, hi); break;
+      case 1: u = fs_unit((const int16_t*)j->vals[q], lo, hi); break;
+      case 2: u = fs_unit((const int32_t*)j->vals[q], lo, hi); break;
+      case 3: u = fs_unit((const int64_t*)j->vals[q], lo, hi); break;
+      default: u = fs_unit((const double*)j->vals[q], lo, hi);
+    }
+    if (u == INT32_MIN) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
+    C1[q] = ldexp(1.5, u + 52), C2[q] = ldexp(1.5, u - 34 + 52);
+  }
+  bool ok = true;
+  for (uint64_t start = lo; start < hi && ok; start += FS_BLK) {
+    const int32_t* r;
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
+    for (uint32_t e = 0; e < m; e++) {
+      uint32_t g = gb[e];
+      if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
+      rc[g]++;
+    }
+    for (int q = 0; q < j->k && ok; q++) {
+      double* s = ch_sum(j, c, q);
+      uint32_t* cn = ch_cnt(j, c, q);
+      uint64_t S = j->span;
+      switch (j->vw[q]) {
+        case 0: ok = fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        case 1: ok = fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        case 2: ok = fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        case 3: ok = fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]); break;
+        default: ok = fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q]);
+      }
+    }
+  }
+  if (!ok) __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED);
+}
+
+static void fs1(void* x, int32_t) {
+  FsumJob* j = (FsumJob*)x;
+  uint32_t gb[FS_BLK];
+  int32_t rb[FS_BLK];
+  for (uint64_t c; (c = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->chunks;) {
+    if (__atomic_load_n(&j->bad, __ATOMIC_RELAXED)) break;
+    fs_chunk(j, c, gb, rb);
+  }
+}
+
+// the merge of slots [lo, hi): each slot's rows and first row, and per column the chunks' two
+// sums into one exact sum, rounded once
+static void fs_merge(FsumJob* j, uint64_t lo, uint64_t hi) {
+  uint64_t S = j->span;
+  for (uint64_t s = lo; s < hi; s++) j->mrows[s] = 0, j->mfirst[s] = -1;
+  for (int q = 0; q < j->k; q++)
+    for (uint64_t s = lo; s < hi; s++) j->mcnt[(uint64_t)q * S + s] = 0;
+  for (uint64_t c = 0; c < j->chunks; c++) {
+    const uint32_t* rc = ch_rows(j, c);
+    const int32_t* fr = ch_first(j, c);
+    for (uint64_t s = lo; s < hi; s++)
+      if (rc[s]) {
+        if (!j->mrows[s]) j->mfirst[s] = fr[s];
+        j->mrows[s] += rc[s];
+      }
+    for (int q = 0; q < j->k; q++) {
+      const uint32_t* cc = ch_cnt(j, c, q);
+      uint64_t* mc = j->mcnt + (uint64_t)q * S;
+      for (uint64_t s = lo; s < hi; s++) mc[s] += cc[s];
+    }
+  }
+  XAcc a;
+  xs_zero(&a);
+  for (int q = 0; q < j->k; q++)
+    for (uint64_t s = lo; s < hi; s++) {
+      if (!j->mrows[s]) continue;
+      for (uint64_t c = 0; c < j->chunks; c++) {
+        const double* cs = ch_sum(j, c, q);
+        if (cs[s] != 0) xs_add1(&a, cs[s]);
+        if (cs[S + s] != 0) xs_add1(&a, cs[S + s]);
+      }
+      j->msum[(uint64_t)q * S + s] = xs_round(&a);
+      xs_clear(&a);
+    }
+}
+struct MergeJob { FsumJob* j; int32_t T; };
+static void fs2(void* x, int32_t t) {
+  MergeJob* m = (MergeJob*)x;
+  uint64_t S = m->j->span;
+  fs_merge(m->j, S * (uint64_t)t / (uint64_t)m->T, S * (uint64_t)(t + 1) / (uint64_t)m->T);
+}
+
+// few distinct symbols in a sample of the keys: their codes may fit the slots. In a sample of
+// s keys (about 4,096), 32,768 distinct symbols drawn evenly show about 1 - s/65,536 of s
+// (94%) and 100,000 about 98%: more than 95.5% distinct means the codes would not fit, and
+// encoding every key is not worth trying
+static bool fs_fewsym(const int32_t* s, uint64_t n) {
+  uint32_t h[8192] = {};
+  uint64_t st = n >> 12 ? n >> 12 : 1, d = 0, ns = 0;
+  for (uint64_t i = 0; i < n; i += st, ns++) {
+    uint32_t v = (uint32_t)s[i], p = (uint32_t)((v * 0x9E3779B97F4A7C15ull) >> 51);
+    while (h[p] && h[p] != v + 1) p = (p + 1) & 8191;
+    if (!h[p]) h[p] = v + 1, d++;
+    if (d > 4096) return false;
+  }
+  return d * 1000 <= ns * 955;
+}
+
+K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
+  if (isimm(keys) || k < 1 || k > (int)FS_COLS) return 0;
+  int kt = tp(keys);
+  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
+  uint64_t n = nn(keys);
+  if (n < FS_ROWS || n >= gagg_rowmax) return 0;
+  for (int q = 0; q < k; q++) {
+    K v = vals[q];
+    if (isimm(v) || nn(v) != n || tp(v) < T_BYTE || tp(v) > T_FLOAT) return 0;
+    // (an average of longs is their exact integer sum over their count: the one pass's)
+    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG || tp(v) == T_LONG) return 0;
+  }
+  K dist = 0, codes = 0;
+  const void* kp = pG(keys);
+  int kw = wcode(kt);
+  if (kt == T_SYM) {
+    if (!fs_fewsym(pI(keys), n) || penc(keys, par_thread_count(n), &dist, &codes)) return 0;
+    if (nn(dist) > FS_SPAN) { m0(dist), m0(codes); return 0; }
+    kp = pI(codes);
+  }
+  FsumJob j = {};
+  j.keys = kp, j.kw = kw, j.n = n, j.mask = mask, j.k = k;
+  bool ok = dist ? (j.min = 0, j.span = nn(dist) ? nn(dist) : 1, true) : gspan(kp, kw, n, FS_SPAN, &j.min, &j.span);
+  if (ok) {
+    uint64_t S = j.span;
+    // chunks of FS_ROWS rows at least and sixteen per slot, no more than FS_CELLS slots in all
+    j.rows = S * 16 > FS_ROWS ? S * 16 : FS_ROWS;
+    j.chunks = (n + j.rows - 1) / j.rows;
+    if (j.chunks * S > FS_CELLS) {
+      j.chunks = FS_CELLS / S;
+      j.rows = (n + j.chunks - 1) / j.chunks;
+      j.chunks = (n + j.rows - 1) / j.rows;
+    }
+    ok = j.rows <= (1u << 19);  // the splits' sums stay exact
+    for (int q = 0; q < k; q++) j.vals[q] = pG(vals[q]), j.vw[q] = tp(vals[q]) == T_FLOAT ? 4 : wcode(tp(vals[q]));
+    j.stride = (S * (8 + 20 * (uint64_t)k) + 7) & ~7ull;
+    j.tab = ok ? (uint8_t*)ag_malloc(j.stride * j.chunks) : nullptr;
+    j.mrows = (uint64_t*)ag_malloc(S * 8);
+    j.mfirst = (int32_t*)ag_malloc(S * 4);
+    j.msum = (double*)ag_malloc(S * 8 * (uint64_t)k);
+    j.mcnt = (uint64_t*)ag_malloc(S * 8 * (uint64_t)k);
+    ok = ok && j.tab && j.mrows && j.mfirst && j.msum && j.mcnt;
+  }
+  K r = 0;
+  if (ok) {
+    int32_t T = par_thread_count(n);
+    par_run(T < (int32_t)j.chunks ? T : (int32_t)j.chunks, fs1, &j);
+    ok = !j.bad;
+  }
+  if (ok) {
+    int32_t T = par_thread_count(n);
+    // the merge on the pool when the slots times the chunks are many
+    int32_t TM = j.span * j.chunks >= 16384 ? T : 1;
+    MergeJob mj = {&j, TM > (int32_t)j.span ? (int32_t)j.span : TM};
+    par_run(mj.T, fs2, &mj);
+    // the groups in order of first selected row
+    std::vector<std::pair<int32_t, uint32_t>> gs;
+    for (uint64_t s = 0; s < j.span; s++)
+      if (j.mrows[s]) gs.push_back({j.mfirst[s], (uint32_t)s});
+    std::sort(gs.begin(), gs.end());
+    uint32_t m = (uint32_t)gs.size();
+    K ks = an(m, T_INT), rows = an(m, T_INT);
+    for (uint32_t g = 0; g < m; g++) pI(ks)[g] = (int32_t)gs[g].second, pI(rows)[g] = gs[g].first;
+    K a = an((uint32_t)k, T_LIST);
+    for (int q = 0; q < k; q++) {
+      K f = an(m, T_FLOAT);
+      const double* ms = j.msum + (uint64_t)q * j.span;
+      const uint64_t* mc = j.mcnt + (uint64_t)q * j.span;
+      for (uint32_t g = 0; g < m; g++) {
+        uint32_t s = gs[g].second;
+        pF(f)[g] = aggs[q] == AG_SUM ? ms[s] : mc[s] ? ms[s] / (double)mc[s] : nanf64();
+      }
+      pK(a)[q] = f;
+    }
+    K kv;
+    if (dist) kv = i1(dist, ks);
+    else {
+      kv = an(m, kt);
+      for (uint32_t g = 0; g < m; g++) kput(kv, kw, g, j.min + (int64_t)pI(ks)[g]);
+      m0(ks);
+    }
+    if (!kv) { m0(a), m0(rows); err_clear(); }
+    else {
+      r = an(3, T_LIST);
+      pK(r)[0] = kv, pK(r)[1] = a, pK(r)[2] = rows;
+    }
+  }
+  free(j.tab), free(j.mrows), free(j.mfirst), free(j.msum), free(j.mcnt);
+  if (dist) m0(dist), m0(codes);
+  return r;
+}

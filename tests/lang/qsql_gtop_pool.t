@@ -1,0 +1,29 @@
+-- grouped sorts (n# of a group's values sorted) on the pool against the general path, with the
+-- generators of qsql_gtop.t:
+-- the product: value columns of every sortable type and of types it declines, keys of
+-- several types, group counts g (one per row when 0); floats of few values, -0.0 and 0.0 among
+-- them, so that ties are many. Results are matched, and their sorted column also compared as
+-- serialized, so that -0.0 and 0.0 (which ties keep in row order) and the sorted attribute are
+-- told apart; the select has max u beside it
+> G.VT:`float`long`int`short`date`timestamp`time`timespan`month`minute`second`sym`bool
+> G.val:{[y;n]f:(-0.0 0.0 0.5 -0.5 0n 0.0 -0.0)n?7;f:@[f;&0=n?17;:;0w];f:@[f;&0=n?19;:;-0w];j:@[(n?20)-10;&0=n?7;:;0N];$[y=`float;f;y=`long;j;y=`int;`int$j;y=`short;`short$j;y=`date;`date$j;y=`timestamp;`timestamp$1000000000*j;y=`time;`time$j;y=`timespan;`timespan$j;y=`month;`month$j;y=`minute;`minute$j;y=`second;`second$j;y=`sym;`$'"abc"@n?3;01b@n?2]}
+> G.KT:`long`int`sym`date`short
+> G.key:{[y;n;g]k:$[g;n?g;!n];$[y=`long;1000*k;y=`int;`int$k;y=`sym;`$'$k;y=`date;`date$k;`short$k]}
+> G.tb:{[n;g;kt;vt]+`k`v`u!(G.key[kt;n;g];G.val[vt;n];n?100)}
+-- one query: n# (0N: none) of the sort dir (1 >, 0 <) of v by k, in form fm under where wh
+> G.SI:({x@>x};{x@<x})
+> G.tr:{[n;dir]s:(G.SI 1-dir;,`v);$[0N~n;s;(QS.TK;n;s)]}
+> G.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80)))
+> G.q:{[t;n;dir;fm;wh]a:G.tr[n;dir];c:G.WH wh;b:(,`k)!,,`k;$[fm=`select;?[t;c;b;`r`m!(a;(,`max;,`u))];?[t;c;b;a]]}
+> G.gen:{[t;c].[`QS.FP;();:;0];r:.[G.q[t];c;{(`err;x)}];.[`QS.FP;();:;1];r}
+> G.rv:{$[`m~@x;$[`M~@!x;(.x)`r;.x];x]}
+> G.same:{(x~y)&(`ser G.rv x)~`ser G.rv y}
+> G.t1:{[t;l;C],/{[t;l;c]$[G.same[.[G.q[t];c;{(`err;x)}];G.gen[t;c]];();," "/$l,c]}[t;l]'C}
+> G.run:{[T;C],/{[C;x]G.t1[G.tb . x;x;C]}[C]'T}
+> G.C:(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1 2
+-- 70,000 rows (the pool's path, and the single pass from 65,536 rows): 1, 7 and 2,000 groups,
+-- and one per row for the take 2
+> G.run[((70000,'1 7 2000) cross `long`int`sym) cross `float`long`timestamp`int;(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1]
+()
+> G.run[(,70000 0) cross (,`int) cross `float`long;(((1 2) cross 1 0) cross ,`select) cross ,1]
+()

@@ -257,8 +257,25 @@ static K rx_block(uint64_t n, uint8_t** p) {
   return b;
 }
 
+bool gagg_radix_may(K keys) {
+  if (gagg_radix_off || isimm(keys) || nn(keys) < 65536) return false;
+  int kt = tp(keys);
+  if (kt == T_SYM) return sym_range_names(keys) >= gagg_radix_least / 2;
+  if (kt < T_BYTE || kt > T_LONG) return false;
+  // integers: a sample's span, without a pass over them all
+  const void* p = pG(keys);
+  int kw = wcode(kt);
+  uint64_t n = nn(keys), st = n >> 12;
+  int64_t a = kat(p, kw, 0), b = a;
+  for (uint64_t i = st; i < n; i += st) {
+    int64_t v = kat(p, kw, i);
+    a = v < a ? v : a, b = v > b ? v : b;
+  }
+  return (uint64_t)b - (uint64_t)a >= gagg_radix_least / 2;
+}
+
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
-  if (gagg_radix_off || isimm(keys) || k < 1 || k > (int)RCOLS) return 0;
+  if (!gagg_radix_may(keys) || k < 1 || k > (int)RCOLS) return 0;
   int kt = tp(keys);
   if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
   uint64_t n = nn(keys);
@@ -288,8 +305,7 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   // a record a slot stays within a few times the rows
   K codes = 0;
   if (kt == T_SYM) {
-    // a sample's names first: few names spread over the pool stay with the other paths
-    if (sym_range_names(keys) < gagg_radix_least / 2 || sym_slots(keys, T, &codes, &j.span)) return 0;
+    if (sym_slots(keys, T, &codes, &j.span)) return 0;
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.ids = pI(keys);
   } else {
     int64_t mn, mx;

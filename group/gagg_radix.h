@@ -13,3 +13,5 @@ extern uint64_t gagg_radix_least;
 // slots in the pool): (keys; k aggregate vectors; first rows), groups in order of first
 // selected row, the same at every thread count; or 0 when it declines (nothing consumed)
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
+// whether a sample of keys shows enough distinct values for the engine to try them
+bool gagg_radix_may(K keys);

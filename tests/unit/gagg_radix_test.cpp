@@ -214,7 +214,8 @@ TEST_F(Radix, CasesAgainstReferenceAndSerial) {
 
 // The builtin's form of several aggregates reaches the engine, a bool mask included, and
 // gives what the engine gives; with the engine off, each aggregate by the builtin's other paths
-// gives the same keys, rows and values.
+// gives the same keys, rows and values; so does one aggregate by the builtin, whichever path
+// takes it.
 TEST_F(Radix, ThroughTheBuiltin) {
   std::mt19937_64 rng(5);
   uint64_t n = 120000;
@@ -248,6 +249,19 @@ TEST_F(Radix, ThroughTheBuiltin) {
     }
     gagg_radix_off = 0;
     m0(r), m0(direct);
+    // one aggregate through the builtin (the engine on all threads, and for float sums on one)
+    K vf = values(T_FLOAT, n, rng);
+    for (auto [agg, v] : {std::pair<int, K>{AG_SUM, vf}, {AG_AVG, v1}, {AG_MAX, v1}, {AG_COUNT, v2}}) {
+      K d = gagg_radix(&agg, 1, keys, &v, pG(by));
+      ASSERT_TRUE(d);
+      K o = gaggT(lst({ai(agg), mR(keys), mR(v), mR(bm)}));
+      ASSERT_TRUE(o && tp(o) == T_LIST && nn(o) == 3);
+      EXPECT_TRUE(mtc_(pK(o)[0], pK(d)[0])) << "aggregate " << agg;
+      EXPECT_TRUE(mtc_(pK(o)[1], pK(pK(d)[1])[0])) << "aggregate " << agg;
+      EXPECT_TRUE(mtc_(pK(o)[2], pK(d)[2])) << "aggregate " << agg;
+      m0(o), m0(d);
+    }
+    m0(vf);
   }
   m0(names), m0(keys), m0(v1), m0(v2), m0(bm), m0(by);
 }

@@ -271,7 +271,9 @@ bool gagg_radix_may(K keys) {
     int64_t v = kat(p, kw, i);
     a = v < a ? v : a, b = v > b ? v : b;
   }
-  return (uint64_t)b - (uint64_t)a >= gagg_radix_least / 2;
+  // (a span past the engine's, seen already in the sample, declines here as well)
+  uint64_t d = (uint64_t)b - (uint64_t)a;
+  return d >= gagg_radix_least / 2 && d <= 8 * n + 1024;
 }
 
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {

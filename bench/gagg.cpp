@@ -2,12 +2,15 @@
 // int keys and by 1,000 symbols: sum, count, min, max and avg through the builtin's entry, at one
 // thread and at all threads, against a plain C loop over a direct-indexed accumulator array.
 // Median and minimum of 7 runs; every result is checked against the C loop's. GAGG_BENCH_ONLY
-// (say "sum,avg") runs only the aggregates it names ("queries": the queries only).
+// (say "sum,avg") runs only the aggregates it names ("queries": the queries only; "many": the
+// aggregates by many keys only).
 // Then queries through the q-sql layer on 10 million rows, at one thread and at all: float sums
 // and averages by few groups (1,000 and 100 long keys, the three averages of one query), sums
 // by 1 million distinct symbols beside 1 million long keys, the grade of those distinct symbols
 // and keys (the order of such a query's groups), an expression of aggregates and the statistical
-// words by key. Medians of 5 runs.
+// words by key. Medians of 5 runs. Then queries of several aggregates by a million and more keys
+// (1M and 5M long keys, 1M symbols of 12-byte names): with the partitioned engine and with the
+// paths it replaces, on one thread and on all, the answers checked equal.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +21,7 @@
 #include <vector>
 #include "timing.h"
 #include "group/gagg.h"
+#include "group/gagg_radix.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
 #include "include/korvi.h"
@@ -86,10 +90,45 @@ static void queries(int cores) {
   }
 }
 
+// queries of several aggregates by very many keys, with the partitioned engine and without (the
+// pass of per-thread tables, or each aggregate its own way where that declines)
+static bool many_keys(int cores) {
+  abi_run("n:10000000;vj:1+n?5;vk:1+n?15;vf:n?100.0", false);
+  abi_run("i1:1+n?1000000;i5:1+n?5000000;s1:(`$\"id\",/:1_'$10000000000+1+!1000000)n?1000000", false);
+  abi_run("tm:([]s:s1;i:i1;j:i5;a:vj;b:vk;f:vf)", false);
+  struct Q { const char* what; const char* src; } qs[] = {
+      {"sum, avg by 1M symbols", "select sum a, avg f by s from tm"},
+      {"three sums by 1M longs", "select sum a, sum b, sum f by i from tm"},
+      {"(max a)-min b by 1M symbols", "select r:(max a)-min b by s from tm"},
+      {"three sums by 5M longs", "select sum a, sum b, sum f by j from tm"},
+      {"count, max, min by 5M longs", "select count i, max a, min f by j from tm"},
+  };
+  printf("\nseveral aggregates by many keys, 10M rows; median ms of 5 runs\n  %-30s %10s %10s %12s %12s\n", "", "1 thread",
+         "(before)", "all threads", "(before)");
+  bool ok = true;
+  for (auto& q : qs) {
+    double t[2][2];
+    for (int th = 0; th < 2; th++)
+      for (int off = 0; off < 2; off++) {
+        setenv("KORVI_THREADS", th ? std::to_string(cores).c_str() : "1", 1);
+        gagg_radix_off = (uint8_t)off;
+        std::string src = std::string(off ? "rb:" : "ra:") + q.src;
+        abi_run(src.c_str(), true);
+        t[th][off] = med_of([&] { abi_run(src.c_str(), true); }, 5);
+      }
+    gagg_radix_off = 0;
+    bool same = abi_holds("ra~rb", false);
+    ok &= same;
+    printf("  %-30s %10.1f %10.1f %12.1f %12.1f%s\n", q.what, t[0][0], t[0][1], t[1][0], t[1][1], same ? "" : "   (ANSWERS DIFFER)");
+  }
+  return ok;
+}
+
 int main() {
   if (!abi_boot()) return 1;
   const char* only0 = getenv("GAGG_BENCH_ONLY");
   if (only0 && !strcmp(only0, "queries")) { queries(par_cpu_count()); return 0; }
+  if (only0 && !strcmp(only0, "many")) return many_keys(par_cpu_count()) ? 0 : 1;
   std::mt19937_64 r(1);
   const char* aggs[5] = {"sum", "count", "min", "max", "avg"};
   int codes[5] = {AG_SUM, AG_COUNT, AG_MIN, AG_MAX, AG_AVG};
@@ -150,6 +189,7 @@ int main() {
   }
   m0(fv), m0(jv);
   queries(cores);
+  ok &= many_keys(cores);
   printf("\n%s\n", ok ? "all results checked" : "SOME RESULTS WRONG");
   return ok ? 0 : 1;
 }

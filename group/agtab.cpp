@@ -4,7 +4,7 @@
 #include <string.h>
 #include "runtime/sym.h"
 
-const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg", "ppart", "gcvm", "gmed", "wj"};
+const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg", "ppart", "gcvm", "gmed", "wj", "gradix"};
 
 #define NUM "xhijf"
 #define ANY "*"
@@ -18,42 +18,42 @@ const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg
 #define WRAP "wraps modulo 2^64"
 #define NOI "-"
 
-//   name     args step      comb        fin        res  gagg  gmany gkag  gtop  pagg  ppart gcvm  gmed  wj
+//   name     args step      comb        fin        res  gagg  gmany gkag  gtop  pagg  ppart gcvm  gmed  wj    gradix
 //   i0 i0f f0, nulls, -0.0, empty group, overflow
 const AggDef ag_tab[AG_N] = {
-    {"sum", 1, ST_ADD, CB_SUM, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, "f", NUM},
+    {"sum", 1, ST_ADD, CB_SUM, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, "f", NUM, NUM},
      0, 0, 0.0, SKIP, Z0, "0 (0.0 for floats)", WRAP},
-    {"count", 1, ST_COUNT, CB_SUM, FN_SELF, 'j', {ANY, ANY, ANY, 0, ANY, ANY, 0, 0, ANY},
+    {"count", 1, ST_COUNT, CB_SUM, FN_SELF, 'j', {ANY, ANY, ANY, 0, ANY, ANY, 0, 0, ANY, ANY},
      0, 0, 0.0, "counted", "counted", "0", NOI},
-    {"min", 1, ST_MIN, CB_MIN, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM},
+    {"min", 1, ST_MIN, CB_MIN, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM, NUM},
      IMIN, FMIN, __builtin_inf(), SKIP, Z0, "0W (0w for floats)", NOI},
-    {"max", 1, ST_MAX, CB_MAX, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM},
+    {"max", 1, ST_MAX, CB_MAX, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM, NUM},
      IMAX, FMAX, -__builtin_inf(), SKIP, Z0, "-0W (-0w for floats)", NOI},
-    {"avg", 1, ST_ADDN, CB_SUM, FN_RATIO, 'f', {NUM, NUM, NUM, 0, "jf", NUM, 0, NUM, NUM},
+    {"avg", 1, ST_ADDN, CB_SUM, FN_RATIO, 'f', {NUM, NUM, NUM, 0, "jf", NUM, 0, NUM, NUM, NUM},
      0, 0, 0.0, SKIP, Z0, "0n", "summed exactly as floats"},
-    {"first", 1, ST_FIRST, CB_FIRST, FN_ROW, '=', {ANY, 0, 0, 0, "ijf", ANY, 0, 0, NUM},
+    {"first", 1, ST_FIRST, CB_FIRST, FN_ROW, '=', {ANY, 0, 0, 0, "ijf", ANY, 0, 0, NUM, 0},
      0, 0, 0.0, "kept", "kept", "never empty", NOI},
-    {"last", 1, ST_LAST, CB_LAST, FN_ROW, '=', {ANY, 0, 0, 0, "ijf", ANY, 0, 0, NUM},
+    {"last", 1, ST_LAST, CB_LAST, FN_ROW, '=', {ANY, 0, 0, 0, "ijf", ANY, 0, 0, NUM, 0},
      0, 0, 0.0, "kept", "kept", "never empty", NOI},
-    {"med", 1, ST_VALS, CB_VALUES, FN_MED, 'f', {0, 0, 0, 0, 0, 0, 0, "jf", 0},
+    {"med", 1, ST_VALS, CB_VALUES, FN_MED, 'f', {0, 0, 0, 0, 0, 0, 0, "jf", 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"wsum", 2, ST_WADD, CB_SUM, FN_SELF, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"wsum", 2, ST_WADD, CB_SUM, FN_SELF, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI},
-    {"wavg", 2, ST_WADD, CB_SUM, FN_RATIO, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"wavg", 2, ST_WADD, CB_SUM, FN_RATIO, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
-    {"var", 1, ST_MOM, CB_MOMENTS, FN_VAR, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"var", 1, ST_MOM, CB_MOMENTS, FN_VAR, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"dev", 1, ST_MOM, CB_MOMENTS, FN_DEV, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"dev", 1, ST_MOM, CB_MOMENTS, FN_DEV, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"svar", 1, ST_MOM, CB_MOMENTS, FN_SVAR, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"svar", 1, ST_MOM, CB_MOMENTS, FN_SVAR, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"sdev", 1, ST_MOM, CB_MOMENTS, FN_SDEV, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"sdev", 1, ST_MOM, CB_MOMENTS, FN_SDEV, 'f', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"cov", 2, ST_MOM, CB_MOMENTS, FN_COV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0},
+    {"cov", 2, ST_MOM, CB_MOMENTS, FN_COV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
-    {"scov", 2, ST_MOM, CB_MOMENTS, FN_SCOV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0},
+    {"scov", 2, ST_MOM, CB_MOMENTS, FN_SCOV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
-    {"cor", 2, ST_MOM, CB_MOMENTS, FN_COR, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0},
+    {"cor", 2, ST_MOM, CB_MOMENTS, FN_COR, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
 };
 
@@ -96,6 +96,7 @@ static const char* const comb_name[] = {"sum", "min", "max", "first", "last", "m
 //   types   char vector  the type letters of the value columns it takes on some engine (x h i j
 //                        f: byte, short, int, long, float; "*" any list)
 //   engines symbols      the engines that take it: gagg gmany gkag gtop pagg ppart gcvm gmed wj
+//                        gradix
 //   etypes  general list for each engine of engines, the letters it takes there
 //   comb    symbol       how two partial states combine: sum min max first last moments
 //                        values none

@@ -26,6 +26,7 @@ enum : int {
   EN_GCVM,      // gcvm: co-moments by key
   EN_GMED,      // gmed: each group's values laid out together (medians, exact float sums)
   EN_WJ,        // wj: over the rows of each window of a window join
+  EN_GRADIX,    // gradix: several aggregates by very many keys, rows partitioned by key
   EN_N
 };
 

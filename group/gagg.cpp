@@ -5,6 +5,7 @@
 // sums and the medians, which need each group's values together, and every input outside these
 // paths go to the serial entry, which checks it and declines with the empty general list.
 #include "group/gagg.h"
+#include "group/gagg_radix.h"
 #include "group/hpart.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -47,6 +48,14 @@ static bool mask_of(K x, K* cm, const uint8_t** mask, bool* err) {
   return true;
 }
 
+// the builtin's result of one aggregate from r, a result of several (consumes x and r)
+static K gagg_one(K x, K r) {
+  K z = an(3, T_LIST);
+  pK(z)[0] = mR(pK(r)[0]), pK(z)[1] = mR(pK(pK(r)[1])[0]), pK(z)[2] = mR(pK(r)[2]);
+  m0(r), m0(x);
+  return z;
+}
+
 // Several sums and averages over the same keys and rows in one pass: (names; keys; list of
 // value columns[; mask]); and the co-moments of two columns: (`comom; keys; (x; y)[; mask]) gives
 // (keys; (sums of the deviations' products; of x's squares; of y's squares; pairs); rows). The
@@ -67,6 +76,7 @@ static K gagg_pair(K x, bool cvm) {
   bool err;
   if (!mask_of(x, &cm, &mask, &err)) { m0(x); return err ? 0 : mR(ce[T_LIST]); }
   K r = cvm ? gagg_cvm(a[1], pK(vals)[0], pK(vals)[1], mask) : gagg_fsum(aggs, (int)k, a[1], pK(vals), mask);
+  if (!r && !cvm && !gagg_many_off) r = gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
   if (!r && !cvm && !gagg_many_off) r = gagg_many(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
   m0(x);
@@ -85,6 +95,19 @@ K gaggT(K x) {
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
   int32_t T = par_thread_count(n);
+  // very many keys: the partitioned engine of several aggregates; one thread keeps the serial
+  // paths for one aggregate exact in any order (10M rows, 1M long keys: long sum 71 ms by the
+  // direct table, 140 partitioned; float sum 234 against 170)
+  if (!gagg_many_off && (T >= 2 || gagg_laid(gagg_code(a[0]), vals)) && gagg_radix_may(keys)) {
+    K cm = 0, r = 0;
+    const uint8_t* mask;
+    bool err = false;
+    int agg = gagg_code(a[0]);
+    if (mask_of(x, &cm, &mask, &err)) r = gagg_radix(&agg, 1, keys, &vals, mask);
+    if (cm) m0(cm);
+    if (err) { m0(x); return 0; }
+    if (r) return gagg_one(x, r);
+  }
   // a float sum or average by many distinct symbols: the one pass of several aggregates, whose
   // exact sums the many groups of symbols keep apart best (at every thread count alike), while
   // the groups hold 16 rows a slot at least (its per-thread tables are then few enough to take
@@ -102,12 +125,7 @@ K gaggT(K x) {
     if (slots && mask_of(x, &cm, &mask, &err)) r = gagg_many(&agg, 1, keys, &vals, mask, 16, slots, S);
     if (cm) m0(cm);
     if (err) { if (slots) m0(slots); m0(x); return 0; }
-    if (r) {
-      K z = an(3, T_LIST);
-      pK(z)[0] = mR(pK(r)[0]), pK(z)[1] = mR(pK(pK(r)[1])[0]), pK(z)[2] = mR(pK(r)[2]);
-      m0(r), m0(x), m0(slots);
-      return z;
-    }
+    if (r) { m0(slots); return gagg_one(x, r); }
   }
   // symbols whose slots in the pool make a range narrow enough for direct tables go as those
   // slots, int keys; the groups' symbols are the keys at their rows. One thread finds up to some

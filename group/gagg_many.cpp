@@ -9,6 +9,7 @@
 // infinity or with a value too small for the unit declines (the caller then takes each
 // aggregate its own way).
 #include "group/gagg.h"
+#include "group/gunit.h"
 #include "language/apply.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
@@ -18,8 +19,6 @@
 #include <limits>
 #include <type_traits>
 
-// MK_AVGN: an average of values with no null, whose count is the group's rows
-enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX };
 enum : uint64_t { MB_ROWS = 512, MB_COLS = 16, MB_BYTES = 1ull << 28 };
 
 struct ManyJob {
@@ -38,29 +37,6 @@ struct ManyJob {
   int32_t bad;               // a float value the unit cannot hold exactly
 };
 
-// a 128-bit sum as two words (no alignment asked of the records)
-static inline void add128(uint64_t* a, uint64_t lo, uint64_t hi) {
-  uint64_t l = a[0] + lo;
-  a[1] += hi + (l < lo), a[0] = l;
-}
-// the non-NaN float x as units of its column: false when it is not a whole number of them
-static inline bool units(double x, int32_t ush, uint64_t* lo, uint64_t* hi) {
-  uint64_t b;
-  memcpy(&b, &x, 8);
-  int32_t e = (int32_t)((b >> 52) & 0x7ff);
-  uint64_t m = (b & ((1ull << 52) - 1)) | (e ? 1ull << 52 : 0);
-  int32_t sh = (e ? e : 1) - ush;
-  unsigned __int128 v;
-  if (sh >= 0) v = (unsigned __int128)m << sh;
-  else {
-    if (sh <= -64 ? m != 0 : (m & ((1ull << -sh) - 1)) != 0) return false;
-    v = sh <= -64 ? 0 : m >> -sh;
-  }
-  if (b >> 63) v = -v;
-  *lo = (uint64_t)v, *hi = (uint64_t)(v >> 64);
-  return true;
-}
-
 template <class VT> static inline VT mval(const ManyJob* j, int q, uint64_t i) { return ((const VT*)j->vals[q])[i]; }
 
 // one column over the block's m selected rows (rows r, or start.. without a mask) in slots gb
@@ -69,40 +45,7 @@ static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, 
   const VT* v = (const VT*)j->vals[q];
   uint64_t st = j->stride, of = j->off[q];
   int32_t ush = j->ushift[q];
-  for (uint32_t e = 0; e < m; e++) {
-    VT x = v[r ? (uint64_t)r[e] : start + e];
-    uint8_t* a = tab + (uint64_t)gb[e] * st + of;
-    if constexpr (std::is_floating_point_v<VT>) {
-      if (x != x) continue;
-      if constexpr (KIND == MK_MIN || KIND == MK_MAX) {
-        int64_t w = fkey(x), c;
-        memcpy(&c, a, 8);
-        if (KIND == MK_MIN ? w < c : w > c) memcpy(a, &w, 8);
-      } else {
-        uint64_t lo, hi;
-        if (!units(x, ush, &lo, &hi)) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); continue; }
-        add128((uint64_t*)a, lo, hi);
-        if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
-      }
-    } else {
-      if constexpr (sizeof(VT) == 8)
-        if (x == std::numeric_limits<VT>::min()) continue;
-      int64_t w = (int64_t)x;
-      if constexpr (KIND == MK_ISUM) {
-        uint64_t c;
-        memcpy(&c, a, 8);
-        c += (uint64_t)w;
-        memcpy(a, &c, 8);
-      } else if constexpr (KIND == MK_AVG || KIND == MK_AVGN) {
-        add128((uint64_t*)a, (uint64_t)w, w < 0 ? ~0ull : 0);
-        if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
-      } else {
-        int64_t c;
-        memcpy(&c, a, 8);
-        if (KIND == MK_MIN ? w < c : w > c) memcpy(a, &w, 8);
-      }
-    }
-  }
+  for (uint32_t e = 0; e < m; e++) mk_step<VT, KIND>(tab + (uint64_t)gb[e] * st + of, v[r ? (uint64_t)r[e] : start + e], ush, &j->bad);
 }
 template <int KIND> static void mb_vt(ManyJob* j, uint8_t* tab, int q, uint64_t s, uint32_t m, const int32_t* r, const uint32_t* gb) {
   switch (j->vw[q]) {
@@ -203,7 +146,7 @@ static void mb_unit1(void* c, int32_t t) {
 // the column's unit from its largest magnitude (53-bit mantissas shifted up to 43 places: below
 // 2^96 units, sums of 2^31 of them below 2^127); false for an infinity or exponents so wide or
 // so small that the sum would not round once; *nan: whether the column holds a NaN
-static bool mb_unit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
+bool gunit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
   UnitJob u = {};
   u.v = v, u.n = n, u.T = T;
   par_run(T, mb_unit1, &u);
@@ -240,7 +183,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
     if (j.kind[q] < 0) return 0;
     // float sums: the column's unit; averages of values without a null count the group's rows
     bool nan = false;
-    if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && ff && !mb_unit((const double*)j.vals[q], n, TU, &j.ushift[q], &nan)) return 0;
+    if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && ff && !gunit((const double*)j.vals[q], n, TU, &j.ushift[q], &nan)) return 0;
     if (j.kind[q] == MK_AVG && (ff ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
     j.off[q] = rec;
     rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
@@ -319,10 +262,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
             default: {
               uint64_t w2[3] = {0, 0, 0};
               memcpy(w2, acc, j.kind[q] == MK_AVG ? 24 : 16);
-              __int128 v = (__int128)(((unsigned __int128)w2[1] << 64) | w2[0]);
-              // integers are their own units; floats' units are 2^(ushift - 1075)
-              double sum = j.vw[q] == 4 ? ldexp((double)v, j.ushift[q] - 1075) : (double)v;
-              if (sum == 0) sum = 0.0;
+              double sum = unit_sum(w2[0], w2[1], j.vw[q] == 4, j.ushift[q]);
               uint64_t c = j.kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w2[2];
               pF(o)[g] = j.kind[q] == MK_FSUM ? sum : c ? sum / (double)c : nanf64();
             }

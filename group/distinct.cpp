@@ -14,10 +14,11 @@
 int32_t grp_threads() { return par_threads_env(); }
 
 // ---- fallbacks -------------------------------------------------------------------------------
-// a float vector with every NaN canonical and -0.0 as 0.0; consumes nothing
-static K fcanon(K x) {
+// a vector of type t holding x's float bits with every NaN canonical and -0.0 as 0.0; consumes
+// nothing
+static K fcanon(K x, int t = T_FLOAT) {
   uint32_t n = nn(x);
-  K y = an(n, T_FLOAT);
+  K y = an(n, t);
   if (!y) return 0;
   const uint64_t* s = (const uint64_t*)pG(x);
   uint64_t* d = (uint64_t*)pG(y);
@@ -30,6 +31,7 @@ static K fcanon(K x) {
   return y;
 }
 K fcanon_copy(K x) { return fcanon(x); }
+K fcanon_bits(K x) { return fcanon(x, T_LONG); }
 
 // the built-in functions when no fast path answers; consumes x
 static K unq_fallback(K x) {

@@ -14,6 +14,7 @@
 K asc(K x);
 
 uint64_t grp_wide_above = 2147483648ull;
+uint8_t grp_float_sort = 0;
 
 // a position vector of c items for a group of an n-item argument: long past the wide limit
 static inline K posv(uint32_t c, uint64_t n) { return an(c, n > grp_wide_above ? T_LONG : T_INT); }
@@ -173,6 +174,34 @@ static K grpU(K x) {
   return mkDict(u, v);
 }
 
+// floats grouped as long keys by their canonical bits (every NaN one key, -0.0 with 0.0), the
+// keys then read from x at each group's first position, so each keeps its first item's own bits
+static K grpF(K x) {
+  K y = fcanon_bits(x);
+  K g = y ? grq(y) : 0;
+  if (!g) { m0(x); return 0; }
+  K vals = dvals(g);
+  uint32_t m = nn(vals);
+  K keys = an(m, T_FLOAT);
+  if (!keys) { m0(vals); m0(x); return 0; }
+  const uint64_t* s = (const uint64_t*)pF(x);
+  uint64_t* d = (uint64_t*)pF(keys);
+  for (uint32_t k = 0; k < m; k++) {
+    K p = pK(vals)[k];
+    d[k] = s[tp(p) == T_LONG ? (uint64_t)pJ(p)[0] : (uint64_t)(uint32_t)pI(p)[0]];
+  }
+  m0(x);
+  return mkDict(keys, vals);
+}
+
+// float keys as long keys that are equal exactly where = takes the floats as equal
+K fkeyC(K x) {
+  if (isimm(x) || tp(x) != T_FLOAT) return et(x);
+  K r = fcanon_bits(x);
+  m0(x);
+  return r;
+}
+
 // tables: the rows' tuple codes, their groups ordered by first row, and the rows of the keys;
 // 0 when the codes decline (x then untouched)
 static K grpT(K x) {
@@ -248,6 +277,7 @@ K grq(K x) {
     }
     case T_FLOAT: {
       if (!nn(x)) return empty_group(x);
+      if (!grp_float_sort) return grpF(x);
       K y = fcanon_copy(x);
       if (!y) { m0(x); return 0; }
       K r = k2(&sflt, "{x[*'g]!g@:<g:(&1,~(1_s)=(-1)_s:y i)_i:<y}", x, y);

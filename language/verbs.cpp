@@ -85,7 +85,8 @@ const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
   X(100, "ser", ser8) X(101, "des", des9) X(102, "tzo", qtzo) X(103, "wcq", wcolqT)          \
   X(104, "trv", qtrv) X(105, "hdel", qhdel) X(106, "exit", qx)          \
   X(107, "qcm", qcmT) X(108, "rcn", rcnT) X(109, "gkey", gkeyC)    \
-  X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagC)
+  X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagC) \
+  X(114, "fkey", fkeyC)
 
 // "exit" is answered by slot 72 only: slot 106 keeps the name's place in the table and serves
 // the same function, so the name can never reach two behaviours.

@@ -7,6 +7,7 @@
 #include "arith/random.h"
 #include "language/apply.h"
 #include "lists/lists.h"
+#include "runtime/interrupt.h"
 #include "runtime/par.h"
 #include <stdlib.h>
 
@@ -119,7 +120,7 @@ static K unqS(K x) {
       int64_t v = s[i];
       if (v == -1) { if (!neg1) neg1 = true, d[m++] = s[i]; continue; }
       int a = keyset_add(&ks, v);
-      if (a < 0) { keyset_free(&ks); m0(r); return 0; }
+      if (a < 0 || (i % STOP_ROWS == 0 && stop_pending())) { keyset_free(&ks); m0(r); return 0; }
       if (a) d[m++] = s[i];
     }
     keyset_free(&ks);
@@ -138,6 +139,7 @@ K unqI(K x) {
     // many distinct values: partitioned tables rather than one serial table
     if (!grp_hpart_off && (r = unqH(x, grp_threads()))) return r;
   }
+  if (stop_pending()) return 0;  // declined: the built-in fallback answers the stop
   return w == 4 ? unqS<int16_t>(x) : w == 5 ? unqS<int32_t>(x) : unqS<int64_t>(x);
 }
 

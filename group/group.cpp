@@ -9,6 +9,7 @@
 #include "language/apply.h"
 #include "lists/find.h"
 #include "lists/lists.h"
+#include "runtime/interrupt.h"
 #include <stdlib.h>
 
 K asc(K x);
@@ -26,9 +27,10 @@ static K empty_group(K x) {
 
 // ---- buckets of 8- and 16-bit items ---------------------------------------------------------------
 // second pass: position i stored at its group's cursor (a raw pointer into the vector)
+// (the items s[0..n) stand at positions from + 0 .. from + n - 1)
 template <class P, class U>
-static void scatter(const U* s, uint32_t n, void** cur) {
-  for (uint32_t i = 0; i < n; i++) { P* q = (P*)cur[s[i]]; *q = (P)i; cur[s[i]] = q + 1; }
+static void scatter(const U* s, uint32_t n, void** cur, uint32_t from = 0) {
+  for (uint32_t i = 0; i < n; i++) { P* q = (P*)cur[s[i]]; *q = (P)(from + i); cur[s[i]] = q + 1; }
 }
 
 template <class U>
@@ -135,17 +137,27 @@ static K grpL(K x) {
 }
 
 // Groups of dense codes 0..m-1 (numbered by first occurrence): the position lists, ascending;
-// borrows c (an integer vector of any width); 0 when memory runs out
+// borrows c (an integer vector of any width); 0 when memory runs out (no error text) or a stop
+// is requested ('stop)
 template <class C>
 static K dense(const C* c, uint32_t n, uint32_t m) {
   uint32_t* cnt = (uint32_t*)calloc((size_t)m + 1, 4);
   void** cur = (void**)malloc(((size_t)m + 1) * sizeof(void*));
   K vals = cnt && cur ? an(m, T_LIST) : 0;
   if (!vals) { free(cnt); free(cur); return 0; }
-  for (uint32_t i = 0; i < n; i++) cnt[c[i]]++;
-  for (uint32_t g = 0; g < m; g++) { K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v); }
-  if (n > grp_wide_above) scatter<int64_t>(c, n, cur); else scatter<int32_t>(c, n, cur);
+  bool stop = false;
+  for (uint32_t i = 0; i < n && !(stop = (i % STOP_ROWS == 0 && stop_now())); i++) cnt[c[i]]++;
+  for (uint32_t g = 0; g < m; g++) {
+    if (stop || (g % STOP_ROWS == 0 && (stop = stop_now()))) { pK(vals)[g] = mR(ce[T_INT]); continue; }
+    K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v);
+  }
+  for (uint32_t i = 0; i < n && !stop; i += STOP_ROWS) {
+    uint32_t e = n - i < STOP_ROWS ? n : i + (uint32_t)STOP_ROWS;
+    if (n > grp_wide_above) scatter<int64_t>(c + i, e - i, cur, i); else scatter<int32_t>(c + i, e - i, cur, i);
+    stop = stop_now();
+  }
   free(cnt); free(cur);
+  if (stop) { m0(vals); return 0; }
   return vals;
 }
 
@@ -161,6 +173,7 @@ static K grpW(K x) {
 
 static K grpU(K x) {
   if (tp(x) != T_SYM) { K g = grpW(x); if (g) return g; }
+  if (stop_now()) { m0(x); return 0; }  // the partitioned tables stopped
   K u = unq(mR(x));
   if (!u) { m0(x); return 0; }
   uint32_t n = nn(x), m = nn(u);
@@ -170,7 +183,7 @@ static K grpU(K x) {
   K v = w == 3 ? dense(pG(c), n, m) : w == 4 ? dense((const uint16_t*)pH(c), n, m)
       : w == 5 ? dense((const uint32_t*)pI(c), n, m) : dense((const uint64_t*)pJ(c), n, m);
   m0(c);
-  if (!v) { m0(u); return ez0(); }
+  if (!v) { m0(u); return stop_now() ? 0 : ez0(); }
   return mkDict(u, v);
 }
 
@@ -210,7 +223,7 @@ static K grpT(K x) {
   uint32_t n = nn(c), m = nn(f);
   K v = dense(pI(c), n, m);
   m0(c);
-  if (!v) { m0(f); m0(x); return ez0(); }
+  if (!v) { m0(f); m0(x); return stop_now() ? 0 : ez0(); }
   bool up = true;
   for (uint32_t g = 1; g < m && up; g++) up = pI(f)[g - 1] < pI(f)[g];
   if (!up) {  // codes numbered by rank: the groups in order of their first rows

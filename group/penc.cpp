@@ -1,6 +1,7 @@
 // penc.cpp: the parallel encoder of 32- and 64-bit vectors (distinct values in order of first
 // occurrence and a code per item), its slice and renumbering workers, the table doubling
 // shared with the aggregation engine, and the builtin senc.
+#include "runtime/interrupt.h"
 #include "group/group.h"
 #include "runtime/par.h"
 #include "runtime/sym.h"
@@ -146,7 +147,7 @@ int penc(K x, int32_t T, K* distinct, K* codes) {
   uint32_t* ms = (uint32_t*)gcalloc(size, 4);
   uint64_t* mv = (uint64_t*)gmalloc((H + 1) * 8);
   uint64_t m = 0;
-  int ok = mk && ms && mv && !j->failed;
+  int ok = mk && ms && mv && !j->failed && !stop_pending();
   for (int t = 0; ok && t < T; t++) {
     uint32_t c = j->scount[t];
     uint32_t* r = (uint32_t*)gmalloc(((uint64_t)c + 1) * 4);
@@ -310,7 +311,7 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   j->gslot = ok ? (uint32_t*)gmalloc(SS_SLOTS * 4) : 0;
   ok = ok && j->gset && j->gslot;
   if (ok) par_run(T, ss_scan, j);
-  ok = ok && !j->failed;
+  ok = ok && !j->failed && !stop_pending();
   K cv = 0;
   if (ok) {
     int32_t top = 0, bot = 0;

@@ -8,6 +8,7 @@
 // (plain C serial hash about 600 ms), nearly all of it the table fill, which runs in parallel
 // over hash regions from 131,072 keys; huge pages for big tables cut its page faults. Probes go
 // parallel from 32,768 keys. 10M keys in 1000 distinct values: 20-50 ms through the direct table.
+#include "runtime/interrupt.h"
 #include "lists/find.h"
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -258,6 +259,7 @@ template <class T, class P> static void hash_region(HashBuild* hb, int r) {
   const int B = 64;
   uint64_t cand[B], home[B];
   for (uint64_t i = hb->nx; i > 0;) {
+    if (stop_pending()) return;  // the caller answers the stop
     int m = 0;
     while (i > 0 && m < B) {  // the next keys of this region, their slots fetched early
       i--;
@@ -393,6 +395,7 @@ static K fnd_table(K x, K y) {
   }
   j.wide ? fill_any<int64_t>(hash, (const void*)x, w, nx, mn, t, j.keys, b)
          : fill_any<int32_t>(hash, (const void*)x, w, nx, mn, t, j.keys, b);
+  if (stop_pending()) { tbl_free(t, tb); tbl_free(j.keys, kb); return 0; }
   int rt = tZn(nx);
   K res = an((uint32_t)ny, rt);
   j.probes = (const void*)y;
@@ -421,6 +424,7 @@ static K fnd_lin_vec(K x, K y, FindKernel kf) {
   K r = an((uint32_t)ny, T_LONG);
   bool miss = false;
   for (uint64_t k = 0; k < ny; k++) {
+    if (k % 1024 == 0 && stop_now()) { m0(r); m0(y); return 0; }  // each item may scan all of x
     int64_t p = kf((const void*)x, nx, rdw((const void*)y, pw, k));
     pJ(r)[k] = p;
     miss |= p == NJ;
@@ -467,6 +471,7 @@ static K fnd_typed(K x, K y) {
   if (!sorted && tx != T_FLOAT && nn(x) && nn(y)) {
     K r = fnd_table(x, y);
     if (r) return r;
+    if (stop_now()) { m0(y); return 0; }
   }
   return fnd_lin_vec(x, y, kf);
 }

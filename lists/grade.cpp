@@ -104,7 +104,9 @@ K ascA(K x) { return gwide(nn(x)) ? ascAT<int64_t>(x) : ascAT<int32_t>(x); }
 // ---- mixed temporal and numeric atoms ---------------------------------------------------------
 static K grade_keys(K keys) {
   K g = cntgrd(keys);
-  return g ? g : rdxg(keys);
+  if (!g) g = rdxg(keys);
+  if (!g) stop_now();  // a radix grade stopped between passes: 'stop
+  return g;
 }
 
 K kGr(K keys, K cls, int flags) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 #include "group/group.h"
 #include "include/korvi.h"
 #include "tests/unit/abi_util.h"
@@ -99,6 +100,29 @@ TEST_F(Stop, KernelsAnswerARequestedStop) {
       EXPECT_EQ(err().rfind("'stop", 0), 0u) << c.what << " on " << th << " threads: " << err();
       stop_clear();
       err_clear();
+    }
+  }
+}
+
+// the radix engine stops between passes only for callers that answer the stop (the grade
+// and the sort); the others get their order whatever is requested
+TEST_F(Stop, RadixPassesStopWhenAsked) {
+  std::mt19937_64 g(14);
+  std::vector<uint64_t> k0(N);
+  for (auto& v : k0) v = g();
+  for (int T : {1, 4}) {
+    for (bool stoppable : {true, false}) {
+      std::vector<uint64_t> k = k0, k2(N);
+      std::vector<int32_t> p(N), p2(N);
+      for (uint32_t i = 0; i < N; i++) p[i] = (int32_t)i;
+      korvi_request_stop();
+      int32_t* r = rdx_run<uint64_t, int32_t>(k.data(), p.data(), k2.data(), p2.data(), N, 8, T, nullptr, nullptr, stoppable);
+      stop_clear();
+      if (stoppable) { EXPECT_EQ(r, nullptr) << T; continue; }
+      ASSERT_NE(r, nullptr);
+      bool up = true;
+      for (uint32_t i = 1; i < N && up; i++) up = k0[(size_t)r[i - 1]] <= k0[(size_t)r[i]];
+      EXPECT_TRUE(up) << T;
     }
   }
 }

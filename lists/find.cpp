@@ -136,6 +136,7 @@ template <class P, bool HASH> static void probe_slice(FindJob* j, int32_t i) {
   int64_t v[BLK];
   uint64_t neg = 0;
   for (uint64_t s = a; s < b; s += BLK) {
+    if (stop_pending()) break;  // the caller answers the stop
     uint64_t m = b - s < BLK ? b - s : BLK;
     for (uint64_t k = 0; k < m; k++) v[k] = rdw(j->probes, j->pw, s + k);
     if (HASH) {  // hash the block and fetch its slots before probing them: the loads overlap
@@ -190,18 +191,22 @@ template <class T, class P> static void lut_fill(const T* x, uint64_t nx, int64_
 template <class T, class P> static void hash_fill(const T* x, uint64_t nx, int64_t* keys, P* pos, int b) {
   uint64_t mask = ((uint64_t)1 << b) - 1;
   const int AHEAD = 16;
-  for (uint64_t i = nx; i-- > 0;) {
-    if (i >= (uint64_t)AHEAD) {  // fetch the slot of a later key while this one is stored
-      uint64_t hp = fib_hash((uint64_t)(int64_t)x[i - AHEAD], b);
-      __builtin_prefetch(&pos[hp], 1);
-      __builtin_prefetch(&keys[hp], 1);
+  for (uint64_t hi = nx; hi > 0 && !stop_pending();) {  // blocks from the top; the caller answers a stop
+    uint64_t lo = hi > STOP_ROWS ? hi - STOP_ROWS : 0;
+    for (uint64_t i = hi; i-- > lo;) {
+      if (i >= (uint64_t)AHEAD) {  // fetch the slot of a later key while this one is stored
+        uint64_t hp = fib_hash((uint64_t)(int64_t)x[i - AHEAD], b);
+        __builtin_prefetch(&pos[hp], 1);
+        __builtin_prefetch(&keys[hp], 1);
+      }
+      int64_t k = x[i];
+      uint64_t h = fib_hash((uint64_t)k, b);
+      for (;; h = (h + 1) & mask) {
+        if (pos[h] < 0) { keys[h] = k; pos[h] = (P)i; break; }
+        if (keys[h] == k) { pos[h] = (P)i; break; }
+      }
     }
-    int64_t k = x[i];
-    uint64_t h = fib_hash((uint64_t)k, b);
-    for (;; h = (h + 1) & mask) {
-      if (pos[h] < 0) { keys[h] = k; pos[h] = (P)i; break; }
-      if (keys[h] == k) { pos[h] = (P)i; break; }
-    }
+    hi = lo;
   }
 }
 
@@ -410,6 +415,7 @@ static K fnd_table(K x, K y) {
   else fn(&j, 0);
   tbl_free(t, tb);
   tbl_free(j.keys, kb);
+  if (stop_pending()) { m0(res); return 0; }  // probes left undone: the caller answers the stop
   m0(y);
   uint32_t miss = 0;
   for (int i = 0; i < T; i++) miss |= j.miss[i];

@@ -146,7 +146,8 @@ static K dense(const C* c, uint32_t n, uint32_t m) {
   K vals = cnt && cur ? an(m, T_LIST) : 0;
   if (!vals) { free(cnt); free(cur); return 0; }
   bool stop = false;
-  for (uint32_t i = 0; i < n && !(stop = (i % STOP_ROWS == 0 && stop_now())); i++) cnt[c[i]]++;
+  for (uint32_t i = 0; i < n && !(stop = stop_now()); i += STOP_ROWS)
+    for (uint32_t e = n - i < STOP_ROWS ? n : i + (uint32_t)STOP_ROWS, k = i; k < e; k++) cnt[c[k]]++;
   for (uint32_t g = 0; g < m; g++) {
     if (stop || (g % STOP_ROWS == 0 && (stop = stop_now()))) { pK(vals)[g] = mR(ce[T_INT]); continue; }
     K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v);

@@ -165,7 +165,10 @@ TEST(StopSession, LongStatementsStopWithinASecond) {
                          "do[1000; r:select sum v, med v by k from t]", "do[1000; r:ej[`k;t;u]]", "do[1000; r:aj[`k;t;u]]"};
   for (const char* src : longs) {
     std::string got;
-    std::thread w([&] { got = ev(src); });
+    std::thread w([&] {
+      got = ev(src);
+      korvi_shutdown();  // the thread's scratch arena
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto t0 = std::chrono::steady_clock::now();
     korvi_request_stop();

@@ -557,18 +557,20 @@ TEST_F(Group, FloatGroupsMatchSortAndCut) {
       else v[i] = (double)(r >> 11) * 0x1p-40;
     }
     if (c.negzero_first) v[0] = -0.0;
+    K x = an((uint32_t)c.n, T_FLOAT);
+    memcpy(pF(x), v.data(), c.n * 8);
+    grp_float_sort = 1;
+    K old = grp(mR(x));
+    grp_float_sort = 0;
+    ASSERT_TRUE(old) << std::string(err_ptr(), err_len());
     for (int th : {1, 4}) {
       set_threads(th);
-      K x = an((uint32_t)c.n, T_FLOAT);
-      memcpy(pF(x), v.data(), c.n * 8);
-      grp_float_sort = 1;
-      K old = grp(mR(x));
-      grp_float_sort = 0;
-      K now = grp(x);
-      ASSERT_TRUE(old && now) << std::string(err_ptr(), err_len());
+      K now = grp(mR(x));
+      ASSERT_TRUE(now) << std::string(err_ptr(), err_len());
       EXPECT_EQ(tp(pK(now)[0]), T_FLOAT);
       EXPECT_TRUE(same_bits(old, now)) << "n " << c.n << " pool " << c.pool << " T " << th;
-      m0(old), m0(now);
+      m0(now);
     }
+    m0(old), m0(x);
   }
 }

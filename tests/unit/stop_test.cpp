@@ -89,6 +89,14 @@ TEST_F(Stop, KernelsAnswerARequestedStop) {
        }},
       {"equi-join positions", [] { return ejxC(list2(longs(1ull << 40, 10), longs(1ull << 40, 11))); }},
       {"as-of rows", [] { return ajc(list4(iota(), longs(N, 12), fill(0), fill(N))); }},
+      {"window sums", [] {
+         K a = an(7, T_LIST), hi = iota(), cols = an(1, T_LIST), codes = an(1, T_LONG);
+         for (uint32_t i = 0; i < N; i++) pJ(hi)[i] += 1000;
+         pK(cols)[0] = iota(), pJ(codes)[0] = 4;  // sums of windows of 1,001 rows
+         pK(a)[0] = iota(), pK(a)[1] = cols, pK(a)[2] = codes, pK(a)[3] = iota(), pK(a)[4] = hi;
+         pK(a)[5] = fill(0), pK(a)[6] = fill(N);
+         return wjc(a);
+       }},
   };
   for (const char* th : {"1", "4"}) {
     setenv("KORVI_THREADS", th, 1);

@@ -8,9 +8,12 @@
 // and averages by few groups (1,000 and 100 long keys, the three averages of one query), sums
 // by 1 million distinct symbols beside 1 million long keys, the grade of those distinct symbols
 // and keys (the order of such a query's groups), an expression of aggregates and the statistical
-// words by key. Medians of 5 runs. Then queries of several aggregates by a million and more keys
-// (1M and 5M long keys, 1M symbols of 12-byte names): with the partitioned engine and with the
-// paths it replaces, on one thread and on all, the answers checked equal.
+// words by key, sums by 10 symbols and by 10 int keys (few groups, whose per-thread tables are
+// small), and counts by 1M random float keys beside 1M random long keys (of 1M rows). Medians of
+// 5 runs; GAGG_BENCH_QUERY (say "10 ") runs only the queries whose names hold it. Then queries of
+// several aggregates by a million and more keys (1M and 5M long keys, 1M symbols of 12-byte
+// names): with the partitioned engine and with the paths it replaces, on one thread and on all,
+// the answers checked equal.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,10 +58,11 @@ static void cloop(int agg, const int32_t* k, const void* v, bool fl, uint64_t K,
 
 // the queries, each at one thread and at all
 static void queries(int cores) {
-  abi_run("n:10000000;x:([]id3:`$\"s\",/:$n?100000;id4:n?100;v1:1+n?5;v2:1+n?15;v3:n?100.0)", false);
+  abi_run("n:10000000;x:([]id3:`$\"s\",/:$n?100000;id4:n?100;id1:(`$\"g\",/:$!10)n?10;id6:\"i\"$n?10;v1:1+n?5;v2:1+n?15;v3:n?100.0)", false);
   abi_run("vf:n?100.0;vj:n?100;t1:([]k:n?1000;v:vf);t2:([]k:n?100;v:vf)", false);
   abi_run("ks:n?1000000;t3:([]s:(`$\"s\",/:$!1000000)ks;k:ks;v:vf;j:vj)", false);
   abi_run("u3:?t3`s;l3:?t3`k", false);
+  abi_run("tf:([]b:1000000?1.0);tl:([]b:1000000?1000000000000)", false);
   struct Q { const char* what; const char* src; } qs[] = {
       {"float sum by 1,000 long keys", "r:select sum v by k from t1"},
       {"float sum by 100 long keys", "r:select sum v by k from t2"},
@@ -77,9 +81,15 @@ static void queries(int cores) {
       {"cov[v1;v3] by id4", "r:select c:cov[v1;v3] by id4 from x"},
       {"scov[v3;v2] by id4", "r:select c:scov[v3;v2] by id4 from x"},
       {"{x*x} cor[v2;v3] by id4,v1", "r:select c:{x*x} cor[v2;v3] by id4,v1 from x"},
+      {"long sum by 10 symbols", "r:select sum v1 by id1 from x"},
+      {"long sum by 10 int keys", "r:select sum v1 by id6 from x"},
+      {"count by 1M floats (1M rows)", "r:select count i by b from tf"},
+      {"count by 1M longs (1M rows)", "r:select count i by b from tl"},
   };
+  const char* only = getenv("GAGG_BENCH_QUERY");
   printf("\nqueries over %llu rows; median ms of 5 runs\n  %-32s %10s %12s\n", (unsigned long long)N, "query", "1 thread", "all threads");
   for (auto& q : qs) {
+    if (only && !strstr(q.what, only)) continue;
     double t[2];
     for (int th = 0; th < 2; th++) {
       setenv("KORVI_THREADS", th ? std::to_string(cores).c_str() : "1", 1);

@@ -1,6 +1,7 @@
 // asof_join.cpp: the builtin `aj`, the row search of an as-of join: for every left row the last
 // right row of its group whose time is not after the left time, through a 4,096-slot cache of
 // earlier answers per group and, from 131,072 left rows, on the worker pool.
+#include "runtime/interrupt.h"
 #include <stdlib.h>
 #include "group/join.h"
 #include "runtime/par.h"
@@ -34,6 +35,7 @@ struct AsofJob {
 static void asof_rows(const AsofJob* j, AsofCache c, uint32_t i0, uint32_t i1) {
   const int64_t* rk = j->rk;
   for (uint32_t i = i0; i < i1; i++) {
+    if ((i - i0) % STOP_ROWS == 0 && stop_pending()) return;
     int64_t S = j->sk[i], U = j->ek[i];
     if (!jgroup(S, U, j->nr)) { j->res[i] = NJ; continue; }
     int64_t V = j->lk[i];
@@ -96,5 +98,6 @@ K ajc(K x) {
   }
   jfree(&k);
   m0(x);
+  if (stop_now()) { m0(r); return 0; }  // rows left unsearched
   return r;
 }

@@ -7,6 +7,7 @@
 #include "arith/random.h"
 #include "language/apply.h"
 #include "lists/lists.h"
+#include "runtime/interrupt.h"
 #include "runtime/par.h"
 #include <stdlib.h>
 
@@ -14,10 +15,11 @@
 int32_t grp_threads() { return par_threads_env(); }
 
 // ---- fallbacks -------------------------------------------------------------------------------
-// a float vector with every NaN canonical and -0.0 as 0.0; consumes nothing
-static K fcanon(K x) {
+// a vector of type t holding x's float bits with every NaN canonical and -0.0 as 0.0; consumes
+// nothing
+static K fcanon(K x, int t = T_FLOAT) {
   uint32_t n = nn(x);
-  K y = an(n, T_FLOAT);
+  K y = an(n, t);
   if (!y) return 0;
   const uint64_t* s = (const uint64_t*)pG(x);
   uint64_t* d = (uint64_t*)pG(y);
@@ -30,6 +32,7 @@ static K fcanon(K x) {
   return y;
 }
 K fcanon_copy(K x) { return fcanon(x); }
+K fcanon_bits(K x) { return fcanon(x, T_LONG); }
 
 // the built-in functions when no fast path answers; consumes x
 static K unq_fallback(K x) {
@@ -117,7 +120,7 @@ static K unqS(K x) {
       int64_t v = s[i];
       if (v == -1) { if (!neg1) neg1 = true, d[m++] = s[i]; continue; }
       int a = keyset_add(&ks, v);
-      if (a < 0) { keyset_free(&ks); m0(r); return 0; }
+      if (a < 0 || (i % STOP_ROWS == 0 && stop_pending())) { keyset_free(&ks); m0(r); return 0; }
       if (a) d[m++] = s[i];
     }
     keyset_free(&ks);
@@ -136,6 +139,7 @@ K unqI(K x) {
     // many distinct values: partitioned tables rather than one serial table
     if (!grp_hpart_off && (r = unqH(x, grp_threads()))) return r;
   }
+  if (stop_pending()) return 0;  // declined: the built-in fallback answers the stop
   return w == 4 ? unqS<int16_t>(x) : w == 5 ? unqS<int32_t>(x) : unqS<int64_t>(x);
 }
 

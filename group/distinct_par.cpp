@@ -2,6 +2,7 @@
 // either first positions in per-slice lookup rows (small spans) or per-slice hash tables merged
 // by first position; gives up (0) so that the serial path answers when memory or cardinality
 // rules it out.
+#include "runtime/interrupt.h"
 #include "group/group.h"
 #include "group/hpart.h"
 #include "runtime/par.h"
@@ -98,7 +99,7 @@ static void hsh(DistinctJob* j, int t) {
     while (k[q] && k[q] != key) q = (q + 1) & (HSLOTS - 1);
     if (k[q]) continue;
     k[q] = key; f[q] = (uint32_t)i; cnt++;
-    if (cnt > HMAX || (!(cnt & 1023) && __atomic_load_n(&j->failed, __ATOMIC_RELAXED))) {
+    if (cnt > HMAX || (!(cnt & 1023) && (__atomic_load_n(&j->failed, __ATOMIC_RELAXED) || stop_pending()))) {
       __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED);
       break;
     }
@@ -219,7 +220,7 @@ K unqP(K x) {
     // slices would outgrow their tables: the partitioned path answers (the caller's next step)
   } else {
     par_run(j->slices, pdq_hash, j);
-    if (!j->failed) r = merge(j, x);
+    if (!j->failed && !stop_pending()) r = merge(j, x);
     for (int t = 0; t < j->slices; t++) { free(j->skeys[t]); free(j->sfirst[t]); }
   }
   free(j->table);

@@ -3,6 +3,7 @@
 // value span or a Fibonacci hash table, and grouped by key only when it repeats a key. A third
 // item asks for the first position of each key in x only: 1 the pairs (j; lowest i), 2 the
 // lowest i of every y item, count of x when none (the rows lj and ij take).
+#include "runtime/interrupt.h"
 #include <sched.h>
 #include <sys/mman.h>
 #include <stdlib.h>
@@ -222,6 +223,7 @@ static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t
   if (gof && cnt && pos && yg) {
     uint32_t g = 0;
     for (uint32_t i = 0; i < nx; i++) {
+      if (i % STOP_ROWS == 0 && stop_now()) { *fail = 3; goto done; }
       int64_t k = mkey(x, tx, i), s = eq_slot(ix, k);
       if (ix->val[s] < 0) {
         ix->val[s] = (int32_t)g, cnt[g] = 0, g++;
@@ -239,6 +241,7 @@ static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t
     cnt[0] = 0;
     uint64_t total = 0;
     for (uint32_t j = 0; j < ny; j++) {
+      if (j % STOP_ROWS == 0 && stop_now()) { *fail = 3; goto done; }
       int32_t q = eq_find(ix, mkey(y, ty, j));
       yg[j] = q;
       if (q >= 0) total += cnt[q + 1] - cnt[q];
@@ -258,6 +261,7 @@ static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t
       r = pair(yp, xp);
     }
   } else *fail = 1;
+done:
   free(gof), free(cnt), free(pos), free(yg);
   return r;
 }
@@ -402,14 +406,18 @@ K ejxC(K x) {
         rep = ix.direct ? bykey(tx, [&](auto z) { return direct_fill(&ix, (decltype(z))(uintptr_t)xs, nx); })
                         : hash_fill(&ix, xs, tx, nx);
       }
-      r = mode == 2 ? eq_dense(&ix, ys, ty, ny, nx)
-          : rep && !mode ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail)
-                         : eq_unique(&ix, ys, ty, ny);
+      if (stop_now()) fail = 3;
+      else
+        r = mode == 2 ? eq_dense(&ix, ys, ty, ny, nx)
+            : rep && !mode ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail)
+                           : eq_unique(&ix, ys, ty, ny);
+      if (r && stop_now()) m0(r), r = 0, fail = 3;
       free(ix.val), free(ix.key);
     }
   }
   m0(xs), m0(ys);
   if (fail == 2) return ez(x);
   m0(x);
+  if (fail == 3) return 0;  // stopped: 'stop in the error text
   return fail ? mR(ce[T_LIST]) : r;
 }

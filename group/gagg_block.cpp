@@ -2,6 +2,7 @@
 // phases (group numbers of the selected rows into a small buffer, then one tight fold loop per
 // aggregate, value kind and mask, or the running sums of exact float sums), over a direct table
 // or a hash table chosen from a key sample.
+#include "runtime/interrupt.h"
 #include "group/gagg.h"
 #include <type_traits>
 #include "lists/lists.h"
@@ -164,6 +165,7 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
               : kw == 2 ? p1pick<int32_t>(hash, mask) : p1pick<int64_t>(hash, mask);
     rc = 0;
     for (uint64_t start = 0; start < n && !rc; start += BLK) {
+      if (stop_pending()) { rc = -1; break; }  // declined: the general path answers the stop
       uint32_t len = (uint32_t)(n - start < BLK ? n - start : (uint64_t)BLK), m = len;
       if (mask) {  // branch-free compaction of the block's selected rows
         m = 0;

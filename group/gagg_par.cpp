@@ -76,6 +76,10 @@ bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uin
 }
 
 // ---- per-thread dense tables ----------------------------------------------------------------------
+// slots of one thread's section: a multiple of 32 keeps the sections of the 4-byte tables (and
+// so of the 8-byte ones) whole multiples of 128 bytes, two cache lines with the adjacent line
+// the core prefetches
+static const uint64_t CL_SLOTS = 32;
 struct DenseAggJob {
   const void* keys;
   const void* vals;
@@ -85,7 +89,7 @@ struct DenseAggJob {
   int32_t agg;
   uint8_t ff;
   int64_t min;
-  uint64_t span;
+  uint64_t span, stride;  // slots a thread uses; slots from one thread's section to the next
   uint64_t* cnt;
   int64_t* acc;
   int32_t* fr;
@@ -148,11 +152,11 @@ template <class KT> static GqRows gq_pick(int agg, int vw, int ff, bool fd) {
 // mapped from earlier calls; no private copy).
 static void gq1(void* c, int32_t t) {
   const DenseAggJob* j = (const DenseAggJob*)c;
-  uint64_t S = j->span, lo = slice_at(j->n, t, j->T), hi = slice_at(j->n, t + 1, j->T);
-  uint64_t* cnt = j->cnt + (uint64_t)t * S;
-  int64_t* acc = j->acc + (uint64_t)t * S;
-  int32_t* fr = j->fr + (uint64_t)t * S;
-  int32_t* lr = j->lr + (uint64_t)t * S;
+  uint64_t S = j->span, P = j->stride, lo = slice_at(j->n, t, j->T), hi = slice_at(j->n, t + 1, j->T);
+  uint64_t* cnt = j->cnt + (uint64_t)t * P;
+  int64_t* acc = j->acc + (uint64_t)t * P;
+  int32_t* fr = j->fr + (uint64_t)t * P;
+  int32_t* lr = j->lr + (uint64_t)t * P;
   bool fd = j->ff && (j->agg == AG_MIN || j->agg == AG_MAX);
   GqRows f = j->kw == 0 ? gq_pick<int8_t>(j->agg, j->vw, j->ff, fd) : j->kw == 1 ? gq_pick<int16_t>(j->agg, j->vw, j->ff, fd)
            : j->kw == 2 ? gq_pick<int32_t>(j->agg, j->vw, j->ff, fd) : gq_pick<int64_t>(j->agg, j->vw, j->ff, fd);
@@ -181,16 +185,24 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
   if ((uint64_t)T * span > 4194304) return -1;
   DenseAggJob j = {};
   j.keys = keys, j.vals = vals, j.mask = mask, j.kw = kw, j.vw = vw, j.T = T, j.n = n, j.agg = agg;
-  j.ff = (uint8_t)ff, j.min = min, j.span = span;
-  uint64_t E = (uint64_t)T * span;
+  // each thread's section of each table starts on a 128-byte line pair of its own: sections
+  // back to back put the slots of few groups of neighbouring threads on shared cache lines,
+  // written by both on every row (a sum of 10M rows by 10 int keys on 15 threads: 21-33 ms
+  // back to back, 8 ms apart; 11-24 ms on one thread)
+  uint64_t P = (span + CL_SLOTS - 1) / CL_SLOTS * CL_SLOTS;
+  j.ff = (uint8_t)ff, j.min = min, j.span = span, j.stride = P;
+  uint64_t E = (uint64_t)T * P;
   // the tables in one block of the heap: a repeat of the query finds its pages mapped, where
   // fresh memory faults them in on every thread at once (a C-heap allocation first, so the
   // fault hook still reaches this path)
   void* held = ag_malloc(1);
-  K tb = held ? anl(E * 3, T_LONG) : 0;
+  K tb = held ? anl(E * 3 + 16, T_LONG) : 0;
   if (!tb) err_clear();
   free(held);
-  if (tb) j.cnt = (uint64_t*)pJ(tb), j.acc = (int64_t*)j.cnt + E, j.fr = (int32_t*)(j.acc + E), j.lr = j.fr + E;
+  if (tb) {
+    j.cnt = (uint64_t*)(((uintptr_t)pJ(tb) + 127) & ~(uintptr_t)127);
+    j.acc = (int64_t*)j.cnt + E, j.fr = (int32_t*)(j.acc + E), j.lr = j.fr + E;
+  }
   GroupPair* pr = 0;
   uint64_t* bm = 0;
   int rc = -1;
@@ -205,7 +217,7 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
     // row's key gives its slot (no sort)
     for (uint64_t s = 0; s < span; s++)
       for (int32_t t = 0; t < T; t++) {
-        uint64_t e = (uint64_t)t * span + s;
+        uint64_t e = (uint64_t)t * P + s;
         if (!j.cnt[e]) continue;
         if (j.fr[e] >= 0) bm[(uint64_t)j.fr[e] >> 6] |= 1ull << (j.fr[e] & 63);
         break;
@@ -222,7 +234,7 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
         int64_t c = 0, a = a0;
         int32_t f = -1, l = -1;
         for (int32_t t = 0; t < T; t++) {
-          uint64_t e = (uint64_t)t * span + s;
+          uint64_t e = (uint64_t)t * P + s;
           if (!j.cnt[e]) continue;
           c += (int64_t)j.cnt[e];
           if (f < 0) f = j.fr[e];

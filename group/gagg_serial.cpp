@@ -1,6 +1,7 @@
 // gagg_serial.cpp: serial grouped aggregation: the argument checks of the builtin `gagg`, the
 // empty shapes, the row loop over a direct or a hash table of groups, the key range over
 // 128-bit lanes, and the assembly of (keys; aggregates; rows) from the group arrays.
+#include "runtime/interrupt.h"
 #include "group/gagg.h"
 #include "arith/simd.h"
 #include "arith/cast.h"
@@ -149,6 +150,7 @@ static int rowloop(int agg, const void* keys, int kw, const void* vals, int vw, 
   } else hs = (uint64_t*)ag_calloc(slots, 8);
   if (!tab && !hs) { ag_free(G); return 1; }
   for (uint64_t i = 0; i < n; i++) {
+    if (i % STOP_ROWS == 0 && stop_pending()) goto fail;  // declined: the general path answers the stop
     if (mask && !mask[i]) continue;
     int64_t k = kat(keys, kw, i), g;
     if (direct) {

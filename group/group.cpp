@@ -9,11 +9,13 @@
 #include "language/apply.h"
 #include "lists/find.h"
 #include "lists/lists.h"
+#include "runtime/interrupt.h"
 #include <stdlib.h>
 
 K asc(K x);
 
 uint64_t grp_wide_above = 2147483648ull;
+uint8_t grp_float_sort = 0;
 
 // a position vector of c items for a group of an n-item argument: long past the wide limit
 static inline K posv(uint32_t c, uint64_t n) { return an(c, n > grp_wide_above ? T_LONG : T_INT); }
@@ -25,9 +27,10 @@ static K empty_group(K x) {
 
 // ---- buckets of 8- and 16-bit items ---------------------------------------------------------------
 // second pass: position i stored at its group's cursor (a raw pointer into the vector)
+// (the items s[0..n) stand at positions from + 0 .. from + n - 1)
 template <class P, class U>
-static void scatter(const U* s, uint32_t n, void** cur) {
-  for (uint32_t i = 0; i < n; i++) { P* q = (P*)cur[s[i]]; *q = (P)i; cur[s[i]] = q + 1; }
+static void scatter(const U* s, uint32_t n, void** cur, uint32_t from = 0) {
+  for (uint32_t i = 0; i < n; i++) { P* q = (P*)cur[s[i]]; *q = (P)(from + i); cur[s[i]] = q + 1; }
 }
 
 template <class U>
@@ -134,17 +137,28 @@ static K grpL(K x) {
 }
 
 // Groups of dense codes 0..m-1 (numbered by first occurrence): the position lists, ascending;
-// borrows c (an integer vector of any width); 0 when memory runs out
+// borrows c (an integer vector of any width); 0 when memory runs out (no error text) or a stop
+// is requested ('stop)
 template <class C>
 static K dense(const C* c, uint32_t n, uint32_t m) {
   uint32_t* cnt = (uint32_t*)calloc((size_t)m + 1, 4);
   void** cur = (void**)malloc(((size_t)m + 1) * sizeof(void*));
   K vals = cnt && cur ? an(m, T_LIST) : 0;
   if (!vals) { free(cnt); free(cur); return 0; }
-  for (uint32_t i = 0; i < n; i++) cnt[c[i]]++;
-  for (uint32_t g = 0; g < m; g++) { K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v); }
-  if (n > grp_wide_above) scatter<int64_t>(c, n, cur); else scatter<int32_t>(c, n, cur);
+  bool stop = false;
+  for (uint32_t i = 0; i < n && !(stop = stop_now()); i += STOP_ROWS)
+    for (uint32_t e = n - i < STOP_ROWS ? n : i + (uint32_t)STOP_ROWS, k = i; k < e; k++) cnt[c[k]]++;
+  for (uint32_t g = 0; g < m; g++) {
+    if (stop || (g % STOP_ROWS == 0 && (stop = stop_now()))) { pK(vals)[g] = mR(ce[T_INT]); continue; }
+    K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v);
+  }
+  for (uint32_t i = 0; i < n && !stop; i += STOP_ROWS) {
+    uint32_t e = n - i < STOP_ROWS ? n : i + (uint32_t)STOP_ROWS;
+    if (n > grp_wide_above) scatter<int64_t>(c + i, e - i, cur, i); else scatter<int32_t>(c + i, e - i, cur, i);
+    stop = stop_now();
+  }
   free(cnt); free(cur);
+  if (stop) { m0(vals); return 0; }
   return vals;
 }
 
@@ -160,6 +174,7 @@ static K grpW(K x) {
 
 static K grpU(K x) {
   if (tp(x) != T_SYM) { K g = grpW(x); if (g) return g; }
+  if (stop_now()) { m0(x); return 0; }  // the partitioned tables stopped
   K u = unq(mR(x));
   if (!u) { m0(x); return 0; }
   uint32_t n = nn(x), m = nn(u);
@@ -169,8 +184,36 @@ static K grpU(K x) {
   K v = w == 3 ? dense(pG(c), n, m) : w == 4 ? dense((const uint16_t*)pH(c), n, m)
       : w == 5 ? dense((const uint32_t*)pI(c), n, m) : dense((const uint64_t*)pJ(c), n, m);
   m0(c);
-  if (!v) { m0(u); return ez0(); }
+  if (!v) { m0(u); return stop_now() ? 0 : ez0(); }
   return mkDict(u, v);
+}
+
+// floats grouped as long keys by their canonical bits (every NaN one key, -0.0 with 0.0), the
+// keys then read from x at each group's first position, so each keeps its first item's own bits
+static K grpF(K x) {
+  K y = fcanon_bits(x);
+  K g = y ? grq(y) : 0;
+  if (!g) { m0(x); return 0; }
+  K vals = dvals(g);
+  uint32_t m = nn(vals);
+  K keys = an(m, T_FLOAT);
+  if (!keys) { m0(vals); m0(x); return 0; }
+  const uint64_t* s = (const uint64_t*)pF(x);
+  uint64_t* d = (uint64_t*)pF(keys);
+  for (uint32_t k = 0; k < m; k++) {
+    K p = pK(vals)[k];
+    d[k] = s[tp(p) == T_LONG ? (uint64_t)pJ(p)[0] : (uint64_t)(uint32_t)pI(p)[0]];
+  }
+  m0(x);
+  return mkDict(keys, vals);
+}
+
+// float keys as long keys that are equal exactly where = takes the floats as equal
+K fkeyC(K x) {
+  if (isimm(x) || tp(x) != T_FLOAT) return et(x);
+  K r = fcanon_bits(x);
+  m0(x);
+  return r;
 }
 
 // tables: the rows' tuple codes, their groups ordered by first row, and the rows of the keys;
@@ -181,7 +224,7 @@ static K grpT(K x) {
   uint32_t n = nn(c), m = nn(f);
   K v = dense(pI(c), n, m);
   m0(c);
-  if (!v) { m0(f); m0(x); return ez0(); }
+  if (!v) { m0(f); m0(x); return stop_now() ? 0 : ez0(); }
   bool up = true;
   for (uint32_t g = 1; g < m && up; g++) up = pI(f)[g - 1] < pI(f)[g];
   if (!up) {  // codes numbered by rank: the groups in order of their first rows
@@ -248,6 +291,7 @@ K grq(K x) {
     }
     case T_FLOAT: {
       if (!nn(x)) return empty_group(x);
+      if (!grp_float_sort) return grpF(x);
       K y = fcanon_copy(x);
       if (!y) { m0(x); return 0; }
       K r = k2(&sflt, "{x[*'g]!g@:<g:(&1,~(1_s)=(-1)_s:y i)_i:<y}", x, y);

@@ -108,9 +108,13 @@ int32_t grp_threads();
 K grp(K x);                      // monadic =: consumes x
 K grq(K x);                      // group without the key attribute; consumes x
 K fcanon_copy(K x);               // floats with one NaN and -0.0 as 0.0 (new); borrows
+K fcanon_bits(K x);              // the same bits as a long vector (new); borrows
+K fkeyC(K x);                    // builtin fkey: fcanon_bits of a float vector, 'type else; consumes x
 K grpI(K x);                     // range-table group of 32-bit items, or 0 to decline; borrows x
 // position vectors of more items than this are long vectors (lowered by tests)
 extern uint64_t grp_wide_above;
+// 1: floats group through the sort-and-cut built-in function (the former path, kept for tests)
+extern uint8_t grp_float_sort;
 
 // ---- composite keys ---------------------------------------------------------------------------
 // The tuples of the columns cols (a general list of vectors of one count, 1..2^31-1 rows): codes,

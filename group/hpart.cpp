@@ -5,6 +5,7 @@
 // build on it; every result is the serial one: groups in order of first occurrence, the rows of
 // a group visited in ascending order (so float sums add in row order), for any thread count.
 #include "group/hpart.h"
+#include "runtime/interrupt.h"
 #include "runtime/par.h"
 #include "runtime/xsum.h"
 #include <stdlib.h>
@@ -58,6 +59,10 @@ static inline uint64_t key(const void* p, uint64_t i) {
        : W == 2 ? (uint64_t)(int64_t)((const int32_t*)p)[i] : (uint64_t)((const int64_t*)p)[i];
 }
 
+// the workers' look between partitions: a worker failed or a stop is requested (the entry
+// points then decline, and their callers answer the stop)
+static inline bool hp_halt(HPart* h) { return __atomic_load_n(&h->failed, __ATOMIC_RELAXED) || stop_pending(); }
+
 template <int W>
 static void count1(HPart* h, int t) {
   uint32_t* c = h->hist + (uint64_t)t * NP;
@@ -101,7 +106,7 @@ static void hp_number(void* c, int32_t) {
   uint32_t* ts = 0;
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
-    if (p >= NP || __atomic_load_n(&h->failed, __ATOMIC_RELAXED)) break;
+    if (p >= NP || hp_halt(h)) break;
     uint32_t lo = h->off[p], hi = h->off[p + 1], cnt = hi - lo, nl = 0;
     // sized from the groups of the worker's previous partition (partitions are alike)
     uint64_t want = prev + prev / 2 + 16;
@@ -194,7 +199,7 @@ static void hp_dfold(void* c, int32_t) {
   FsumBuf b = {};
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
-    if (p >= NP || __atomic_load_n(&h->failed, __ATOMIC_RELAXED)) break;
+    if (p >= NP || hp_halt(h)) break;
     uint64_t s0 = (uint64_t)p << h->shift, s1 = s0 + w < span ? s0 + w : span;
     if (s0 >= span) continue;
     for (uint64_t q = s0; q < s1; q++) S->facc[q] = ag_f0(agg), S->iacc[q] = ag_i0(agg, ff), S->cnt[q] = 0;
@@ -270,7 +275,7 @@ static void hp_walk(void* c, int32_t) {
   if (G && !la_alloc(&L, h->maxng)) { la_free(&L); __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
-    if (p >= NP) break;
+    if (p >= NP || hp_halt(h)) break;
     uint32_t lo = h->off[p], hi = h->off[p + 1], ng = h->ng[p];
     uint32_t* gno = h->first + lo;
     if (G) {
@@ -311,7 +316,7 @@ static void hp_cwalk(void* c, int32_t) {
   HPart* h = (HPart*)c;
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
-    if (p >= NP) break;
+    if (p >= NP || hp_halt(h)) break;
     uint32_t lo = h->off[p], hi = h->off[p + 1];
     uint32_t* gno = h->first + lo;
     for (uint32_t l = 0; l < h->ng[p]; l++) {
@@ -327,7 +332,7 @@ static void hp_keys(void* c, int32_t) {
   HPart* h = (HPart*)c;
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
-    if (p >= NP) break;
+    if (p >= NP || hp_halt(h)) break;
     const uint32_t* first = h->first + h->off[p];
     const uint32_t* cnt = h->gcnt + h->off[p];
     for (uint32_t l = 0; l < h->ng[p]; l++) {
@@ -387,7 +392,7 @@ static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n
   par_run(h->T, hp_scatter, h);
   h->next = 0;
   par_run(h->T, dense ? hp_dfold : hp_number, h);
-  if (h->failed) { hp_free(h); return 0; }
+  if (h->failed || stop_pending()) { hp_free(h); return 0; }
   par_run(h->T, hp_flags, h);
   uint64_t m = 0;
   for (int t = 0; t < h->T; t++) { uint32_t c = h->sbase[t]; h->sbase[t] = (uint32_t)m; m += c; }
@@ -429,13 +434,16 @@ K grpH(K x, int32_t T, uint64_t wide_above) {
   h->dist = keys, h->dw = w, h->gc = gc, h->next = 0;
   par_run(h->T, hp_keys, h);
   h->wide = n > wide_above;
+  bool stop = stop_pending();
   for (uint32_t g = 0; g < m; g++) {
+    if (stop || (g % STOP_ROWS == 0 && (stop = stop_pending()))) { pK(vals)[g] = mR(ce[T_INT]); continue; }
     K v = an(gc[g], h->wide ? T_LONG : T_INT);
     pK(vals)[g] = v, cur[g] = (void*)pG(v);
   }
   h->cur = cur, h->next = 0;
-  par_run(h->T, hp_walk, h);
+  if (!stop) par_run(h->T, hp_walk, h);
   free(gc), free(cur), hp_free(h);
+  if (stop || stop_pending()) { m0(keys), m0(vals); return 0; }
   return mkDict(keys, vals);
 }
 
@@ -457,7 +465,7 @@ int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int f
   h->G = G, h->agg = agg, h->ff = ff, h->next = 0;
   for (uint32_t p = 0; p < NP; p++) h->maxng = h->ng[p] > h->maxng ? h->ng[p] : h->maxng;
   par_run(h->T, hp_walk, h);
-  bool bad = h->failed;
+  bool bad = h->failed || stop_pending();
   hp_free(h);
   if (bad) { ag_free(G); return -1; }
   return 0;
@@ -471,6 +479,7 @@ int codesH(const int64_t* keys, uint64_t n, int32_t T, int32_t* codes, K* first)
   h->codes = codes, h->fr = pI(f), h->next = 0;
   par_run(h->T, hp_cwalk, h);
   hp_free(h);
+  if (stop_pending()) { m0(f); return 1; }
   *first = f;
   return 0;
 }

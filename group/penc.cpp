@@ -1,6 +1,7 @@
 // penc.cpp: the parallel encoder of 32- and 64-bit vectors (distinct values in order of first
 // occurrence and a code per item), its slice and renumbering workers, the table doubling
 // shared with the aggregation engine, and the builtin senc.
+#include "runtime/interrupt.h"
 #include "group/group.h"
 #include "runtime/par.h"
 #include "runtime/sym.h"
@@ -77,22 +78,26 @@ static void pe1(void* ctx, int32_t t) {
   uint64_t* vals = (uint64_t*)gmalloc(cap * 8);
   uint32_t cnt = 0;
   if (!keys || !slots || !vals) { j->failed = 1; goto done; }
-  for (uint64_t i = lo; i < hi; i++) {
-    uint64_t v = item(j, i);
-    uint64_t s = (v * PHI) >> (64 - bits);
-    uint32_t code;
-    while (slots[s] && keys[s] != v) s = (s + 1) & (size - 1);
-    if (slots[s]) code = slots[s] - 1;
-    else {
-      if (cnt == cap) {
-        uint64_t* nv = (uint64_t*)grealloc(vals, cap * 2 * 8);
-        if (!nv) { j->failed = 1; goto done; }
-        vals = nv; cap *= 2;
+  for (uint64_t b0 = lo; b0 < hi; b0 += STOP_ROWS) {
+    if (stop_pending()) { j->failed = 1; goto done; }  // the caller answers the stop
+    uint64_t b1 = hi - b0 < STOP_ROWS ? hi : b0 + STOP_ROWS;
+    for (uint64_t i = b0; i < b1; i++) {
+      uint64_t v = item(j, i);
+      uint64_t s = (v * PHI) >> (64 - bits);
+      uint32_t code;
+      while (slots[s] && keys[s] != v) s = (s + 1) & (size - 1);
+      if (slots[s]) code = slots[s] - 1;
+      else {
+        if (cnt == cap) {
+          uint64_t* nv = (uint64_t*)grealloc(vals, cap * 2 * 8);
+          if (!nv) { j->failed = 1; goto done; }
+          vals = nv; cap *= 2;
+        }
+        vals[cnt] = v; keys[s] = v; slots[s] = cnt + 1; code = cnt++;
+        if (2 * (uint64_t)cnt >= size && gsrh(&keys, &slots, &size, &bits)) { j->failed = 1; goto done; }
       }
-      vals[cnt] = v; keys[s] = v; slots[s] = cnt + 1; code = cnt++;
-      if (2 * (uint64_t)cnt >= size && gsrh(&keys, &slots, &size, &bits)) { j->failed = 1; goto done; }
+      if (j->codes) j->codes[i] = (int32_t)code;
     }
-    if (j->codes) j->codes[i] = (int32_t)code;
   }
 done:
   free(keys); free(slots);
@@ -146,7 +151,7 @@ int penc(K x, int32_t T, K* distinct, K* codes) {
   uint32_t* ms = (uint32_t*)gcalloc(size, 4);
   uint64_t* mv = (uint64_t*)gmalloc((H + 1) * 8);
   uint64_t m = 0;
-  int ok = mk && ms && mv && !j->failed;
+  int ok = mk && ms && mv && !j->failed && !stop_pending();
   for (int t = 0; ok && t < T; t++) {
     uint32_t c = j->scount[t];
     uint32_t* r = (uint32_t*)gmalloc(((uint64_t)c + 1) * 4);
@@ -310,7 +315,7 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   j->gslot = ok ? (uint32_t*)gmalloc(SS_SLOTS * 4) : 0;
   ok = ok && j->gset && j->gslot;
   if (ok) par_run(T, ss_scan, j);
-  ok = ok && !j->failed;
+  ok = ok && !j->failed && !stop_pending();
   K cv = 0;
   if (ok) {
     int32_t top = 0, bot = 0;

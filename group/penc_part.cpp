@@ -3,6 +3,7 @@
 // its distinct values in its own table on the pool, and the distinct values are numbered in
 // order of first occurrence through a bitmap of their first rows. No serial step touches more
 // than the partitions' counts, so it scales with the threads where one merged table would not.
+#include "runtime/interrupt.h"
 #include "group/group.h"
 #include "runtime/par.h"
 #include <stdlib.h>
@@ -135,7 +136,7 @@ int penc_part(K x, int32_t T, K* distinct, K* codes) {
     j.off[PP_N] = o;
     par_run(j.T, pp_scan<true>, &j);
     par_run(j.T, pp_find, &j);
-    ok = !j.failed;
+    ok = !j.failed && !stop_pending();
   }
   if (ok) {
     uint64_t m = 0;

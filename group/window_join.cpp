@@ -3,6 +3,7 @@
 // found through a cache of earlier bounds (wjbounds), and each value column aggregated over them
 // (first, last, min, max, sum, avg, count) by wjrFF and wjrLL; from 131,072 left rows the rows are
 // cut into chunks over the worker pool, each with its own cache.
+#include "runtime/interrupt.h"
 #include <math.h>
 #include "group/join.h"
 #include "lists/lists.h"
@@ -149,12 +150,11 @@ struct WinJob {
   const WinCol* col;
   uint32_t nc;
 };
-// worker t: the windows of its rows with its own cache, then every column over those rows
-static void wjrows(void* ctx, int32_t t) {
-  const WinJob* j = (const WinJob*)ctx;
-  uint32_t a = (uint32_t)((uint64_t)j->n * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->n * (uint32_t)(t + 1) / j->T);
+// worker t: its rows in blocks (a stop request is looked at between them, since windows may be
+// wide): the windows of a block's rows with the worker's own cache, then every column over them
+static void wjblock(const WinJob* j, WinCache wc, uint32_t a, uint32_t b) {
   uint32_t m = b - a, *R = j->R + a, *W = j->W + a;
-  wjbounds(j->rk, j->nr, j->lo + a, j->hi + a, j->sk + a, j->ek + a, m, R, W, wc_carve(j->cache[t]), j->prevailing);
+  wjbounds(j->rk, j->nr, j->lo + a, j->hi + a, j->sk + a, j->ek + a, m, R, W, wc, j->prevailing);
   for (uint32_t c = 0; c < j->nc; c++) {
     const WinCol& w = j->col[c];
     switch (w.kind) {
@@ -164,6 +164,13 @@ static void wjrows(void* ctx, int32_t t) {
       default: wjrLL((const int64_t*)w.src, R, W, m, w.code, (int64_t*)w.out + a);
     }
   }
+}
+static void wjrows(void* ctx, int32_t t) {
+  const WinJob* j = (const WinJob*)ctx;
+  uint32_t a = (uint32_t)((uint64_t)j->n * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->n * (uint32_t)(t + 1) / j->T);
+  WinCache wc = wc_carve(j->cache[t]);
+  enum : uint32_t { BLOCK = 4096 };
+  for (uint32_t s = a; s < b && !stop_pending(); s += BLOCK) wjblock(j, wc, s, b - s < BLOCK ? b : s + BLOCK);
 }
 
 K wjc(K x) {
@@ -244,5 +251,6 @@ K wjc(K x) {
   arena_release(m);
   jfree(&k);
   m0(x);
+  if (stop_now()) { m0(res); return 0; }
   return res;
 }

@@ -2,6 +2,7 @@
 // next column), ascending or descending: unsigned radix keys per column, one packed sort when
 // all keys fit 8 bytes, else one stable sort per column from the last to the first. It declines
 // (the empty general list) on anything it cannot order, so the caller grades by other means.
+#include "runtime/interrupt.h"
 #include "group/group.h"
 #include "arith/kern_arith.h"
 #include "lists/lists.h"
@@ -146,6 +147,7 @@ K xsC(K x) {
   if (!xs_fast_off && n >= 65536 && (uint64_t)nc * n <= 134217728) {
     K r = xs_par(cols, n, desc);
     if (r) { m0(x); return r; }
+    if (stop_pending()) return decline(x);  // the library's general path answers the stop
   }
   ArenaMark m1 = arena_mark();
   int32_t* perm = (int32_t*)arena_alloc(n * 4);
@@ -161,7 +163,7 @@ K xsC(K x) {
     if (blk) {
       int w[32], sum = 0;
       for (uint32_t c = 0; c < nc; c++) {
-        if (!xskey(pK(cols)[c], perm, blk + c * n, n, &w[c], desc)) { arena_release(m1); return decline(x); }
+        if (stop_pending() || !xskey(pK(cols)[c], perm, blk + c * n, n, &w[c], desc)) { arena_release(m1); return decline(x); }
         w[c] = konorm(blk + c * n, n, w[c]);
         sum += w[c];
       }
@@ -185,7 +187,7 @@ K xsC(K x) {
     ArenaMark m3 = arena_mark();
     for (int c = (int)nc - 1; c >= 0; c--) {
       int w = 0;
-      if (!xskey(pK(cols)[c], perm, key, n, &w, desc)) { arena_release(m1); return decline(x); }
+      if (stop_pending() || !xskey(pK(cols)[c], perm, key, n, &w, desc)) { arena_release(m1); return decline(x); }
       w = konorm(key, n, w);
       if (w > 0) {
         int32_t* other = perm;

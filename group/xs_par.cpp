@@ -4,6 +4,7 @@
 // the top of its bytes so that the radix split sees all 256 buckets of its first digit; the
 // groups are sorted one after the other, last first, by the stable radix engine. The
 // permutation is the one the serial path gives: the same stable order of the same tuples.
+#include "runtime/interrupt.h"
 #include "group/group.h"
 #include "lists/grade.h"
 #include "lists/lists.h"
@@ -149,7 +150,7 @@ K xs_par(K cols, uint64_t n, int desc) {
     for (uint32_t c = 0; c < nc; c++) pl[c].mn = ~pl[c].mx;
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) perm[i] = (int32_t)i; });
   bool first = true;  // perm is still the identity
-  for (int hi = (int)nc - 1; hi >= 0;) {
+  for (int hi = (int)nc - 1; hi >= 0 && !stop_pending();) {
     // the group of columns lo..hi whose bit ranges fit one key
     int lo = hi, B = pl[hi].bits;
     while (lo > 0 && B + pl[lo - 1].bits <= 64) B += pl[--lo].bits;
@@ -180,6 +181,7 @@ K xs_par(K cols, uint64_t n, int desc) {
     hi = lo - 1;
   }
   for (uint32_t c = 0; c < nc; c++) plan_free(&pl[c]);
+  if (stop_pending()) { arena_release(mk); return 0; }  // keys left unsorted: xs answers the stop
   K out = an((uint32_t)n, T_INT);
   int32_t* o = pI(out);
   const int32_t* pm = perm;

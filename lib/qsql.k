@@ -306,9 +306,9 @@ QS.TK:*`p "a#b"
 QS.gs:{[d;w]$[~`A~@w;();2=#w;QS.gs1[d;w;0N];~3=#w;();~QS.TK~*w;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();2=#w 2;QS.gs1[d;w 2;w 1];()]}
 QS.gs1:{[d;w;n]$[~QS.isc[d;w 1];();(*w)~QS.SI 0;(`gtop;*w 1;1;n);(*w)~QS.SI 1;(`gtop;*w 1;0;n);()]}
 QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
-/ temporal keys as their counts of units (the groups' keys are read from the key columns at
-/ the rows gagg gives)
-QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;x]}
+/ temporal keys as their counts of units, float keys as long keys equal where = takes the
+/ floats as equal (the groups' keys are read from the key columns at the rows gagg gives)
+QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;`F~@x;`fkey x;x]}
 
 / ---- the route shown ----------------------------------------------------------------------
 / plan "select ... from t": the route of a select or exec, without running it: one row per

@@ -8,6 +8,7 @@
 // (plain C serial hash about 600 ms), nearly all of it the table fill, which runs in parallel
 // over hash regions from 131,072 keys; huge pages for big tables cut its page faults. Probes go
 // parallel from 32,768 keys. 10M keys in 1000 distinct values: 20-50 ms through the direct table.
+#include "runtime/interrupt.h"
 #include "lists/find.h"
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -135,6 +136,7 @@ template <class P, bool HASH> static void probe_slice(FindJob* j, int32_t i) {
   int64_t v[BLK];
   uint64_t neg = 0;
   for (uint64_t s = a; s < b; s += BLK) {
+    if (stop_pending()) break;  // the caller answers the stop
     uint64_t m = b - s < BLK ? b - s : BLK;
     for (uint64_t k = 0; k < m; k++) v[k] = rdw(j->probes, j->pw, s + k);
     if (HASH) {  // hash the block and fetch its slots before probing them: the loads overlap
@@ -189,18 +191,22 @@ template <class T, class P> static void lut_fill(const T* x, uint64_t nx, int64_
 template <class T, class P> static void hash_fill(const T* x, uint64_t nx, int64_t* keys, P* pos, int b) {
   uint64_t mask = ((uint64_t)1 << b) - 1;
   const int AHEAD = 16;
-  for (uint64_t i = nx; i-- > 0;) {
-    if (i >= (uint64_t)AHEAD) {  // fetch the slot of a later key while this one is stored
-      uint64_t hp = fib_hash((uint64_t)(int64_t)x[i - AHEAD], b);
-      __builtin_prefetch(&pos[hp], 1);
-      __builtin_prefetch(&keys[hp], 1);
+  for (uint64_t hi = nx; hi > 0 && !stop_pending();) {  // blocks from the top; the caller answers a stop
+    uint64_t lo = hi > STOP_ROWS ? hi - STOP_ROWS : 0;
+    for (uint64_t i = hi; i-- > lo;) {
+      if (i >= (uint64_t)AHEAD) {  // fetch the slot of a later key while this one is stored
+        uint64_t hp = fib_hash((uint64_t)(int64_t)x[i - AHEAD], b);
+        __builtin_prefetch(&pos[hp], 1);
+        __builtin_prefetch(&keys[hp], 1);
+      }
+      int64_t k = x[i];
+      uint64_t h = fib_hash((uint64_t)k, b);
+      for (;; h = (h + 1) & mask) {
+        if (pos[h] < 0) { keys[h] = k; pos[h] = (P)i; break; }
+        if (keys[h] == k) { pos[h] = (P)i; break; }
+      }
     }
-    int64_t k = x[i];
-    uint64_t h = fib_hash((uint64_t)k, b);
-    for (;; h = (h + 1) & mask) {
-      if (pos[h] < 0) { keys[h] = k; pos[h] = (P)i; break; }
-      if (keys[h] == k) { pos[h] = (P)i; break; }
-    }
+    hi = lo;
   }
 }
 
@@ -258,6 +264,7 @@ template <class T, class P> static void hash_region(HashBuild* hb, int r) {
   const int B = 64;
   uint64_t cand[B], home[B];
   for (uint64_t i = hb->nx; i > 0;) {
+    if (stop_pending()) return;  // the caller answers the stop
     int m = 0;
     while (i > 0 && m < B) {  // the next keys of this region, their slots fetched early
       i--;
@@ -393,6 +400,7 @@ static K fnd_table(K x, K y) {
   }
   j.wide ? fill_any<int64_t>(hash, (const void*)x, w, nx, mn, t, j.keys, b)
          : fill_any<int32_t>(hash, (const void*)x, w, nx, mn, t, j.keys, b);
+  if (stop_pending()) { tbl_free(t, tb); tbl_free(j.keys, kb); return 0; }
   int rt = tZn(nx);
   K res = an((uint32_t)ny, rt);
   j.probes = (const void*)y;
@@ -407,6 +415,7 @@ static K fnd_table(K x, K y) {
   else fn(&j, 0);
   tbl_free(t, tb);
   tbl_free(j.keys, kb);
+  if (stop_pending()) { m0(res); return 0; }  // probes left undone: the caller answers the stop
   m0(y);
   uint32_t miss = 0;
   for (int i = 0; i < T; i++) miss |= j.miss[i];
@@ -421,6 +430,7 @@ static K fnd_lin_vec(K x, K y, FindKernel kf) {
   K r = an((uint32_t)ny, T_LONG);
   bool miss = false;
   for (uint64_t k = 0; k < ny; k++) {
+    if (k % 1024 == 0 && stop_now()) { m0(r); m0(y); return 0; }  // each item may scan all of x
     int64_t p = kf((const void*)x, nx, rdw((const void*)y, pw, k));
     pJ(r)[k] = p;
     miss |= p == NJ;
@@ -467,6 +477,7 @@ static K fnd_typed(K x, K y) {
   if (!sorted && tx != T_FLOAT && nn(x) && nn(y)) {
     K r = fnd_table(x, y);
     if (r) return r;
+    if (stop_now()) { m0(y); return 0; }
   }
   return fnd_lin_vec(x, y, kf);
 }

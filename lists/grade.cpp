@@ -4,6 +4,7 @@
 // mixed temporal lists, tables column by column, dicts by their values); grade down follows by
 // reversal, which keeps equal items in input order. On atoms the verbs open and close
 // descriptors.
+#include "runtime/interrupt.h"
 #include "lists/grade.h"
 #include "lists/lists.h"
 #include "lists/msort.h"
@@ -103,7 +104,9 @@ K ascA(K x) { return gwide(nn(x)) ? ascAT<int64_t>(x) : ascAT<int32_t>(x); }
 // ---- mixed temporal and numeric atoms ---------------------------------------------------------
 static K grade_keys(K keys) {
   K g = cntgrd(keys);
-  return g ? g : rdxg(keys);
+  if (!g) g = rdxg(keys);
+  if (!g) stop_now();  // a radix grade stopped between passes: 'stop
+  return g;
 }
 
 K kGr(K keys, K cls, int flags) {
@@ -170,6 +173,7 @@ template <class T, class U, class PT> static K ascBT(K x) {
   PT* b = q;
   for (uint64_t i = 0; i < n; i++) a[i] = (PT)i;
   for (unsigned byte = 0; byte < sizeof(U); byte++) {
+    if (stop_now()) { arena_release(m); m0(r); m0(x); return 0; }
     uint64_t c[256];
     memset(c, 0, sizeof c);
     for (uint64_t i = 0; i < n; i++) c[dg[i] = (uint8_t)(y[a[i]] >> (8 * byte))]++;
@@ -324,7 +328,11 @@ K asc(K x) {
     case T_BOOL: return ascB(x);
     case T_BYTE: case T_CHAR: return asc256(x);
     case T_SYM: {
-      if (n > 31) return sgS(x);
+      if (n > 31) {
+        K g = sgS(x);
+        if (g && stop_now()) { m0(g); return 0; }
+        return g;
+      }
       K s = str(x);
       return s ? ascA(s) : 0;
     }
@@ -339,7 +347,12 @@ K asc(K x) {
     return r;
   }
   K g = cntgrd(x);
-  if (!g) g = rdxg(x);
+  if (!g && !stop_pending()) g = rdxg(x);
+  if (stop_now()) {  // between the counting and radix grades, or after: the grade is dropped
+    if (g) m0(g);
+    m0(x);
+    return 0;
+  }
   if (g) { m0(x); return gnarrow(g); }
   return ascB(x);
 }

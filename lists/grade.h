@@ -22,18 +22,20 @@ K gid(uint64_t n, int t);
 // travelling with them; both pairs of arrays may be overwritten. Returns the array that holds
 // the positions in sorted order. T is the thread count (1 or n below 32,768: serial). *path,
 // when given, receives the path taken; *orx, when given, is the OR of (key XOR first key),
-// which the caller may have computed while building the keys.
+// which the caller may have computed while building the keys. With stoppable, a stop request
+// seen between two passes gives null instead (the caller answers it).
 enum : int { RDX_NONE = 0, RDX_SERIAL = 1, RDX_SPLIT = 2, RDX_PASSES = 3 };
 template <class KT, class PT>
 PT* rdx_run(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, int* path,
-            const KT* orx = nullptr);
+            const KT* orx = nullptr, bool stoppable = false);
 // sorted pairs: as rdx_run, with the keys in sorted order too, in *keys (k or k2: the array
 // paired with the one returned)
 template <class KT, class PT>
 PT* rdx_pairs(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, KT** keys, const KT* orx = nullptr);
 // keys only: returns the array that holds the sorted keys
 template <class KT>
-KT* rdxk_run(KT* k, KT* k2, uint64_t n, int digits, int T, int* path, const KT* orx = nullptr);
+KT* rdxk_run(KT* k, KT* k2, uint64_t n, int digits, int T, int* path, const KT* orx = nullptr,
+             bool stoppable = false);
 // the 64-bit engine with the thread count of the worker pool
 int32_t* kordx8(uint64_t* keys, int32_t* pos, uint64_t* okeys, int32_t* opos, uint64_t n, int digits);
 // the number of low digits a sort must visit, rebasing the keys by their minimum in place when

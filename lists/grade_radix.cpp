@@ -3,6 +3,7 @@
 // the worker pool as one split on the top varying digit followed by bucket sorts that threads
 // claim atomically, or as least-significant-digit passes over per-thread chunks. Digits in
 // which all keys agree are never passed over.
+#include "runtime/interrupt.h"
 #include "lists/grade.h"
 #include "runtime/par.h"
 #include <stdlib.h>
@@ -29,6 +30,7 @@ template <class KT, class PT> struct RadixJob {
   uint64_t starts[257];
   uint32_t claim;  // next bucket to sort
   bool both;       // keys travel with the positions to the end (sorted pairs)
+  bool stoppable;  // buckets left unsorted once a stop is requested (the result is dropped)
 };
 
 static inline uint64_t clo(uint64_t n, uint32_t T, uint32_t a) { return n * a / T; }
@@ -156,7 +158,7 @@ template <class KT, class PT> static void kordx_mw(void* c_, int32_t) {
   RadixJob<KT, PT>* c = (RadixJob<KT, PT>*)c_;
   for (;;) {
     uint32_t b = __atomic_fetch_add(&c->claim, 1, __ATOMIC_RELAXED);
-    if (b >= 256) return;
+    if (b >= 256 || (c->stoppable && stop_pending())) return;
     uint64_t s = c->starts[b], e = c->starts[b + 1];
     if (e - s >= 2 && c->lower) rdx_bucket(c, s, e);
   }
@@ -206,7 +208,7 @@ static uint64_t bsum(uint64_t* cnt, uint32_t T, uint64_t* starts) {
 
 // ---- the serial path --------------------------------------------------------------------------
 template <class KT, class PT>
-static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool both) {
+static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool both, bool stoppable) {
   uint64_t cnt[8][256];
   memset(cnt, 0, sizeof(uint64_t) * 256 * (uint64_t)dc);
   for (uint64_t i = 0; i < n; i++) {
@@ -218,6 +220,7 @@ static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool b
     if (cnt[d][dig(k[0], d)] != n) dv[nd++] = d;
   if (!nd) return p ? (void*)p : (void*)k;
   for (int j = 0; j < nd; j++) {
+    if (stoppable && stop_pending()) return 0;
     uint64_t* h = cnt[dv[j]];
     uint64_t sum = 0;
     for (int b = 0; b < 256; b++) { uint64_t t = h[b]; h[b] = sum; sum += t; }
@@ -243,18 +246,18 @@ static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool b
 // ---- the driver -------------------------------------------------------------------------------
 template <class KT, class PT>
 static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, int* path, const KT* orx_in,
-                       bool both = false) {
+                       bool both = false, bool stoppable = false) {
   if (path) *path = RDX_NONE;
   if (n < 2 || dc <= 0) return p ? (void*)p : (void*)k;
   if (dc > (int)sizeof(KT)) dc = (int)sizeof(KT);
   if (T > 64) T = 64;
   if (n < 32768 || T <= 1) {
     if (path) *path = RDX_SERIAL;
-    return rdx_serial(k, p, k2, p2, n, dc, both);
+    return rdx_serial(k, p, k2, p2, n, dc, both, stoppable);
   }
   RadixJob<KT, PT> c;
   memset(&c, 0, sizeof c);
-  c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T, c.both = both;
+  c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T, c.both = both, c.stoppable = stoppable;
   // split attempt on the top varying digit
   c.sc = (uint64_t*)malloc(256 * 8 * (uint64_t)T);
   if (c.sc) {
@@ -275,6 +278,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
         c.claim = 0;
         par_run(T, kordx_mw<KT, PT>, &c);
         free(c.sc);
+        if (stoppable && stop_pending()) return 0;
         if (path) *path = RDX_SPLIT;
         return p ? (void*)p2 : (void*)k2;
       }
@@ -289,7 +293,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   if (!c.pc || !c.ac) {
     free(c.pc), free(c.ac);
     if (path) *path = RDX_SERIAL;
-    return rdx_serial(k, p, k2, p2, n, dc, both);
+    return rdx_serial(k, p, k2, p2, n, dc, both, stoppable);
   }
   c.low[0] = (uint32_t)dc;
   par_run(T, kordx_all<KT, PT>, &c);
@@ -301,6 +305,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
     if (s != n) dv[nd++] = d;
   }
   for (int j = 0; j < nd; j++) {
+    if (stoppable && stop_pending()) { free(c.pc), free(c.ac); return 0; }
     c.digit = (uint32_t)dv[j];
     c.lower = p && !both && j + 1 == nd;
     if (j == 0)  // the keys stand as the all-digit counts saw them: their block is this pass's
@@ -317,12 +322,12 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
 }
 
 template <class KT, class PT>
-PT* rdx_run(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, int* path, const KT* orx) {
-  return (PT*)rdx_drive<KT, PT>(k, p, k2, p2, n, digits, T, path, orx);
+PT* rdx_run(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, int* path, const KT* orx, bool stoppable) {
+  return (PT*)rdx_drive<KT, PT>(k, p, k2, p2, n, digits, T, path, orx, false, stoppable);
 }
 template <class KT>
-KT* rdxk_run(KT* k, KT* k2, uint64_t n, int digits, int T, int* path, const KT* orx) {
-  return (KT*)rdx_drive<KT, int32_t>(k, nullptr, k2, nullptr, n, digits, T, path, orx);
+KT* rdxk_run(KT* k, KT* k2, uint64_t n, int digits, int T, int* path, const KT* orx, bool stoppable) {
+  return (KT*)rdx_drive<KT, int32_t>(k, nullptr, k2, nullptr, n, digits, T, path, orx, false, stoppable);
 }
 template <class KT, class PT>
 PT* rdx_pairs(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, KT** keys, const KT* orx) {
@@ -331,12 +336,12 @@ PT* rdx_pairs(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int digits, int T, KT** 
   return r;
 }
 template int32_t* rdx_pairs<uint64_t, int32_t>(uint64_t*, int32_t*, uint64_t*, int32_t*, uint64_t, int, int, uint64_t**, const uint64_t*);
-template int32_t* rdx_run<uint32_t, int32_t>(uint32_t*, int32_t*, uint32_t*, int32_t*, uint64_t, int, int, int*, const uint32_t*);
-template int32_t* rdx_run<uint64_t, int32_t>(uint64_t*, int32_t*, uint64_t*, int32_t*, uint64_t, int, int, int*, const uint64_t*);
-template int64_t* rdx_run<uint32_t, int64_t>(uint32_t*, int64_t*, uint32_t*, int64_t*, uint64_t, int, int, int*, const uint32_t*);
-template int64_t* rdx_run<uint64_t, int64_t>(uint64_t*, int64_t*, uint64_t*, int64_t*, uint64_t, int, int, int*, const uint64_t*);
-template uint32_t* rdxk_run<uint32_t>(uint32_t*, uint32_t*, uint64_t, int, int, int*, const uint32_t*);
-template uint64_t* rdxk_run<uint64_t>(uint64_t*, uint64_t*, uint64_t, int, int, int*, const uint64_t*);
+template int32_t* rdx_run<uint32_t, int32_t>(uint32_t*, int32_t*, uint32_t*, int32_t*, uint64_t, int, int, int*, const uint32_t*, bool);
+template int32_t* rdx_run<uint64_t, int32_t>(uint64_t*, int32_t*, uint64_t*, int32_t*, uint64_t, int, int, int*, const uint64_t*, bool);
+template int64_t* rdx_run<uint32_t, int64_t>(uint32_t*, int64_t*, uint32_t*, int64_t*, uint64_t, int, int, int*, const uint32_t*, bool);
+template int64_t* rdx_run<uint64_t, int64_t>(uint64_t*, int64_t*, uint64_t*, int64_t*, uint64_t, int, int, int*, const uint64_t*, bool);
+template uint32_t* rdxk_run<uint32_t>(uint32_t*, uint32_t*, uint64_t, int, int, int*, const uint32_t*, bool);
+template uint64_t* rdxk_run<uint64_t>(uint64_t*, uint64_t*, uint64_t, int, int, int*, const uint64_t*, bool);
 
 int32_t* kordx8(uint64_t* keys, int32_t* pos, uint64_t* okeys, int32_t* opos, uint64_t n, int digits) {
   return rdx_run<uint64_t, int32_t>(keys, pos, okeys, opos, n, digits, par_thread_count(n), nullptr, nullptr);

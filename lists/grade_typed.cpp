@@ -226,7 +226,8 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
   } else {
     KT orx;
     int d = rk_norm<KT>(&c, &orx);
-    out = rdx_run<KT, PT>(k, p, k2, p2, n, d, c.T, nullptr, &orx);
+    out = rdx_run<KT, PT>(k, p, k2, p2, n, d, c.T, nullptr, &orx, true);
+    if (!out) { arena_release(m); m0(r); return 0; }  // stopped: the grade answers it
   }
   c.src = out;
   par_run(c.T, rdxc_w, &c);
@@ -273,7 +274,8 @@ template <class KT> static K rdxsrtT(K x, int kind) {
   K r = an((uint32_t)n, tp(x));
   KT orx;
   int d = rk_norm<KT>(&c, &orx);
-  c.src = rdxk_run<KT>(k, k2, n, d, c.T, nullptr, &orx);
+  c.src = rdxk_run<KT>(k, k2, n, d, c.T, nullptr, &orx, true);
+  if (!c.src) { arena_release(m); m0(r); return 0; }  // stopped: the sort answers it
   c.dst = pG(r);
   par_run(c.T, rsu_job<KT>(kind), &c);
   arena_release(m);

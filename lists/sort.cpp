@@ -1,6 +1,7 @@
 // sort.cpp: sorting values (x@<x and x@>x without the index vector): chars by counting their
 // 256 byte values, numeric and temporal vectors by the counting sort or the keys-only radix
 // sort, everything else by grading and indexing; and the builtin srt (dicts by their values).
+#include "runtime/interrupt.h"
 #include "lists/grade.h"
 #include "lists/lists.h"
 #include "language/apply.h"
@@ -26,10 +27,12 @@ static K srtc(K x, bool down) {
   return r;
 }
 
-// counting sort, else the radix sort; 0 when both decline
+// counting sort, else the radix sort; 0 when both decline or, with 'stop, a stop is requested
 static K srtn(K x) {
   K r = cntsrt(x);
-  return r ? r : rdxsrt(x);
+  if (!r && !stop_pending()) r = rdxsrt(x);
+  if (stop_now()) { if (r) m0(r); return 0; }
+  return r;
 }
 
 // x indexed by its grade g (consumed); x released
@@ -47,6 +50,7 @@ K srtC(K x) {
   if (numtemp(t)) {
     K r = srtn(x);
     if (r) { m0(x); return r; }
+    if (stop_pending()) { m0(x); return 0; }
   }
   K r = srtg(x, asc(mR(x)));
   if (!r || isimm(r)) return r;
@@ -68,6 +72,7 @@ K srtdC(K x) {
       m0(x);
       return r;
     }
+    if (stop_pending()) { m0(x); return 0; }
   }
   return srtg(x, dsc(mR(x)));
 }

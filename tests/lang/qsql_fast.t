@@ -1,6 +1,6 @@
 -- the gagg path of aggregates by key against the general path (QS.FP 0) on the same queries:
--- keys gagg takes (symbols, integers, two columns through codes) and keys it declines (chars,
--- floats), with nulls, NaN and a where clause
+-- keys gagg takes (symbols, integers, floats as long keys, two columns through codes) and keys
+-- it declines (chars), with nulls, NaN and a where clause
 > t:([]s:`b`a`b`c`a`b;c:"bab" 0 1 0 2 1 0;j:3 1 3 2 1 3;f:2.5 1.5 2.5 0.5 1.5 2.5;v:1 0N 3 4 5 6;w:1.0 2.0 0n 4.0 0n 6.0)
 > both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;r;`differ]}
 > both "select n:count i, sv:sum v, sw:sum w, a:avg w, lo:min v, hi:max w, f:first v, l:last w by s from t"
@@ -81,7 +81,7 @@ j| d     r
 1| 0N 0N 1 1 1 4
 2| ,0    2 3
 3| 0 2   3 3 0 2
--- which queries gagg answers: integer and symbol keys, plain aggregates of columns
+-- which queries gagg answers: integer, symbol and float keys, plain aggregates of columns
 > fb:{[b;a]()~QS.fby[+t;#t;(::);b;a;0]}
 > fb[(,`s)!,,`s;(,`n)!,(,`count;,`i)]
 0
@@ -92,7 +92,7 @@ j| d     r
 > fb[(,`c)!,,`c;(,`n)!,(,`sum;,`v)]
 1
 > fb[(,`f)!,,`f;(,`n)!,(,`sum;,`v)]
-1
+0
 > fb[(,`s)!,,`s;(,`n)!,(,`sum;(*;,`v;2))]
 1
 -- with a where clause the rows left are gagg's mask; one condition's value is the mask itself
@@ -153,3 +153,31 @@ b 2000.01.03| 3 10
 c 0Nd       | 1 4
 > fb[(`s`d)!(,`s;,`d);(,`n)!,(,`sum;,`v)]
 0
+-- float keys go to gagg as long keys equal where = takes the floats as equal (0.0 with -0.0,
+-- every NaN payload together), each group keeping its first row's own bits as the general path
+-- does: both ways alike, the keys to the bit
+> same:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[(r~g)&(`ser@!r)~`ser@!g;r;`differ]}
+> fk:(-0.0;0.0;0n;`fb 0xfff8000000000001;`fb 0x7ff0000000000123;0w;-0w;1.5;-2.5)
+> ix:!300000;ft:([]b:@[0.25*ix-997*_ix%997;7*!40000;:;40000#fk];v:ix)
+> ()~`gagg (`count;`fkey ft`b;ft`v)
+0
+> r:same "select n:count i, sv:sum v, f:first v, lo:min v by b from ft";(#r;5#r)
+(1001
+ (+(,`b)!,0n -0w -2.5 -0.0 0.25)!+`n`sv`f`lo!(13334 4444 4444 9150 261;1866713345 622144446 622206662 1283798425 39491431;14 42 56 0 1;14 42 56 0 1))
+> r:same "select n:count i by b from ft where v>10";(#r;5#r)
+(1001
+ (+(,`b)!,0n -0w -2.5 -0.0 0.25)!+(,`n)!,13334 4444 4444 9148 260)
+> r:same "select n:count i, f:first v by b from update b:0.0 from ft where i=0";5#r
+b   | n     f
+----| --------
+0n  | 13334 14
+-0w | 4444  42
+-2.5| 4444  56
+0.0 | 9150  0
+0.25| 261   1
+> `fkey 0.0 -0.0 0w,(`fb 0xfff8000000000001),`fb 0x7ff0000000000123
+0 0 9218868437227405312 9221120237041090560 9221120237041090560
+> `fkey 1 2
+'type
+ `fkey 1 2
+       ^

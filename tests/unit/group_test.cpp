@@ -15,7 +15,7 @@
 
 struct Group : ::testing::Test {
   static void SetUpTestSuite() { kinit(); }
-  void TearDown() override { unsetenv("KORVI_THREADS"); grp_failat = -1; grp_hpart_off = 0; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); grp_failat = -1; grp_hpart_off = 0; grp_float_sort = 0; }
 };
 
 static int64_t item(K r, uint64_t i) {
@@ -518,4 +518,59 @@ TEST_F(Group, PartitionedTablesSurviveAllocationFailures) {
     m0(u), m0(gr);
   }
   m0(u0), m0(g0), m0(x);
+}
+
+// the same value to the bit, through lists and dicts: types, counts and item bytes, but
+// integers of one logical type at any width compared by their values
+static bool same_bits(K a, K b) {
+  if (isimm(a) || isimm(b)) return a == b;
+  auto intv = [](K v) { return tp(v) >= T_BYTE && tp(v) <= T_LONG; };
+  if (intv(a) && intv(b)) return items(a) == items(b);
+  if (tp(a) != tp(b) || nn(a) != nn(b)) return false;
+  if (tp(a) == T_LIST || tp(a) == T_DICT) {
+    uint32_t m = tp(a) == T_DICT ? 2 : nn(a);
+    for (uint32_t i = 0; i < m; i++) if (!same_bits(pK(a)[i], pK(b)[i])) return false;
+    return true;
+  }
+  return !memcmp(pG(a), pG(b), vbytes(tp(a), nn(a)));
+}
+static double fbits(uint64_t b) { double d; memcpy(&d, &b, 8); return d; }
+
+// Floats grouped by their canonical bits give what sorting and cutting gave, to the bit: the
+// group order, each key's own bits (of 0.0 and -0.0 and of the NaN payloads the first seen) and
+// the positions; few and many distinct values, on every path of the long keys (the distinct
+// and find of one thread, the partitioned tables of several).
+TEST_F(Group, FloatGroupsMatchSortAndCut) {
+  const double specials[] = {0.0, -0.0, fbits(0x7FF8000000000000ull), fbits(0xFFF8000000000001ull),
+                             fbits(0x7FF0000000000123ull), fbits(0x7FF4000000000000ull), INFINITY,
+                             -INFINITY, 1.5, -1.5, 1e300, -4.9e-324, 4.9e-324, 2.0};
+  std::mt19937_64 g(41);
+  struct Case { size_t n; uint64_t pool; bool negzero_first; };
+  const Case cases[] = {{1, 1, false},    {2, 2, true},       {9, 3, false},     {100, 14, true},
+                        {5000, 20, false}, {300000, 60, true}, {300000, 0, false}, {300000, 0, true}};
+  for (const Case& c : cases) {
+    std::vector<double> v(c.n);
+    for (size_t i = 0; i < c.n; i++) {
+      uint64_t r = g();
+      if (r % 5 == 0) v[i] = specials[(r >> 8) % (sizeof specials / sizeof *specials)];
+      else if (c.pool) v[i] = (double)(int64_t)((r >> 8) % c.pool) * 0.25;
+      else v[i] = (double)(r >> 11) * 0x1p-40;
+    }
+    if (c.negzero_first) v[0] = -0.0;
+    K x = an((uint32_t)c.n, T_FLOAT);
+    memcpy(pF(x), v.data(), c.n * 8);
+    grp_float_sort = 1;
+    K old = grp(mR(x));
+    grp_float_sort = 0;
+    ASSERT_TRUE(old) << std::string(err_ptr(), err_len());
+    for (int th : {1, 4}) {
+      set_threads(th);
+      K now = grp(mR(x));
+      ASSERT_TRUE(now) << std::string(err_ptr(), err_len());
+      EXPECT_EQ(tp(pK(now)[0]), T_FLOAT);
+      EXPECT_TRUE(same_bits(old, now)) << "n " << c.n << " pool " << c.pool << " T " << th;
+      m0(now);
+    }
+    m0(old), m0(x);
+  }
 }

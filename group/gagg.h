@@ -64,7 +64,7 @@ static inline int wcode(int t) { return t == T_BYTE ? 0 : t == T_SHORT ? 1 : t =
 
 // Whether aggregate agg's step reads the value of a row (the table's step).
 static inline bool ag_reads(int agg) {
-  int st = agg >= 0 && agg < AG_N ? ag_tab[agg].step : ST_COUNT;
+  int st = agg >= 0 && agg < AG_N ? (int)ag_tab[agg].step : (int)ST_COUNT;
   return st == ST_ADD || st == ST_MIN || st == ST_MAX || st == ST_ADDN;
 }
 // Fold row i into group g by the table's step of agg (float order keys from lists.h); the

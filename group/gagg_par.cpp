@@ -179,7 +179,7 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g) {
   // the table's aggregates of the dense path: its steps fold exactly in any order (float sums and
   // averages belong to the exact float engines)
-  int st = agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] ? ag_tab[agg].step : ST_VALS;
+  int st = agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] ? (int)ag_tab[agg].step : (int)ST_VALS;
   if (!(st == ST_COUNT || st == ST_MIN || st == ST_MAX || st == ST_FIRST || st == ST_LAST || (st == ST_ADD && !ff)))
     return -1;
   if ((uint64_t)T * span > 4194304) return -1;

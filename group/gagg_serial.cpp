@@ -103,7 +103,7 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g) {
   K r = an(m, T_INT);
   if (m) memcpy(pI(r), g->row, (size_t)m * 4);
   K a = 0;
-  switch (agg >= 0 && agg < AG_N ? ag_tab[agg].step : ST_VALS) {
+  switch (agg >= 0 && agg < AG_N ? (int)ag_tab[agg].step : (int)ST_VALS) {
     case ST_ADD:
       a = an(m, ff ? T_FLOAT : T_LONG);
       if (m) memcpy(pJ(a), ff ? (const void*)g->facc : (const void*)g->iacc, (size_t)m * 8);

@@ -224,7 +224,7 @@ QS.rt:{[d;c;b;a]e:$[`m~@a;`;()~a;`;`x];x:a;a:$[`x~e;(,`x)!,a;`m~@a;a;(0#`)!()]
 / every column the general way, for reason y
 QS.rn:{[R;y]R,`k`U`F`E`C`L`Y!(`;();();0#`;();(#R`a)#,!0;(#R`a)#,y)}
 / why a key named goes the general way: a type the engines do not group by ("" none)
-QS.KT:"IS","DTNHJYE"
+QS.KT:"ISF","DTNHJYE"
 QS.ky:{[d;b]k:**.b;t:*$@d k;$[t in QS.KT;"";"key ",($k),": type ",,t]}
 QS.rt1:{[d;R]a:R`a;L:QS.lv[d]'.a;u:?,/L@&{~(::)~x}'L;f:QS.fa2[d]'u;y:QS.ty[d]'f
  Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y@(QS.li[u]'l);z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]

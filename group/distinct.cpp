@@ -93,7 +93,15 @@ static K unqS(K x) {
   if (!r) { err_clear(); return 0; }
   I* d = (I*)pG(r);
   uint32_t m = 0;
-  if (span < 65536) {
+  // the tables are sized by the span, so they serve only spans near the count: a few items of
+  // far-apart values (symbol ids across a large pool) are compared with those kept so far
+  if (n <= 16) {
+    for (uint32_t i = 0; i < n; i++) {
+      uint32_t j = 0;
+      while (j < m && d[j] != s[i]) j++;
+      if (j == m) d[m++] = s[i];
+    }
+  } else if (span < 65536 && span <= 64ull * n) {
     uint8_t* p = (uint8_t*)zal(span + 1);
     if (!p) { m0(r); return 0; }
     // branch-free: the item is written at the fill position, which advances only when new
@@ -103,7 +111,7 @@ static K unqS(K x) {
       p[o] = 1; d[m] = s[i]; m += fresh;
     }
     free(p);
-  } else if (span < (1ull << 26)) {
+  } else if (span < (1ull << 26) && span <= 512ull * n) {
     uint64_t* b = (uint64_t*)zal(((span >> 6) + 1) * 8);
     if (!b) { m0(r); return 0; }
     for (uint32_t i = 0; i < n && m <= span; i++) {

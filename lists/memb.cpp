@@ -95,7 +95,9 @@ K membC(K a) {
     MembJob j = {};
     j.values = atom ? (const void*)&one : (const void*)pG(x);
     j.result = r, j.count = nx, j.width = atom ? 3 : wcode(tx);
-    bool hash = range >= (1ull << 26);
+    // the bitmap is sized by y's range: it serves ranges near the work of the two counts (a few
+    // symbols far apart in a large pool go through the hash table)
+    bool hash = range >= (1ull << 26) || (range >> 6) > 64 + 4ull * ((uint64_t)nx + ny);
     void* mem;
     if (!hash) {
       uint64_t words = (range >> 6) + 1;

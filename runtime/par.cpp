@@ -62,6 +62,9 @@ static inline void spin_hint() {
 
 // ---- pool state -----------------------------------------------------------------------------
 enum { SPINS = 20000 };
+// the spins before sleeping: shorter when the pool has more threads than the machine has cores,
+// where a spinning thread takes the core a working one needs
+static int pl_spins = SPINS;
 static pthread_mutex_t pl_busy = PTHREAD_MUTEX_INITIALIZER;  // held by the dispatcher
 static pthread_mutex_t pl_m = PTHREAD_MUTEX_INITIALIZER;     // guards the sleep handshakes
 static pthread_cond_t pl_go = PTHREAD_COND_INITIALIZER;      // idle workers wait here
@@ -101,7 +104,7 @@ static void* pl_worker(void* arg) {
   uint64_t last = pl_g0[k];
   for (;;) {
     uint64_t w = __atomic_load_n(&pl_word, __ATOMIC_ACQUIRE);
-    for (int s = 0; s < SPINS && (w >> 8) == last; s++) {
+    for (int s = 0; s < __atomic_load_n(&pl_spins, __ATOMIC_RELAXED) && (w >> 8) == last; s++) {
       spin_hint();
       w = __atomic_load_n(&pl_word, __ATOMIC_ACQUIRE);
     }
@@ -175,6 +178,9 @@ void par_run(int32_t n, ParJob job, void* ctx) {
     if (rc) break;
     pl_n++;
   }
+  static int32_t cpus = 0;
+  if (!cpus) cpus = par_cpu_count();
+  __atomic_store_n(&pl_spins, pl_n + 1 > cpus ? SPINS / 32 : SPINS, __ATOMIC_RELAXED);
   if (pl_n == 0) {  // no worker at all: spare threads (or the caller alone)
     pthread_mutex_unlock(&pl_busy);
     spare_run(m, job, ctx);
@@ -193,7 +199,7 @@ void par_run(int32_t n, ParJob job, void* ctx) {
     pthread_mutex_unlock(&pl_m);
   }
   pl_claim(e, (uint32_t)m);
-  for (int s = 0; s < SPINS && __atomic_load_n(&pl_done, __ATOMIC_ACQUIRE) < m; s++) spin_hint();
+  for (int s = 0; s < pl_spins && __atomic_load_n(&pl_done, __ATOMIC_ACQUIRE) < m; s++) spin_hint();
   if (__atomic_load_n(&pl_done, __ATOMIC_ACQUIRE) < m) {
     pthread_mutex_lock(&pl_m);
     __atomic_store_n(&pl_wait, 1, __ATOMIC_SEQ_CST);

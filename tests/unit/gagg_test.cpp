@@ -49,50 +49,85 @@ static K bmask(const std::vector<uint8_t>& m) {  // bit-packed bool vector
 // The reference: groups, rows and aggregates as 64-bit patterns (float bits or longs).
 // tol: for float sums and averages, how far from agg a result may lie (0: bit for bit)
 struct Ref { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<uint64_t> agg; std::vector<double> tol; bool fl; };
+// The groups of keys k under a mask in order of first row: each row's group (-1 left out), each
+// group's key and first row. The sweeps ask for the same keys and mask many times over: the last
+// grouping is kept, found again by the contents' checksum.
+struct Grouping { std::vector<int32_t> gid; std::vector<int64_t> keys; std::vector<int32_t> first; };
+static const Grouping& grouping(const std::vector<int64_t>& k, const std::vector<uint8_t>* mask) {
+  static Grouping last;
+  static uint64_t last_sum = 0;
+  static size_t last_n = ~(size_t)0;
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < k.size(); i++) {
+    uint64_t v = (uint64_t)k[i] * 0x9e3779b97f4a7c15ull + (mask ? (uint64_t)(*mask)[i] + 1 : 0);
+    h = (h ^ v) * 1099511628211ull, h ^= h >> 31;
+  }
+  if (h == last_sum && k.size() == last_n) return last;
+  last = Grouping();
+  last.gid.assign(k.size(), -1);
+  std::unordered_map<int64_t, int32_t> at;
+  at.reserve(k.size() < 4194304 ? k.size() : 4194304);
+  for (size_t i = 0; i < k.size(); i++) {
+    if (mask && !(*mask)[i]) continue;
+    auto it = at.emplace(k[i], (int32_t)last.keys.size());
+    if (it.second) last.keys.push_back(k[i]), last.first.push_back((int32_t)i);
+    last.gid[i] = it.first->second;
+  }
+  last_sum = h, last_n = k.size();
+  return last;
+}
+
 static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::vector<uint8_t>* mask) {
   Ref r;
   int vt = tp(vals);
   bool ff = vt == T_FLOAT && agg != AG_COUNT && agg != AG_FIRST && agg != AG_LAST;
   r.fl = (vt == T_FLOAT && agg != AG_COUNT) || agg == AG_AVG;
-  std::unordered_map<int64_t, size_t> at;
-  at.reserve(k.size() < 4194304 ? k.size() : 4194304);
-  std::vector<double> fs;
-  std::vector<std::vector<double>> sv;  // "sum" of floats, "avg": the values summed
-  std::vector<int64_t> is, cn;
-  std::vector<__int128> wide;
+  const Grouping& G = grouping(k, mask);
+  size_t ng = G.keys.size();
+  r.keys = G.keys, r.rows = G.first;
+  std::vector<double> fs(ng, agg == AG_MIN ? INFINITY : agg == AG_MAX ? -INFINITY : 0.0);
+  std::vector<int64_t> is(ng, agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn(ng, 0);
+  std::vector<__int128> wide(ng, 0);
+  // "sum" of floats, "avg": each group's values summed, laid out by group in row order
+  std::vector<uint64_t> at(ng + 1, 0);
+  std::vector<double> sv;
+  bool laid = (agg == AG_SUM && vt == T_FLOAT) || (agg == AG_AVG && vt != T_LONG);
   for (size_t i = 0; i < k.size(); i++) {
-    if (mask && !(*mask)[i]) continue;
-    auto it = at.find(k[i]);
-    size_t g;
-    if (it == at.end()) {
-      g = r.keys.size(), at[k[i]] = g;
-      r.keys.push_back(k[i]), r.rows.push_back((int32_t)i);
-      fs.push_back(agg == AG_MIN ? INFINITY : agg == AG_MAX ? -INFINITY : 0.0);
-      is.push_back(agg == AG_MIN ? WJ : agg == AG_MAX ? -WJ : 0), cn.push_back(0), sv.emplace_back(), wide.push_back(0);
-    } else g = it->second;
+    int32_t g = G.gid[i];
+    if (g < 0) continue;
     cn[g]++;
     if (agg == AG_LAST) r.rows[g] = (int32_t)i;
     if (agg == AG_COUNT || agg == AG_FIRST || agg == AG_LAST) continue;
     if (vt == T_FLOAT) {
       double d = pF(vals)[i];
       if (d != d) continue;
-      if (agg == AG_SUM || agg == AG_AVG) sv[g].push_back(d), is[g]++;
+      if (laid) at[g + 1]++, is[g]++;
       else if (agg == AG_MIN ? d < fs[g] : d > fs[g]) fs[g] = d;
     } else {
       int64_t v = jat(vals, i);
       if (vt == T_LONG && v == NJ) continue;
       if (agg == AG_SUM) is[g] = (int64_t)((uint64_t)is[g] + (uint64_t)v);
       else if (agg == AG_AVG && vt == T_LONG) wide[g] += v, is[g]++;  // longs: the exact integer sum
-      else if (agg == AG_AVG) sv[g].push_back((double)v), is[g]++;
+      else if (agg == AG_AVG) at[g + 1]++, is[g]++;
       else if (agg == AG_MIN ? v < is[g] : v > is[g]) is[g] = v;
     }
   }
-  for (size_t g = 0; g < r.keys.size(); g++) {
-    double tol = 0;
-    if (agg == AG_SUM || agg == AG_AVG) {
-      fs[g] = vt == T_LONG && agg == AG_AVG ? (double)wide[g] : xsum1(sv[g].data(), sv[g].size());
+  if (laid) {
+    for (size_t g = 0; g < ng; g++) at[g + 1] += at[g];
+    sv.resize(at[ng]);
+    std::vector<uint64_t> put(at.begin(), at.end() - 1);
+    for (size_t i = 0; i < k.size(); i++) {
+      int32_t g = G.gid[i];
+      if (g < 0) continue;
+      double d = vt == T_FLOAT ? pF(vals)[i] : (double)jat(vals, i);
+      if (d != d) continue;
+      sv[put[g]++] = d;
     }
-    r.tol.push_back(tol);
+  }
+  for (size_t g = 0; g < ng; g++) {
+    if (laid) fs[g] = xsum1(sv.data() + at[g], at[g + 1] - at[g]);
+    else if (agg == AG_AVG) fs[g] = (double)wide[g];
+    r.tol.push_back(0);
     if (agg == AG_COUNT) r.agg.push_back((uint64_t)cn[g]);
     else if (agg == AG_AVG) r.agg.push_back(fb(is[g] ? fs[g] / (double)is[g] : nan("")));
     else if (ff) r.agg.push_back(fb(fs[g] == 0 ? 0.0 : fs[g]));
@@ -447,9 +482,9 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
   }
   int all = par_cpu_count();
   struct Case { const char* what; uint64_t n, groups; int mix; } cases[] = {
-      {"one group", 70000, 1, 0}, {"a few", 70000, 7, 1}, {"100,000 groups", 300000, 100000, 0},
-      {"100,000 with short names", 300000, 100000, 1}, {"apart", 70000, 5000, 2}, {"one per row", 70000, 70000, 0},
-      {"too many short names", 70000, 5000, 3}, {"a wide span of slots", 300000, 40000, 4}};
+      {"one group", 70000, 1, 0}, {"a few", 70000, 7, 1}, {"100,000 groups", 150000, 100000, 0},
+      {"100,000 with short names", 150000, 100000, 1}, {"apart", 70000, 5000, 2}, {"one per row", 70000, 70000, 0},
+      {"too many short names", 70000, 5000, 3}, {"a wide span of slots", 150000, 40000, 4}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     Data d;

@@ -25,23 +25,8 @@
  ())
 > =([]a:0.0 -0.0 0n 0n 1.0;b:1 1 1 1 1)
 (+`a`b!(0.0 0n 1.0;1 1 1))!(0 1;2 3;,4)
--- key columns of every type from group ids g; z: the rows of id 0 hold the type's null, and
--- half the rows of float key 0 hold -0.0
-> K.T:`bool`byte`short`int`long`float`char`sym`date`time`timestamp`minute`second`month`timespan`str
-> K.SY:`$'"s",/:$'!4096
-> K.F:({x<2};{0x00017f80fe0203ff0405060708090a0b x-16*`fdv(x;16)};{`short$(x-30000*`fdv(x;30000))-3};{`int$7*x-2};{x*1000000007};{-1+0.5*x};{(`c$32+!95)x-95*`fdv(x;95)};{K.SY x-4096*`fdv(x;4096)};{`date$x};{`time$1000*x};{`timestamp$86400000000007*x};{`minute$x};{`second$x};{`month$x};{`timespan$1000000007*x};{$x})
-> K.N:`short`int`long`float`sym`date`time`timestamp`minute`second`month`timespan`str
-> K.neg:{[k;g]$[`F~@k;@[k;&(g=2)&(!#g)=2*`fdv(!#g;2);:;-0.0];k]}
-> K.key:{[g;y;z]k:K.neg[(K.F K.T?y)g;g];$[z&y in K.N;[w:&0=g;@[k;w;:;(#w)#,*0#k]];k]}
--- a table of n rows: key columns k1..k6 of the types from y on (in turn), each from its own
--- ids of G groups (G=0: one group per row; G<0: every column from the same ids of -G groups);
--- values v (long with nulls) and f (float with nulls)
-> K.ids:{[n;G]$[G;n?G;n?n]}
-> K.tb:{[n;G;y;z]i:(K.T?y)+!6;t:K.T@i-16*`fdv(i;16);g:$[G<0;K.ids[n;-G];()];ks:{[n;G;g;z;t]K.key[$[G<0;g;K.ids[n;G]];t;z]}[n;G;g;z]'t;v:@[(n?1000)-500;&0=n?5;:;0N];f:@[(n?100.0)-50;&0=n?5;:;0n];+(`k1`k2`k3`k4`k5`k6,`v`f)!ks,(v;f)}
--- group by sorting and cutting rows as general values
-> K.G0:{$[#x;x[*'g]!g@:<g:(&~x~':x i)_i:<x;x!0#,!0]}
+> \l group_keys.k
 -- select f of column c by the first m keys, as the query and by the groups of K.G0
-> K.ks:{`k1`k2`k3`k4`k5`k6@!x}
 > K.sel:{[t;m;f;c]b:K.ks m;?[t;();b!,:'b;(,`r)!,(,f;,c)]}
 > K.ref:{[t;m;f;c]G:K.G0@+(K.ks m)!t K.ks m;u:!G;p:<u;(u p)!+(,`r)!,{[t;f;c;x]f t[c]x}[t;f;c]'(.G)p}
 > K.AG:(`sum;`count;`min;`max;`avg;`first;`last)!({sum x};{count x};{min x};{max x};{avg x};{first x};{last x})
@@ -59,18 +44,6 @@
 > K.T@&~K.gt[40000;3]'[K.T;2]
 0#`
 > K.T@&~K.gt[40000;0]'[K.T;6]
-0#`
--- group of a table of 300,000 rows of many groups numbers them by first row through the
--- partitioned hash tables, with no sort: the groups that group of the tuple codes of an order
--- gives, for the types whose six columns hold no strings
-> K.gc:{[t]k:!+t;c:*`gkey t k;g:=c;(t@*'.g)!.g}
-> K.g1:{[n;G;y;m]t:+(K.ks m)!(K.tb[n;G;y;1b])K.ks m;(=t)~K.gc t}
-> K.T10:10#K.T
-> K.T10@&~K.g1[300000;0]'[K.T10;6]
-0#`
-> K.T10@&~K.g1[300000;0]'[K.T10;2]
-0#`
-> K.T10@&~K.g1[300000;3]'[K.T10;3]
 0#`
 -- several keys whose tuples span a wide range: sums, counts, averages, minima and maxima are
 -- folded over the sorted tuples (gkag) and the key columns read back from the tuple keys; at

@@ -128,8 +128,11 @@ TEST_F(AriTemporal, MixedKindVectors) {
 // must be the general loop's exactly.
 namespace {
 const int VT[] = {T_DATE, T_TIME, T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN, T_INT, T_LONG};
-struct Got { int type = -1; std::vector<int64_t> v; std::string err; };
-bool operator==(const Got& a, const Got& b) { return a.type == b.type && a.v == b.v && a.err == b.err; }
+// a vector's items as their stored bytes (the same bits), an atom as its value
+struct Got { int type = -1; std::vector<int64_t> v; std::string bytes, err; };
+bool operator==(const Got& a, const Got& b) {
+  return a.type == b.type && a.v == b.v && a.bytes == b.bytes && a.err == b.err;
+}
 // n items of type t: small values, nulls (the 32-bit pattern in int vectors is a number), and
 // with edge set, values at the limits of 32 and 64 bits
 K gen(int t, uint64_t n, bool edge, uint64_t seed) {
@@ -158,7 +161,7 @@ Got got(K r) {
   Got g;
   if (!r) return g.err = errname(), err_clear(), g;
   g.type = tp(r);
-  if (tp(r) < 20) g.v = items(r);
+  if (tp(r) < 20) g.bytes.assign((const char*)pG(r), (((size_t)nn(r) << Tw[tp(r)]) + 7) / 8);
   else g.v = {aval(r)};
   m0(r);
   return g;
@@ -194,6 +197,12 @@ TEST_F(AriTemporal, WidthLoopsMatchTheGeneralLoop) {
             if (big && !edge) continue;  // the edge items hold small values and nulls too
             K x = gen(tx, n, edge, (uint64_t)(tx * 31 + ty)), y = gen(ty, n, edge, (uint64_t)(ty * 17 + tx + 5));
             std::vector<K> ya = atoms_of(ty);
+            if (big) {  // above the split two atoms (the small sizes take every one): the first and a null
+              size_t nul = ty == T_INT || ty == T_LONG ? 6 : 2;
+              for (size_t i = 1; i < ya.size(); i++)
+                if (i != nul) m0(ya[i]);
+              ya = {ya[0], ya[nul]};
+            }
             for (int o = 0; o < 8; o++) {
               SCOPED_TRACE(std::string("types ") + std::to_string(tx) + " " + opn[o] + " " + std::to_string(ty) +
                            " n " + std::to_string(n) + " edge " + std::to_string(edge) + " threads " + (th ? th : "all"));

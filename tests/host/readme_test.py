@@ -10,7 +10,8 @@ Each fenced block is run by its info string, in a fresh temporary folder:
 - python: run by this interpreter with the build's package on PYTHONPATH.
 - c: compiled against include/ and the build's libkorvi.so, then run.
 Other blocks (sh, text) are not run. KORVI_HOME names the source tree's lib/ for all of them.
-Every chart builtin that the Charts section names must also run in one of its k blocks.
+Every chart builtin that the Charts section names must also run in one of its k blocks, and
+the README's list of what is not done yet must hold the same items as docs/MISSING.md.
 """
 import os, re, shutil, socket, subprocess, sys, tempfile, time
 
@@ -42,6 +43,33 @@ def unshown_charts(path):
     code = "".join(re.findall(r"^```k\n(.*?)^```", m.group(1), re.S | re.M))
     prose = re.sub(r"^```.*?^```", "", m.group(1), flags=re.S | re.M)
     return sorted(n for n in set(re.findall(r"`` `(\w+) ``", prose)) if not re.search(r"`" + n + r"\b", code))
+
+
+def bullets(text):
+    """The items of a Markdown list, each joined onto one line."""
+    items, cur = [], None
+    for line in text.splitlines():
+        if line.startswith("- "):
+            if cur is not None:
+                items.append(" ".join(cur.split()))
+            cur = line[2:]
+        elif cur is not None and line.startswith("  ") and line.strip():
+            cur += " " + line.strip()
+        elif cur is not None:
+            items.append(" ".join(cur.split()))
+            cur = None
+    if cur is not None:
+        items.append(" ".join(cur.split()))
+    return items
+
+
+def missing_apart(src):
+    """The items of README's list of what is not done yet and of docs/MISSING.md that the other lacks."""
+    readme = open(os.path.join(src, "README.md"), encoding="utf-8").read()
+    m = re.search(r"^## What it does not do yet\n(.*?)(?=^## |\Z)", readme, re.S | re.M)
+    a = set(bullets(m.group(1) if m else ""))
+    b = set(bullets(open(os.path.join(src, "docs", "MISSING.md"), encoding="utf-8").read()))
+    return sorted(a - b), sorted(b - a)
 
 
 def free_port():
@@ -126,6 +154,13 @@ def main():
     for name in unshown_charts(os.path.join(src, "README.md")):
         bad += 1
         print(f"README.md: the Charts section names `{name} but no example there runs it")
+    only_readme, only_missing = missing_apart(src)
+    for item in only_readme:
+        bad += 1
+        print(f"README.md lists as not done what docs/MISSING.md does not: {item[:100]}")
+    for item in only_missing:
+        bad += 1
+        print(f"docs/MISSING.md lists what README.md's list does not: {item[:100]}")
     if ran < 10:
         bad += 1
         print(f"only {ran} examples found in README.md")

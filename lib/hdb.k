@@ -160,13 +160,18 @@ Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~^Q.pd
 Q.pty:{[p;J;w;e]l:QS.tl Q.pcol[p;*J;*w 1];$[QS.ek[**w;e;,l];"";($**w)," ",($*w 1),": type ",,l]}
 / why the query's shape keeps it from the per-partition way ("" none)
 Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in u;"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
- ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];"by not columns"
+ ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/Q.prc[cs]'.b;1];"by not columns or row-by-row functions of them"
  ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b];"by other columns over few rows (Q.PGN): joined is faster";""]}
 / why aggregate w does not take the per-partition way: its word combines across partitions
-/ (Q.PAG), of a column; avg of an int or float column
-Q.ppy:{[p;J;w]cs:Q.pcols p;$[~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&`S~@w 1;"not an aggregate of a column";~(1=#*w)&1=#w 1;"not an aggregate of a column"
- ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again";~(*w 1)in cs;"not of a column"
- ~`avg~**w;"";(@Q.pcol[p;*J;*w 1])in`I`F;"";"avg of a column neither int nor float"]}
+/ (Q.PAG), of a column or a row-by-row function of columns; avg of int or float values
+Q.ppy:{[p;J;w]cs:Q.pcols p;$[~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
+ ~Q.prc[cs;w 1];"not an aggregate of a column or a row-by-row function of columns"
+ ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again"
+ ~`avg~**w;"";Q.pet[p;*J;w 1]in`I`F;"";"avg of values neither int nor float"]}
+/ whether tree w is a column of cs or a row-by-row function of them
+Q.prc:{[cs;w]$[Q.prow[cs;w];Q.pnc[cs;w];0]}
+/ the type of the values of tree w over partition j (evaluated over none of its rows)
+Q.pet:{[p;j;w]cs:Q.pcs[p;QS.nms w];@*.+QS.sel[0#Q.ptab[p;j;cs];();0b;(,`x)!,w]}
 / A by of other columns than the partition column, over partitions of at most Q.PGN rows in
 / all, goes the general way: joining the mapped columns is a copy at memory speed, and one
 / grouped aggregate over them costs less than one per partition (each paying its own set-up
@@ -260,14 +265,16 @@ Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
 / A by key that is the partition column is one value per partition: each partition's results
 / get it as a column instead of being grouped by it (B: those keys; the by without them).
 / Hidden names N: the rows kept (counted on the column c0, when no by is left: a partition
-/ that keeps no row then gives a row of its own), the sums and the counts of the avg columns x v
+/ that keeps no row then gives a row of its own), the sums and the counts of the values that
+/ are not null of the avg arguments x v (columns or row-by-row functions of them)
 Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
  $[Q.pnum[p;*J;a];Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)];Q.PD]}
-/ whether the columns of the avg aggregates are int or float (seen in partition j)
-Q.pnum:{[p;j;a]x:?{*x 1}'(.a)@&{`avg~**x}'.a;$[#x;&/{(@x)in`I`F}'Q.pcol[p;j]'x;1]}
-Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+/ whether the values of the avg aggregates are int or float (seen in partition j)
+Q.pnum:{[p;j;a]x:?{x 1}'(.a)@&{`avg~**x}'.a;$[#x;&/(Q.pet[p;j]'x)in`I`F;1]}
+Q.PNN:`p "~^a"
+Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
- a1:((o w),N[1],N 2)!((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+ a1:((o w),N[1],N 2)!((.a)w),({(,`sum;x)}'x v),{(,`sum;(Q.PNN 0;(Q.PNN[1]0;x)))}'x v
  a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
  Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
@@ -276,7 +283,7 @@ Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
- g:{[p;c;B;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;B 1;S 5]
+ g:{[p;c;B;cs;S;j]r:QS.sel[Q.ptab[p;j;cs];c;B 1;S 5]
   r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
  q:g'J;q:q@&{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
  $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}

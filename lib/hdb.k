@@ -113,7 +113,21 @@ Q.pcol:{[p;j;c]$[c~p`k;(p[`r]j)#p[`v]j;[i:p[`c]?c;n:p[`d][j]i;f:p[`f][j]i;Q.drd 
 / the table of the columns cs of partition j; of partitions J joined in their order (no
 / partition: the columns' empty values)
 Q.ptab:{[p;j;cs]+cs!Q.pcol[p;j]'cs}
-Q.pall:{[p;J;cs]$[#J;+cs!{[p;J;c],/Q.pcol[p;;c]'J}[p;J]'cs;0#Q.ptab[p;0;cs]]}
+Q.pall:{[p;J;cs]$[#J;$[(2>#J)|Q.pws[p;J;cs;1];+cs!{[p;J;c],/Q.pcol[p;;c]'J}[p;J]'cs;Q.pwf[p;J;cs]];0#Q.ptab[p;0;cs]]}
+/ Joining partitions fails with 'wsfull before it reads a column (one partition's columns are
+/ mapped, not copied) when the joined columns would need more
+/ memory than the machine has available, or more address space than the process has left
+/ (the columns joined so far and one column's files mapped beside its copy): their bytes are
+/ those of their files (8 a row for the partition column). Q.PWS, when not null, is the bytes
+/ available instead of what `mav tells (memory; address space left, 0W for no limit).
+Q.PWS:0N
+Q.pjb:{[p;J;c]$[c~p`k;8*+/p[`r]J;[i:p[`c]?c;+/{[p;i;j]0|`fsz p[`f][j]i}[p;i]'J]]}
+Q.pav:{$[^Q.PWS;`mav 0;2#Q.PWS]}
+/ whether the columns cs of the partitions J joined fit in 1/k of what is available
+Q.pws:{[p;J;cs;k]b:Q.pjb[p;J]'cs;n:+/b;a:Q.pav[]%k;~(n>a 0)|(n+|/0,b)>a 1}
+/ the 'wsfull of joining them
+Q.pwf:{[p;J;cs]n:+/Q.pjb[p;J]'cs;a:Q.pav[];m:{$[x=0W;"no limit";x<1048576;($x)," bytes";($_x%1048576)," MB"]}
+ `err ("wsfull";($p`.Q.pt),": its columns joined need ",(m n),"; ",(m a 0)," available, address space ",m a 1)}
 / the whole table (0!, unkey) and its first rows (display)
 Q.pread:{Q.pall[x;!#x`v;Q.pcols x]}
 Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
@@ -159,15 +173,17 @@ Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~^Q.pd
 / why engine e does not take the type of aggregate w's column (seen in the first partition)
 Q.pty:{[p;J;w;e]l:QS.tl Q.pcol[p;*J;*w 1];$[QS.ek[**w;e;,l];"";($**w)," ",($*w 1),": type ",,l]}
 / why the query's shape keeps it from the per-partition way ("" none)
-Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in u;"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
+Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in Q.pqn[c;b;((!a)@&~Q.pci'.a)#a];"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
  ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/Q.prc[cs]'.b;1];"by not columns or row-by-row functions of them"
- ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b];"by other columns over few rows (Q.PGN): joined is faster";""]}
+ ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b;u];"by other columns over few rows (Q.PGN): joined is faster";""]}
 / why aggregate w does not take the per-partition way: its word combines across partitions
 / (Q.PAG), of a column or a row-by-row function of columns; avg of int or float values
-Q.ppy:{[p;J;w]cs:Q.pcols p;$[~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
+Q.ppy:{[p;J;w]cs:Q.pcols p;$[Q.pci w;"";~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
  ~Q.prc[cs;w 1];"not an aggregate of a column or a row-by-row function of columns"
  ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again"
  ~`avg~**w;"";Q.pet[p;*J;w 1]in`I`F;"";"avg of values neither int nor float"]}
+/ whether tree w is count i (the rows, as in each partition)
+Q.pci:{x~(,`count;,`i)}
 / whether tree w is a column of cs or a row-by-row function of them
 Q.prc:{[cs;w]$[Q.prow[cs;w];Q.pnc[cs;w];0]}
 / the type of the values of tree w over partition j (evaluated over none of its rows)
@@ -176,9 +192,10 @@ Q.pet:{[p;j;w]cs:Q.pcs[p;QS.nms w];@*.+QS.sel[0#Q.ptab[p;j;cs];();0b;(,`x)!,w]}
 / all, goes the general way: joining the mapped columns is a copy at memory speed, and one
 / grouped aggregate over them costs less than one per partition (each paying its own set-up
 / and symbol encoding) and the select combining them. A by of the partition column, and no
-/ by, stay per partition; past Q.PGN rows the partitions are taken one at a time (memory).
+/ by, stay per partition; past Q.PGN rows, or when the columns joined would take more than a
+/ quarter of the memory available (Q.pws), the partitions are taken one at a time (memory).
 Q.PGN:33554432
-Q.pgw:{[p;J;b]$[`m~@b;$[#*Q.pby[p;b];0;Q.PGN>=+/p[`r]J];0]}
+Q.pgw:{[p;J;b;u]$[`m~@b;$[#*Q.pby[p;b];0;Q.PGN<+/p[`r]J;0;Q.pws[p;J;Q.pcs[p;u];4]];0]}
 / the names a query's trees refer to
 Q.pqn:{[c;b;a]?,/QS.nms'c,$[`m~@b;.b;()],$[`m~@a;.a;()~a;();,a]}
 / the indexes of the partitions the conditions c on the partition column keep
@@ -279,14 +296,15 @@ Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
-/ each partition's partial results, those that kept rows combined (the partitions one after
+/ each partition's partial results, those that kept rows combined (none did: the first one's,
+/ the aggregates over no rows; the partitions one after
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
  g:{[p;c;B;cs;S;j]r:QS.sel[Q.ptab[p;j;cs];c;B 1;S 5]
   r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
- q:g'J;q:q@&{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
- $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
+ q:g'J;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
+ Q.pf2[$[|/k;,/q@&k;*q];b;S 0;S 1;N 1;N 2;S 3]}
 Q.PV:*`p "a%b"
 Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]
  $[#v;a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn];]

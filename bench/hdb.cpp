@@ -60,16 +60,22 @@ static bool holds(const std::string& src) {
   return ok && v == 1;
 }
 
-// resident memory of this process in MB
-static double rss_mb() {
+// resident memory of this process in MB (VmHWM: its peak since peak_reset)
+static double status_mb(const char* field) {
   FILE* f = fopen("/proc/self/status", "r");
   if (!f) return -1;
   char line[256];
   double kb = -1;
+  size_t n = strlen(field);
   while (fgets(line, sizeof line, f))
-    if (!strncmp(line, "VmRSS:", 6)) kb = atof(line + 6);
+    if (!strncmp(line, field, n)) kb = atof(line + n);
   fclose(f);
   return kb / 1024;
+}
+static double rss_mb() { return status_mb("VmRSS:"); }
+static void peak_reset() {
+  FILE* f = fopen("/proc/self/clear_refs", "w");
+  if (f) fputs("5", f), fclose(f);
 }
 
 // r1 and r2 the same answer: the same keys, floats within their sums' rounding
@@ -173,12 +179,13 @@ int main() {
       }
     }
     for (const std::string& q : qa) {
-      double tfirst = now();
+      peak_reset();
+      double r0q = rss_mb(), tfirst = now();
       run(q);
       tfirst = (now() - tfirst) * 1e3;
       double mn, md = med_of([&] { run(q); }, REPS, &mn);
-      printf("%-56s on disk %9.2f ms (first run %.2f ms; fastest %.2f; %.0f MB resident)\n",
-             q.c_str(), md, tfirst, mn, rss_mb());
+      printf("%-56s on disk %9.2f ms (first run %.2f ms; fastest %.2f; %.0f MB resident, peak %.0f MB from %.0f)\n",
+             q.c_str(), md, tfirst, mn, rss_mb(), status_mb("VmHWM:"), r0q);
     }
     printf("resident after the queries: %.1f MB\n", rss_mb());
     return system(rmdir.c_str()) == 0 ? 0 : 1;

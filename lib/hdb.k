@@ -181,7 +181,7 @@ Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in Q.pqn[c;b;((!a)@&~Q.pc
 Q.ppy:{[p;J;w]cs:Q.pcols p;$[Q.pci w;"";~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
  ~Q.prc[cs;w 1];"not an aggregate of a column or a row-by-row function of columns"
  ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again"
- ~`avg~**w;"";Q.pet[p;*J;w 1]in`I`F;"";"avg of values neither int nor float"]}
+ ~(**w)in`avg,Q.PMO;"";Q.pet[p;*J;w 1]in`I`F;"";($**w)," of values neither int nor float"]}
 / whether tree w is count i (the rows, as in each partition)
 Q.pci:{x~(,`count;,`i)}
 / whether tree w is a column of cs or a row-by-row function of them
@@ -261,7 +261,7 @@ Q.PRS:1
 Q.prok:{[p;J;c;b;a]cs:Q.pcols p;ok:Q.PRS&(1<#J)&(0b~b)&0<#c;ok:$[ok;&/Q.prow[cs]'c;0]
  $[ok;$[()~a;1;`m~@a;&/{[cs;w]Q.prow[cs;w]&Q.pnc[cs;w]}[cs]'.a;0];0]}
 / (joined one by one: a raze of tables that kept no rows would lose their columns)
-Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(*r){x,y}/1_r}
+Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]`mfl 0;QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(*r){x,y}/1_r}
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns
@@ -287,13 +287,45 @@ Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
 Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
  $[Q.pnum[p;*J;a];Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)];Q.PD]}
 / whether the values of the avg aggregates are int or float (seen in partition j)
-Q.pnum:{[p;j;a]x:?{x 1}'(.a)@&{`avg~**x}'.a;$[#x;&/(Q.pet[p;j]'x)in`I`F;1]}
+Q.pnum:{[p;j;a]x:?{x 1}'(.a)@&{(**x)in`avg,Q.PMO}'.a;$[#x;&/(Q.pet[p;j]'x)in`I`F;1]}
 Q.PNN:`p "~^a"
-Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+Q.pf4:{[p;J;c;b;a;K]$[|/{(**x)in Q.PMO}'.a;Q.pm1[p;J;c;b;a;K];Q.pf5[p;J;c;b;a;K]]}
+Q.pf5:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
  a1:((o w),N[1],N 2)!((.a)w),({(,`sum;x)}'x v),{(,`sum;(Q.PNN 0;(Q.PNN[1]0;x)))}'x v
  a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
- Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
+ Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1;(o@w@&f[w]=`sum),N 1)]}
+/ Variances and deviations (the words whose partial states combine as moments, Q.PMO) take two
+/ rounds over the partitions, as over the table read whole: the groups' averages of their
+/ values (the select with avg in their place), then each partition's sums of the squares of
+/ the deviations of its rows from their groups' averages (hidden columns: the values v and the
+/ averages m of each), the counts of those squares and of the values that are not null, and of
+/ the squares that are null where the value is not (a deviation from an infinite average),
+/ which sends the query the general way as it does the table read whole. var and dev: the sum
+/ of the squares over their count; svar and sdev over one less than the values (0n for none).
+Q.PMO:{w:QS.AN@&`moments=QS.AGL`comb;w@&(w in !Q.PAG)&1=QS.ar[;`nargs]'w}0
+Q.pm1:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;m:&f in Q.PMO;x:{x 1}'(.a)m;a1:a;a1[o m]:{(,`avg;x)}'x
+ R:Q.pf5[p;J;c;b;a1;K];$[Q.PD~R;Q.PD;Q.pm2[p;J;c;b;K;R;(o m;f m;x)]]}
+/ (E: the columns of these words, their words and values; hidden names h: the values, their
+/ groups' averages, the squares of the deviations, their counts, the counts of the values and
+/ the squares that are null where the value is not)
+Q.pm2:{[p;J;c;b;K;R;E]kb:`m~@b;h:{[y;n]`$("hdb.",y),/:n}[;$!#*E]'("v";"m";"q";"n";"c";"z");ag:(,/2_h)!{(,`sum;,x)}',/2_h
+ M:$[kb;(!R)!+h[1]!(+.R)E 0;h[1]!*:'(+R)E 0]
+ Q.pm5[(p;c;K 0;K 1;h;ag;M;$[kb;(!b)!,'!b;0b];kb;E 2);R;E;J]}
+/ the partitions' sums combined: the general way (Q.PD) when a square is null where its value
+/ is not, else the words' values in R's columns
+Q.pm5:{[G;R;E;J]h:G 4;kb:G 8;P:Q.pm4[G]'J;k:0<*:'P;P:{x 1}'P;S:QS.sel[$[|/k;,/P@&k;*P];();G 7;G 5];D:+$[kb;.S;S]
+ $[0<+/,/D h 5;Q.PD;$[kb;~(!R)~!S;0];Q.PD;Q.pm3[R;kb;E 0;E 1;D h 2;D h 3;D h 4]]}
+/ partition j's rows kept, with the keys, the values and their groups' averages, summed by key
+Q.pm4:{[G;j]p:G 0;B:G 2;h:G 4;`mfl 0;T:QS.sel[Q.ptab[p;j;G 3];G 1;0b;$[`m~@B 1;B 1;(0#`)!()],h[0]!G 9]
+ T:$[#*B;+(B[0]!(#B 0)#,(#T)#p[`v]j),+T;T];T:$[G 8;T lj G 6;+(+T),(!G 6)!{[n;y]n#y}[#T]'.G 6]
+ v:T h 0;q:{x*x}'v-T h 1;Z:(h 2)!q;Z,:(h 3)!{~^x}'q;Z,:(h 4)!{~^x}'v;Z,:(h 5)!{(^x)&~^y}'[q;v]
+ T:+(+T),Z;r:QS.sel[T;();G 7;G 5];r:$[G 8;unkey r;r];(#T;$[Q.PXS;Q.pmx[T;r;G 7;h 2];r])}
+/ r with the rests of its float sums of squares F (the other sums 0 in their rows)
+Q.pmx:{[T;r;bk;F]kn:$[`m~@bk;!bk;0#`];E:Q.pxr[+(kn,F)!(+T)kn,F;bk;F;+(kn,F)!(+r)kn,F;()]
+ $[()~E;r;r,+(!+r)!{[E;n;c]$[c in !+E;(+E)c;n#0]}[E;#E]'!+r]}
+Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:s%n;$[f~`dev;%r;r]];[r:@[s%-1+c;&0=c;:;0n];$[f~`sdev;%r;r]]]}'[fm;sq;nq;nv]
+ $[kb;(!R)!+@[+.R;om;:;y];+@[+R;om;:;y]]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
 / each partition's partial results, those that kept rows combined (none did: the first one's,
@@ -301,10 +333,33 @@ Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
- g:{[p;c;B;cs;S;j]r:QS.sel[Q.ptab[p;j;cs];c;B 1;S 5]
-  r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
- q:g'J;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
- Q.pf2[$[|/k;,/q@&k;*q];b;S 0;S 1;N 1;N 2;S 3]}
+ g:{[p;c;B;cs;S;j]`mfl 0;t:Q.ptab[p;j;cs];r:QS.sel[t;c;B 1;S 5];r:$[`m~@B 1;unkey r;r];F:Q.pfs[S;r]
+  E:$[#F;Q.pxe[t;c;B 1;S 5;F;r];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
+  (k r;$[()~E;E;k E])}[p;c;B;cs;S]
+ q:g'J;E:{x 1}'q;E:E@&{$[()~x;0;0<#x]}'E;q:*:'q;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
+ q:$[|/k;,/q@&k;*q];R:Q.pf2[q;b;S 0;S 1;N 1;N 2;S 3];$[#E;Q.pf6[R;q;$[1=#E;*E;,/E];b;S;Q.pfs[S;q]];R]}
+/ Exact float sums: each partition's float sums come with their rests, rows of the keys and
+/ values that add up exactly, with the sums, to each group's sum of the partition (Q.pxr); the
+/ sums combined over the partitions' sums and rests are then exactly rounded, as over the
+/ table read whole. Q.PXS 0 leaves the rests out (the sums then within their rounding).
+Q.PXS:1
+/ the sums of S whose values in the partial results r are floats
+Q.pfs:{[S;r]$[Q.PXS;[n:S 6;n@&{`F~@x}'(+r)n];0#`]}
+/ the rests of the float sums F of partition table t (where c, by b) whose results are r
+Q.pxe:{[t;c;b;a;F;r]kn:$[`m~@b;!b;0#`];T:QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{x 1}'a F]
+ Q.pxr[T;$[`m~@b;kn!,'kn;0b];F;+(kn,F)!(+r)kn,F;()]}
+/ (A the rows and the negated sums so far, S the latest sums by bk, E the rests found; a sum
+/ that is not finite has none; at most 8 rounds)
+Q.pxr:{[A;bk;F;S;E]D:+S;D[F]:{-@[x;&^x-x;:;0.0]}'D F;A:A,+D;R:QS.sel[A;();bk;F!{(,`sum;,x)}'F]
+ D:+$[`m~@bk;unkey R;R];D[F]:{@[x;&^x-x;:;0.0]}'D F;R:+D
+ $[(8<#E)|&/{&/0=x}'D F;$[0=#E;();1=#E;*E;,/E];Q.pxr[A;bk;F;R;E,,R]]}
+/ the combined results R with their float sums F (and averages of float sums) summed again
+/ over the partitions' sums Z and rests E
+Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&N[1]in F
+ X:(+(kn,F,C)!(+Z)kn,F,C),+(kn,F,C)!((+E)kn,F),{[n;y]n#0}[#E]'C
+ X:QS.sel[X;();$[kb;kn!,'kn;0b];(F,C)!{(,`sum;,x)}'F,C];$[$[kb;~(!R)~!X;0];R;Q.pf7[R;kb;+$[kb;.X;X];o;f;v;N;F]]}
+Q.pf7:{[R;kb;X;o;f;v;N;F]D:+$[kb;.R;R];w:o@&(f=`sum)&o in F;D[w]:X w;u:&N[1]in F
+ D[o v u]:{[X;s;c]X[s]%X c}[X]'[N[1]u;N[2]u];$[kb;(!R)!+D;+D]}
 Q.PV:*`p "a%b"
 Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]
  $[#v;a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn];]

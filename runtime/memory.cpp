@@ -78,6 +78,14 @@ static uint64_t proc_num(const char* f, const char* lab, uint64_t mul) {
   return v;
 }
 
+// The builtin mfl: the mappings released so far (file columns, large blocks) are unmapped now
+// instead of at the end of the statement, so a loop over files holds one file's pages at a time.
+K mflC(K x) {
+  m0(x);
+  mflush();
+  return NIL;
+}
+
 // The builtin mav: (bytes of memory the machine has available (MemAvailable); bytes of address
 // space the process has left under its limit), each 0W when the system sets no bound.
 K mavC(K x) {

@@ -6,11 +6,11 @@
 -- passes; no partition's columns are joined with another's
 
 > SY:`a`b`c`d`e
-> gen:{[j;n]i:!n;sz:@[23!(7*i)+3*j;&0=6!i+j;:;0N];px:@[0.25*17!(5*i)+j;&0=5!i+2*j;:;0n];g:@[3!i+j;&3=4!i;:;0N];(SY@5!(3*i)+j;g;sz;px)}
-> wt:{[p;v]f:"db/",p,"/t/";`wcq ((f,".d";`s`g`sz`px;-1;0);(f,"s";SY?v 0;#SY;0);(f,"g";v 1;-1;0);(f,"sz";v 2;-1;0);(f,"px";v 3;-1;0))};
+> gen:{[j;n]i:!n;sz:@[23!(7*i)+3*j;&0=6!i+j;:;0N];px:@[0.25*17!(5*i)+j;&0=5!i+2*j;:;0n];g:@[3!i+j;&3=4!i;:;0N];w:@[(0.1*i)+(j+1)%7;&1=4!i+j;:;0n];(SY@5!(3*i)+j;g;sz;px;w)}
+> wt:{[p;v]f:"db/",p,"/t/";`wcq ((f,".d";`s`g`sz`px`w;-1;0);(f,"s";SY?v 0;#SY;0);(f,"g";v 1;-1;0);(f,"sz";v 2;-1;0);(f,"px";v 3;-1;0);(f,"w";v 4;-1;0))};
 > `wcq ("db/sym";SY;-1;0);
 > D:$2022.03.01+!6
-> wt[D 0;gen[0;7]];wt[D 1;gen[1;0]];wt[D 2;(5#`e;5#0N;100+!5;5#0n)];wt[D 3;gen[3;9]];wt[D 4;gen[4;4]];wt[D 5;gen[5;6]];
+> wt[D 0;gen[0;7]];wt[D 1;gen[1;0]];wt[D 2;(5#`e;5#0N;100+!5;5#0n;5#1e300)];wt[D 3;gen[3;9]];wt[D 4;gen[4;4]];wt[D 5;gen[5;6]];
 > \l db
 > (#t;(0!t)`sz)
 (31
@@ -23,17 +23,26 @@
 > A,:("select mx:max sz by s,date from t where sz>5";"select sum px by g,h:sz-g from t where s in `a`c";"select sum sz,avg px by s,g from t where sz>500")
 > A,:("select avg px,min g by s from t where date>2022.03.02,sz<20";"select n:count i by g from t where (sz>3)&px<3";"select l:last px,f:first g by s from t where ~^sz")
 > A,:("select max px-sz,min px+0.5 by g,s from t where sz>4";"select count i,sum g from t where sz>200";"select sum sz by s from t where date=2022.03.03,sz<50")
+-- (float sums of values whose sums round: each partition's rests make the sums exact; variances
+-- and deviations from the groups' averages over all partitions, as over the table read whole)
+> A,:("select sum w,avg w,a:avg w*px by s,g from t where sz<20";"select sum w,avg w%3,n:count w from t where ~^g";"select sum w by date,g from t where w>0.3")
+> A,:("select var w,dev w,svar w,sdev w by s from t where sz<30";"select var sz,dev px,sv:svar w*px,sd:sdev sz by g,s from t where px>0.5";"select var w,svar sz from t where s in `a`b")
+> A,:("select var w,sum w by s,date from t where sz<15";"select dev w by b:sz>10 from t where w<1e100";"select var w,sdev w by s from t where sz<0N";"select sum w,avg w by g from t where sz>5")
 -- every aggregation partition by partition (Q.PGN -1: a by of other columns over few rows too)
 > Q.PGN:-1;a:rn'A;NJ
 0
 > Q.PGN:33554432;d:rn'A;Q.PFP:0;b:rn'A;Q.PFP:1;
 > t0:t;t:0!t;c:rn'A;t:t0;
 > (a~'c;b~'c;d~'c)
-(1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
- 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
- 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1)
+(1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1)
+-- (without the rests, Q.PXS 0, float sums over partitions round in the last bits)
+> Q.PGN:-1;Q.PXS:0;e:rn'A;Q.PXS:1;Q.PGN:33554432;&~e~'c
+19 25
+
 > #'a
-14 10 5 6 12 1 10 17 9 0 5 4 5 14 1 0
+14 10 5 6 12 1 10 17 9 0 5 4 5 14 1 0 15 1 15 5 12 1 16 2 0 4
 > a 3
 b g | sz a
 ----| ---------
@@ -72,7 +81,7 @@ b g | sz a
 42 5
 > 0!t
 'wsfull
-  t: its columns joined need 30174 bytes; 300 bytes available, address space 300 bytes
+  t: its columns joined need 30518 bytes; 300 bytes available, address space 300 bytes
  {[p;J;cs]$[1<#J;NJ::NJ+1;];Q.pa0[p;J;cs]}
                                  ^
  0!t

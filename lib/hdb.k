@@ -290,11 +290,19 @@ Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),
 Q.pnum:{[p;j;a]x:?{x 1}'(.a)@&{(**x)in`avg,Q.PMO}'.a;$[#x;&/(Q.pet[p;j]'x)in`I`F;1]}
 Q.PNN:`p "~^a"
 Q.pf4:{[p;J;c;b;a;K]$[|/{(**x)in Q.PMO}'.a;Q.pm1[p;J;c;b;a;K];Q.pf5[p;J;c;b;a;K]]}
+/ (the arguments that are no columns are each partition's hidden columns H, evaluated over its
+/ rows before the select, so the aggregates stay aggregates of columns; so are the flags of the
+/ values of the avg arguments that are not null, named as their counts)
 Q.pf5:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
- N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
- a1:((o w),N[1],N 2)!((.a)w),({(,`sum;x)}'x v),{(,`sum;(Q.PNN 0;(Q.PNN[1]0;x)))}'x v
+ Q.pf8[p;J;c;b;K;(o;f;x;v;(*h;h@1+2*!#v;h@2+2*!#v);&~f=`avg)]}
+Q.pf8:{[p;J;c;b;K;A]o:A 0;f:A 1;x:A 2;v:A 3;N:A 4;w:A 5;Y:Q.pfh[K 1;x;N 2;v]
+ a1:((o w),N[1],N 2)!({[f;x](,f;,x)}'[f w;Y[0]w]),({(,`sum;,x)}'Y[0]v),{(,`sum;,x)}'N 2
  a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
- Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1;(o@w@&f[w]=`sum),N 1)]}
+ Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1;(o@w@&f[w]=`sum),N 1;Y 1)]}
+/ (the columns the aggregates' arguments x name, or hidden ones; the hidden columns' trees,
+/ the counts n of the avg arguments v among them)
+Q.pfh:{[cs;x;n;v]nc:{[cs;x]~$[`S~@x;$[1=#x;(*x)in cs,`i;0];0]}[cs]'x;xh:`$"hdb.x",/:$!#x;an:{[n;h;x]$[n;h;*x]}'[nc;xh;x]
+ (an;((xh@&nc)!x@&nc),n!{(Q.PNN 0;(Q.PNN[1]0;x))}'x v)}
 / Variances and deviations (the words whose partial states combine as moments, Q.PMO) take two
 / rounds over the partitions, as over the table read whole: the groups' averages of their
 / values (the select with avg in their place), then each partition's sums of the squares of
@@ -322,7 +330,8 @@ Q.pm4:{[G;j]p:G 0;B:G 2;h:G 4;`mfl 0;T:QS.sel[Q.ptab[p;j;G 3];G 1;0b;$[`m~@B 1;B
  v:T h 0;q:{x*x}'v-T h 1;Z:(h 2)!q;Z,:(h 3)!{~^x}'q;Z,:(h 4)!{~^x}'v;Z,:(h 5)!{(^x)&~^y}'[q;v]
  T:+(+T),Z;r:QS.sel[T;();G 7;G 5];r:$[G 8;unkey r;r];(#T;$[Q.PXS;Q.pmx[T;r;G 7;h 2];r])}
 / r with the rests of its float sums of squares F (the other sums 0 in their rows)
-Q.pmx:{[T;r;bk;F]kn:$[`m~@bk;!bk;0#`];E:Q.pxr[+(kn,F)!(+T)kn,F;bk;F;+(kn,F)!(+r)kn,F;()]
+Q.pmx:{[T;r;bk;F]kn:$[`m~@bk;!bk;0#`];k:$[0=#kn;(#T)#0;1=#kn;T@*kn;[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();*g]]]
+ E:$[()~k;();Q.pxk[T;kn;F;k]]
  $[()~E;r;r,+(!+r)!{[E;n;c]$[c in !+E;(+E)c;n#0]}[E;#E]'!+r]}
 Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:s%n;$[f~`dev;%r;r]];[r:@[s%-1+c;&0=c;:;0n];$[f~`sdev;%r;r]]]}'[fm;sq;nq;nv]
  $[kb;(!R)!+@[+.R;om;:;y];+@[+R;om;:;y]]}
@@ -333,8 +342,8 @@ Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
- g:{[p;c;B;cs;S;j]`mfl 0;t:Q.ptab[p;j;cs];r:QS.sel[t;c;B 1;S 5];r:$[`m~@B 1;unkey r;r];F:Q.pfs[S;r]
-  E:$[#F;Q.pxe[t;c;B 1;S 5;F;r];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
+ g:{[p;c;B;cs;S;j]`mfl 0;t:Q.ptab[p;j;cs];t:$[#S 7;+(+t),+QS.sel[t;();0b;S 7];t];r:QS.sel[t;c;B 1;S 5];r:$[`m~@B 1;unkey r;r];F:Q.pfs[S;r]
+  E:$[#F;Q.pxe[t;c;B 1;S 5;F];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
   (k r;$[()~E;E;k E])}[p;c;B;cs;S]
  q:g'J;E:{x 1}'q;E:E@&{$[()~x;0;0<#x]}'E;q:*:'q;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
  q:$[|/k;,/q@&k;*q];R:Q.pf2[q;b;S 0;S 1;N 1;N 2;S 3];$[#E;Q.pf6[R;q;$[1=#E;*E;,/E];b;S;Q.pfs[S;q]];R]}
@@ -345,14 +354,20 @@ Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
 Q.PXS:1
 / the sums of S whose values in the partial results r are floats
 Q.pfs:{[S;r]$[Q.PXS;[n:S 6;n@&{`F~@x}'(+r)n];0#`]}
-/ the rests of the float sums F of partition table t (where c, by b) whose results are r
-Q.pxe:{[t;c;b;a;F;r]kn:$[`m~@b;!b;0#`];T:QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{x 1}'a F]
- Q.pxr[T;$[`m~@b;kn!,'kn;0b];F;+(kn,F)!(+r)kn,F;()]}
-/ (A the rows and the negated sums so far, S the latest sums by bk, E the rests found; a sum
-/ that is not finite has none; at most 8 rounds)
-Q.pxr:{[A;bk;F;S;E]D:+S;D[F]:{-@[x;&^x-x;:;0.0]}'D F;A:A,+D;R:QS.sel[A;();bk;F!{(,`sum;,x)}'F]
- D:+$[`m~@bk;unkey R;R];D[F]:{@[x;&^x-x;:;0.0]}'D F;R:+D
- $[(8<#E)|&/{&/0=x}'D F;$[0=#E;();1=#E;*E;,/E];Q.pxr[A;bk;F;R;E,,R]]}
+/ the rests of the float sums F of partition table t (where c, by b): its rows kept, the keys
+/ as one code per row (gagg's key, or gkey's codes of several), each column's rests
+Q.pxe:{[t;c;b;a;F]kn:$[`m~@b;!b;0#`];T:QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{x 1}'a F]
+ k:$[0=#kn;(#T)#0;1=#kn;T@*kn;[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();*g]]];$[()~k;();Q.pxk[T;kn;F;k]]}
+/ (a table of the keys and rests: for the rests of column F i, 0.0 in the other columns)
+Q.pxk:{[T;kn;F;k]E:{[T;k;v]Q.pxv[k;T v]}[T;k]'F;$[|/()~/:E;();[z:&/{0=#*x}'E;$[z;();Q.pxt[T;kn;F;E]]]]}
+Q.pxt:{[T;kn;F;E]r:{[T;kn;F;i;e]+(kn!{[T;I;x](T x)I}[T;e 0]'kn),F!{[n;i;j;v]$[i=j;v;n#0.0]}[#e 0;i;;e 1]'!#F}[T;kn;F]'[!#F;E]
+ r:r@&0<#:'r;$[1=#r;*r;,/r]}
+/ the rests of the sums of v by the codes k: rounds of the sums of the values with the negated
+/ sums so far (a sum that is not finite has none), while any is not 0, at most 8; (rows; rests)
+Q.pxv:{[k;v]r:`gagg (`sum;k;v);$[()~r;();Q.pxw[k,r 0;v,Q.pxn r 1;r 0;r 2;!0;0#0.0;8]]}
+Q.pxn:{-@[x;&^x-x;:;0.0]}
+Q.pxw:{[k;v;g;f;I;R;n]r:`gagg (`sum;k;v);s:@[r 1;&^(r 1)-r 1;:;0.0];z:&~0=s;I,:f z;R,:s z
+ $[(0=#z)|n=0;(I;R);Q.pxw[k,g;v,-s;g;f;I;R;n-1]]}
 / the combined results R with their float sums F (and averages of float sums) summed again
 / over the partitions' sums Z and rests E
 Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&N[1]in F

@@ -329,10 +329,9 @@ Q.pm4:{[G;j]p:G 0;B:G 2;h:G 4;`mfl 0;T:QS.sel[Q.ptab[p;j;G 3];G 1;0b;$[`m~@B 1;B
  T:$[#*B;+(B[0]!(#B 0)#,(#T)#p[`v]j),+T;T];T:$[G 8;T lj G 6;+(+T),(!G 6)!{[n;y]n#y}[#T]'.G 6]
  v:T h 0;q:{x*x}'v-T h 1;Z:(h 2)!q;Z,:(h 3)!{~^x}'q;Z,:(h 4)!{~^x}'v;Z,:(h 5)!{(^x)&~^y}'[q;v]
  T:+(+T),Z;r:QS.sel[T;();G 7;G 5];r:$[G 8;unkey r;r];(#T;$[Q.PXS;Q.pmx[T;r;G 7;h 2];r])}
-/ r with the rests of its float sums of squares F (the other sums 0 in their rows)
-Q.pmx:{[T;r;bk;F]kn:$[`m~@bk;!bk;0#`];k:$[0=#kn;(#T)#0;1=#kn;T@*kn;[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();*g]]]
- E:$[()~k;();Q.pxk[T;kn;F;k]]
- $[()~E;r;r,+(!+r)!{[E;n;c]$[c in !+E;(+E)c;n#0]}[E;#E]'!+r]}
+/ r with its float sums of squares F as the terms of their exact sums (xsr): 0.0 in r's rows,
+/ the other sums 0 in the terms' rows
+Q.pmx:{[T;r;bk;F]E:Q.pxc[T;$[`m~@bk;!bk;0#`];F];$[()~E;r;[D:+r;D[F]:{(#x)#0.0}'D F;(+D),+(!+r)!{[E;n;c]$[c in !+E;(+E)c;n#0]}[E;#E]'!+r]]}
 Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:s%n;$[f~`dev;%r;r]];[r:@[s%-1+c;&0=c;:;0n];$[f~`sdev;%r;r]]]}'[fm;sq;nq;nv]
  $[kb;(!R)!+@[+.R;om;:;y];+@[+R;om;:;y]]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
@@ -342,36 +341,34 @@ Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
- g:{[p;c;B;cs;S;j]`mfl 0;t:Q.ptab[p;j;cs];t:$[#S 7;+(+t),+QS.sel[t;();0b;S 7];t];r:QS.sel[t;c;B 1;S 5];r:$[`m~@B 1;unkey r;r];F:Q.pfs[S;r]
-  E:$[#F;Q.pxe[t;c;B 1;S 5;F];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
+ g:{[p;c;B;cs;S;j]`mfl 0;t:Q.ptab[p;j;cs];t:$[#S 7;+(+t),+QS.sel[t;();0b;S 7];t];F:Q.pft[S;t];t:$[#F;QS.sel[t;c;0b;()];t]
+  r:QS.sel[t;$[#F;();c];B 1;S 5];r:$[`m~@B 1;unkey r;r]
+  E:$[#F;Q.pxe[t;();B 1;S 5;F];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
   (k r;$[()~E;E;k E])}[p;c;B;cs;S]
  q:g'J;E:{x 1}'q;E:E@&{$[()~x;0;0<#x]}'E;q:*:'q;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
  q:$[|/k;,/q@&k;*q];R:Q.pf2[q;b;S 0;S 1;N 1;N 2;S 3];$[#E;Q.pf6[R;q;$[1=#E;*E;,/E];b;S;Q.pfs[S;q]];R]}
-/ Exact float sums: each partition's float sums come with their rests, rows of the keys and
-/ values that add up exactly, with the sums, to each group's sum of the partition (Q.pxr); the
-/ sums combined over the partitions' sums and rests are then exactly rounded, as over the
-/ table read whole. Q.PXS 0 leaves the rests out (the sums then within their rounding).
+/ Exact float sums: each partition's float sums come with the terms of their exact sums (xsr),
+/ rows of the keys and terms that add up exactly to each group's sum of the partition; the
+/ sums combined over the partitions' terms are then exactly rounded, as over the table read
+/ whole. Q.PXS 0 combines the partitions' rounded sums instead (within their rounding).
 Q.PXS:1
-/ the sums of S whose values in the partial results r are floats
+/ the sums of S whose values in the partial results r are floats; whose columns in the
+/ partition's table t are (its rows kept are then selected once, for the sums and their terms)
 Q.pfs:{[S;r]$[Q.PXS;[n:S 6;n@&{`F~@x}'(+r)n];0#`]}
-/ the rests of the float sums F of partition table t (where c, by b): its rows kept, the keys
-/ as one code per row (gagg's key, or gkey's codes of several), each column's rests
-Q.pxe:{[t;c;b;a;F]kn:$[`m~@b;!b;0#`];T:QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{x 1}'a F]
- k:$[0=#kn;(#T)#0;1=#kn;T@*kn;[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();*g]]];$[()~k;();Q.pxk[T;kn;F;k]]}
-/ (a table of the keys and rests: for the rests of column F i, 0.0 in the other columns)
-Q.pxk:{[T;kn;F;k]E:{[T;k;v]Q.pxv[k;T v]}[T;k]'F;$[|/()~/:E;();[z:&/{0=#*x}'E;$[z;();Q.pxt[T;kn;F;E]]]]}
-Q.pxt:{[T;kn;F;E]r:{[T;kn;F;i;e]+(kn!{[T;I;x](T x)I}[T;e 0]'kn),F!{[n;i;j;v]$[i=j;v;n#0.0]}[#e 0;i;;e 1]'!#F}[T;kn;F]'[!#F;E]
- r:r@&0<#:'r;$[1=#r;*r;,/r]}
-/ the rests of the sums of v by the codes k: rounds of the sums of the values with the negated
-/ sums so far (a sum that is not finite has none), while any is not 0, at most 8; (rows; rests)
-Q.pxv:{[k;v]r:`gagg (`sum;k;v);$[()~r;();Q.pxw[k,r 0;v,Q.pxn r 1;r 0;r 2;!0;0#0.0;8]]}
-Q.pxn:{-@[x;&^x-x;:;0.0]}
-Q.pxw:{[k;v;g;f;I;R;n]r:`gagg (`sum;k;v);s:@[r 1;&^(r 1)-r 1;:;0.0];z:&~0=s;I,:f z;R,:s z
- $[(0=#z)|n=0;(I;R);Q.pxw[k,g;v,-s;g;f;I;R;n-1]]}
+Q.pft:{[S;t]$[Q.PXS;[n:S 6;n@&{[t;a;x]`F~@t@*(a x)1}[t;S 5]'n];0#`]}
+/ the terms of the float sums F of partition table t (where c, by b) over its rows kept
+Q.pxe:{[t;c;b;a;F]kn:$[`m~@b;!b;0#`];Q.pxc[QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{x 1}'a F];kn;F]}
+/ a table of the keys kn and the terms (xsr) of the exact sums of each column of F of T by
+/ those keys (0.0 in the other columns of F), () for none: the rows sorted by one code per
+/ key (its distinct values' index, gkey's codes of several) and the keys' values by code kv
+Q.pxc:{[T;kn;F]K:Q.pxq[T;kn];$[()~K;();[k:K 0;i:<k;Q.pxt[T;kn;F;K 1;{[T;k;i;v]`xsr (k i;(T v)i)}[T;k;i]'F]]]}
+Q.pxq:{[T;kn]$[0=#kn;((#T)#0;(0#`)!());1=#kn;[x:T@*kn;u:?x;(u?x;kn!,u)];[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();(g 0;kn!{[T;f;x](T x)f}[T;g 2]'kn)]]]}
+Q.pxt:{[T;kn;F;kv;E]r:{[kn;F;kv;i;e]+((!kv)!{[c;x]x c}[e 0]'.kv),F!{[n;i;j;v]$[i=j;v;n#0.0]}[#e 0;i;;e 1]'!#F}[kn;F;kv]'[!#F;E]
+ r:r@&0<#:'r;$[0=#r;();1=#r;*r;,/r]}
 / the combined results R with their float sums F (and averages of float sums) summed again
 / over the partitions' sums Z and rests E
 Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&N[1]in F
- X:(+(kn,F,C)!(+Z)kn,F,C),+(kn,F,C)!((+E)kn,F),{[n;y]n#0}[#E]'C
+ X:(+(kn,F,C)!((+Z)kn),((#F)#,(#Z)#0.0),(+Z)C),+(kn,F,C)!((+E)kn,F),{[n;y]n#0}[#E]'C
  X:QS.sel[X;();$[kb;kn!,'kn;0b];(F,C)!{(,`sum;,x)}'F,C];$[$[kb;~(!R)~!X;0];R;Q.pf7[R;kb;+$[kb;.X;X];o;f;v;N;F]]}
 Q.pf7:{[R;kb;X;o;f;v;N;F]D:+$[kb;.R;R];w:o@&(f=`sum)&o in F;D[w]:X w;u:&N[1]in F
  D[o v u]:{[X;s;c]X[s]%X c}[X]'[N[1]u;N[2]u];$[kb;(!R)!+D;+D]}

@@ -38,6 +38,17 @@
 // (before it read every partition: killed for memory past 20 GB); all partitions, medians
 // (before): sum sz by date 269 ms (618), by s 830 ms (1,960), sum sz, avg px by s 6.5 s (7.4,
 // reading from disk), count i, avg px 702 ms; 177 MB resident after (326).
+// Each query's line also gives its peak resident memory (VmHWM, reset before the query). Then
+// (20 x 1M, KORVI_HDB_WHOLE=0, one query a run, load 20-60, before -> after, all cores; one
+// thread): select from trade where s=`s7 (already per partition) peak 511 -> 75 MB as the
+// partitions' files are unmapped between partitions, 125 -> 118 ms; 108 -> 106 ms. By two
+// columns with a where went the joined way before (count i and a by of an expression did not
+// take the per-partition way); by default they still do while their columns take at most a
+// quarter of the memory available (the same times), else per partition (Q.PGN -1 here): sum
+// px, count i by s,sz where px<10 (100k groups) 220-490 ms, peak 1,395 MB -> 1,194 ms, 391 MB
+// (the terms of the exact float sums; Q.PXS 0: 667 ms, 266 MB); 598 ms, 1,364 MB -> 1,032 ms,
+// 331 MB (836 ms, 184 MB); sum sz, avg px by s, b:sz>500 where px>50 168-367 ms, 1,438 MB ->
+// 511 ms, 86 MB (351 ms, 84 MB); 437 ms, 1,438 MB -> 789 ms, 86 MB (513 ms, 83 MB).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -265,11 +265,12 @@ Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]`mfl 0;QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns
-/ and whose aggregates combine across partitions (the table of aggregates' rows naming ppart)
-/ of a column: each partition's partial results (avg of an int or float column as a sum and a
-/ count of the values that are not null, and the count of rows kept), then the same select by
-/ the keys over them, each partial combined by its word in Q.PAG (avg: the sum of the sums over
-/ the sum of the counts); else Q.PD
+/ or row-by-row functions of them and whose aggregates combine across partitions (the table of
+/ aggregates' rows naming ppart) of a column or a row-by-row function of columns: each
+/ partition's partial results (avg of int or float values as a sum and a count of the values
+/ that are not null, and the count of rows kept), then the same select by the keys over them,
+/ each partial combined by its word in Q.PAG (avg: the sum of the sums over the sum of the
+/ counts; the moments' words in two rounds, Q.pm1); else Q.PD
 Q.PAG:{w:QS.AN@&{`ppart in x}'QS.AGL`engines;w!QS.ar[;`comb]'w}0
 / Q.PFP 0 turns the per-partition way off (the general way gives the same value)
 Q.PFP:1

@@ -92,3 +92,27 @@ b g | sz a
 1
 > (~0W=*`mav 0;2=#`mav 0)
 1 1
+
+-- xsr: per run of equal codes the terms of its exact sum (NaN skipped, an infinite sum its one
+-- term), adding up exactly to it, so the sums of all the terms of a code are its exact sum
+> `xsr (0 0 0 1 1;1e16 1.0 1.0 0.1 0.2)
+(0 1 1
+ 1.0000000000000002e16 0.30000000000000004 -2.7755575615628914e-17)
+> `xsr (0 1 1 2;0n 0w 1.0 -0.0)
+(,1
+ ,0w)
+> `xsr (!0;0#0.0)
+(!0
+ 0#0n)
+> v:0.1*!1000;e:`xsr ((#v)#5;v);(?e 0;(sum e 1)~sum v;1<#e 1)
+(,5
+ 1
+ 1)
+> `xsr (0 1;1.5)
+'type
+ `xsr (0 1;1.5)
+      ^
+> `xsr (0 1 2;1.5 2.5)
+'length
+ `xsr (0 1 2;1.5 2.5)
+      ^

@@ -38,6 +38,17 @@
 // (before it read every partition: killed for memory past 20 GB); all partitions, medians
 // (before): sum sz by date 269 ms (618), by s 830 ms (1,960), sum sz, avg px by s 6.5 s (7.4,
 // reading from disk), count i, avg px 702 ms; 177 MB resident after (326).
+// Each query's line also gives its peak resident memory (VmHWM, reset before the query). Then
+// (20 x 1M, KORVI_HDB_WHOLE=0, one query a run, load 20-60, before -> after, all cores; one
+// thread): select from trade where s=`s7 (already per partition) peak 511 -> 75 MB as the
+// partitions' files are unmapped between partitions, 125 -> 118 ms; 108 -> 106 ms. By two
+// columns with a where went the joined way before (count i and a by of an expression did not
+// take the per-partition way); by default they still do while their columns take at most a
+// quarter of the memory available (the same times), else per partition (Q.PGN -1 here): sum
+// px, count i by s,sz where px<10 (100k groups) 220-490 ms, peak 1,395 MB -> 1,194 ms, 391 MB
+// (the terms of the exact float sums; Q.PXS 0: 667 ms, 266 MB); 598 ms, 1,364 MB -> 1,032 ms,
+// 331 MB (836 ms, 184 MB); sum sz, avg px by s, b:sz>500 where px>50 168-367 ms, 1,438 MB ->
+// 511 ms, 86 MB (351 ms, 84 MB); 437 ms, 1,438 MB -> 789 ms, 86 MB (513 ms, 83 MB).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,16 +71,22 @@ static bool holds(const std::string& src) {
   return ok && v == 1;
 }
 
-// resident memory of this process in MB
-static double rss_mb() {
+// resident memory of this process in MB (VmHWM: its peak since peak_reset)
+static double status_mb(const char* field) {
   FILE* f = fopen("/proc/self/status", "r");
   if (!f) return -1;
   char line[256];
   double kb = -1;
+  size_t n = strlen(field);
   while (fgets(line, sizeof line, f))
-    if (!strncmp(line, "VmRSS:", 6)) kb = atof(line + 6);
+    if (!strncmp(line, field, n)) kb = atof(line + n);
   fclose(f);
   return kb / 1024;
+}
+static double rss_mb() { return status_mb("VmRSS:"); }
+static void peak_reset() {
+  FILE* f = fopen("/proc/self/clear_refs", "w");
+  if (f) fputs("5", f), fclose(f);
 }
 
 // r1 and r2 the same answer: the same keys, floats within their sums' rounding
@@ -173,12 +190,13 @@ int main() {
       }
     }
     for (const std::string& q : qa) {
-      double tfirst = now();
+      peak_reset();
+      double r0q = rss_mb(), tfirst = now();
       run(q);
       tfirst = (now() - tfirst) * 1e3;
       double mn, md = med_of([&] { run(q); }, REPS, &mn);
-      printf("%-56s on disk %9.2f ms (first run %.2f ms; fastest %.2f; %.0f MB resident)\n",
-             q.c_str(), md, tfirst, mn, rss_mb());
+      printf("%-56s on disk %9.2f ms (first run %.2f ms; fastest %.2f; %.0f MB resident, peak %.0f MB from %.0f)\n",
+             q.c_str(), md, tfirst, mn, rss_mb(), status_mb("VmHWM:"), r0q);
     }
     printf("resident after the queries: %.1f MB\n", rss_mb());
     return system(rmdir.c_str()) == 0 ? 0 : 1;

@@ -113,7 +113,21 @@ Q.pcol:{[p;j;c]$[c~p`k;(p[`r]j)#p[`v]j;[i:p[`c]?c;n:p[`d][j]i;f:p[`f][j]i;Q.drd 
 / the table of the columns cs of partition j; of partitions J joined in their order (no
 / partition: the columns' empty values)
 Q.ptab:{[p;j;cs]+cs!Q.pcol[p;j]'cs}
-Q.pall:{[p;J;cs]$[#J;+cs!{[p;J;c],/Q.pcol[p;;c]'J}[p;J]'cs;0#Q.ptab[p;0;cs]]}
+Q.pall:{[p;J;cs]$[#J;$[(2>#J)|Q.pws[p;J;cs;1];+cs!{[p;J;c],/Q.pcol[p;;c]'J}[p;J]'cs;Q.pwf[p;J;cs]];0#Q.ptab[p;0;cs]]}
+/ Joining partitions fails with 'wsfull before it reads a column (one partition's columns are
+/ mapped, not copied) when the joined columns would need more
+/ memory than the machine has available, or more address space than the process has left
+/ (the columns joined so far and one column's files mapped beside its copy): their bytes are
+/ those of their files (8 a row for the partition column). Q.PWS, when not null, is the bytes
+/ available instead of what `mav tells (memory; address space left, 0W for no limit).
+Q.PWS:0N
+Q.pjb:{[p;J;c]$[c~p`k;8*+/p[`r]J;[i:p[`c]?c;+/{[p;i;j]0|`fsz p[`f][j]i}[p;i]'J]]}
+Q.pav:{$[^Q.PWS;`mav 0;2#Q.PWS]}
+/ whether the columns cs of the partitions J joined fit in 1/k of what is available
+Q.pws:{[p;J;cs;k]b:Q.pjb[p;J]'cs;n:+/b;a:Q.pav[]%k;~(n>a 0)|(n+|/0,b)>a 1}
+/ the 'wsfull of joining them
+Q.pwf:{[p;J;cs]n:+/Q.pjb[p;J]'cs;a:Q.pav[];m:{$[x=0W;"no limit";x<1048576;($x)," bytes";($_x%1048576)," MB"]}
+ `err ("wsfull";($p`.Q.pt),": its columns joined need ",(m n),"; ",(m a 0)," available, address space ",m a 1)}
 / the whole table (0!, unkey) and its first rows (display)
 Q.pread:{Q.pall[x;!#x`v;Q.pcols x]}
 Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
@@ -159,21 +173,29 @@ Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~^Q.pd
 / why engine e does not take the type of aggregate w's column (seen in the first partition)
 Q.pty:{[p;J;w;e]l:QS.tl Q.pcol[p;*J;*w 1];$[QS.ek[**w;e;,l];"";($**w)," ",($*w 1),": type ",,l]}
 / why the query's shape keeps it from the per-partition way ("" none)
-Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in u;"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
- ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];0]}[cs]'.b;1];"by not columns"
- ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b];"by other columns over few rows (Q.PGN): joined is faster";""]}
+Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in Q.pqn[c;b;((!a)@&~Q.pci'.a)#a];"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
+ ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/Q.prc[cs]'.b;1];"by not columns or row-by-row functions of them"
+ ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b;u];"by other columns over few rows (Q.PGN): joined is faster";""]}
 / why aggregate w does not take the per-partition way: its word combines across partitions
-/ (Q.PAG), of a column; avg of an int or float column
-Q.ppy:{[p;J;w]cs:Q.pcols p;$[~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&`S~@w 1;"not an aggregate of a column";~(1=#*w)&1=#w 1;"not an aggregate of a column"
- ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again";~(*w 1)in cs;"not of a column"
- ~`avg~**w;"";(@Q.pcol[p;*J;*w 1])in`I`F;"";"avg of a column neither int nor float"]}
+/ (Q.PAG), of a column or a row-by-row function of columns; avg of int or float values
+Q.ppy:{[p;J;w]cs:Q.pcols p;$[Q.pci w;"";~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
+ ~Q.prc[cs;w 1];"not an aggregate of a column or a row-by-row function of columns"
+ ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again"
+ ~(**w)in`avg,Q.PMO;"";Q.pet[p;*J;w 1]in`I`F;"";($**w)," of values neither int nor float"]}
+/ whether tree w is count i (the rows, as in each partition)
+Q.pci:{x~(,`count;,`i)}
+/ whether tree w is a column of cs or a row-by-row function of them
+Q.prc:{[cs;w]$[Q.prow[cs;w];Q.pnc[cs;w];0]}
+/ the type of the values of tree w over partition j (evaluated over none of its rows)
+Q.pet:{[p;j;w]cs:Q.pcs[p;QS.nms w];@*.+QS.sel[0#Q.ptab[p;j;cs];();0b;(,`x)!,w]}
 / A by of other columns than the partition column, over partitions of at most Q.PGN rows in
 / all, goes the general way: joining the mapped columns is a copy at memory speed, and one
 / grouped aggregate over them costs less than one per partition (each paying its own set-up
 / and symbol encoding) and the select combining them. A by of the partition column, and no
-/ by, stay per partition; past Q.PGN rows the partitions are taken one at a time (memory).
+/ by, stay per partition; past Q.PGN rows, or when the columns joined would take more than a
+/ quarter of the memory available (Q.pws), the partitions are taken one at a time (memory).
 Q.PGN:33554432
-Q.pgw:{[p;J;b]$[`m~@b;$[#*Q.pby[p;b];0;Q.PGN>=+/p[`r]J];0]}
+Q.pgw:{[p;J;b;u]$[`m~@b;$[#*Q.pby[p;b];0;Q.PGN<+/p[`r]J;0;Q.pws[p;J;Q.pcs[p;u];4]];0]}
 / the names a query's trees refer to
 Q.pqn:{[c;b;a]?,/QS.nms'c,$[`m~@b;.b;()],$[`m~@a;.a;()~a;();,a]}
 / the indexes of the partitions the conditions c on the partition column keep
@@ -239,15 +261,16 @@ Q.PRS:1
 Q.prok:{[p;J;c;b;a]cs:Q.pcols p;ok:Q.PRS&(1<#J)&(0b~b)&0<#c;ok:$[ok;&/Q.prow[cs]'c;0]
  $[ok;$[()~a;1;`m~@a;&/{[cs;w]Q.prow[cs;w]&Q.pnc[cs;w]}[cs]'.a;0];0]}
 / (joined one by one: a raze of tables that kept no rows would lose their columns)
-Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(*r){x,y}/1_r}
+Q.prsel:{[p;J;c;a;cs]r:{[p;c;a;cs;j]`mfl 0;QS.sel[Q.ptab[p;j;cs];c;0b;a]}[p;c;a;cs]'J;(*r){x,y}/1_r}
 / the decline of the per-partition way
 Q.PD:(`hdb;`decline)
 / the per-partition way, for a select whose conditions act row by row, whose by names columns
-/ and whose aggregates combine across partitions (the table of aggregates' rows naming ppart)
-/ of a column: each partition's partial results (avg of an int or float column as a sum and a
-/ count of the values that are not null, and the count of rows kept), then the same select by
-/ the keys over them, each partial combined by its word in Q.PAG (avg: the sum of the sums over
-/ the sum of the counts); else Q.PD
+/ or row-by-row functions of them and whose aggregates combine across partitions (the table of
+/ aggregates' rows naming ppart) of a column or a row-by-row function of columns: each
+/ partition's partial results (avg of int or float values as a sum and a count of the values
+/ that are not null, and the count of rows kept), then the same select by the keys over them,
+/ each partial combined by its word in Q.PAG (avg: the sum of the sums over the sum of the
+/ counts; the moments' words in two rounds, Q.pm1); else Q.PD
 Q.PAG:{w:QS.AN@&{`ppart in x}'QS.AGL`engines;w!QS.ar[;`comb]'w}0
 / Q.PFP 0 turns the per-partition way off (the general way gives the same value)
 Q.PFP:1
@@ -260,26 +283,96 @@ Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
 / A by key that is the partition column is one value per partition: each partition's results
 / get it as a column instead of being grouped by it (B: those keys; the by without them).
 / Hidden names N: the rows kept (counted on the column c0, when no by is left: a partition
-/ that keeps no row then gives a row of its own), the sums and the counts of the avg columns x v
+/ that keeps no row then gives a row of its own), the sums and the counts of the values that
+/ are not null of the avg arguments x v (columns or row-by-row functions of them)
 Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
  $[Q.pnum[p;*J;a];Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)];Q.PD]}
-/ whether the columns of the avg aggregates are int or float (seen in partition j)
-Q.pnum:{[p;j;a]x:?{*x 1}'(.a)@&{`avg~**x}'.a;$[#x;&/{(@x)in`I`F}'Q.pcol[p;j]'x;1]}
-Q.pf4:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{*x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
- N:(*h;h@1+2*!#v;h@2+2*!#v);w:&~f=`avg
- a1:((o w),N[1],N 2)!((.a)w),({(,`sum;,x)}'x v),{(,`sum;,x)}'N 2
+/ whether the values of the avg aggregates are int or float (seen in partition j)
+Q.pnum:{[p;j;a]x:?{x 1}'(.a)@&{(**x)in`avg,Q.PMO}'.a;$[#x;&/(Q.pet[p;j]'x)in`I`F;1]}
+Q.PNN:`p "~^a"
+Q.pf4:{[p;J;c;b;a;K]$[|/{(**x)in Q.PMO}'.a;Q.pm1[p;J;c;b;a;K];Q.pf5[p;J;c;b;a;K]]}
+/ (the arguments that are no columns are each partition's hidden columns H, evaluated over its
+/ rows before the select, so the aggregates stay aggregates of columns; so are the flags of the
+/ values of the avg arguments that are not null, named as their counts)
+Q.pf5:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+ Q.pf8[p;J;c;b;K;(o;f;x;v;(*h;h@1+2*!#v;h@2+2*!#v);&~f=`avg)]}
+Q.pf8:{[p;J;c;b;K;A]o:A 0;f:A 1;x:A 2;v:A 3;N:A 4;w:A 5;Y:Q.pfh[K 1;x;N 2;v]
+ a1:((o w),N[1],N 2)!({[f;x](,f;,x)}'[f w;Y[0]w]),({(,`sum;,x)}'Y[0]v),{(,`sum;,x)}'N 2
  a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
- Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1)]}
+ Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1;(o@w@&f[w]=`sum),N 1;Y 1)]}
+/ (the columns the aggregates' arguments x name, or hidden ones; the hidden columns' trees,
+/ the counts n of the avg arguments v among them)
+Q.pfh:{[cs;x;n;v]nc:{[cs;x]~$[`S~@x;$[1=#x;(*x)in cs,`i;0];0]}[cs]'x;xh:`$"hdb.x",/:$!#x;an:{[n;h;x]$[n;h;*x]}'[nc;xh;x]
+ (an;((xh@&nc)!x@&nc),n!{(Q.PNN 0;(Q.PNN[1]0;x))}'x v)}
+/ Variances and deviations (the words whose partial states combine as moments, Q.PMO) take two
+/ rounds over the partitions, as over the table read whole: the groups' averages of their
+/ values (the select with avg in their place), then each partition's sums of the squares of
+/ the deviations of its rows from their groups' averages (hidden columns: the values v and the
+/ averages m of each), the counts of those squares and of the values that are not null, and of
+/ the squares that are null where the value is not (a deviation from an infinite average),
+/ which sends the query the general way as it does the table read whole. var and dev: the sum
+/ of the squares over their count; svar and sdev over one less than the values (0n for none).
+Q.PMO:{w:QS.AN@&`moments=QS.AGL`comb;w@&(w in !Q.PAG)&1=QS.ar[;`nargs]'w}0
+Q.pm1:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;m:&f in Q.PMO;x:{x 1}'(.a)m;a1:a;a1[o m]:{(,`avg;x)}'x
+ R:Q.pf5[p;J;c;b;a1;K];$[Q.PD~R;Q.PD;Q.pm2[p;J;c;b;K;R;(o m;f m;x)]]}
+/ (E: the columns of these words, their words and values; hidden names h: the values, their
+/ groups' averages, the squares of the deviations, their counts, the counts of the values and
+/ the squares that are null where the value is not)
+Q.pm2:{[p;J;c;b;K;R;E]kb:`m~@b;h:{[y;n]`$("hdb.",y),/:n}[;$!#*E]'("v";"m";"q";"n";"c";"z");ag:(,/2_h)!{(,`sum;,x)}',/2_h
+ M:$[kb;(!R)!+h[1]!(+.R)E 0;h[1]!*:'(+R)E 0]
+ Q.pm5[(p;c;K 0;K 1;h;ag;M;$[kb;(!b)!,'!b;0b];kb;E 2);R;E;J]}
+/ the partitions' sums combined: the general way (Q.PD) when a square is null where its value
+/ is not, else the words' values in R's columns
+Q.pm5:{[G;R;E;J]h:G 4;kb:G 8;P:Q.pm4[G]'J;k:0<*:'P;P:{x 1}'P;S:QS.sel[$[|/k;,/P@&k;*P];();G 7;G 5];D:+$[kb;.S;S]
+ $[0<+/,/D h 5;Q.PD;$[kb;~(!R)~!S;0];Q.PD;Q.pm3[R;kb;E 0;E 1;D h 2;D h 3;D h 4]]}
+/ partition j's rows kept, with the keys, the values and their groups' averages, summed by key
+Q.pm4:{[G;j]p:G 0;B:G 2;h:G 4;`mfl 0;T:QS.sel[Q.ptab[p;j;G 3];G 1;0b;$[`m~@B 1;B 1;(0#`)!()],h[0]!G 9]
+ T:$[#*B;+(B[0]!(#B 0)#,(#T)#p[`v]j),+T;T];T:$[G 8;T lj G 6;+(+T),(!G 6)!{[n;y]n#y}[#T]'.G 6]
+ v:T h 0;q:{x*x}'v-T h 1;Z:(h 2)!q;Z,:(h 3)!{~^x}'q;Z,:(h 4)!{~^x}'v;Z,:(h 5)!{(^x)&~^y}'[q;v]
+ T:+(+T),Z;r:QS.sel[T;();G 7;G 5];r:$[G 8;unkey r;r];(#T;$[Q.PXS;Q.pmx[T;r;G 7;h 2];r])}
+/ r with its float sums of squares F as the terms of their exact sums (xsr): 0.0 in r's rows,
+/ the other sums 0 in the terms' rows
+Q.pmx:{[T;r;bk;F]E:Q.pxc[T;$[`m~@bk;!bk;0#`];F];$[()~E;r;[D:+r;D[F]:{(#x)#0.0}'D F;(+D),+(!+r)!{[E;n;c]$[c in !+E;(+E)c;n#0]}[E;#E]'!+r]]}
+Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:s%n;$[f~`dev;%r;r]];[r:@[s%-1+c;&0=c;:;0n];$[f~`sdev;%r;r]]]}'[fm;sq;nq;nv]
+ $[kb;(!R)!+@[+.R;om;:;y];+@[+R;om;:;y]]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
-/ each partition's partial results, those that kept rows combined (the partitions one after
+/ each partition's partial results, those that kept rows combined (none did: the first one's,
+/ the aggregates over no rows; the partitions one after
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
- g:{[p;c;B;cs;S;j]d:cs!Q.pcol[p;j]'cs;d:d,S[4;2]!{~^x}'d S 2;r:QS.sel[+d;c;B 1;S 5]
-  r:$[`m~@B 1;unkey r;r];$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[p;c;B;cs;S]
- q:g'J;q:q@&{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
- $[#q;Q.pf2[,/q;b;S 0;S 1;N 1;N 2;S 3];Q.PD]}
+ g:{[p;c;B;cs;S;j]`mfl 0;t:Q.ptab[p;j;cs];t:$[#S 7;+(+t),+QS.sel[t;();0b;S 7];t];F:Q.pft[S;t];t:$[#F;QS.sel[t;c;0b;()];t]
+  r:QS.sel[t;$[#F;();c];B 1;S 5];r:$[`m~@B 1;unkey r;r]
+  E:$[#F;Q.pxe[t;();B 1;S 5;F];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
+  (k r;$[()~E;E;k E])}[p;c;B;cs;S]
+ q:g'J;E:{x 1}'q;E:E@&{$[()~x;0;0<#x]}'E;q:*:'q;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
+ q:$[|/k;,/q@&k;*q];R:Q.pf2[q;b;S 0;S 1;N 1;N 2;S 3];$[#E;Q.pf6[R;q;$[1=#E;*E;,/E];b;S;Q.pfs[S;q]];R]}
+/ Exact float sums: each partition's float sums come with the terms of their exact sums (xsr),
+/ rows of the keys and terms that add up exactly to each group's sum of the partition; the
+/ sums combined over the partitions' terms are then exactly rounded, as over the table read
+/ whole. Q.PXS 0 combines the partitions' rounded sums instead (within their rounding).
+Q.PXS:1
+/ the sums of S whose values in the partial results r are floats; whose columns in the
+/ partition's table t are (its rows kept are then selected once, for the sums and their terms)
+Q.pfs:{[S;r]$[Q.PXS;[n:S 6;n@&{`F~@x}'(+r)n];0#`]}
+Q.pft:{[S;t]$[Q.PXS;[n:S 6;n@&{[t;a;x]`F~@t@*(a x)1}[t;S 5]'n];0#`]}
+/ the terms of the float sums F of partition table t (where c, by b) over its rows kept
+Q.pxe:{[t;c;b;a;F]kn:$[`m~@b;!b;0#`];Q.pxc[QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{x 1}'a F];kn;F]}
+/ a table of the keys kn and the terms (xsr) of the exact sums of each column of F of T by
+/ those keys (0.0 in the other columns of F), () for none: the rows sorted by one code per
+/ key (its distinct values' index, gkey's codes of several) and the keys' values by code kv
+Q.pxc:{[T;kn;F]K:Q.pxq[T;kn];$[()~K;();[k:K 0;i:<k;Q.pxt[T;kn;F;K 1;{[T;k;i;v]`xsr (k i;(T v)i)}[T;k;i]'F]]]}
+Q.pxq:{[T;kn]$[0=#kn;((#T)#0;(0#`)!());1=#kn;[x:T@*kn;u:?x;(u?x;kn!,u)];[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();(g 0;kn!{[T;f;x](T x)f}[T;g 2]'kn)]]]}
+Q.pxt:{[T;kn;F;kv;E]r:{[kn;F;kv;i;e]+((!kv)!{[c;x]x c}[e 0]'.kv),F!{[n;i;j;v]$[i=j;v;n#0.0]}[#e 0;i;;e 1]'!#F}[kn;F;kv]'[!#F;E]
+ r:r@&0<#:'r;$[0=#r;();1=#r;*r;,/r]}
+/ the combined results R with their float sums F (and averages of float sums) summed again
+/ over the partitions' sums Z and rests E
+Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&N[1]in F
+ X:(+(kn,F,C)!((+Z)kn),((#F)#,(#Z)#0.0),(+Z)C),+(kn,F,C)!((+E)kn,F),{[n;y]n#0}[#E]'C
+ X:QS.sel[X;();$[kb;kn!,'kn;0b];(F,C)!{(,`sum;,x)}'F,C];$[$[kb;~(!R)~!X;0];R;Q.pf7[R;kb;+$[kb;.X;X];o;f;v;N;F]]}
+Q.pf7:{[R;kb;X;o;f;v;N;F]D:+$[kb;.R;R];w:o@&(f=`sum)&o in F;D[w]:X w;u:&N[1]in F
+ D[o v u]:{[X;s;c]X[s]%X c}[X]'[N[1]u;N[2]u];$[kb;(!R)!+D;+D]}
 Q.PV:*`p "a%b"
 Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]
  $[#v;a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn];]

@@ -197,9 +197,9 @@ QS.ek:{[f;e;l]i:QS.AN?f;E:QS.AGL[`engines]i;j:E?e;$[j<#E;[t:QS.AGL[`etypes][i]j;
 / the letters of the columns of form f in d
 QS.fl:{[d;f]c:(),f 1;c:c@&c in !d;QS.tl'd c}
 / the engine of form f by one key (or tuple codes): gtop for sorted groups, the first of gagg,
-/ gmed and gcvm that takes its word over its columns' types; a word no engine takes that the
+/ gmed and gcvm that takes its word over its columns' types; a word none of them takes that the
 / library computes from sums and averages (QS.AW) through gagg; ` when none
-QS.en1:{[d;f]$[`gtop~*f;`gtop;[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$[|/k;*e@&k;((*f)in QS.AW)&0=#QS.ar[*f;`engines];`gagg;`]]]}
+QS.en1:{[d;f]$[`gtop~*f;`gtop;[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$[|/k;*e@&k;((*f)in QS.AW)&~|/e in QS.ar[*f;`engines];`gagg;`]]]}
 / why no engine takes form f ("" when one does)
 QS.ty:{[d;f]$[`~QS.en1[d;f];[c:(),f 1;c:c@&c in !d;($*f)," ",(" "/$c),": type ",QS.fl[d;f]];""]}
 / why tree w of a column is not aggregates the engines take

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 const uint8_t Tw[40] = {0, 6, 6, 0, 3, 4, 5, 6, 6, 3, 5, 5, 5, 6, 5, 5, 5, 6, 6, 6,
                         6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 6, 5, 5, 5, 6};
@@ -63,6 +64,49 @@ void mlimits() {
 uint64_t mroom() { return as_limit < phys_bytes ? as_limit : phys_bytes; }
 
 bool mfits(uint64_t bytes) { return bytes <= mroom(); }
+
+// the first number after the label lab in the text file f (0 when it has none), times mul
+static uint64_t proc_num(const char* f, const char* lab, uint64_t mul) {
+  FILE* h = fopen(f, "re");
+  if (!h) return 0;
+  char line[256];
+  size_t n = strlen(lab);
+  uint64_t v = 0;
+  while (fgets(line, sizeof line, h))
+    if (!strncmp(line, lab, n)) { v = strtoull(line + n, 0, 10) * mul; break; }
+  fclose(h);
+  return v;
+}
+
+// The builtin mfl: the mappings released so far (file columns, large blocks) are unmapped now
+// instead of at the end of the statement, so a loop over files holds one file's pages at a time.
+K mflC(K x) {
+  m0(x);
+  mflush();
+  return NIL;
+}
+
+// The builtin mav: (bytes of memory the machine has available (MemAvailable); bytes of address
+// space the process has left under its limit), each 0W when the system sets no bound.
+K mavC(K x) {
+  m0(x);
+  uint64_t mem = proc_num("/proc/meminfo", "MemAvailable:", 1024);
+  struct rlimit r;
+  uint64_t room = ~0ull;
+  if (!getrlimit(RLIMIT_AS, &r) && r.rlim_cur != RLIM_INFINITY) {
+    long page = sysconf(_SC_PAGESIZE);
+    FILE* h = fopen("/proc/self/statm", "re");
+    unsigned long long pages = 0;
+    if (h && fscanf(h, "%llu", &pages) != 1) pages = 0;
+    if (h) fclose(h);
+    uint64_t used = (uint64_t)pages * (uint64_t)(page > 0 ? page : 4096);
+    room = (uint64_t)r.rlim_cur > used ? (uint64_t)r.rlim_cur - used : 0;
+  }
+  K z = an(2, T_LONG);
+  pJ(z)[0] = mem && mem < (uint64_t)INT64_MAX ? (int64_t)mem : INT64_MAX;
+  pJ(z)[1] = room < (uint64_t)INT64_MAX ? (int64_t)room : INT64_MAX;
+  return z;
+}
 
 static void reg_flush_locked() {
   for (uint32_t i = 0; i < npnd; i++) {

@@ -1,6 +1,7 @@
 // sysbi_num.cpp: the narrowly typed numeric builtins: sumn and prn (null-skipping sum and
 // product of a long vector), hnl (null test), wtn (range mask), ewt (storage letter of a list
-// of vectors), rnd (round half away from zero) and fdv (floor division).
+// of vectors), rnd (round half away from zero), fdv (floor division) and xsr (exact sums as
+// terms).
 #include "runtime/sysbi.h"
 #include "language/apply.h"
 #include "arith/arith.h"
@@ -8,9 +9,11 @@
 #include "arith/simd.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "runtime/xsum.h"
 #include <math.h>
+#include <stdlib.h>
 
-K sumnT(K x); K prnT(K x); K hnlT(K x); K wtnT(K x); K ewtT(K x); K rndT(K x); K fdvC(K x);
+K xsrT(K x); K sumnT(K x); K prnT(K x); K hnlT(K x); K wtnT(K x); K ewtT(K x); K rndT(K x); K fdvC(K x);
 
 static inline bool isvec(K x, int t) { return !isimm(x) && HD(x)->type == t; }
 
@@ -354,4 +357,72 @@ K fdvC(K a) {
   }
   m0(l);
   return r;
+}
+
+// ---- xsr ------------------------------------------------------------------------------------
+// xsr (k; v): k long codes, v floats of as many items. For each run of equal codes, the terms of
+// its exact sum (NaN skipped): its exactly rounded sum, then that of what is left, while
+// something is left (an infinite or NaN sum is its one term; at most 64 terms). The terms of a
+// run add up exactly to the run's sum, so sums of all the terms of a code, in any grouping, are
+// that code's exactly rounded sum. Gives (codes; terms).
+static bool xs_push(int64_t** c, double** t, uint64_t* n, uint64_t* cap, int64_t code, double d) {
+  if (*n == *cap) {
+    uint64_t nc = *cap ? *cap * 2 : 256;
+    int64_t* c2 = (int64_t*)realloc(*c, nc * sizeof(int64_t));
+    if (!c2) return false;
+    *c = c2;
+    double* t2 = (double*)realloc(*t, nc * sizeof(double));
+    if (!t2) return false;
+    *t = t2, *cap = nc;
+  }
+  (*c)[*n] = code, (*t)[*n] = d, ++*n;
+  return true;
+}
+
+// item i of an integer vector of any storage width
+static inline int64_t ix_at(K k, int t, uint64_t i) {
+  switch (t) {
+    case T_BYTE: return ((const int8_t*)(uintptr_t)k)[i];
+    case T_SHORT: return ((const int16_t*)(uintptr_t)k)[i];
+    case T_INT: return ((const int32_t*)(uintptr_t)k)[i];
+    default: return pJ(k)[i];
+  }
+}
+
+K xsrT(K x) {
+  if (!isvec(x, T_LIST) || nn(x) != 2) { m0(x); return et0(); }
+  K k = pK(x)[0], v = pK(x)[1];
+  int kt = isimm(k) ? 0 : HD(k)->type;
+  if (kt < T_BYTE || kt > T_LONG || !isvec(v, T_FLOAT)) { m0(x); return et0(); }
+  if (nn(k) != nn(v)) { m0(x); return el0(); }
+  uint64_t n = nn(k), m = 0, cap = 0;
+  const double* vp = pF(v);
+  int64_t* oc = 0;
+  double* ot = 0;
+  XAcc a;
+  xs_zero(&a);
+  bool ok = true;
+  for (uint64_t i = 0; i < n && ok;) {
+    uint64_t j = i + 1;
+    int64_t c = ix_at(k, kt, i);
+    while (j < n && ix_at(k, kt, j) == c) j++;
+    xs_clear(&a);
+    xs_add(&a, vp + i, j - i);
+    for (int r = 0; r < 64 && ok; r++) {
+      double d = xs_round(&a);
+      if (d == 0.0) break;
+      ok = xs_push(&oc, &ot, &m, &cap, c, d);
+      if (!isfinite(d)) break;
+      xs_add1(&a, -d);
+    }
+    i = j;
+  }
+  m0(x);
+  if (!ok) { free(oc), free(ot); return ew0(); }
+  K zc = an((uint32_t)m, T_LONG), zt = an((uint32_t)m, T_FLOAT);
+  if (m) memcpy(pJ(zc), oc, m * sizeof(int64_t)), memcpy(pF(zt), ot, m * sizeof(double));
+  free(oc), free(ot);
+  K z = an(2, T_LIST);
+  pK(z)[0] = zc, pK(z)[1] = zt;
+  return z;
 }

@@ -389,13 +389,15 @@ c
 > Q.PGN:14
 > df:{[x;y]x@&{[y;q]~|/q~/:y}[y]'x}
 > df[nj[];J0]
-("select sum sz by s from t where sz>2*px"
+("select sum sz*ix by s from t where sz<7"
+ "select sum sz by s from t where sz>2*px"
  "select last px by s from t where ~^px"
  "select sum s by s from t")
 -- (Q.PGN -1: every by of other columns per partition, the 9 rows of two partitions too)
 > Q.PGN:-1
 > df[nj[];J0]
-("select sum sz by s from t where sz>2*px"
+("select sum sz*ix by s from t where sz<7"
+ "select sum sz by s from t where sz>2*px"
  "select last px by s from t where ~^px"
  "select sum s by s from t")
 > Q.pgen:Q.pg0;Q.PGN:G0

@@ -59,9 +59,7 @@ H.db:{[d;t]n:#t;j:`long$(0;n%3;(2*n)%3);P:("2021.01.01";"2021.01.02";"2021.01.04
 / the partition conditions before the others
 H.PW:(();,(=;,`date;2021.01.02);,(>;,`date;2021.01.01);((within;,`date;2021.01.01 2021.01.02);(>;,`u;50));,(>;,`u;30))
 H.pq:{[c;b;a]H.q[`pt;c;b;a]}
-/ the class of case a over pt: within rounding also where a column goes per partition (its
-/ float sums are the partitions' rounded sums added)
-H.pcl:{[c;b;a;x;y]r:H.cmp[x;y];$[2=r;$[(H.co a)|`ppart in $[`m~@a;(Q.prt[pt;c;b;a])`w;()];2;3];r]}
+H.pcl:{[c;b;a;x;y]r:H.cmp[x;y];$[2=r;$[H.co a;2;3];r]}
 H.pg:{[c;b;a]H.gen[`mt;c;b;a]}
 / every case of the aggregates of value type vt by key type kt over the partitioned table
 / against the general path over the same rows in memory; and by the partition column, and by

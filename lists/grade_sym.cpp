@@ -131,16 +131,6 @@ static inline uint64_t spre(int32_t id, uint32_t off, const char* lim) {
   return j ? v << (8 * (8 - j)) : 0;
 }
 
-struct RankText {  // names in byte order from byte off on
-  uint32_t off;
-  bool operator()(int32_t a, int32_t b) const {
-    char x[8] = {0}, y[8] = {0};
-    const char* s = a < 0 ? su(a) : (memcpy(x, &a, 4), x);
-    const char* t = b < 0 ? su(b) : (memcpy(y, &b, 4), y);
-    return strcmp(s + off, t + off) < 0;
-  }
-};
-
 // Order-preserving compression of the keys: at each of the 8 byte places, the byte values that
 // occur there numbered in order, in as few bits as their count needs; the places' numbers side by
 // side compare as the keys do. Names over a small alphabet (digits, tickers) then sort in a few
@@ -233,7 +223,23 @@ static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int3
 static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, int32_t T) {
   if (n < 2) return true;
   if (n <= 64) {
-    std::sort(p, p + n, [&](int32_t a, int32_t b) { return RankText{off}(ids[a], ids[b]); });
+    // a short run by its next 8 bytes as keys, inserted in order, and the names that agree on
+    // them and go on from 8 bytes further on (no comparison of whole texts)
+    uint64_t kb[64];
+    const char* lim = sym_read8_end();
+    for (uint64_t i = 0; i < n; i++) {
+      uint64_t k = spre(ids[p[i]], off, lim);
+      int32_t q = p[i];
+      uint64_t j = i;
+      for (; j > 0 && kb[j - 1] > k; j--) kb[j] = kb[j - 1], p[j] = p[j - 1];
+      kb[j] = k, p[j] = q;
+    }
+    for (uint64_t i = 0; i < n;) {
+      uint64_t j = i + 1;
+      while (j < n && kb[j] == kb[i]) j++;
+      if (j - i > 1 && (kb[i] & 255) && !rank_run(ids, p + i, j - i, off + 8, 1)) return false;
+      i = j;
+    }
     return true;
   }
   if (T < 2 || n < 32768) T = 1;

@@ -126,7 +126,7 @@ int gagg_few(int agg, const int32_t* keys, const void* vals, int vw, int ff, con
         uint64_t d;
         if (gh[s]) d = gh[s] - 1;
         else {
-          // more groups than the table takes half full: left to the other paths
+          // more groups than one thread's table holds: left to the other paths
           if (G == FEW_MAX || (G == g->cap && ag_grow(g, g->cap * 2))) { rc = -1; break; }
           d = G++, gh[s] = (uint32_t)G;
           g->key[d] = k, g->row[d] = j.fr[e], g->cnt[d] = 0, g->iacc[d] = a0, g->facc[d] = ag_f0(agg);

@@ -17,20 +17,22 @@ struct FewJob {
   const void* vals;
   const uint8_t* mask;
   int32_t vw, ff, agg, T;
+  bool last;             // the latest rows are kept ("last")
   uint64_t n;
   // per thread t, at t * FEW_MAX: ids, rows, first and last rows, accumulators
   int32_t* id;
   uint64_t* cnt;
   int64_t* acc;
   int32_t *fr, *lr;
-  uint32_t* hash;        // per thread at t << FEW_BITS: local group + 1, 0 empty
+  uint64_t* hash;        // per thread at t << FEW_BITS: local group + 1 above the id, 0 empty
   uint32_t ng[64];
   uint8_t full[64];
 };
 
 static inline uint32_t few_slot(int32_t id) { return (uint32_t)(((uint64_t)(uint32_t)id * 0x9E3779B97F4A7C15ull) >> (64 - FEW_BITS)); }
 
-template <class VT, int AGG> static void few_rows(FewJob* j, int32_t t) {
+// LAST: keep each group's latest row as well
+template <class VT, int AGG, bool LAST> static void few_rows(FewJob* j, int32_t t) {
   uint64_t lo = (uint64_t)((unsigned __int128)j->n * (uint64_t)t / (uint64_t)j->T);
   uint64_t hi = (uint64_t)((unsigned __int128)j->n * (uint64_t)(t + 1) / (uint64_t)j->T);
   uint64_t base = (uint64_t)t * FEW_MAX;
@@ -38,42 +40,39 @@ template <class VT, int AGG> static void few_rows(FewJob* j, int32_t t) {
   uint64_t* cnt = j->cnt + base;
   int64_t* acc = j->acc + base;
   int32_t *fr = j->fr + base, *lr = j->lr + base;
-  uint32_t* h = j->hash + ((uint64_t)t << FEW_BITS);
-  memset(h, 0, sizeof(uint32_t) << FEW_BITS);
+  uint64_t* h = j->hash + ((uint64_t)t << FEW_BITS);
+  memset(h, 0, sizeof(uint64_t) << FEW_BITS);
   [[maybe_unused]] const VT* v = (const VT*)j->vals;
   const int32_t* kp = j->keys;
   const uint8_t* mk = j->mask;
   int64_t a0 = ag_i0(AGG, std::is_floating_point_v<VT>);
-  uint32_t G = 0, g = 0;
-  int32_t last = 0;
-  bool seen = false;
+  uint32_t G = 0;
   for (uint64_t i = lo; i < hi; i++) {
     if (mk && !mk[i]) continue;
     int32_t k = kp[i];
-    if (!seen || k != last) {
-      uint32_t s = few_slot(k);
-      while (h[s] && id[h[s] - 1] != k) s = (s + 1) & ((1u << FEW_BITS) - 1);
-      if (h[s]) g = h[s] - 1;
-      else {
-        if (G == FEW_MAX) { j->full[t] = 1; return; }
-        g = G++, h[s] = G;
-        id[g] = k, cnt[g] = 0, acc[g] = a0, fr[g] = (int32_t)i;
-      }
-      last = k, seen = true;
+    uint32_t s = few_slot(k), g;
+    uint64_t e;
+    while ((e = h[s]) && (int32_t)(uint32_t)e != k) s = (s + 1) & ((1u << FEW_BITS) - 1);
+    if (e) g = (uint32_t)(e >> 32) - 1;
+    else {
+      if (G == FEW_MAX) { j->full[t] = 1; return; }
+      g = G++, h[s] = (uint64_t)G << 32 | (uint32_t)k;
+      id[g] = k, cnt[g] = 0, acc[g] = a0, fr[g] = (int32_t)i;
     }
-    lr[g] = (int32_t)i, cnt[g]++;
+    if constexpr (LAST) lr[g] = (int32_t)i;
+    cnt[g]++;
     if constexpr (AGG == AG_SUM || AGG == AG_MIN || AGG == AG_MAX) ag_istep<VT, AGG>(acc + g, v[i]);
   }
   j->ng[t] = G;
 }
 
 template <int AGG> static void few_val(FewJob* j, int32_t t) {
-  if (j->ff) return few_rows<double, AGG>(j, t);
+  if (j->ff) return few_rows<double, AGG, false>(j, t);
   switch (j->vw) {
-    case 0: return few_rows<int8_t, AGG>(j, t);
-    case 1: return few_rows<int16_t, AGG>(j, t);
-    case 2: return few_rows<int32_t, AGG>(j, t);
-    default: return few_rows<int64_t, AGG>(j, t);
+    case 0: return few_rows<int8_t, AGG, false>(j, t);
+    case 1: return few_rows<int16_t, AGG, false>(j, t);
+    case 2: return few_rows<int32_t, AGG, false>(j, t);
+    default: return few_rows<int64_t, AGG, false>(j, t);
   }
 }
 static void few1(void* c, int32_t t) {
@@ -82,7 +81,7 @@ static void few1(void* c, int32_t t) {
     case AG_SUM: return few_val<AG_SUM>(j, t);
     case AG_MIN: return few_val<AG_MIN>(j, t);
     case AG_MAX: return few_val<AG_MAX>(j, t);
-    default: return few_rows<int64_t, AG_COUNT>(j, t);
+    default: return j->last ? few_rows<int64_t, AG_COUNT, true>(j, t) : few_rows<int64_t, AG_COUNT, false>(j, t);
   }
 }
 
@@ -96,15 +95,16 @@ int gagg_few(int agg, const int32_t* keys, const void* vals, int vw, int ff, con
   FewJob j = {};
   j.keys = keys, j.vals = vals, j.mask = mask, j.vw = vw, j.ff = ff, j.T = T, j.n = n;
   j.agg = st == ST_ADD ? AG_SUM : st == ST_MIN ? AG_MIN : st == ST_MAX ? AG_MAX : AG_COUNT;
+  j.last = st == ST_LAST;
   uint64_t E = (uint64_t)T * FEW_MAX;
   // the tables in one block of the heap, whose pages a repeat finds mapped (a C-heap allocation
   // first, so the fault hook still reaches this path)
   void* held = ag_malloc(1);
-  K tb = held ? anl((E * 32 + ((uint64_t)T << FEW_BITS) * 4) / 8 + 8, T_LONG) : 0;
+  K tb = held ? anl((E * 32 + ((uint64_t)T << FEW_BITS) * 8) / 8 + 8, T_LONG) : 0;
   free(held);
   if (!tb) { err_clear(); return -1; }
   j.cnt = (uint64_t*)pJ(tb), j.acc = (int64_t*)(j.cnt + E), j.id = (int32_t*)(j.acc + E);
-  j.fr = j.id + E, j.lr = j.fr + E, j.hash = (uint32_t*)(j.lr + E);
+  j.fr = j.id + E, j.lr = j.fr + E, j.hash = (uint64_t*)(j.lr + E);
   par_run(T, few1, &j);
   int rc = -1;
   bool full = false;

@@ -14,7 +14,7 @@
 #include "runtime/par.h"
 #include "runtime/sym.h"
 
-uint8_t gagg_slots_off = 0, gagg_many_off = 0;
+uint8_t gagg_slots_off = 0, gagg_many_off = 0, gagg_few_off = 0;
 
 K gagg_sym(K x, K dist, K codes) {
   uint32_t c = nn(x);
@@ -126,6 +126,24 @@ K gaggT(K x) {
     if (cm) m0(cm);
     if (err) { if (slots) m0(slots); m0(x); return 0; }
     if (r) { m0(slots); return gagg_one(x, r); }
+  }
+  // few distinct symbols on several threads: by their ids in a small table per thread, where the
+  // slots would first write a code for every row (10M rows, 10 symbols: 32 ms by the slots on 7
+  // threads against 22 on one)
+  if (kt == T_SYM && T >= 2 && !many && !gagg_few_off && !gagg_laid(gagg_code(a[0]), vals) &&
+      (!mk || (!isimm(mk) && tp(mk) == T_BYTE && nn(mk) == n))) {
+    int agg = gagg_code(a[0]);
+    bool ok = agg >= 0 && ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) &&
+              (agg == AG_COUNT || (!isimm(vals) && _N(vals) == n));
+    int vw = ok && ag_reads(agg) ? wcode(tp(vals)) : 0, ff = ok && ag_reads(agg) && tp(vals) == T_FLOAT;
+    AggGroups G;
+    if (ok && !ag_alloc(&G, 1024)) {
+      K r = 0;
+      if (!gagg_few(agg, pI(keys), ag_reads(agg) ? (const void*)pG(vals) : nullptr, vw, ff, mk ? pG(mk) : nullptr, n, T, &G))
+        if (!(r = gares(agg, vals, kt, 2, ff, &G))) err_clear();
+      ag_free(&G);
+      if (r) { m0(x); return r; }
+    }
   }
   // symbols whose slots in the pool make a range narrow enough for direct tables go as those
   // slots, int keys; the groups' symbols are the keys at their rows. One thread finds up to some

@@ -6,6 +6,7 @@
 #include "group/group.h"
 #include "group/agtab.h"
 #include <stdlib.h>
+#include <type_traits>
 #include "runtime/k.h"
 #include "lists/lists.h"
 
@@ -92,6 +93,22 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
   }
 }
 
+// Value x into the integer accumulator *a of "sum" (wrapping), "min" or "max" (AGG): floats as
+// order keys with NaN skipped, long 0N skipped; the parallel paths' step, exact in any order.
+template <class VT, int AGG> static inline void ag_istep(int64_t* a, VT x) {
+  int64_t w;
+  if constexpr (std::is_floating_point_v<VT>) {
+    if (x != x) return;
+    w = fkey(x);
+  } else {
+    if constexpr (sizeof(VT) == 8)
+      if (x == (VT)NJ) return;
+    w = x;
+  }
+  if constexpr (AGG == AG_SUM) *a = (int64_t)((uint64_t)*a + (uint64_t)w);
+  else if (AGG == AG_MIN ? w < *a : w > *a) *a = w;
+}
+
 // The aggregate named by a symbol atom (a name of the table) or numbered by an int/long atom
 // (0 to 6; "med" is named only), -1 when unrecognised.
 int gagg_code(K a);
@@ -147,11 +164,18 @@ uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g);
+// Symbol keys of few distinct values by their ids on T threads (2 or more), a small table per
+// thread merged in thread order ("count", integer "sum", "min", "max", "first", "last"): 0 with g
+// filled (its arrays allocated by the caller), -1 to decline (more groups than its tables hold).
+int gagg_few(int agg, const int32_t* keys, const void* vals, int vw, int ff, const uint8_t* mask, uint64_t n, int32_t T,
+             AggGroups* g);
 // Symbol keys of x aggregated through their codes (one per key) into the distinct symbols dist,
 // or with no dist the keys at the groups' rows: (symbols; aggregates; rows), the decline, or 0.
 // Consumes x, dist and codes.
 K gagg_sym(K x, K dist, K codes);
 // set to 1 to take symbol keys by their hash instead of their slots in the pool (tests compare)
 extern uint8_t gagg_slots_off;
+// set to 1 to leave few distinct symbols to the slots and the encoder (tests compare)
+extern uint8_t gagg_few_off;
 // set to 1 to leave several aggregates to their own paths, one by one (tests compare)
 extern uint8_t gagg_many_off;

@@ -110,22 +110,10 @@ static void gq_rows(const DenseAggJob* j, uint64_t lo, uint64_t hi, uint64_t* cn
     lr[s] = (int32_t)i, cnt[s]++;
     if constexpr (AGG == AG_SUM || AGG == AG_MIN || AGG == AG_MAX) {
       VT x = v[i];
-      int64_t w;
-      if constexpr (std::is_floating_point_v<VT>) {
-        if constexpr (FD) {
-          double* d = (double*)acc + s;
-          if (AGG == AG_MIN ? x < *d : x > *d) *d = x;
-          continue;
-        }
-        if (x != x) continue;
-        w = fkey(x);
-      } else {
-        if constexpr (sizeof(VT) == 8)
-          if (x == (VT)NJ) continue;
-        w = x;
-      }
-      if constexpr (AGG == AG_SUM) acc[s] = (int64_t)((uint64_t)acc[s] + (uint64_t)w);
-      else if (AGG == AG_MIN ? w < acc[s] : w > acc[s]) acc[s] = w;
+      if constexpr (std::is_floating_point_v<VT> && FD) {
+        double* d = (double*)acc + s;
+        if (AGG == AG_MIN ? x < *d : x > *d) *d = x;
+      } else ag_istep<VT, AGG>(acc + s, x);
     }
   }
 }

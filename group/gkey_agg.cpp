@@ -218,6 +218,15 @@ static inline uint64_t fdiv(uint64_t x, FDiv f) { return (uint64_t)(((unsigned _
 // (vals) or mn + rank stored at its width. The columns tc cannot read back are gathered at the
 // groups' first rows. out[j] receives column j; false when memory runs out
 struct KeyOut { void* out; const void* vals; int64_t mn; uint64_t m; FDiv f; int w; };
+static inline void key_put(const KeyOut& o, uint64_t g, uint64_t r) {
+  uint64_t v = (uint64_t)(o.mn + (int64_t)r);
+  switch (o.w) {
+    case 0: ((uint8_t*)o.out)[g] = o.vals ? ((const uint8_t*)o.vals)[r] : (uint8_t)v; break;
+    case 1: ((uint16_t*)o.out)[g] = o.vals ? ((const uint16_t*)o.vals)[r] : (uint16_t)v; break;
+    case 2: ((uint32_t*)o.out)[g] = o.vals ? ((const uint32_t*)o.vals)[r] : (uint32_t)v; break;
+    default: ((uint64_t*)o.out)[g] = o.vals ? ((const uint64_t*)o.vals)[r] : v;
+  }
+}
 static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint32_t* st, K first, int32_t T, K* out) {
   uint32_t nc = nn(cols);
   uint64_t m = nn(first);
@@ -244,21 +253,27 @@ static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint3
       KeyOut loc[64];
       int n0 = nc - lo > 64 ? (int)nc - 64 : lo;
       for (int j = n0; j < (int)nc; j++) loc[j - n0] = ko[j];
-      for (uint64_t g = a; g < b; g++) {
-        uint64_t x = sk[st[g]];
-        for (int j = (int)nc - 1; j >= lo; j--) {
-          const KeyOut& o = j >= n0 ? loc[j - n0] : ko[j];
-          uint64_t q = o.m > 1 ? fdiv(x, o.f) : x, r = x - q * o.m;
-          x = q;
-          if (!o.out) continue;
-          uint64_t v = (uint64_t)(o.mn + (int64_t)r);
-          switch (o.w) {
-            case 0: ((uint8_t*)o.out)[g] = o.vals ? ((const uint8_t*)o.vals)[r] : (uint8_t)v; break;
-            case 1: ((uint16_t*)o.out)[g] = o.vals ? ((const uint16_t*)o.vals)[r] : (uint16_t)v; break;
-            case 2: ((uint32_t*)o.out)[g] = o.vals ? ((const uint32_t*)o.vals)[r] : (uint32_t)v; break;
-            default: ((uint64_t*)o.out)[g] = o.vals ? ((const uint64_t*)o.vals)[r] : v;
+      // a batch of groups at a time: every column's rank first, the distinct values they read
+      // fetched ahead (the last columns' ranks fall far apart), then each column stored in turn
+      enum { KB = 32 };
+      uint64_t rk[64][KB];
+      for (uint64_t g0 = a; g0 < b; g0 += KB) {
+        uint32_t e1 = (uint32_t)(b - g0 < (uint64_t)KB ? b - g0 : (uint64_t)KB);
+        for (uint32_t e = 0; e < e1; e++) {
+          uint64_t x = sk[st[g0 + e]];
+          for (int j = (int)nc - 1; j >= lo; j--) {
+            const KeyOut& o = j >= n0 ? loc[j - n0] : ko[j];
+            uint64_t q = o.m > 1 ? fdiv(x, o.f) : x, r = x - q * o.m;
+            x = q;
+            if (!o.out) continue;
+            if (j < n0) { key_put(o, g0 + e, r); continue; }
+            rk[j - n0][e] = r;
+            if (o.vals) __builtin_prefetch((const uint8_t*)o.vals + (r << o.w));
           }
         }
+        for (int j = n0; j < (int)nc; j++)
+          if (loc[j - n0].out)
+            for (uint32_t e = 0; e < e1; e++) key_put(loc[j - n0], g0 + e, rk[j - n0][e]);
       }
     });
   free(ko);

@@ -412,9 +412,10 @@ int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint
   K c = 0;
   T = T < 1 ? 1 : T > 64 ? 64 : T;
   if (sym_slots(x, T, &c, &S)) return 1;
-  uint64_t* w = S <= lim ? (uint64_t*)gmalloc(S * 8 + 8) : 0;  // item << 32 | id, ~0 unmarked
+  // item << 32 | id, ~0 unmarked: from the engine's heap, whose pages a repeat finds mapped
+  uint64_t* w = S <= lim ? (uint64_t*)gbig(S * 8 + 8) : 0;
   int32_t* a = w ? (int32_t*)gmalloc(S * 4 + 4) : 0;
-  if (!a) { free(w), m0(c); return 1; }
+  if (!a) { gbfree(w), m0(c); return 1; }
   int32_t U = S >= 65536 ? T : 1, V = n >= 65536 ? T : 1;
   const int32_t *id = pI(x), *cv = pI(c);
   pfor(S, U, [&](uint64_t lo, uint64_t hi, int32_t) { memset(w + lo, 0xff, (hi - lo) * 8); });
@@ -434,7 +435,7 @@ int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint
   int32_t* r = row ? (int32_t*)gmalloc(cnt[U] * 4 + 4) : 0;
   if (!d || (row && !r)) {
     if (d) m0(d);
-    err_clear(), free(r), free(a), free(w), m0(c);
+    err_clear(), free(r), free(a), gbfree(w), m0(c);
     return 1;
   }
   int32_t* dv = pI(d);
@@ -447,7 +448,7 @@ int sym_dist(K x, int32_t T, uint64_t lim, K* codes, K* dist, int32_t** at, uint
       dv[m] = (int32_t)(uint32_t)e, a[s] = (int32_t)m++;
     }
   });
-  free(w);
+  gbfree(w);
   *codes = c, *dist = d, *at = a, *span = S;
   if (row) *row = r;
   return 0;

@@ -131,16 +131,6 @@ static inline uint64_t spre(int32_t id, uint32_t off, const char* lim) {
   return j ? v << (8 * (8 - j)) : 0;
 }
 
-struct RankText {  // names in byte order from byte off on
-  uint32_t off;
-  bool operator()(int32_t a, int32_t b) const {
-    char x[8] = {0}, y[8] = {0};
-    const char* s = a < 0 ? su(a) : (memcpy(x, &a, 4), x);
-    const char* t = b < 0 ? su(b) : (memcpy(y, &b, 4), y);
-    return strcmp(s + off, t + off) < 0;
-  }
-};
-
 // Order-preserving compression of the keys: at each of the 8 byte places, the byte values that
 // occur there numbered in order, in as few bits as their count needs; the places' numbers side by
 // side compare as the keys do. Names over a small alphabet (digits, tickers) then sort in a few
@@ -184,19 +174,25 @@ static int32_t* pack_sort(const uint64_t* kc, const KeyPack* kp, uint64_t n, int
   return rdx_run<KT, int32_t>(k, l, k2, l2, n, (kp->total + 7) / 8, T, nullptr);
 }
 
+// heap: on the calling thread, whose large scratch comes from the engine's heap (its pages stay
+// mapped from one grade to the next, where the C heap's large blocks are mapped and unmapped
+// again on every call, a tenth of a grade of a million names on 7 threads).
+static void* rk_alloc(bool heap, size_t b) { return heap ? gbig(b) : malloc(b); }
+static void rk_free(bool heap, void* p) { heap ? gbfree(p) : free(p); }
+
 // Distinct keys whose places' codes, as digits of a mixed radix (each place's count of values its
 // base), span at most about 4n numbers: each position put at its key's number in a table that is
 // then read in order; one pass of scattered writes instead of the radix passes. false when the
 // span is wider, two keys are equal or memory lacks (nothing changed).
-static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int32_t* o, uint64_t n, int32_t T) {
+static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int32_t* o, uint64_t n, int32_t T, bool heap) {
   uint64_t P = 1, w8[8];
   for (int d = 7; d >= 0; d--) {
     w8[d] = P, P *= kp->count[d];
     if (P > 4 * n + 1024) return false;
   }
   uint64_t(*w)[256] = (uint64_t(*)[256])malloc(8 * 256 * 8);
-  int32_t* tab = (int32_t*)malloc(P * 4 + 4);
-  if (!w || !tab) { free(w), free(tab); return false; }
+  int32_t* tab = w ? (int32_t*)rk_alloc(heap, P * 4 + 4) : 0;
+  if (!w || !tab) { free(w), rk_free(heap, tab); return false; }
   for (int d = 0; d < 8; d++)
     for (int b = 0; b < 256; b++) w[d][b] = kp->code[d][b] * w8[d];
   int32_t U = P >= 65536 ? T : 1;
@@ -216,33 +212,49 @@ static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int3
     cnt[t + 1] = m;
   });
   for (int32_t t = 0; t < U; t++) cnt[t + 1] += cnt[t];
-  if (cnt[U] != n) { free(w), free(tab); return false; }  // equal keys: not for this way
+  if (cnt[U] != n) { free(w), rk_free(heap, tab); return false; }  // equal keys: not for this way
   pfor(P, U, [&](uint64_t a, uint64_t b, int32_t t) {
     uint64_t m = cnt[t];
     for (uint64_t j = a; j < b; j++)
       if (tab[j] >= 0) o[m++] = p[tab[j]];
   });
   memcpy(p, o, n * 4);
-  free(w), free(tab);
+  free(w), rk_free(heap, tab);
   return true;
 }
 
 // p[0..n) (positions into ids, whose names agree on their first off bytes) put in byte order
 // of the names: a radix sort by the next 8 bytes, then each run of equal keys the same way
 // from 8 bytes further on; small runs by comparison. The runs are fixed on T threads.
-static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, int32_t T) {
+static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, int32_t T, bool heap) {
   if (n < 2) return true;
   if (n <= 64) {
-    std::sort(p, p + n, [&](int32_t a, int32_t b) { return RankText{off}(ids[a], ids[b]); });
+    // a short run by its next 8 bytes as keys, inserted in order, and the names that agree on
+    // them and go on from 8 bytes further on (no comparison of whole texts)
+    uint64_t kb[64];
+    const char* lim = sym_read8_end();
+    for (uint64_t i = 0; i < n; i++) {
+      uint64_t k = spre(ids[p[i]], off, lim);
+      int32_t q = p[i];
+      uint64_t j = i;
+      for (; j > 0 && kb[j - 1] > k; j--) kb[j] = kb[j - 1], p[j] = p[j - 1];
+      kb[j] = k, p[j] = q;
+    }
+    for (uint64_t i = 0; i < n;) {
+      uint64_t j = i + 1;
+      while (j < n && kb[j] == kb[i]) j++;
+      if (j - i > 1 && (kb[i] & 255) && !rank_run(ids, p + i, j - i, off + 8, 1, false)) return false;
+      i = j;
+    }
     return true;
   }
   if (T < 2 || n < 32768) T = 1;
-  uint64_t* kc = (uint64_t*)malloc(n * 8);
-  void* kk = malloc(n * 16);     // the packed keys and the engine's other array, then the sorted keys
-  int32_t* l = (int32_t*)malloc(n * 8);  // local positions 0..n-1, and the engine's other array
+  uint64_t* kc = (uint64_t*)rk_alloc(heap, n * 8);
+  void* kk = kc ? rk_alloc(heap, n * 16) : 0;  // the packed keys and the engine's other array, then the sorted keys
+  int32_t* l = kk ? (int32_t*)rk_alloc(heap, n * 8) : 0;  // local positions 0..n-1, and the engine's other array
   uint8_t* seen = (uint8_t*)calloc((size_t)T, 2048);
   KeyPack* kp = (KeyPack*)malloc(sizeof(KeyPack));
-  if (!kc || !kk || !l || !seen || !kp) { free(kc), free(kk), free(l), free(seen), free(kp); return false; }
+  if (!kc || !kk || !l || !seen || !kp) { rk_free(heap, kc), rk_free(heap, kk), rk_free(heap, l), free(seen), free(kp); return false; }
   int32_t* l2 = l + n;
   uint8_t more[64] = {0};  // a chunk holds names that go on past these 8 bytes
   const char* lim = sym_read8_end();
@@ -265,8 +277,8 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
   bool runs = false;
   for (int32_t t = 0; t < T; t++) runs = runs || more[t];
   // no name goes on past these 8 bytes: the names, distinct, have distinct keys
-  if (!runs && direct_place(kc, kp, p, l, n, T)) {
-    free(kp), free(l), free(kc), free(kk);
+  if (!runs && direct_place(kc, kp, p, l, n, T, heap)) {
+    free(kp), rk_free(heap, l), rk_free(heap, kc), rk_free(heap, kk);
     return true;
   }
   int32_t* q = kp->total <= 32 ? pack_sort<uint32_t>(kc, kp, n, T, l, l2, kk) : pack_sort<uint64_t>(kc, kp, n, T, l, l2, kk);
@@ -278,11 +290,11 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
     else for (uint64_t i = a; i < b; i++) o[i] = p[q[i]];
   });
   memcpy(p, o, n * 4);
-  free(l), free(kc);
+  rk_free(heap, l), rk_free(heap, kc);
   bool ok = true;
   if (!runs) {
   } else if (k[0] == k[n - 1]) {  // one run: names that agree on 8 more bytes, or equal names
-    if (k[0] & 255) ok = rank_run(ids, p, n, off + 8, T);
+    if (k[0] & 255) ok = rank_run(ids, p, n, off + 8, T, heap);
   } else {
     int32_t C = T;
     uint8_t bad[64] = {0};
@@ -292,13 +304,13 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
       while (i < b) {
         uint64_t j = i + 1;
         while (j < n && k[j] == k[i]) j++;
-        if (j - i > 1 && (k[i] & 255) && !rank_run(ids, p + i, j - i, off + 8, 1)) bad[c] = 1;
+        if (j - i > 1 && (k[i] & 255) && !rank_run(ids, p + i, j - i, off + 8, 1, false)) bad[c] = 1;
         i = j;
       }
     });
     for (int32_t c = 0; c < C; c++) ok = ok && !bad[c];
   }
-  free(kk);
+  rk_free(heap, kk);
   return ok;
 }
 
@@ -308,7 +320,7 @@ static int32_t* sym_order(const int32_t* ids, uint64_t m, int32_t T) {
   if (!p) return 0;
   for (uint64_t i = 0; i < m; i++) p[i] = (int32_t)i;
   // positions into ids are offsets of the names, which rank_run reads through ids
-  if (!rank_run(ids, p, m, 0, T)) { free(p); return 0; }
+  if (!rank_run(ids, p, m, 0, T, true)) { free(p); return 0; }
   return p;
 }
 
@@ -404,11 +416,11 @@ K sgS(K x) {
   if (!sym_code_ranks(x, T, &codes, &rank, &m, 0, &g)) { err_clear(); return sgS_str(x); }
   if (g) { m0(x); return gnarrow(g); }
   K r = an((uint32_t)n, T_INT);
-  uint32_t* key = m < n ? (uint32_t*)malloc(n * 8 + 4) : 0;
-  int32_t* p2 = m < n ? (int32_t*)malloc(n * 4 + 4) : 0;
+  uint32_t* key = m < n ? (uint32_t*)gbig(n * 8 + 4) : 0;
+  int32_t* p2 = m < n ? (int32_t*)gbig(n * 4 + 4) : 0;
   if (!r || (m < n && (!key || !p2))) {
     if (r) m0(r);
-    free(key), free(p2), free(rank), m0(codes), err_clear();
+    gbfree(key), gbfree(p2), free(rank), m0(codes), err_clear();
     return sgS_str(x);
   }
   int32_t* p = pI(r);
@@ -426,6 +438,6 @@ K sgS(K x) {
     int32_t* q = m > 1 ? rdx_run<uint32_t, int32_t>(key, p, key + n, p2, n, digits, T, nullptr) : p;
     if (q != p) memcpy(p, q, n * 4);
   }
-  free(key), free(p2), free(rank), m0(codes), m0(x);
+  gbfree(key), gbfree(p2), free(rank), m0(codes), m0(x);
   return gnarrow(r);
 }

@@ -450,6 +450,28 @@ TEST_F(Gagg, SymbolKeys) {
   sweep(d, T_SYM, gaggT, {1, 8});
 }
 
+// Few distinct symbols taken by their ids on several threads: pooled and short packed names and
+// the empty symbol, every aggregate as the reference at 2, 3 and 8 threads with the same bits;
+// and names the rows' sample does not see, one a row between the sampled rows, more than a
+// thread's table holds, which that path leaves to the others with the same answers.
+TEST_F(Gagg, FewSymbolsByTheirIds) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 40; i++) ids.push_back(us(("few" + std::to_string(i)).c_str()));
+  ids.push_back(us("ab")), ids.push_back(0);
+  Data d;
+  fill(d, 100000, 5, 0, ids.size(), true);
+  for (auto& k : d.keys) k = ids[(size_t)k];
+  sweep(d, T_SYM, gaggT, {2, 3, 8});
+  Data h;
+  uint64_t n = 70000, st = n >> 12;
+  fill(h, n, 6, 0, 8, true);
+  for (uint64_t i = 0; i < n; i++) h.keys[i] = i % st ? us(("hid" + std::to_string(i)).c_str()) : ids[(size_t)h.keys[i]];
+  K x = ivec(T_SYM, h.keys);
+  EXPECT_FALSE(grp_many(x));
+  m0(x);
+  sweep(h, T_SYM, gaggT, {2, 3});
+}
+
 // Symbols of many distinct values (their ids found by the partitioned hash tables, not
 // encoded), with a few short names among them, at one thread and several: every aggregate as
 // the reference, every thread count the same bits.

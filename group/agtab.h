@@ -42,7 +42,8 @@ enum : int {
   ST_FIRST,  // keep the first row
   ST_LAST,   // keep the latest row
   ST_VALS,   // keep the value among the group's values (nulls dropped)
-  ST_MOM,    // add to the moments: count, sum, sum of squares (of pairs for two columns)
+  ST_MOM,    // the moments: of one column its values kept, for the mean and then the squares
+             // about it, as the words take them; of two the co-moments of the pairs
   ST_WADD,   // add the product of weight and value, and the weight
 };
 // How a state finishes.

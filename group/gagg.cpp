@@ -116,7 +116,8 @@ K gaggT(K x) {
   // the symbols' slots, found once for the paths below that take them
   K slots = 0;
   uint64_t S = 0;
-  if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
+  if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) &&
+      ag_takes(gagg_code(a[0]), EN_GMANY, isimm(vals) ? 0 : tp(vals))) {
     K cm = 0, r = 0;
     const uint8_t* mask;
     bool err = false;

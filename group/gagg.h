@@ -95,12 +95,18 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
 // The aggregate named by a symbol atom (a name of the table) or numbered by an int/long atom
 // (0 to 6; "med" is named only), -1 when unrecognised.
 int gagg_code(K a);
-// The aggregates that need each group's values together (gagg_med.cpp): "med", and the float
+// The aggregates that need each group's values together (gagg_med.cpp): those the table gives
+// the laid-out engine and not the row engines (medians, variances, deviations), and the float
 // sums ("sum" of float values, "avg" of any), which add each group's non-null values in the
 // order of pbs, as the library's words do.
 static inline bool gagg_laid(int agg, K vals) {
-  return agg == AG_MED || agg == AG_AVG || (agg == AG_SUM && !isimm(vals) && tp(vals) == T_FLOAT);
+  int t = isimm(vals) ? 0 : tp(vals);
+  return ag_takes(agg, EN_GMED, t) && (!ag_takes(agg, EN_GAGG, t) || ag_tab[agg].fin == FN_RATIO || t == T_FLOAT);
 }
+// The value of aggregate agg over a group's non-null values x[0..c) as floats, by the table's
+// finish: the exact sum, the average, the median, the variances and deviations as the library's
+// words compute them (the mean first, then the squares about it). x is overwritten.
+double ag_vfin(int agg, double* x, uint64_t c);
 // Their path: (keys; aggregates as floats; first rows) or the decline; consumes x.
 K gagg_lay(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)

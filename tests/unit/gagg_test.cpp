@@ -709,14 +709,19 @@ TEST_F(Gagg, WeightedProducts) {
 // formula), float and long values with NaN and 0N, with and without byte and bool masks, keys
 // of several types (symbols too), small groups and groups of 100,000 rows with many repeated
 // values, the encoded keys on and off, at 1, 2, 3 and many threads; "med" has no number.
-TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
+// The aggregates of each group's values laid out together, by every path that lays them out
+// (a direct table, the encoder's codes or finding each key, symbols), against each group's
+// non-null values in row order reduced by want, bit for bit: over floats (NaN, -0.0) and longs
+// (0N), with no mask, a byte and a bool mask, at the thread counts ths
+static void laid_by_key(const char* agg, double (*want1)(std::vector<double>&), std::initializer_list<int> ths,
+                        std::initializer_list<int> kts, std::initializer_list<int> masks) {
   std::vector<int64_t> ids;
   for (int i = 0; i < 700; i++) ids.push_back(us(("m" + std::to_string(i * 7919)).c_str()));
   for (auto [n, span] : std::vector<std::pair<uint64_t, uint64_t>>{{7, 3}, {5000, 700}, {300000, 700}, {300000, 3}}) {
     Data d;
     fill(d, n, (uint32_t)(n + span) + 5, -20, span, true);
     for (int v : {0, 1})
-      for (int m = 0; m < 3; m++) {
+      for (int m : masks) {
         std::unordered_map<int64_t, size_t> at;
         std::vector<int64_t> keys;
         std::vector<int32_t> rows;
@@ -730,22 +735,19 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
           if (v ? pJ(d.vals[1])[i] != NJ : x == x) vals[g].push_back(x);
         }
         std::vector<double> want(keys.size());
-        for (size_t g = 0; g < keys.size(); g++) {
-          std::vector<double>& s = vals[g];
-          std::sort(s.begin(), s.end());
-          want[g] = s.empty() ? nan("") : 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
-        }
-        for (int t : {1, 2, 3, 64})
+        for (size_t g = 0; g < keys.size(); g++) want[g] = vals[g].empty() ? nan("") : want1(vals[g]);
+        for (int t : ths)
           for (int off : {0, 1}) {
-          SCOPED_TRACE("n " + std::to_string(n) + " span " + std::to_string(span) + " vals " + std::to_string(v) +
-                       " mask " + std::to_string(m) + " T " + std::to_string(t) + " off " + std::to_string(off));
+          SCOPED_TRACE(std::string(agg) + " n " + std::to_string(n) + " span " + std::to_string(span) + " vals " +
+                       std::to_string(v) + " mask " + std::to_string(m) + " T " + std::to_string(t) + " off " +
+                       std::to_string(off));
           threads(t);
           gagg_med_codes_off = (uint8_t)off;
-          for (int kt : {T_INT, T_LONG, T_SYM}) {
+          for (int kt : kts) {
             std::vector<int64_t> kv = d.keys;
             if (kt == T_SYM) for (auto& k : kv) k = ids[(size_t)(k + 20)];
             K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
-            K x = mk ? lst({sy("med"), ivec(kt, kv), mR(d.vals[v]), mk}) : lst({sy("med"), ivec(kt, kv), mR(d.vals[v])});
+            K x = mk ? lst({sy(agg), ivec(kt, kv), mR(d.vals[v]), mk}) : lst({sy(agg), ivec(kt, kv), mR(d.vals[v])});
             K r = gaggT(x);
             ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
             ASSERT_EQ(nn(pK(r)[0]), keys.size());
@@ -762,6 +764,13 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
         }
       }
   }
+}
+
+TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
+  laid_by_key("med", [](std::vector<double>& s) {
+    std::sort(s.begin(), s.end());
+    return 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
+  }, {1, 2, 3, 64}, {T_INT, T_LONG, T_SYM}, {0, 1, 2});
   // a number never names it; other value types decline
   K r = gaggT(lst({ai(7), vJ({1, 2, 1}), vJ({1, 2, 3})}));
   EXPECT_EQ(tp(r), T_LIST);
@@ -770,6 +779,24 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
   r = gaggT(lst({sy("med"), vJ({1, 2, 1}), ivec(T_INT, {1, 2, 3})}));
   EXPECT_EQ(nn(r), 0u);
   m0(r);
+}
+
+// The variances and deviations as their words compute them over a group's values: the mean
+// (exact sum over the count), then the exact sum of the rounded squares about it (NaN when one
+// is), over n or n - 1
+static double moments(std::vector<double>& s, bool sample, bool root) {
+  double mu = xsum(s.data(), s.size()) / (double)s.size();
+  std::vector<double> q;
+  bool nan = false;
+  for (double x : s) q.push_back((x - mu) * (x - mu)), nan |= std::isnan(q.back());
+  double r = (nan ? NAN : xsum(q.data(), q.size())) / (double)(sample ? s.size() - 1 : s.size());
+  return root ? sqrt(r) : r;
+}
+TEST_F(Gagg, VariancesByKeyAsTheirWords) {
+  laid_by_key("var", [](std::vector<double>& s) { return moments(s, false, false); }, {1, 3}, {T_LONG, T_SYM}, {0, 2});
+  laid_by_key("dev", [](std::vector<double>& s) { return moments(s, false, true); }, {3}, {T_INT}, {1});
+  laid_by_key("svar", [](std::vector<double>& s) { return moments(s, true, false); }, {1, 3}, {T_INT, T_SYM}, {0, 1});
+  laid_by_key("sdev", [](std::vector<double>& s) { return moments(s, true, true); }, {64}, {T_LONG}, {2});
 }
 
 // Co-moments by key (gagg_cvm) against a serial two-pass reference over each group's pairs in row
@@ -899,7 +926,7 @@ TEST_F(Gagg, EnginesDeclineWhatTheTableRefuses) {
   EXPECT_EQ(gagg_hash(AG_AVG, pG(dk), 3, nullptr, 3, 1, nullptr, n, 4, 0, 249999, &G), -1);
   EXPECT_EQ(gagg_hash(AG_MED, pG(dk), 3, pG(vals), 3, 1, nullptr, n, 4, 0, 249999, &G), -1);
   m0(dk);
-  for (const char* a : {"var", "wsum", "cor", "sdev"})
+  for (const char* a : {"wsum", "cor"})
     for (int t : {1, 4}) {
       threads(t);
       K d = gaggT(lst({asym(us(a)), mR(keys), mR(vals)}));

@@ -89,6 +89,8 @@ K gaggT(K x) {
   K* a = pK(x);
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
+  int wa = gagg_code(a[0]);
+  if (wa >= 0 && ag_tab[wa].step == ST_WADD) return gagg_wadd(x, wa);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   if (isimm(keys)) return gaggC(x);
   int kt = tp(keys);

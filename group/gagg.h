@@ -109,6 +109,11 @@ static inline bool gagg_laid(int agg, K vals) {
 double ag_vfin(int agg, double* x, uint64_t c);
 // Their path: (keys; aggregates as floats; first rows) or the decline; consumes x.
 K gagg_lay(K x, int agg);
+// Weighted sums and averages (the table's ST_WADD over (weights; values)): each pair's rounded
+// product and, for the ratio, its weight where neither is null, summed exactly by key through
+// the float sums' paths (as the words sum the products wmul gives): (keys; floats; first rows),
+// the decline, or 0; consumes x.
+K gagg_wadd(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
 // Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value

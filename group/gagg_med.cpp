@@ -367,3 +367,77 @@ K gagg_lay(K x, int agg) {
   m0(g);
   return r;
 }
+
+// item i of a numeric vector as a float: integers converted, a long 0N as NaN
+static inline double fat(const void* p, int t, uint64_t i) {
+  switch (t) {
+    case T_BYTE: return ((const int8_t*)p)[i];
+    case T_SHORT: return ((const int16_t*)p)[i];
+    case T_INT: return ((const int32_t*)p)[i];
+    case T_LONG: { int64_t v = ((const int64_t*)p)[i]; return v == NJ ? nanf64() : (double)v; }
+    default: return ((const double*)p)[i];
+  }
+}
+
+K gagg_wadd(K x, int agg) {
+  K* a = pK(x);
+  K keys = a[1], wv = a[2], mk = nn(x) == 4 ? a[3] : 0;
+  if (isimm(keys) || isimm(wv) || tp(wv) != T_LIST || nn(wv) != 2) return decline(x);
+  K w = pK(wv)[0], v = pK(wv)[1];
+  uint64_t n = nn(keys);
+  int wt = isimm(w) ? 0 : tp(w), vt = isimm(v) ? 0 : tp(v);
+  if (!ag_takes(agg, EN_GMED, wt) || !ag_takes(agg, EN_GMED, vt) || nn(w) != n || nn(v) != n) return decline(x);
+  const void* wp = pG(w);
+  const void* vp = pG(v);
+  bool ratio = ag_tab[agg].fin == FN_RATIO;
+  int32_t T = par_thread_count(n);
+  // an average over integer weights of float values sums the weights as integers: those that
+  // convert to floats inexactly would round it otherwise
+  if (ratio && wt != T_FLOAT && vt == T_FLOAT) {
+    uint8_t big = 0;
+    pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
+      bool b = false;
+      for (uint64_t i = lo; i < hi; i++) {
+        int64_t q = kat(wp, wcode(wt), i);
+        b |= q != NJ && (q > (1ll << 53) || q < -(1ll << 53));
+      }
+      if (b) __atomic_store_n(&big, 1, __ATOMIC_RELAXED);
+    });
+    if (big) return decline(x);
+  }
+  // each pair's rounded product (NaN with a null), and its weight where neither is null
+  K P = an((uint32_t)n, T_FLOAT), W = ratio ? an((uint32_t)n, T_FLOAT) : 0;
+  if (!P || (ratio && !W)) { if (P) m0(P); m0(x); return 0; }
+  double* pp = pF(P);
+  double* ww = W ? pF(W) : nullptr;
+  pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
+    for (uint64_t i = lo; i < hi; i++) {
+      double p = fat(wp, wt, i), q = fat(vp, vt, i);
+      pp[i] = p * q;
+      if (ww) ww[i] = q == q ? p : nanf64();
+    }
+  });
+  // the exact sums of each by key: the same groups and rows, those of the keys and the mask
+  auto sum = [&](K s) {
+    K q = an(nn(x), T_LIST);
+    pK(q)[0] = asym(us("sum")), pK(q)[1] = mR(keys), pK(q)[2] = s;
+    if (mk) pK(q)[3] = mR(mk);
+    return gaggT(q);
+  };
+  K r = sum(P), d = W ? sum(W) : 0;
+  m0(x);
+  if (!r || (W && !d) || tp(r) != T_LIST || nn(r) != 3 || (d && (tp(d) != T_LIST || nn(d) != 3))) {
+    K z = !r || (W && !d) ? 0 : mR(ce[T_LIST]);
+    if (r) m0(r);
+    if (d) m0(d);
+    return z;
+  }
+  if (d) {
+    K s = mut(mR(pK(r)[1]));
+    uint64_t m = nn(s);
+    for (uint64_t g = 0; g < m; g++) pF(s)[g] /= pF(pK(d)[1])[g];
+    m0(pK(r)[1]), pK(r)[1] = s;
+    m0(d);
+  }
+  return r;
+}

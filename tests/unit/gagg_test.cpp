@@ -799,6 +799,60 @@ TEST_F(Gagg, VariancesByKeyAsTheirWords) {
   laid_by_key("sdev", [](std::vector<double>& s) { return moments(s, true, true); }, {64}, {T_LONG}, {2});
 }
 
+// Weighted sums and averages by key against each group's pairs without a null in row order:
+// the exact sum of their rounded products (NaN ones left out), over the exact sum of their
+// weights; float weights and values (NaN, -0.0), int weights of floats, float weights of longs
+// (0N), with and without masks, on the paths of the float sums; weights past 2^53 of float
+// values decline (their integer sum would round otherwise)
+TEST_F(Gagg, WeightedByKeyAsTheirWords) {
+  for (auto [n, span] : std::vector<std::pair<uint64_t, uint64_t>>{{9, 4}, {5000, 700}, {300000, 700}, {300000, 5}}) {
+    Data d;
+    fill(d, n, (uint32_t)(n * 3 + span), -20, span, true);
+    for (auto [agg, wi, vi] : std::vector<std::tuple<const char*, int, int>>{
+             {"wsum", 0, 0}, {"wavg", 0, 0}, {"wavg", 2, 0}, {"wavg", 0, 1}, {"wavg", 4, 3}})
+      for (int m : {0, 2}) {
+        K w = d.vals[wi], v = d.vals[vi];
+        std::unordered_map<int64_t, size_t> at;
+        std::vector<int32_t> rows;
+        std::vector<std::vector<double>> ps, ws;
+        auto f = [](K x, uint64_t i) {
+          return tp(x) == T_FLOAT ? pF(x)[i] : tp(x) == T_LONG && pJ(x)[i] == NJ ? NAN : (double)kat(pG(x), wcode(tp(x)), i);
+        };
+        for (uint64_t i = 0; i < n; i++) {
+          if (m && !d.mask[i]) continue;
+          auto it = at.find(d.keys[i]);
+          size_t g = it == at.end() ? (at[d.keys[i]] = rows.size()) : it->second;
+          if (g == rows.size()) rows.push_back((int32_t)i), ps.emplace_back(), ws.emplace_back();
+          double a = f(w, i), b = f(v, i);
+          if (a != a || b != b) continue;
+          if (a * b == a * b) ps[g].push_back(a * b);
+          ws[g].push_back(a);
+        }
+        for (int t : {1, 3}) {
+          SCOPED_TRACE(std::string(agg) + " n " + std::to_string(n) + " w " + std::to_string(wi) + " v " +
+                       std::to_string(vi) + " mask " + std::to_string(m) + " T " + std::to_string(t));
+          threads(t);
+          K wv = lst({mR(w), mR(v)});
+          K x = m ? lst({sy(agg), ivec(T_LONG, d.keys), wv, bmask(d.mask)}) : lst({sy(agg), ivec(T_LONG, d.keys), wv});
+          K r = gaggT(x);
+          ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
+          ASSERT_EQ(nn(pK(r)[0]), rows.size());
+          for (size_t g = 0; g < rows.size(); g++) {
+            ASSERT_EQ(pI(pK(r)[2])[g], rows[g]);
+            double s = xsum(ps[g].data(), ps[g].size()), want = agg[1] == 's' ? s : s / xsum(ws[g].data(), ws[g].size());
+            ASSERT_EQ(fb(pF(pK(r)[1])[g]), fb(want)) << g;
+          }
+          m0(r);
+        }
+      }
+  }
+  std::vector<int64_t> big = {1, 1ll << 54, 3};
+  K r = gaggT(lst({sy("wavg"), vJ({1, 2, 1}), lst({ivec(T_LONG, big), vF({1.0, 2.0, 3.0})})}));
+  EXPECT_EQ(tp(r), T_LIST);
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
+}
+
 // Co-moments by key (gagg_cvm) against a serial two-pass reference over each group's pairs in row
 // order: keys of every width, narrow and wide long keys and symbols (slots and the encoder);
 // 1, 7, 10,000 groups and one per row; ints, longs with nulls, floats with NaN and an infinity;

@@ -100,7 +100,10 @@ K gaggT(K x) {
   // very many keys: the partitioned engine of several aggregates; one thread keeps the serial
   // paths for one aggregate exact in any order (10M rows, 1M long keys: long sum 71 ms by the
   // direct table, 140 partitioned; float sum 234 against 170)
-  if (!gagg_many_off && (T >= 2 || gagg_laid(gagg_code(a[0]), vals)) && gagg_radix_may(keys)) {
+  // (the rows of one "last" are its latest ones, which the engine of several does not give)
+  int a0 = gagg_code(a[0]);
+  if (!gagg_many_off && (T >= 2 || gagg_laid(a0, vals)) && !(a0 >= 0 && ag_tab[a0].step == ST_LAST) &&
+      gagg_radix_may(keys)) {
     K cm = 0, r = 0;
     const uint8_t* mask;
     bool err = false;

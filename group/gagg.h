@@ -121,9 +121,9 @@ extern uint8_t gagg_med_codes_off;
 // float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk
 // spanning past its two levels; nothing consumed).
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
-// Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
-// of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
-// (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
+// Several aggregates ("sum", "count", "avg", "min", "max", "first", "last": those the table gives
+// it) of k value columns by one key column of a dense range (symbols by their slots) in one pass
+// on the pool, float sums added exactly: (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
 // the slots are more than the rows over least. Symbol keys may come with their slots from
 // sym_slots (slots and span, borrowed).
 K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least = 1, K slots = 0,

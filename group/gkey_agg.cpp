@@ -1,4 +1,5 @@
-// gkey_agg.cpp: the builtin `gkag`: sums, counts, averages, minima and maxima of value columns
+// gkey_agg.cpp: the builtin `gkag`: the aggregates the table gives it (sums, counts, averages,
+// minima, maxima, first and last values, medians, variances and deviations) of value columns
 // by the tuples of several key columns, through one sort of the tuple keys. The rows are sorted
 // by key with their row numbers (stably, so each group's rows keep their order), each run of
 // equal keys is a group, the groups come in the tuples' order, and each aggregate is folded over
@@ -117,10 +118,20 @@ static K run_agg(const Runs* R, int agg, K vals, int32_t T) {
   bool ff = t == T_FLOAT;
   uint64_t m = R->m;
   const AggDef& D = ag_tab[agg];
+  int st = D.step;
+  if (st == ST_FIRST || st == ST_LAST) {  // the values at the runs' first or last rows (stable)
+    K rw = an(m, T_INT);
+    if (!rw) return 0;
+    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t g = a; g < b; g++) pI(rw)[g] = R->perm[st == ST_FIRST ? R->st[g] : R->st[g + 1] - 1];
+    });
+    K r = i1(vals, rw);
+    if (!r) err_clear();
+    return r;
+  }
   K r = an(m, D.res == 'f' || (ff && D.res == 'n') ? T_FLOAT : T_LONG);
   if (!r || !m) return r;
   const void* v = isimm(vals) ? 0 : (const void*)pG(vals);
-  int st = D.step;
   if (st == ST_COUNT) {
     pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
       for (uint64_t g = a; g < b; g++) pJ(r)[g] = (int64_t)(R->st[g + 1] - R->st[g]);

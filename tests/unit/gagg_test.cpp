@@ -511,9 +511,9 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
 // whose float sums cannot be added exactly (an infinity, a value too small beside the largest)
 // decline.
 TEST_F(Gagg, SeveralAggregatesInOnePass) {
-  static const char* names[] = {"sum", "sum", "sum", "sum", "sum", "count", "avg", "avg", "avg", "min", "max", "min", "max", "max", "sum"};
-  static const int col[] = {0, 1, 2, 3, 4, 0, 0, 1, 4, 0, 0, 1, 3, 4, 5};
-  const int k = 15;
+  static const char* names[] = {"sum", "sum", "sum", "sum", "sum", "count", "avg", "avg", "avg", "min", "max", "min", "max", "max", "sum", "last"};
+  static const int col[] = {0, 1, 2, 3, 4, 0, 0, 1, 4, 0, 0, 1, 3, 4, 5, 1};
+  const int k = 16;
   std::vector<int64_t> ids;
   for (int i = 0; i < 100000; i++) ids.push_back(us(("mp" + std::to_string(i)).c_str()));
   int all = par_cpu_count();
@@ -562,7 +562,9 @@ TEST_F(Gagg, SeveralAggregatesInOnePass) {
         for (int q = 0; q < k; q++) {
           SCOPED_TRACE(std::string(names[q]) + " of column " + std::to_string(col[q]));
           K one = lst({mR(pK(res)[0]), mR(pK(pK(res)[1])[q]), mR(pK(res)[2])});
-          expect_ref(one, refs[q], c.kt);
+          Ref rq = refs[q];
+          if (codes[q] == AG_LAST) rq.rows = refs[5].rows;  // the groups' rows are their first ones
+          expect_ref(one, rq, c.kt);
           same_bits(one, &first[q]);
           m0(one);
         }

@@ -116,6 +116,9 @@ K gagg_lay(K x, int agg);
 K gagg_wadd(K x, int agg);
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
+// set to 1 to turn the laid-out engine off: its aggregates and the weighted ones decline (tests
+// compare the general way)
+extern uint8_t gagg_lay_off;
 // Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
 // columns by keys of at most 32,768 slots, exactly, in chunks of rows on the pool: (keys; k
 // float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk
@@ -123,9 +126,9 @@ extern uint8_t gagg_med_codes_off;
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
 // Several aggregates ("sum", "count", "avg", "min", "max", "first", "last": those the table gives
 // it) of k value columns by one key column of a dense range (symbols by their slots) in one pass
-// on the pool, float sums added exactly: (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
-// the slots are more than the rows over least. Symbol keys may come with their slots from
-// sym_slots (slots and span, borrowed).
+// on the pool, float sums added exactly: (keys; k aggregate vectors; first rows), or 0 when it
+// declines (nothing consumed), also when the slots are more than the rows over least. Symbol
+// keys may come with their slots from sym_slots (slots and span, borrowed).
 K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least = 1, K slots = 0,
             uint64_t span = 0);
 // The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).

@@ -2,12 +2,12 @@
 // one or several value columns by one key column of a dense range (symbols through their slots
 // in the pool), in one pass over the rows on every thread: each thread folds its slice of rows
 // into a table of its own, a record per key slot holding every aggregate's accumulator (for
-// "last" its latest row), and the tables are then merged slot by slot on the pool. Float sums and averages are added exactly: each value
-// is an integer multiple of one unit fixed per column from its largest magnitude (2^96 units
-// at most), so the 128-bit sums do not depend on the order of the additions, and a group's sum
-// is the exact sum rounded once, the same bits at every thread count and run. A column with an
-// infinity or with a value too small for the unit declines (the caller then takes each
-// aggregate its own way).
+// "last" its latest row), and the tables are then merged slot by slot on the pool. Float sums
+// and averages are added exactly: each value is an integer multiple of one unit fixed per column
+// from its largest magnitude (2^96 units at most), so the 128-bit sums do not depend on the
+// order of the additions, and a group's sum is the exact sum rounded once, the same bits at
+// every thread count and run. A column with an infinity or with a value too small for the unit
+// declines (the caller then takes each aggregate its own way).
 #include "group/gagg.h"
 #include "group/gunit.h"
 #include "language/apply.h"

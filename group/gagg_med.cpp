@@ -228,7 +228,7 @@ static bool lay(const void* codes, int cw, int64_t base, const void* vals, int v
   return true;
 }
 
-uint8_t gagg_med_codes_off = 0;
+uint8_t gagg_med_codes_off = 0, gagg_lay_off = 0;
 
 static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
 
@@ -288,7 +288,7 @@ K gagg_lay(K x, int agg) {
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   int vt = isimm(vals) ? 0 : tp(vals);
-  bool vok = ag_takes(agg, EN_GMED, vt);
+  bool vok = !gagg_lay_off && ag_takes(agg, EN_GMED, vt);
   if (isimm(keys) || !vok || nn(vals) != nn(keys) || tp(keys) < T_BYTE || tp(keys) > T_SYM || tp(keys) == T_FLOAT ||
       tp(keys) == T_CHAR || (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return decline(x);
@@ -386,7 +386,8 @@ K gagg_wadd(K x, int agg) {
   K w = pK(wv)[0], v = pK(wv)[1];
   uint64_t n = nn(keys);
   int wt = isimm(w) ? 0 : tp(w), vt = isimm(v) ? 0 : tp(v);
-  if (!ag_takes(agg, EN_GMED, wt) || !ag_takes(agg, EN_GMED, vt) || nn(w) != n || nn(v) != n) return decline(x);
+  if (gagg_lay_off || !ag_takes(agg, EN_GMED, wt) || !ag_takes(agg, EN_GMED, vt) || nn(w) != n || nn(v) != n)
+    return decline(x);
   const void* wp = pG(w);
   const void* vp = pG(v);
   bool ratio = ag_tab[agg].fin == FN_RATIO;

@@ -98,7 +98,8 @@ static void rx_scatter(void* c, int32_t t) {
       dp[e] = d;
     }
     for (int q = 0; q < j->k; q++) {
-      if (j->kind[q] == MK_CNT || j->kind[q] == MK_FIRST || j->kind[q] == MK_LAST) continue;  // rows only
+      // first, last and count read only the rows
+      if (j->kind[q] == MK_CNT || j->kind[q] == MK_FIRST || j->kind[q] == MK_LAST) continue;
       for (uint32_t e = 0; e < m; e++) dp[e] += j->eoff[q];
       switch (j->vw[q]) {
         case 0: rx_put<int8_t>(dp, j->vals[q], s, m, r); break;

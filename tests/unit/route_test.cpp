@@ -69,6 +69,7 @@ struct Route : ::testing::Test {
     gkag_off = 0;
     gagg_many_off = 0;
     gagg_slots_off = 0;
+    gagg_lay_off = 0;
     ev("Q.PDN:1;Q.PFP:1;Q.PGN:33554432;QS.FP:1");
   }
 };
@@ -86,7 +87,7 @@ TEST_P(RouteKeys, InMemoryAgainstGeneral) {
 }
 INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
                          ::testing::Combine(::testing::Values("long", "sym", "int", "short", "date", "char",
-                                                              "float", "two", "expr"),
+                                                              "float", "two", "expr", "wide"),
                                             ::testing::Values("1", "3", "")),
                          [](const auto& i) {
                            return std::string(std::get<0>(i.param)) + "_t" +
@@ -101,10 +102,16 @@ TEST_F(Route, GkagOffGivesTupleCodes) {
   gkag_off = 1;
   EXPECT_EQ(ev(wide), "3");  // tuple codes
   expect_same("H.key1[40;`two]", "gkag_off");
+  expect_same("H.key1[40;`wide]", "gkag_off");
 }
 TEST_F(Route, GaggManyOffGivesOneCallEach) {
   gagg_many_off = 1;
   expect_same("H.key1[40;`long]", "gagg_many_off");
+}
+TEST_F(Route, LayOffGoesTheGeneralWay) {
+  gagg_lay_off = 1;
+  expect_same("H.key1[40;`long]", "gagg_lay_off");
+  expect_same("H.key1[40;`wide]", "gagg_lay_off");
 }
 TEST_F(Route, SlotsOffHashesSymbols) {
   gagg_slots_off = 1;

@@ -159,7 +159,7 @@ QS.ub2:{[n;gi;a;e;d;k]v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi];QS.put[d;n
 / an aggregate by one key column through gagg, spread over the rows of its groups: its values
 / at rows ix, or () when gagg does not take it
 QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(*f)in QS.GO;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
-QS.ug1:{[e;n;ix;k;f]v:$[(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
+QS.ug1:{[e;n;ix;k;f]v:$[&/(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
  r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}

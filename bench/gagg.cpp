@@ -81,6 +81,7 @@ static void queries(int cores) {
       {"var v3, wavg[v1;v3] by id3", "r:select var v3, wavg[v1;v3] by id3 from x"},
       {"wsum[v3;v3], svar v3 by id1", "r:select wsum[v3;v3], svar v3 by id1 from x"},
       {"dev v3, med v3 by id4,id6", "r:select dev v3, med v3 by id4,id6 from x"},
+      {"wavg[v1;v3], var v3 by id3,id4", "r:select wavg[v1;v3], var v3 by id3,id4 from x"},
       {"sum v3, first v1, last v3 by id3", "r:select sum v3, first v1, last v3 by id3 from x"},
       {"cor[v1;v2] by id4", "r:select c:cor[v1;v2] by id4 from x"},
       {"cor[v1;v2] by id3", "r:select c:cor[v1;v2] by id3 from x"},

@@ -114,6 +114,20 @@ K gagg_lay(K x, int agg);
 // the float sums' paths (as the words sum the products wmul gives): (keys; floats; first rows),
 // the decline, or 0; consumes x.
 K gagg_wadd(K x, int agg);
+// Whether the weights w of values v (numeric vectors) sum as the word sums them: an average over
+// integer weights of float values sums them as integers, which those past 2^53 would not be as
+// floats.
+bool ag_wexact(int agg, K w, K v);
+// Item i of a numeric vector of type t as a float: integers converted, a long 0N as NaN.
+static inline double ag_fat(const void* p, int t, uint64_t i) {
+  switch (t) {
+    case T_BYTE: return ((const int8_t*)p)[i];
+    case T_SHORT: return ((const int16_t*)p)[i];
+    case T_INT: return ((const int32_t*)p)[i];
+    case T_LONG: { int64_t v = ((const int64_t*)p)[i]; return v == NJ ? nanf64() : (double)v; }
+    default: return ((const double*)p)[i];
+  }
+}
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
 // set to 1 to turn the laid-out engine off: its aggregates and the weighted ones decline (tests

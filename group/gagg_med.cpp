@@ -368,17 +368,6 @@ K gagg_lay(K x, int agg) {
   return r;
 }
 
-// item i of a numeric vector as a float: integers converted, a long 0N as NaN
-static inline double fat(const void* p, int t, uint64_t i) {
-  switch (t) {
-    case T_BYTE: return ((const int8_t*)p)[i];
-    case T_SHORT: return ((const int16_t*)p)[i];
-    case T_INT: return ((const int32_t*)p)[i];
-    case T_LONG: { int64_t v = ((const int64_t*)p)[i]; return v == NJ ? nanf64() : (double)v; }
-    default: return ((const double*)p)[i];
-  }
-}
-
 K gagg_wadd(K x, int agg) {
   K* a = pK(x);
   K keys = a[1], wv = a[2], mk = nn(x) == 4 ? a[3] : 0;
@@ -392,20 +381,7 @@ K gagg_wadd(K x, int agg) {
   const void* vp = pG(v);
   bool ratio = ag_tab[agg].fin == FN_RATIO;
   int32_t T = par_thread_count(n);
-  // an average over integer weights of float values sums the weights as integers: those that
-  // convert to floats inexactly would round it otherwise
-  if (ratio && wt != T_FLOAT && vt == T_FLOAT) {
-    uint8_t big = 0;
-    pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
-      bool b = false;
-      for (uint64_t i = lo; i < hi; i++) {
-        int64_t q = kat(wp, wcode(wt), i);
-        b |= q != NJ && (q > (1ll << 53) || q < -(1ll << 53));
-      }
-      if (b) __atomic_store_n(&big, 1, __ATOMIC_RELAXED);
-    });
-    if (big) return decline(x);
-  }
+  if (!ag_wexact(agg, w, v)) return decline(x);
   // each pair's rounded product (NaN with a null), and its weight where neither is null
   K P = an((uint32_t)n, T_FLOAT), W = ratio ? an((uint32_t)n, T_FLOAT) : 0;
   if (!P || (ratio && !W)) { if (P) m0(P); m0(x); return 0; }
@@ -413,7 +389,7 @@ K gagg_wadd(K x, int agg) {
   double* ww = W ? pF(W) : nullptr;
   pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
     for (uint64_t i = lo; i < hi; i++) {
-      double p = fat(wp, wt, i), q = fat(vp, vt, i);
+      double p = ag_fat(wp, wt, i), q = ag_fat(vp, vt, i);
       pp[i] = p * q;
       if (ww) ww[i] = q == q ? p : nanf64();
     }
@@ -441,4 +417,21 @@ K gagg_wadd(K x, int agg) {
     m0(d);
   }
   return r;
+}
+
+bool ag_wexact(int agg, K w, K v) {
+  if (ag_tab[agg].fin != FN_RATIO || tp(w) == T_FLOAT || tp(v) != T_FLOAT) return true;
+  uint64_t n = nn(w);
+  const void* wp = pG(w);
+  int ww = wcode(tp(w));
+  uint8_t big = 0;
+  pfor(n, par_thread_count(n), [&](uint64_t lo, uint64_t hi, int32_t) {
+    bool b = false;
+    for (uint64_t i = lo; i < hi; i++) {
+      int64_t q = kat(wp, ww, i);
+      b |= q != NJ && (q > (1ll << 53) || q < -(1ll << 53));
+    }
+    if (b) __atomic_store_n(&big, 1, __ATOMIC_RELAXED);
+  });
+  return !big;
 }

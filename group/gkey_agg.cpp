@@ -1,10 +1,11 @@
 // gkey_agg.cpp: the builtin `gkag`: the aggregates the table gives it (sums, counts, averages,
-// minima, maxima, first and last values, medians, variances and deviations) of value columns
-// by the tuples of several key columns, through one sort of the tuple keys. The rows are sorted
-// by key with their row numbers (stably, so each group's rows keep their order), each run of
-// equal keys is a group, the groups come in the tuples' order, and each aggregate is folded over
-// its groups' runs on the pool: no table of groups and no grade of them afterwards. Tuple keys
-// over a narrow range are numbered by gkey's table instead, and the builtin gives gkey's answer.
+// minima, maxima, first and last values, medians, variances, deviations, weighted sums and
+// averages) of value columns by the tuples of several key columns, through one sort of the
+// tuple keys. The rows are sorted by key with their row numbers (stably, so each group's rows
+// keep their order), each run of equal keys is a group, the groups come in the tuples' order,
+// and each aggregate is folded over its groups' runs on the pool: no table of groups and no
+// grade of them afterwards. Tuple keys over a narrow range are numbered by gkey's table
+// instead, and the builtin gives gkey's answer.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -112,6 +113,40 @@ template <class V> static bool run_vals(const Runs* R, const V* v, double* out, 
   return !bad;
 }
 
+// weighted sums and averages: each group's pairs without a null, the exact sum of their rounded
+// products (NaN ones left out) and, for the ratio, over the exact sum of their weights
+static bool run_wadd(const Runs* R, K w, K v, double* out, int agg, int32_t T) {
+  bool ratio = ag_tab[agg].fin == FN_RATIO;
+  int wt = tp(w), vt = tp(v);
+  const void* wp = pG(w);
+  const void* vp = pG(v);
+  uint8_t bad = 0;
+  pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
+    uint64_t cap = 0;
+    double* buf = 0;
+    for (uint64_t g = a; g < b; g++) {
+      uint64_t e = R->st[g + 1] - R->st[g];
+      if (e > cap) {
+        free(buf);
+        cap = e < 4096 ? 4096 : e;
+        if (!(buf = (double*)gmalloc(cap * 16))) { __atomic_store_n(&bad, 1, __ATOMIC_RELAXED); break; }
+      }
+      double* ps = buf;
+      double* ws = buf + cap;
+      uint64_t c = 0;
+      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
+        double x = ag_fat(wp, wt, (uint64_t)R->perm[k]), y = ag_fat(vp, vt, (uint64_t)R->perm[k]);
+        if (x != x || y != y) continue;
+        ps[c] = x * y, ws[c++] = x;
+      }
+      double s = xsum1(ps, c);  // (NaN products skipped)
+      out[g] = ratio ? s / xsum1(ws, c) : s;
+    }
+    free(buf);
+  });
+  return !bad;
+}
+
 // the result vector of aggregate agg over the groups by the table's step, 0 when memory runs out
 static K run_agg(const Runs* R, int agg, K vals, int32_t T) {
   int t = isimm(vals) ? 0 : tp(vals);
@@ -119,6 +154,11 @@ static K run_agg(const Runs* R, int agg, K vals, int32_t T) {
   uint64_t m = R->m;
   const AggDef& D = ag_tab[agg];
   int st = D.step;
+  if (st == ST_WADD) {
+    K r = an(m, T_FLOAT);
+    if (r && m && !run_wadd(R, pK(vals)[0], pK(vals)[1], pF(r), agg, T)) m0(r), r = 0;
+    return r;
+  }
   if (st == ST_FIRST || st == ST_LAST) {  // the values at the runs' first or last rows (stable)
     K rw = an(m, T_INT);
     if (!rw) return 0;
@@ -179,7 +219,14 @@ static bool aggs_ok(K names, K vals, uint64_t n, int* aggs) {
     int a = gagg_code(s);
     m0(s);
     K v = pK(vals)[q];
-    if (isimm(v) || tp(v) < T_LIST || _N(v) != n || !ag_takes(a, EN_GKAG, tp(v))) return false;
+    if (a >= 0 && ag_tab[a].nargs == 2) {  // (weights; values), each taken
+      if (isimm(v) || tp(v) != T_LIST || nn(v) != 2) return false;
+      for (int c = 0; c < 2; c++) {
+        K u = pK(v)[c];
+        if (isimm(u) || _N(u) != n || !ag_takes(a, EN_GKAG, tp(u))) return false;
+      }
+      if (!ag_wexact(a, pK(v)[0], pK(v)[1])) return false;
+    } else if (isimm(v) || tp(v) < T_LIST || _N(v) != n || !ag_takes(a, EN_GKAG, tp(v))) return false;
     aggs[q] = a;
   }
   return true;

@@ -152,8 +152,10 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   threads(GetParam());
   ev("L.t:H.tb[300000;1000;`long;`float];L.t[`k2]:H.key[`sym;300000?50];L.b1:(,`k)!,,`k;L.b2:`k`k2!(,`k;,`k2)");
   ev("L.a:`s`c`a`n`x`f`l!((,`sum;,`v);(,`count;,`v);(,`avg;,`w);(,`min;,`v);(,`max;,`w);(,`first;,`v);(,`last;,`w))");
-  // the aggregates of each group's values (laid out by key, folded over the sorted tuples)
-  ev("L.v:`m`q`d`e`z!((,`med;,`v);(,`var;,`w);(,`dev;,`v);(,`svar;,`w);(,`sdev;,`v));L.A:L.a,L.v");
+  // the aggregates of each group's values and the weighted ones (laid out by key, folded over
+  // the sorted tuples)
+  ev("L.v:`m`q`d`e`z`p`y!((,`med;,`v);(,`var;,`w);(,`dev;,`v);(,`svar;,`w);(,`sdev;,`v);(,`wavg;,`w;,`v);(,`wsum;,`v;,`w))");
+  ev("L.A:L.a,L.v");
   const char* run = "{[b;c;a]H.q[L.t;c;b;a]}";
   const char* qs = "'[(L.b1;L.b1;L.b2;L.b2;L.b2);(();,(>;,`u;50);();((>;,`u;30);(<;,`u;80));,(>;,`u;50));(L.A;L.A;L.A;5#L.A;L.A)]";
   ev(std::string("L.r1:") + run + qs);

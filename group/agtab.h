@@ -49,7 +49,7 @@ enum : int {
 // How a state finishes.
 enum : int {
   FN_SELF,   // the state itself (float min/max decoded from order keys; -0.0 becomes 0.0)
-  FN_RATIO,  // a sum over a count (0 values: 0n)
+  FN_RATIO,  // a sum over a count, or weighted over the weights' sum (0 values: 0n)
   FN_ROW,    // the value at the kept row
   FN_MED,    // the middle of the sorted values (mean of the two middle ones; none: 0n)
   FN_VAR,    // second central moment over n

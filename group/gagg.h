@@ -133,6 +133,9 @@ extern uint8_t gagg_med_codes_off;
 // set to 1 to turn the laid-out engine off: its aggregates and the weighted ones decline (tests
 // compare the general way)
 extern uint8_t gagg_lay_off;
+// the counts by thread and group the laying out keeps at most (fewer threads lay out more
+// groups; past them variances go through the engines of sums); tests lower it
+extern uint64_t gagg_lay_cells;
 // Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
 // columns by keys of at most 32,768 slots, exactly, in chunks of rows on the pool: (keys; k
 // float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk

@@ -213,7 +213,7 @@ template <bool PUT> static void lay4(void* c, int32_t t) {
 static bool lay(const void* codes, int cw, int64_t base, const void* vals, int vw, int kind, const uint8_t* mask,
                 uint64_t n, uint64_t m, uint64_t* off, int64_t* d) {
   int32_t T = par_thread_count(n);
-  while (T > 1 && (uint64_t)T * (m + 1) > 8388608) T--;
+  while (T > 1 && (uint64_t)T * (m + 1) > gagg_lay_cells) T--;
   LayJob j = {codes, base, vals, cw, vw, kind, T, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
   if (!j.cnt) return false;
   par_run(T, lay4<false>, &j);
@@ -229,6 +229,7 @@ static bool lay(const void* codes, int cw, int64_t base, const void* vals, int v
 }
 
 uint8_t gagg_med_codes_off = 0, gagg_lay_off = 0;
+uint64_t gagg_lay_cells = 8388608;
 
 static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
 
@@ -284,6 +285,71 @@ static K lay_codes(K x, K keys, K vals, int vw, int kind, int agg, K mk, const u
   return r;
 }
 
+// Variances and deviations by very many keys (groups of a few rows, whose counts by thread the
+// laying out would not take on every thread): the word's two passes through the engines of
+// float sums, which take such keys on the pool. The group means are the exact averages of the
+// values as floats; each row's square about its group's mean is summed exactly by key; NaN for
+// a group where a value's square is NaN (about an infinite mean). The decline (nothing
+// consumed) when the groups are few enough to lay out, or a pass declines.
+static K mom_many(K x, int agg, const uint8_t* mask) {
+  K* a = pK(x);
+  K keys = a[1], mk = nn(x) == 4 ? a[3] : 0;
+  uint64_t n = nn(keys);
+  int32_t T = par_thread_count(n);
+  K v = tp(a[2]) == T_FLOAT ? mR(a[2]) : ct(T_FLOAT, mR(a[2]));  // integers as the word adds them
+  if (!v) { err_clear(); return mR(ce[T_LIST]); }
+  auto by = [&](const char* w, K vals) {
+    K q = an(nn(x), T_LIST);
+    pK(q)[0] = asym(us(w)), pK(q)[1] = mR(keys), pK(q)[2] = vals;
+    if (mk) pK(q)[3] = mR(mk);
+    return gaggT(q);
+  };
+  K m = by("avg", mR(v));
+  bool ok3 = m && tp(m) == T_LIST && nn(m) == 3;
+  uint64_t ng = ok3 ? nn(pK(m)[0]) : 0;
+  if (!ok3 || (uint64_t)T * (ng + 1) <= gagg_lay_cells) { m0(v); if (m) m0(m); return m ? mR(ce[T_LIST]) : 0; }
+  K codes = fnd(pK(m)[0], mR(keys));
+  K sq = codes ? an((uint32_t)n, T_FLOAT) : 0;
+  uint32_t* cnt = sq ? (uint32_t*)calloc(ng, 4) : 0;
+  uint8_t* bad = cnt ? (uint8_t*)calloc(ng, 1) : 0;
+  K z = 0;
+  if (bad) {
+    const void* c = pG(codes);  // (at the width find gives)
+    int cw = Tw[tp(codes)] - 3;
+    const double* mu = pF(pK(m)[1]);
+    const double* vv = pF(v);
+    double* q = pF(sq);
+    pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
+      for (uint64_t i = lo; i < hi; i++) {
+        uint64_t g = (uint64_t)kat(c, cw, i);
+        double d = vv[i];
+        if (g >= ng || d != d || (mask && !mask[i])) { q[i] = nanf64(); continue; }
+        d -= mu[g], d *= d, q[i] = d;
+        __atomic_fetch_add(cnt + g, 1, __ATOMIC_RELAXED);
+        if (d != d) __atomic_store_n(bad + g, 1, __ATOMIC_RELAXED);
+      }
+    });
+    K s = by("sum", mR(sq));
+    if (s && tp(s) == T_LIST && nn(s) == 3 && nn(pK(s)[0]) == ng) {
+      K o = mut(mR(pK(s)[1]));
+      int f = ag_tab[agg].fin;
+      for (uint64_t g = 0; g < ng; g++) {
+        double r = bad[g] || !cnt[g] ? nanf64() : pF(o)[g] / (double)(f == FN_VAR || f == FN_DEV ? cnt[g] : cnt[g] - 1);
+        pF(o)[g] = f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
+      }
+      z = an(3, T_LIST);
+      pK(z)[0] = mR(pK(m)[0]), pK(z)[1] = o, pK(z)[2] = mR(pK(m)[2]);
+    }
+    if (s) m0(s);
+  }
+  if (!z) err_clear(), z = mR(ce[T_LIST]);
+  free(cnt), free(bad);
+  if (sq) m0(sq);
+  if (codes) m0(codes);
+  m0(v), m0(m);
+  return z;
+}
+
 K gagg_lay(K x, int agg) {
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
@@ -302,6 +368,12 @@ K gagg_lay(K x, int agg) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
+  if (D.step == ST_MOM && (kt == T_INT || kt == T_LONG || kt == T_SYM) && n >= 262144 && n < gagg_rowmax &&
+      par_thread_count(n) >= 2 && grp_many(keys)) {
+    K r = mom_many(x, agg, mask);
+    if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
+    m0(r);
+  }
   if (D.step == ST_ADD || D.step == ST_ADDN) {  // sums by few groups: chunks of rows
     K r = gagg_fsum(&agg, 1, keys, &vals, mask);
     if (r) {

@@ -22,7 +22,7 @@
 #include "runtime/xsum.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; gagg_lay_cells = 8388608; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -715,11 +715,15 @@ TEST_F(Gagg, WeightedProducts) {
 // (a direct table, the encoder's codes or finding each key, symbols), against each group's
 // non-null values in row order reduced by want, bit for bit: over floats (NaN, -0.0) and longs
 // (0N), with no mask, a byte and a bool mask, at the thread counts ths
+using Sizes = std::vector<std::pair<uint64_t, uint64_t>>;
 static void laid_by_key(const char* agg, double (*want1)(std::vector<double>&), std::initializer_list<int> ths,
-                        std::initializer_list<int> kts, std::initializer_list<int> masks) {
+                        std::initializer_list<int> kts, std::initializer_list<int> masks,
+                        Sizes sizes = {{7, 3}, {5000, 700}, {300000, 700}, {300000, 3}}) {
+  uint64_t most = 0;
+  for (auto& z : sizes) most = z.second > most ? z.second : most;
   std::vector<int64_t> ids;
-  for (int i = 0; i < 700; i++) ids.push_back(us(("m" + std::to_string(i * 7919)).c_str()));
-  for (auto [n, span] : std::vector<std::pair<uint64_t, uint64_t>>{{7, 3}, {5000, 700}, {300000, 700}, {300000, 3}}) {
+  for (uint64_t i = 0; i < most; i++) ids.push_back(us(("m" + std::to_string(i * 7919)).c_str()));
+  for (auto [n, span] : sizes) {
     Data d;
     fill(d, n, (uint32_t)(n + span) + 5, -20, span, true);
     for (int v : {0, 1})
@@ -799,6 +803,13 @@ TEST_F(Gagg, VariancesByKeyAsTheirWords) {
   laid_by_key("dev", [](std::vector<double>& s) { return moments(s, false, true); }, {3}, {T_INT}, {1});
   laid_by_key("svar", [](std::vector<double>& s) { return moments(s, true, false); }, {1, 3}, {T_INT, T_SYM}, {0, 1});
   laid_by_key("sdev", [](std::vector<double>& s) { return moments(s, true, true); }, {64}, {T_LONG}, {2});
+  // very many keys (groups of a row or two) through the engines of sums: the laying out keeps
+  // fewer counts
+  gagg_lay_cells = 65536;
+  laid_by_key("svar", [](std::vector<double>& s) { return moments(s, true, false); }, {1, 3}, {T_LONG, T_SYM}, {0, 2},
+              {{300000, 200000}});
+  laid_by_key("dev", [](std::vector<double>& s) { return moments(s, false, true); }, {4}, {T_INT}, {1},
+              {{300000, 100000}});
 }
 
 // Weighted sums and averages by key against each group's pairs without a null in row order:

@@ -8,12 +8,13 @@
 // and averages by few groups (1,000 and 100 long keys, the three averages of one query), sums
 // by 1 million distinct symbols beside 1 million long keys, the grade of those distinct symbols
 // and keys (the order of such a query's groups), an expression of aggregates and the statistical
-// words by key, sums by 10 symbols and by 10 int keys (few groups, whose per-thread tables are
-// small), and counts by 1M random float keys beside 1M random long keys (of 1M rows). Medians of
-// 5 runs; GAGG_BENCH_QUERY (say "10 ") runs only the queries whose names hold it. Then queries of
-// several aggregates by a million and more keys (1M and 5M long keys, 1M symbols of 12-byte
-// names): with the partitioned engine and with the paths it replaces, on one thread and on all,
-// the answers checked equal.
+// words by key (variances, deviations, medians, weighted sums and averages, first and last, by
+// one key and two), sums by 10 symbols and by 10 int keys (few groups, whose per-thread tables
+// are small), counts by 1M random float keys beside 1M random long keys (of 1M rows). Medians
+// of 5 runs; GAGG_BENCH_QUERY (say "10 ") runs only the queries whose names hold it. Then
+// queries of several aggregates by a million and more keys (1M and 5M long keys, 1M symbols of
+// 12-byte names): with the partitioned engine and with the paths it replaces, on one thread and
+// on all, the answers checked equal.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,6 +77,12 @@ static void queries(int cores) {
       {"grade of 1M distinct longs", "r:<l3"},
       {"q7: (max v1)-min v2 by id3", "r:select rng:(max v1)-min v2 by id3 from x"},
       {"sdev v3 by id4", "r:select s:sdev v3 by id4 from x"},
+      {"var v3, wavg[v1;v3] by id4", "r:select var v3, wavg[v1;v3] by id4 from x"},
+      {"var v3, wavg[v1;v3] by id3", "r:select var v3, wavg[v1;v3] by id3 from x"},
+      {"wsum[v3;v3], svar v3 by id1", "r:select wsum[v3;v3], svar v3 by id1 from x"},
+      {"dev v3, med v3 by id4,id6", "r:select dev v3, med v3 by id4,id6 from x"},
+      {"wavg[v1;v3], var v3 by id3,id4", "r:select wavg[v1;v3], var v3 by id3,id4 from x"},
+      {"sum v3, first v1, last v3 by id3", "r:select sum v3, first v1, last v3 by id3 from x"},
       {"cor[v1;v2] by id4", "r:select c:cor[v1;v2] by id4 from x"},
       {"cor[v1;v2] by id3", "r:select c:cor[v1;v2] by id3 from x"},
       {"cov[v1;v3] by id4", "r:select c:cov[v1;v3] by id4 from x"},

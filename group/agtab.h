@@ -42,13 +42,14 @@ enum : int {
   ST_FIRST,  // keep the first row
   ST_LAST,   // keep the latest row
   ST_VALS,   // keep the value among the group's values (nulls dropped)
-  ST_MOM,    // add to the moments: count, sum, sum of squares (of pairs for two columns)
+  ST_MOM,    // the moments: of one column its values kept, for the mean and then the squares
+             // about it, as the words take them; of two the co-moments of the pairs
   ST_WADD,   // add the product of weight and value, and the weight
 };
 // How a state finishes.
 enum : int {
   FN_SELF,   // the state itself (float min/max decoded from order keys; -0.0 becomes 0.0)
-  FN_RATIO,  // a sum over a count (0 values: 0n)
+  FN_RATIO,  // a sum over a count, or weighted over the weights' sum (0 values: 0n)
   FN_ROW,    // the value at the kept row
   FN_MED,    // the middle of the sorted values (mean of the two middle ones; none: 0n)
   FN_VAR,    // second central moment over n

@@ -89,6 +89,8 @@ K gaggT(K x) {
   K* a = pK(x);
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
+  int wa = gagg_code(a[0]);
+  if (wa >= 0 && ag_tab[wa].step == ST_WADD) return gagg_wadd(x, wa);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   if (isimm(keys)) return gaggC(x);
   int kt = tp(keys);
@@ -98,7 +100,10 @@ K gaggT(K x) {
   // very many keys: the partitioned engine of several aggregates; one thread keeps the serial
   // paths for one aggregate exact in any order (10M rows, 1M long keys: long sum 71 ms by the
   // direct table, 140 partitioned; float sum 234 against 170)
-  if (!gagg_many_off && (T >= 2 || gagg_laid(gagg_code(a[0]), vals)) && gagg_radix_may(keys)) {
+  // (the rows of one "last" are its latest ones, which the engine of several does not give)
+  int a0 = gagg_code(a[0]);
+  if (!gagg_many_off && (T >= 2 || gagg_laid(a0, vals)) && !(a0 >= 0 && ag_tab[a0].step == ST_LAST) &&
+      gagg_radix_may(keys)) {
     K cm = 0, r = 0;
     const uint8_t* mask;
     bool err = false;
@@ -116,7 +121,8 @@ K gaggT(K x) {
   // the symbols' slots, found once for the paths below that take them
   K slots = 0;
   uint64_t S = 0;
-  if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) && gagg_code(a[0]) != AG_MED) {
+  if (many && !gagg_many_off && !gagg_slots_off && gagg_laid(gagg_code(a[0]), vals) &&
+      ag_takes(gagg_code(a[0]), EN_GMANY, isimm(vals) ? 0 : tp(vals))) {
     K cm = 0, r = 0;
     const uint8_t* mask;
     bool err = false;

@@ -112,26 +112,57 @@ template <class VT, int AGG> static inline void ag_istep(int64_t* a, VT x) {
 // The aggregate named by a symbol atom (a name of the table) or numbered by an int/long atom
 // (0 to 6; "med" is named only), -1 when unrecognised.
 int gagg_code(K a);
-// The aggregates that need each group's values together (gagg_med.cpp): "med", and the float
+// The aggregates that need each group's values together (gagg_med.cpp): those the table gives
+// the laid-out engine and not the row engines (medians, variances, deviations), and the float
 // sums ("sum" of float values, "avg" of any), which add each group's non-null values in the
 // order of pbs, as the library's words do.
 static inline bool gagg_laid(int agg, K vals) {
-  return agg == AG_MED || agg == AG_AVG || (agg == AG_SUM && !isimm(vals) && tp(vals) == T_FLOAT);
+  int t = isimm(vals) ? 0 : tp(vals);
+  return ag_takes(agg, EN_GMED, t) && (!ag_takes(agg, EN_GAGG, t) || ag_tab[agg].fin == FN_RATIO || t == T_FLOAT);
 }
+// The value of aggregate agg over a group's non-null values x[0..c) as floats, by the table's
+// finish: the exact sum, the average, the median, the variances and deviations as the library's
+// words compute them (the mean first, then the squares about it). x is overwritten.
+double ag_vfin(int agg, double* x, uint64_t c);
 // Their path: (keys; aggregates as floats; first rows) or the decline; consumes x.
 K gagg_lay(K x, int agg);
+// Weighted sums and averages (the table's ST_WADD over (weights; values)): each pair's rounded
+// product and, for the ratio, its weight where neither is null, summed exactly by key through
+// the float sums' paths (as the words sum the products wmul gives): (keys; floats; first rows),
+// the decline, or 0; consumes x.
+K gagg_wadd(K x, int agg);
+// Whether the weights w of values v (numeric vectors) sum as the word sums them: an average over
+// integer weights of float values sums them as integers, which those past 2^53 would not be as
+// floats.
+bool ag_wexact(int agg, K w, K v);
+// Item i of a numeric vector of type t as a float: integers converted, a long 0N as NaN.
+static inline double ag_fat(const void* p, int t, uint64_t i) {
+  switch (t) {
+    case T_BYTE: return ((const int8_t*)p)[i];
+    case T_SHORT: return ((const int16_t*)p)[i];
+    case T_INT: return ((const int32_t*)p)[i];
+    case T_LONG: { int64_t v = ((const int64_t*)p)[i]; return v == NJ ? nanf64() : (double)v; }
+    default: return ((const double*)p)[i];
+  }
+}
 // set to 1 to find each row's group among the keys instead of encoding them (tests compare both)
 extern uint8_t gagg_med_codes_off;
+// set to 1 to turn the laid-out engine off: its aggregates and the weighted ones decline (tests
+// compare the general way)
+extern uint8_t gagg_lay_off;
+// the counts by thread and group the laying out keeps at most (fewer threads lay out more
+// groups; past them variances go through the engines of sums); tests lower it
+extern uint64_t gagg_lay_cells;
 // Float sums and averages (aggs: AG_SUM of float values, AG_AVG of numeric ones) of k value
 // columns by keys of at most 32,768 slots, exactly, in chunks of rows on the pool: (keys; k
 // float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk
 // spanning past its two levels; nothing consumed).
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
-// Several aggregates ("sum", "count", "avg", "min", "max") of k value columns by one key column
-// of a dense range (symbols by their slots) in one pass on the pool, float sums added exactly:
-// (keys; k aggregate vectors; first rows), or 0 when it declines (nothing consumed), also when
-// the slots are more than the rows over least. Symbol keys may come with their slots from
-// sym_slots (slots and span, borrowed).
+// Several aggregates ("sum", "count", "avg", "min", "max", "first", "last": those the table gives
+// it) of k value columns by one key column of a dense range (symbols by their slots) in one pass
+// on the pool, float sums added exactly: (keys; k aggregate vectors; first rows), or 0 when it
+// declines (nothing consumed), also when the slots are more than the rows over least. Symbol
+// keys may come with their slots from sym_slots (slots and span, borrowed).
 K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least = 1, K slots = 0,
             uint64_t span = 0);
 // The builtin's form of several aggregates: (aggregate names; keys; values list[; mask]).

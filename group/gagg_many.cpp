@@ -1,13 +1,13 @@
-// gagg_many.cpp: several aggregates ("sum", "count", "avg", "min", "max") of one or several
-// value columns by one key column of a dense range (symbols through their slots in the pool),
-// in one pass over the rows on every thread: each thread folds its slice of rows into a table
-// of its own, a record per key slot holding every aggregate's accumulator, and the tables are
-// then merged slot by slot on the pool. Float sums and averages are added exactly: each value
-// is an integer multiple of one unit fixed per column from its largest magnitude (2^96 units
-// at most), so the 128-bit sums do not depend on the order of the additions, and a group's sum
-// is the exact sum rounded once, the same bits at every thread count and run. A column with an
-// infinity or with a value too small for the unit declines (the caller then takes each
-// aggregate its own way).
+// gagg_many.cpp: several aggregates ("sum", "count", "avg", "min", "max", "first", "last") of
+// one or several value columns by one key column of a dense range (symbols through their slots
+// in the pool), in one pass over the rows on every thread: each thread folds its slice of rows
+// into a table of its own, a record per key slot holding every aggregate's accumulator (for
+// "last" its latest row), and the tables are then merged slot by slot on the pool. Float sums
+// and averages are added exactly: each value is an integer multiple of one unit fixed per column
+// from its largest magnitude (2^96 units at most), so the 128-bit sums do not depend on the
+// order of the additions, and a group's sum is the exact sum rounded once, the same bits at
+// every thread count and run. A column with an infinity or with a value too small for the unit
+// declines (the caller then takes each aggregate its own way).
 #include "group/gagg.h"
 #include "group/gunit.h"
 #include "language/apply.h"
@@ -90,7 +90,13 @@ static void mb_rows(void* c, int32_t t) {
         case MK_AVGN: mb_vt<MK_AVGN>(j, tab, q, start, m, r, gb); break;
         case MK_MIN: mb_vt<MK_MIN>(j, tab, q, start, m, r, gb); break;
         case MK_MAX: mb_vt<MK_MAX>(j, tab, q, start, m, r, gb); break;
-        default: break;
+        case MK_LAST:
+          for (uint32_t e = 0; e < m; e++) {
+            uint32_t row = r ? (uint32_t)r[e] : (uint32_t)(start + e);
+            memcpy(tab + (uint64_t)gb[e] * j->stride + j->off[q], &row, 4);
+          }
+          break;
+        case MK_CNT: case MK_FIRST: break;  // the record's count and first row
       }
   }
 }
@@ -120,7 +126,8 @@ static void mb_merge(void* c, int32_t t) {
             memcpy(&x, a, 8), memcpy(&y, b, 8);
             if (j->kind[q] == MK_MIN ? y < x : y > x) memcpy(a, &y, 8);
             break;
-          default: break;
+          case MK_LAST: memcpy(a, b, 4); break;  // a later thread's rows come later
+          case MK_CNT: case MK_FIRST: break;
         }
       }
     }
@@ -159,6 +166,17 @@ bool gunit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
   return *ush > 54;
 }
 
+bool mk_rowvals(const int32_t* kind, int k, const K* vals, K a) {
+  bool ok = true;
+  for (int q = 0; q < k && ok; q++)
+    if (kind[q] == MK_FIRST || kind[q] == MK_LAST) {
+      K v = i1(vals[q], pK(a)[q]);
+      pK(a)[q] = v ? v : an(0, T_INT);
+      ok = v != 0;
+    }
+  return ok;
+}
+
 K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least, K slots, uint64_t span) {
   if (isimm(keys) || k < 1 || k > (int)MB_COLS) return 0;
   int kt = tp(keys);
@@ -175,17 +193,19 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
     int a = aggs[q];
     K v = vals[q];
     if (!ag_takes(a, EN_GMANY, isimm(v) ? 0 : tp(v))) return 0;
-    if (a == AG_COUNT) { j.kind[q] = MK_CNT; continue; }
-    if (isimm(v) || nn(v) != n) return 0;
-    bool ff = tp(v) == T_FLOAT;
-    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
-    j.kind[q] = a == AG_SUM ? (ff ? MK_FSUM : MK_ISUM) : a == AG_AVG ? MK_AVG : a == AG_MIN ? MK_MIN : a == AG_MAX ? MK_MAX : -1;
+    bool ff = !isimm(v) && tp(v) == T_FLOAT;
+    j.kind[q] = mk_kind(a, ff);
     if (j.kind[q] < 0) return 0;
+    if (j.kind[q] == MK_CNT) continue;
+    if (isimm(v) || _N(v) != n) return 0;
+    if (j.kind[q] == MK_FIRST) continue;  // the record's first row
+    j.off[q] = rec;
+    if (j.kind[q] == MK_LAST) { rec += 8; continue; }
+    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
     // float sums: the column's unit; averages of values without a null count the group's rows
     bool nan = false;
     if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && ff && !gunit((const double*)j.vals[q], n, TU, &j.ushift[q], &nan)) return 0;
     if (j.kind[q] == MK_AVG && (ff ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
-    j.off[q] = rec;
     rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
   }
   // one thread takes symbols by their ids, aggregate by aggregate, where every aggregate is
@@ -193,7 +213,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // thread count)
   if (kt == T_SYM && T < 2) {
     bool exact = true;
-    for (int q = 0; q < k; q++) exact &= j.kind[q] == MK_CNT || j.kind[q] == MK_ISUM || j.kind[q] == MK_MIN || j.kind[q] == MK_MAX;
+    for (int q = 0; q < k; q++) exact &= j.kind[q] != MK_FSUM && j.kind[q] != MK_AVG && j.kind[q] != MK_AVGN;
     if (exact) return 0;
   }
   // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
@@ -240,7 +260,9 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
     K rows = an((uint32_t)G, T_INT), a = an((uint32_t)k, T_LIST);
     for (int q = 0; q < k; q++) {
       int kd = j.kind[q];
-      pK(a)[q] = an((uint32_t)G, kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG : T_FLOAT);
+      pK(a)[q] = an((uint32_t)G, kd == MK_FIRST || kd == MK_LAST ? T_INT
+                                 : kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG
+                                                                                                          : T_FLOAT);
     }
     uint64_t g = 0;
     for (uint64_t w = 0; w < W; w++)
@@ -255,11 +277,13 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
           switch (j.kind[q]) {
             case MK_CNT: pJ(o)[g] = (int64_t)((const uint32_t*)d)[0]; break;
             case MK_ISUM: memcpy(&pJ(o)[g], acc, 8); break;
+            case MK_FIRST: pI(o)[g] = (int32_t)row; break;
+            case MK_LAST: memcpy(&pI(o)[g], acc, 4); break;
             case MK_MIN: case MK_MAX:
               if (j.vw[q] == 4) { int64_t x; memcpy(&x, acc, 8); pF(o)[g] = fkey_inv(x); }
               else memcpy(&pJ(o)[g], acc, 8);
               break;
-            default: {
+            case MK_FSUM: case MK_AVG: case MK_AVGN: {
               uint64_t w2[3] = {0, 0, 0};
               memcpy(w2, acc, j.kind[q] == MK_AVG ? 24 : 16);
               double sum = unit_sum(w2[0], w2[1], j.vw[q] == 4, j.ushift[q]);
@@ -270,7 +294,8 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
         }
         g++;
       }
-    K kv;
+    K kv = 0;
+    if (!mk_rowvals(j.kind, k, vals, a)) { m0(a), m0(rows), err_clear(); goto out; }
     if (codes) kv = i1(keys, mR(rows));
     else {
       kv = an((uint32_t)G, kt);

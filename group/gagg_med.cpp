@@ -22,20 +22,21 @@
 #include "runtime/par.h"
 #include "runtime/xsum.h"
 #include <algorithm>
+#include <math.h>
 #include <string.h>
 #include <type_traits>
 
 // What a group's values reduce to: median of floats (laid out as order keys), median of longs
-// (laid out as they are), float sum or average (integers converted to floats, laid out as their
-// bits).
+// (laid out as they are), the aggregate's finish over the values as floats (integers converted,
+// laid out as their bits: sums, averages, variances and deviations).
 // LK_AVGJ: the average of long values, from their exact integer sum (laid out as they are).
-enum : int { LK_MEDF, LK_MEDJ, LK_SUM, LK_AVG, LK_AVGJ };
+enum : int { LK_MEDF, LK_MEDJ, LK_FLT, LK_AVGJ };
 
 struct LayAggJob {
   uint64_t m;            // groups
   const uint64_t* off;   // m + 1 offsets into vals
   int64_t* vals;         // the laid-out values, group after group
-  int kind;
+  int kind, agg;
   double* out;
   uint64_t step;         // groups a job takes at a time
   uint64_t next;
@@ -82,6 +83,40 @@ static double mid(int64_t* p, uint64_t c, int ff) {
   return 0.5 * ((0.0 + x) + y);
 }
 
+double ag_vfin(int agg, double* x, uint64_t c) {
+  switch (ag_tab[agg].fin) {
+    case FN_MED: {  // as order keys, the two middle ones selected in place
+      for (uint64_t i = 0; i < c; i++) {
+        int64_t k = fkey(x[i]);
+        memcpy(x + i, &k, 8);
+      }
+      return mid((int64_t*)(void*)x, c, 1);
+    }
+    case FN_SELF: return xsum1(x, c);
+    case FN_RATIO: return c ? xsum1(x, c) / (double)c : nanf64();
+    case FN_VAR: case FN_DEV: case FN_SVAR: case FN_SDEV: {
+      // the word's two passes: the mean (the exact sum over the values), then the exact sum of
+      // the rounded squares of the deviations from it, NaN when a square is (about an infinite
+      // mean), over n (var) or n - 1 (svar; 0.0 % 0 for one value, as the word divides)
+      if (!c) return nanf64();
+      double mu = xsum1(x, c) / (double)c;
+      bool nan = false;
+      for (uint64_t i = 0; i < c; i++) {
+        double d = x[i] - mu;
+        d *= d;
+        nan |= d != d;
+        x[i] = d;
+      }
+      double s = nan ? nanf64() : xsum1(x, c);
+      int f = ag_tab[agg].fin;
+      double r = s / (double)(f == FN_VAR || f == FN_DEV ? c : c - 1);
+      return f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
+    }
+    case FN_ROW: case FN_COV: case FN_SCOV: case FN_COR: break;  // not of one column's values
+  }
+  return nanf64();
+}
+
 static void lagg1(void* c, int32_t) {
   LayAggJob* j = (LayAggJob*)c;
   for (;;) {
@@ -94,9 +129,8 @@ static void lagg1(void* c, int32_t) {
         __int128 t = 0;
         for (uint64_t i = 0; i < len; i++) t += p[i];
         j->out[g] = len ? (double)t / (double)len : nanf64();
-      } else if (j->kind == LK_SUM || j->kind == LK_AVG) {
-        double r = xsum1((const double*)(const void*)p, len);
-        j->out[g] = j->kind == LK_SUM ? r : len ? r / (double)len : nanf64();
+      } else if (j->kind == LK_FLT) {
+        j->out[g] = ag_vfin(j->agg, (double*)(void*)p, len);
       } else j->out[g] = mid(p, len, j->kind == LK_MEDF);
     }
   }
@@ -158,12 +192,12 @@ template <class C, class V, int K, bool PUT> static void lay2(LayJob* j, int t) 
 template <class C, bool PUT> static void lay3(LayJob* j, int t) {
   if (j->kind == LK_MEDF) lay2<C, double, LK_MEDF, PUT>(j, t);
   else if (j->kind == LK_MEDJ || j->kind == LK_AVGJ) lay2<C, int64_t, LK_MEDJ, PUT>(j, t);
-  else switch (j->vw) {  // sums: the values' bits as floats
-    case 0: lay2<C, int8_t, LK_SUM, PUT>(j, t); break;
-    case 1: lay2<C, int16_t, LK_SUM, PUT>(j, t); break;
-    case 2: lay2<C, int32_t, LK_SUM, PUT>(j, t); break;
-    case 3: lay2<C, int64_t, LK_SUM, PUT>(j, t); break;
-    default: lay2<C, double, LK_SUM, PUT>(j, t);
+  else switch (j->vw) {  // the values' bits as floats
+    case 0: lay2<C, int8_t, LK_FLT, PUT>(j, t); break;
+    case 1: lay2<C, int16_t, LK_FLT, PUT>(j, t); break;
+    case 2: lay2<C, int32_t, LK_FLT, PUT>(j, t); break;
+    case 3: lay2<C, int64_t, LK_FLT, PUT>(j, t); break;
+    default: lay2<C, double, LK_FLT, PUT>(j, t);
   }
 }
 template <bool PUT> static void lay4(void* c, int32_t t) {
@@ -179,7 +213,7 @@ template <bool PUT> static void lay4(void* c, int32_t t) {
 static bool lay(const void* codes, int cw, int64_t base, const void* vals, int vw, int kind, const uint8_t* mask,
                 uint64_t n, uint64_t m, uint64_t* off, int64_t* d) {
   int32_t T = par_thread_count(n);
-  while (T > 1 && (uint64_t)T * (m + 1) > 8388608) T--;
+  while (T > 1 && (uint64_t)T * (m + 1) > gagg_lay_cells) T--;
   LayJob j = {codes, base, vals, cw, vw, kind, T, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
   if (!j.cnt) return false;
   par_run(T, lay4<false>, &j);
@@ -194,14 +228,15 @@ static bool lay(const void* codes, int cw, int64_t base, const void* vals, int v
   return true;
 }
 
-uint8_t gagg_med_codes_off = 0;
+uint8_t gagg_med_codes_off = 0, gagg_lay_off = 0;
+uint64_t gagg_lay_cells = 8388608;
 
 static K decline(K x) { m0(x); return mR(ce[T_LIST]); }
 
 // The aggregate of each of the m codes (or groups) of the rows, out[0..m): 0 when memory ran
 // out. Codes less base below m are groups. vw: the value width code, 4 for floats.
-static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int kind, const uint8_t* mask, uint64_t m,
-                   double* out) {
+static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int kind, int agg, const uint8_t* mask,
+                   uint64_t m, double* out) {
   uint64_t n = nn(vals);
   uint64_t* off = (uint64_t*)calloc(m + 2, 8);
   K buf = anl(n + 1, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
@@ -210,7 +245,7 @@ static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int 
   if (ok) {
     int32_t T = par_thread_count(n);
     uint64_t step = m / (8 * (uint64_t)T);
-    LayAggJob j = {m, off, pJ(buf), kind, out, step < 1 ? 1 : step > 64 ? 64 : step, 0};
+    LayAggJob j = {m, off, pJ(buf), kind, agg, out, step < 1 ? 1 : step > 64 ? 64 : step, 0};
     par_run(T, lagg1, &j);
   }
   free(off);
@@ -221,7 +256,7 @@ static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int 
 // Symbol, int and long keys on the pool: one code per row from the encoder, the groups of
 // "count" over the codes, the aggregates by code. The decline (nothing consumed) when the
 // encoder declines.
-static K lay_codes(K x, K keys, K vals, int vw, int kind, K mk, const uint8_t* mask) {
+static K lay_codes(K x, K keys, K vals, int vw, int kind, int agg, K mk, const uint8_t* mask) {
   K d = 0, c = 0;
   if (penc(keys, par_thread_count(nn(keys)), &d, &c)) return mR(ce[T_LIST]);
   K q = an(nn(x), T_LIST);
@@ -234,7 +269,7 @@ static K lay_codes(K x, K keys, K vals, int vw, int kind, K mk, const uint8_t* m
   }
   uint64_t m = nn(d), ng = nn(pK(g)[0]);
   double* mc = (double*)malloc(m * 8 + 8);
-  bool ok = mc && layagg(pI(c), 2, 0, vals, vw, kind, mask, m, mc);
+  bool ok = mc && layagg(pI(c), 2, 0, vals, vw, kind, agg, mask, m, mc);
   K out = ok ? an((uint32_t)ng, T_FLOAT) : 0;
   K s = out ? i1(d, mR(pK(g)[0])) : 0;
   if (out && s) {
@@ -250,22 +285,96 @@ static K lay_codes(K x, K keys, K vals, int vw, int kind, K mk, const uint8_t* m
   return r;
 }
 
+// Variances and deviations by very many keys (groups of a few rows, whose counts by thread the
+// laying out would not take on every thread): the word's two passes through the engines of
+// float sums, which take such keys on the pool. The group means are the exact averages of the
+// values as floats; each row's square about its group's mean is summed exactly by key; NaN for
+// a group where a value's square is NaN (about an infinite mean). The decline (nothing
+// consumed) when the groups are few enough to lay out, or a pass declines.
+static K mom_many(K x, int agg, const uint8_t* mask) {
+  K* a = pK(x);
+  K keys = a[1], mk = nn(x) == 4 ? a[3] : 0;
+  uint64_t n = nn(keys);
+  int32_t T = par_thread_count(n);
+  K v = tp(a[2]) == T_FLOAT ? mR(a[2]) : ct(T_FLOAT, mR(a[2]));  // integers as the word adds them
+  if (!v) { err_clear(); return mR(ce[T_LIST]); }
+  auto by = [&](const char* w, K vals) {
+    K q = an(nn(x), T_LIST);
+    pK(q)[0] = asym(us(w)), pK(q)[1] = mR(keys), pK(q)[2] = vals;
+    if (mk) pK(q)[3] = mR(mk);
+    return gaggT(q);
+  };
+  K m = by("avg", mR(v));
+  bool ok3 = m && tp(m) == T_LIST && nn(m) == 3;
+  uint64_t ng = ok3 ? nn(pK(m)[0]) : 0;
+  if (!ok3 || (uint64_t)T * (ng + 1) <= gagg_lay_cells) { m0(v); if (m) m0(m); return m ? mR(ce[T_LIST]) : 0; }
+  K codes = fnd(pK(m)[0], mR(keys));
+  K sq = codes ? an((uint32_t)n, T_FLOAT) : 0;
+  uint32_t* cnt = sq ? (uint32_t*)calloc(ng, 4) : 0;
+  uint8_t* bad = cnt ? (uint8_t*)calloc(ng, 1) : 0;
+  K z = 0;
+  if (bad) {
+    const void* c = pG(codes);  // (at the width find gives)
+    int cw = Tw[tp(codes)] - 3;
+    const double* mu = pF(pK(m)[1]);
+    const double* vv = pF(v);
+    double* q = pF(sq);
+    pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
+      for (uint64_t i = lo; i < hi; i++) {
+        uint64_t g = (uint64_t)kat(c, cw, i);
+        double d = vv[i];
+        if (g >= ng || d != d || (mask && !mask[i])) { q[i] = nanf64(); continue; }
+        d -= mu[g], d *= d, q[i] = d;
+        __atomic_fetch_add(cnt + g, 1, __ATOMIC_RELAXED);
+        if (d != d) __atomic_store_n(bad + g, 1, __ATOMIC_RELAXED);
+      }
+    });
+    K s = by("sum", mR(sq));
+    if (s && tp(s) == T_LIST && nn(s) == 3 && nn(pK(s)[0]) == ng) {
+      K o = mut(mR(pK(s)[1]));
+      int f = ag_tab[agg].fin;
+      for (uint64_t g = 0; g < ng; g++) {
+        double r = bad[g] || !cnt[g] ? nanf64() : pF(o)[g] / (double)(f == FN_VAR || f == FN_DEV ? cnt[g] : cnt[g] - 1);
+        pF(o)[g] = f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
+      }
+      z = an(3, T_LIST);
+      pK(z)[0] = mR(pK(m)[0]), pK(z)[1] = o, pK(z)[2] = mR(pK(m)[2]);
+    }
+    if (s) m0(s);
+  }
+  if (!z) err_clear(), z = mR(ce[T_LIST]);
+  free(cnt), free(bad);
+  if (sq) m0(sq);
+  if (codes) m0(codes);
+  m0(v), m0(m);
+  return z;
+}
+
 K gagg_lay(K x, int agg) {
   K* a = pK(x);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   int vt = isimm(vals) ? 0 : tp(vals);
-  bool vok = ag_takes(agg, EN_GMED, vt);
+  bool vok = !gagg_lay_off && ag_takes(agg, EN_GMED, vt);
   if (isimm(keys) || !vok || nn(vals) != nn(keys) || tp(keys) < T_BYTE || tp(keys) > T_SYM || tp(keys) == T_FLOAT ||
       tp(keys) == T_CHAR || (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return decline(x);
-  int kind = agg == AG_MED ? (vt == T_FLOAT ? LK_MEDF : LK_MEDJ) : agg == AG_SUM ? LK_SUM : vt == T_LONG ? LK_AVGJ : LK_AVG;
+  // the table's step and finish: values kept for a median, a ratio of longs by their integer
+  // sum, the others over the values as floats
+  const AggDef& D = ag_tab[agg];
+  int kind = D.step == ST_VALS ? (vt == T_FLOAT ? LK_MEDF : LK_MEDJ) : D.fin == FN_RATIO && vt == T_LONG ? LK_AVGJ : LK_FLT;
   int vw = vt == T_FLOAT ? 4 : wcode(vt);
   uint64_t n = nn(keys);
   K cm = mk && tp(mk) == T_BOOL ? ct(T_BYTE, mR(mk)) : 0;
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
-  if (kind == LK_SUM || kind == LK_AVG || kind == LK_AVGJ) {  // few groups: chunks of rows
+  if (D.step == ST_MOM && (kt == T_INT || kt == T_LONG || kt == T_SYM) && n >= 262144 && n < gagg_rowmax &&
+      par_thread_count(n) >= 2 && grp_many(keys)) {
+    K r = mom_many(x, agg, mask);
+    if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
+    m0(r);
+  }
+  if (D.step == ST_ADD || D.step == ST_ADDN) {  // sums by few groups: chunks of rows
     K r = gagg_fsum(&agg, 1, keys, &vals, mask);
     if (r) {
       K f = mR(pK(pK(r)[1])[0]);
@@ -296,7 +405,7 @@ K gagg_lay(K x, int agg) {
   }
   if (!direct && (kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= 65536 &&
       n < gagg_rowmax && par_thread_count(n) >= 2) {
-    K r = lay_codes(x, keys, vals, vw, kind, cm ? cm : mk, mask);
+    K r = lay_codes(x, keys, vals, vw, kind, agg, cm ? cm : mk, mask);
     if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
     m0(r);
   }
@@ -315,7 +424,7 @@ K gagg_lay(K x, int agg) {
   bool ok;
   {
     double* ms = direct ? (double*)malloc(m * 8) : pF(out);  // by slot, or by group
-    ok = ms && layagg(pG(codes), cw, direct ? mn : 0, vals, vw, kind, mask, m, ms);
+    ok = ms && layagg(pG(codes), cw, direct ? mn : 0, vals, vw, kind, agg, mask, m, ms);
     if (ok && direct)
       for (uint64_t j = 0; j < ng; j++) pF(out)[j] = ms[(uint64_t)kat(pG(gk), kw, j) - (uint64_t)mn];
     if (direct) free(ms);
@@ -329,4 +438,72 @@ K gagg_lay(K x, int agg) {
   pK(r)[0] = mR(gk), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
   m0(g);
   return r;
+}
+
+K gagg_wadd(K x, int agg) {
+  K* a = pK(x);
+  K keys = a[1], wv = a[2], mk = nn(x) == 4 ? a[3] : 0;
+  if (isimm(keys) || isimm(wv) || tp(wv) != T_LIST || nn(wv) != 2) return decline(x);
+  K w = pK(wv)[0], v = pK(wv)[1];
+  uint64_t n = nn(keys);
+  int wt = isimm(w) ? 0 : tp(w), vt = isimm(v) ? 0 : tp(v);
+  if (gagg_lay_off || !ag_takes(agg, EN_GMED, wt) || !ag_takes(agg, EN_GMED, vt) || nn(w) != n || nn(v) != n)
+    return decline(x);
+  const void* wp = pG(w);
+  const void* vp = pG(v);
+  bool ratio = ag_tab[agg].fin == FN_RATIO;
+  int32_t T = par_thread_count(n);
+  if (!ag_wexact(agg, w, v)) return decline(x);
+  // each pair's rounded product (NaN with a null), and its weight where neither is null
+  K P = an((uint32_t)n, T_FLOAT), W = ratio ? an((uint32_t)n, T_FLOAT) : 0;
+  if (!P || (ratio && !W)) { if (P) m0(P); m0(x); return 0; }
+  double* pp = pF(P);
+  double* ww = W ? pF(W) : nullptr;
+  pfor(n, T, [&](uint64_t lo, uint64_t hi, int32_t) {
+    for (uint64_t i = lo; i < hi; i++) {
+      double p = ag_fat(wp, wt, i), q = ag_fat(vp, vt, i);
+      pp[i] = p * q;
+      if (ww) ww[i] = q == q ? p : nanf64();
+    }
+  });
+  // the exact sums of each by key: the same groups and rows, those of the keys and the mask
+  auto sum = [&](K s) {
+    K q = an(nn(x), T_LIST);
+    pK(q)[0] = asym(us("sum")), pK(q)[1] = mR(keys), pK(q)[2] = s;
+    if (mk) pK(q)[3] = mR(mk);
+    return gaggT(q);
+  };
+  K r = sum(P), d = W ? sum(W) : 0;
+  m0(x);
+  if (!r || (W && !d) || tp(r) != T_LIST || nn(r) != 3 || (d && (tp(d) != T_LIST || nn(d) != 3))) {
+    K z = !r || (W && !d) ? 0 : mR(ce[T_LIST]);
+    if (r) m0(r);
+    if (d) m0(d);
+    return z;
+  }
+  if (d) {
+    K s = mut(mR(pK(r)[1]));
+    uint64_t m = nn(s);
+    for (uint64_t g = 0; g < m; g++) pF(s)[g] /= pF(pK(d)[1])[g];
+    m0(pK(r)[1]), pK(r)[1] = s;
+    m0(d);
+  }
+  return r;
+}
+
+bool ag_wexact(int agg, K w, K v) {
+  if (ag_tab[agg].fin != FN_RATIO || tp(w) == T_FLOAT || tp(v) != T_FLOAT) return true;
+  uint64_t n = nn(w);
+  const void* wp = pG(w);
+  int ww = wcode(tp(w));
+  uint8_t big = 0;
+  pfor(n, par_thread_count(n), [&](uint64_t lo, uint64_t hi, int32_t) {
+    bool b = false;
+    for (uint64_t i = lo; i < hi; i++) {
+      int64_t q = kat(wp, ww, i);
+      b |= q != NJ && (q > (1ll << 53) || q < -(1ll << 53));
+    }
+    if (b) __atomic_store_n(&big, 1, __ATOMIC_RELAXED);
+  });
+  return !big;
 }

@@ -1,7 +1,8 @@
-// gagg_radix.cpp: several aggregates ("sum", "count", "avg", "min", "max") of value columns by
-// one key column of very many distinct values (a wide dense range of integers, or symbols by
-// their slots in the pool). The rows are partitioned on every thread by the high bits of their
-// key's slot, each entry carrying its row, its slot in the partition and its values; one thread
+// gagg_radix.cpp: several aggregates ("sum", "count", "avg", "min", "max", "first", "last") of
+// value columns by one key column of very many distinct values (a wide dense range of integers,
+// or symbols by their slots in the pool). The rows are partitioned on every thread by the high
+// bits of their key's slot, each entry carrying its row, its slot in the partition and its
+// values ("last" keeps its latest row, "first" the record's first row); one thread
 // then folds a whole partition, in row order, into a table of its own small enough for the
 // cache, and copies out only the groups found (by slot for integers, packed for the sparser
 // slots of symbols), so there is neither a table of every key per thread nor a merge of tables.
@@ -97,7 +98,8 @@ static void rx_scatter(void* c, int32_t t) {
       dp[e] = d;
     }
     for (int q = 0; q < j->k; q++) {
-      if (j->kind[q] == MK_CNT) continue;
+      // first, last and count read only the rows
+      if (j->kind[q] == MK_CNT || j->kind[q] == MK_FIRST || j->kind[q] == MK_LAST) continue;
       for (uint32_t e = 0; e < m; e++) dp[e] += j->eoff[q];
       switch (j->vw[q]) {
         case 0: rx_put<int8_t>(dp, j->vals[q], s, m, r); break;
@@ -166,7 +168,14 @@ static void rx_part(void* c, int32_t) {
           case MK_AVGN: rx_vt<MK_AVGN>(j, rec, d, m, q); break;
           case MK_MIN: rx_vt<MK_MIN>(j, rec, d, m, q); break;
           case MK_MAX: rx_vt<MK_MAX>(j, rec, d, m, q); break;
-          default: break;
+          case MK_LAST:  // entries in row order: the latest row stays
+            for (uint32_t e = 0; e < m; e++) {
+              uint16_t sl;
+              memcpy(&sl, d + (uint64_t)e * j->esz + 4, 2);
+              memcpy(rec + (uint64_t)sl * j->stride + j->off[q], d + (uint64_t)e * j->esz, 4);
+            }
+            break;
+          case MK_CNT: case MK_FIRST: break;  // the record's count and first row
         }
     }
     uint64_t g = base, w = j->stride / 8;
@@ -232,11 +241,13 @@ static void rx_out(void* c, int32_t t) {
         switch (j->kind[q]) {
           case MK_CNT: oj[g] = (int64_t)((const uint32_t*)d)[0]; break;
           case MK_ISUM: memcpy(&oj[g], acc, 8); break;
+          case MK_FIRST: ((int32_t*)j->out[q])[g] = (int32_t)row; break;
+          case MK_LAST: memcpy((int32_t*)j->out[q] + g, acc, 4); break;
           case MK_MIN: case MK_MAX:
             if (j->vw[q] == 4) { int64_t x; memcpy(&x, acc, 8); of[g] = fkey_inv(x); }
             else memcpy(&oj[g], acc, 8);
             break;
-          default: {
+          case MK_FSUM: case MK_AVG: case MK_AVGN: {
             uint64_t w3[3] = {0, 0, 0};
             memcpy(w3, acc, j->kind[q] == MK_AVG ? 24 : 16);
             double sum = unit_sum(w3[0], w3[1], j->vw[q] == 4, j->ush[q]);
@@ -291,14 +302,16 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     int a = aggs[q];
     K v = vals[q];
     if (!ag_takes(a, EN_GRADIX, isimm(v) ? 0 : tp(v))) return 0;
-    if (a == AG_COUNT) { j.kind[q] = MK_CNT; continue; }
-    if (isimm(v) || nn(v) != n) return 0;
-    bool ff = tp(v) == T_FLOAT;
-    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
-    j.kind[q] = a == AG_SUM ? (ff ? MK_FSUM : MK_ISUM) : a == AG_AVG ? MK_AVG : a == AG_MIN ? MK_MIN : a == AG_MAX ? MK_MAX : -1;
+    bool ff = !isimm(v) && tp(v) == T_FLOAT;
+    j.kind[q] = mk_kind(a, ff);
     if (j.kind[q] < 0) return 0;
-    j.eoff[q] = j.esz, j.esz += ff ? 8 : 1u << j.vw[q];
+    if (j.kind[q] == MK_CNT) continue;
+    if (isimm(v) || _N(v) != n) return 0;
+    if (j.kind[q] == MK_FIRST) continue;  // the record's first row
     j.off[q] = rec;
+    if (j.kind[q] == MK_LAST) { rec += 8; continue; }  // the latest entry's row
+    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
+    j.eoff[q] = j.esz, j.esz += ff ? 8 : 1u << j.vw[q];
     rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN || j.kind[q] == MK_AVG ? (j.kind[q] == MK_AVG ? 24 : 16) : 8;
   }
   j.stride = rec;  // whole words
@@ -374,10 +387,13 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     j.kv = an((uint32_t)G, kt), j.rows = pI(rows);
     for (int q = 0; q < k; q++) {
       int kd = j.kind[q];
-      pK(a)[q] = an((uint32_t)G, kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG : T_FLOAT);
+      pK(a)[q] = an((uint32_t)G, kd == MK_FIRST || kd == MK_LAST ? T_INT
+                                 : kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG
+                                                                                                          : T_FLOAT);
       j.out[q] = (void*)pG(pK(a)[q]);
     }
     par_run(T, rx_out, &j);
+    if (!mk_rowvals(j.kind, k, vals, a)) { m0(a), m0(rows), m0(j.kv), err_clear(); goto out; }
     r = an(3, T_LIST);
     pK(r)[0] = j.kv, pK(r)[1] = a, pK(r)[2] = rows;
   }

@@ -1,9 +1,11 @@
-// gkey_agg.cpp: the builtin `gkag`: sums, counts, averages, minima and maxima of value columns
-// by the tuples of several key columns, through one sort of the tuple keys. The rows are sorted
-// by key with their row numbers (stably, so each group's rows keep their order), each run of
-// equal keys is a group, the groups come in the tuples' order, and each aggregate is folded over
-// its groups' runs on the pool: no table of groups and no grade of them afterwards. Tuple keys
-// over a narrow range are numbered by gkey's table instead, and the builtin gives gkey's answer.
+// gkey_agg.cpp: the builtin `gkag`: the aggregates the table gives it (sums, counts, averages,
+// minima, maxima, first and last values, medians, variances, deviations, weighted sums and
+// averages) of value columns by the tuples of several key columns, through one sort of the
+// tuple keys. The rows are sorted by key with their row numbers (stably, so each group's rows
+// keep their order), each run of equal keys is a group, the groups come in the tuples' order,
+// and each aggregate is folded over its groups' runs on the pool: no table of groups and no
+// grade of them afterwards. Tuple keys over a narrow range are numbered by gkey's table
+// instead, and the builtin gives gkey's answer.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -58,12 +60,13 @@ template <int AGG> static void run_fmm(const Runs* R, const double* v, double* o
   });
 }
 
-// float sums and averages: each group's non-null values summed exactly, as `sum` sums them. The
+// the aggregates of each group's non-null values as floats (sums, averages, medians, variances
+// and deviations) by the table's finish (ag_vfin), the sums exact as `sum` gives them. The
 // values of a batch of groups are gathered first, a null as NaN, so the gathers overlap; false
 // when memory runs out
-template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, bool avg, int32_t T) {
+template <class V> static bool run_vals(const Runs* R, const V* v, double* out, int agg, int32_t T) {
   if constexpr (std::is_same_v<V, int64_t>) {  // an average of longs: their exact integer sum
-    if (avg) {
+    if (ag_tab[agg].fin == FN_RATIO) {
       pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
         for (uint64_t g = a; g < b; g++) {
           __int128 t = 0;
@@ -101,8 +104,7 @@ template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, 
         double* x = buf + (st[q] - s0);
         uint64_t c = 0, e = st[q + 1] - st[q];
         for (uint64_t i = 0; i < e; i++) { double d = x[i]; x[c] = d; c += d == d; }
-        double t = xsum1(x, c);
-        out[q] = !avg ? t : c ? t / (double)c : nanf64();
+        out[q] = ag_vfin(agg, x, c);
       }
     }
     if (!buf) __atomic_store_n(&bad, 1, __ATOMIC_RELAXED);
@@ -111,41 +113,92 @@ template <class V> static bool run_fsum(const Runs* R, const V* v, double* out, 
   return !bad;
 }
 
-// the result vector of aggregate agg over the groups, 0 when memory runs out
+// weighted sums and averages: each group's pairs without a null, the exact sum of their rounded
+// products (NaN ones left out) and, for the ratio, over the exact sum of their weights
+static bool run_wadd(const Runs* R, K w, K v, double* out, int agg, int32_t T) {
+  bool ratio = ag_tab[agg].fin == FN_RATIO;
+  int wt = tp(w), vt = tp(v);
+  const void* wp = pG(w);
+  const void* vp = pG(v);
+  uint8_t bad = 0;
+  pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
+    uint64_t cap = 0;
+    double* buf = 0;
+    for (uint64_t g = a; g < b; g++) {
+      uint64_t e = R->st[g + 1] - R->st[g];
+      if (e > cap) {
+        free(buf);
+        cap = e < 4096 ? 4096 : e;
+        if (!(buf = (double*)gmalloc(cap * 16))) { __atomic_store_n(&bad, 1, __ATOMIC_RELAXED); break; }
+      }
+      double* ps = buf;
+      double* ws = buf + cap;
+      uint64_t c = 0;
+      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
+        double x = ag_fat(wp, wt, (uint64_t)R->perm[k]), y = ag_fat(vp, vt, (uint64_t)R->perm[k]);
+        if (x != x || y != y) continue;
+        ps[c] = x * y, ws[c++] = x;
+      }
+      double s = xsum1(ps, c);  // (NaN products skipped)
+      out[g] = ratio ? s / xsum1(ws, c) : s;
+    }
+    free(buf);
+  });
+  return !bad;
+}
+
+// the result vector of aggregate agg over the groups by the table's step, 0 when memory runs out
 static K run_agg(const Runs* R, int agg, K vals, int32_t T) {
   int t = isimm(vals) ? 0 : tp(vals);
   bool ff = t == T_FLOAT;
   uint64_t m = R->m;
-  K r = an(m, agg == AG_AVG || (ff && agg != AG_COUNT) ? T_FLOAT : T_LONG);
+  const AggDef& D = ag_tab[agg];
+  int st = D.step;
+  if (st == ST_WADD) {
+    K r = an(m, T_FLOAT);
+    if (r && m && !run_wadd(R, pK(vals)[0], pK(vals)[1], pF(r), agg, T)) m0(r), r = 0;
+    return r;
+  }
+  if (st == ST_FIRST || st == ST_LAST) {  // the values at the runs' first or last rows (stable)
+    K rw = an(m, T_INT);
+    if (!rw) return 0;
+    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t g = a; g < b; g++) pI(rw)[g] = R->perm[st == ST_FIRST ? R->st[g] : R->st[g + 1] - 1];
+    });
+    K r = i1(vals, rw);
+    if (!r) err_clear();
+    return r;
+  }
+  K r = an(m, D.res == 'f' || (ff && D.res == 'n') ? T_FLOAT : T_LONG);
   if (!r || !m) return r;
   const void* v = isimm(vals) ? 0 : (const void*)pG(vals);
-  if (agg == AG_COUNT) {
+  if (st == ST_COUNT) {
     pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
       for (uint64_t g = a; g < b; g++) pJ(r)[g] = (int64_t)(R->st[g + 1] - R->st[g]);
     });
     return r;
   }
-  if (agg == AG_AVG || (agg == AG_SUM && ff)) {
-    bool ok, av = agg == AG_AVG;
+  if (st == ST_ADDN || st == ST_VALS || st == ST_MOM || (st == ST_ADD && ff)) {
+    bool ok;
     switch (t) {
-      case T_BYTE: ok = run_fsum(R, (const int8_t*)v, pF(r), av, T); break;
-      case T_SHORT: ok = run_fsum(R, (const int16_t*)v, pF(r), av, T); break;
-      case T_INT: ok = run_fsum(R, (const int32_t*)v, pF(r), av, T); break;
-      case T_LONG: ok = run_fsum(R, (const int64_t*)v, pF(r), av, T); break;
-      default: ok = run_fsum(R, (const double*)v, pF(r), av, T);
+      case T_BYTE: ok = run_vals(R, (const int8_t*)v, pF(r), agg, T); break;
+      case T_SHORT: ok = run_vals(R, (const int16_t*)v, pF(r), agg, T); break;
+      case T_INT: ok = run_vals(R, (const int32_t*)v, pF(r), agg, T); break;
+      case T_LONG: ok = run_vals(R, (const int64_t*)v, pF(r), agg, T); break;
+      default: ok = run_vals(R, (const double*)v, pF(r), agg, T);
     }
     if (!ok) { m0(r); return 0; }
     return r;
   }
   if (ff) {
-    if (agg == AG_MIN) run_fmm<AG_MIN>(R, (const double*)v, pF(r), T);
+    if (st == ST_MIN) run_fmm<AG_MIN>(R, (const double*)v, pF(r), T);
     else run_fmm<AG_MAX>(R, (const double*)v, pF(r), T);
     return r;
   }
 #define GK_INT(V)                                                                      \
-  (agg == AG_SUM ? run_int<V, AG_SUM>(R, (const V*)v, pJ(r), T)                        \
-   : agg == AG_MIN ? run_int<V, AG_MIN>(R, (const V*)v, pJ(r), T)                      \
-                   : run_int<V, AG_MAX>(R, (const V*)v, pJ(r), T))
+  (st == ST_ADD ? run_int<V, AG_SUM>(R, (const V*)v, pJ(r), T)                         \
+   : st == ST_MIN ? run_int<V, AG_MIN>(R, (const V*)v, pJ(r), T)                       \
+                  : run_int<V, AG_MAX>(R, (const V*)v, pJ(r), T))
   switch (t) {
     case T_BYTE: GK_INT(int8_t); break;
     case T_SHORT: GK_INT(int16_t); break;
@@ -166,7 +219,14 @@ static bool aggs_ok(K names, K vals, uint64_t n, int* aggs) {
     int a = gagg_code(s);
     m0(s);
     K v = pK(vals)[q];
-    if (isimm(v) || tp(v) < T_LIST || _N(v) != n || !ag_takes(a, EN_GKAG, tp(v))) return false;
+    if (a >= 0 && ag_tab[a].nargs == 2) {  // (weights; values), each taken
+      if (isimm(v) || tp(v) != T_LIST || nn(v) != 2) return false;
+      for (int c = 0; c < 2; c++) {
+        K u = pK(v)[c];
+        if (isimm(u) || _N(u) != n || !ag_takes(a, EN_GKAG, tp(u))) return false;
+      }
+      if (!ag_wexact(a, pK(v)[0], pK(v)[1])) return false;
+    } else if (isimm(v) || tp(v) < T_LIST || _N(v) != n || !ag_takes(a, EN_GKAG, tp(v))) return false;
     aggs[q] = a;
   }
   return true;

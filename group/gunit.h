@@ -10,6 +10,7 @@
 #include <limits>
 #include <type_traits>
 #include "lists/lists.h"
+#include "group/agtab.h"
 
 // a 128-bit sum as two words (no alignment asked of the records)
 static inline void add128(uint64_t* a, uint64_t lo, uint64_t hi) {
@@ -47,7 +48,28 @@ static inline double unit_sum(uint64_t lo, uint64_t hi, bool fl, int32_t ush) {
 
 // The kinds of accumulator of the one-pass engines. MK_AVGN: an average of values with no null,
 // whose count is the group's rows.
-enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX };
+// MK_FIRST and MK_LAST: the value at the group's first row (the record's) or at its latest row
+// (kept as a row number).
+enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX, MK_FIRST, MK_LAST };
+// The accumulator of aggregate agg by the table's step (ff: float values), -1 for a step the
+// one-pass engines do not keep (each group's values, moments, weighted pairs).
+static inline int mk_kind(int agg, bool ff) {
+  switch (ag_tab[agg].step) {
+    case ST_COUNT: return MK_CNT;
+    case ST_ADD: return ff ? MK_FSUM : MK_ISUM;
+    case ST_ADDN: return MK_AVG;
+    case ST_MIN: return MK_MIN;
+    case ST_MAX: return MK_MAX;
+    case ST_FIRST: return MK_FIRST;
+    case ST_LAST: return MK_LAST;
+    case ST_VALS: case ST_MOM: case ST_WADD: break;
+  }
+  return -1;
+}
+// First and last: the aggregates a of kinds kind (k of them) over vals whose results hold the
+// groups' rows (int vectors) become the values at those rows; false when indexing fails (each
+// such column then an empty int vector, a still whole to release).
+bool mk_rowvals(const int32_t* kind, int k, const K* vals, K a);
 // value x into the accumulator at a (no alignment asked) of kind KIND: nulls skipped, floats
 // as units of ush (*bad set when x is not a whole number of them), min and max of floats as
 // order keys, integer sums wrapping, averages' sums of 128 bits (MK_AVG counts in a third word)

@@ -159,7 +159,7 @@ QS.ub2:{[n;gi;a;e;d;k]v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi];QS.put[d;n
 / an aggregate by one key column through gagg, spread over the rows of its groups: its values
 / at rows ix, or () when gagg does not take it
 QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(*f)in QS.GO;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
-QS.ug1:{[e;n;ix;k;f]v:$[(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
+QS.ug1:{[e;n;ix;k;f]v:$[&/(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
  r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
@@ -250,7 +250,7 @@ QS.fk:{[R;ks;m;vs]F:R`F;G:$[`gkag~R`k;`gkag $[m~(::);(ks;F[;0];vs);(ks;F[;0];vs;
 QS.fc:{[R;k;m;vs;K]F:R`F;x:{[k;m;F;vs;x;c]i:c 1;$[`gmany~*c;QS.fm[k;m;F;vs;x;i];@[x;i;:;,QS.f1[k;m;F i 0;vs i 0]]]}[k;m;F;vs]/[(#F)#,();R`C];(K 0;K 1;x)}
 / one call of gagg for several aggregates (when it declines, each by itself); one aggregate
 QS.fm:{[k;m;F;vs;x;i]r:`gagg $[m~(::);(F[i;0];k;vs i);(F[i;0];k;vs i;m)];$[()~r;@[x;i;:;QS.f1[k;m]'[F i;vs i]];@[x;i;:;{[r;y](r 0;y;r 2)}[r]'r 1]]}
-QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gw[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
+QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gcv[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
 / the names of the columns that go the general way: by the route, or as an aggregate of theirs
 / declined (all of them when the keys did)
 QS.gc:{[R;f]a:R`a;y:0<#:'R`Y;$[()~f;!a;`fold~f 1;(!a)@&y;[z:()~/:f 2;(!a)@&y|{[z;l]0<+/z l}[z]'R`L]]}
@@ -275,29 +275,15 @@ QS.xe:{[L;V;w]i:QS.li[L;w];$[i<#L;V i;~`A~@w;w;QS.l1 h:*w;QS.le[h;QS.xe[L;V;w 1]
 / value at the values' null (the general path types it by its value over no rows)
 QS.le:{[h;v]$[#v;h'v;0#,h@*v]}
 QS.li:{[L;w]i:0;while[(i<#L)&~w~L i;i+:1];i}
-/ weighted sums and averages, variances, deviations and medians by key through gagg over the
-/ whole columns (the same group order and rows), with the words' formulas: (w wmul x) summed
-/ over sums of w; the mean square about each group's average; gagg's own median; the co-moments.
-/ Any gagg call that declines gives () for the whole aggregate, which sends its columns the
-/ general way. QS.AW: the words computed by these formulas; QS.GO the others, gagg's own
-QS.AW:`wavg`wsum`var`dev`med`svar`sdev`cov`scov`cor
+/ the co-moments by key through gagg over the whole columns (the same group order and rows),
+/ with the words' formulas; a gagg call that declines gives () for the whole aggregate, which
+/ sends its columns the general way. QS.AW: the words computed by these formulas; QS.GO the
+/ others, the engines' own
+QS.AW:`cov`scov`cor
 QS.GO:QS.AN@&~QS.AN in QS.AW
-QS.gw:{[f;k;m;v]g:{[k;m;a;v]`gagg $[m~(::);(a;k;v);(a;k;v;m)]}[k;m];$[f in`wavg`wsum;QS.gwp[f;g;v]
- f~`med;g[`med;v];f in`cov`scov`cor;QS.gcv[f;k;m;v];~`F~@v;();QS.gvr[f;k;m;g;v]]}
-QS.gwp:{[f;g;v]v:$[f~`wavg;(Q.wf[v 0;v 1];v 1);v];p:`wmul v;$[()~p;();p 1;();[a:g[`sum;p 0];$[()~a;();f~`wsum;a;QS.gwa[g;v;a]]]]}
-QS.gwa:{[g;v;a]b:g[`sum;v 0];$[()~b;();(a 0;(a 1)%b 1;a 2)]}
-/ d: each selected row's deviation from its group's average; a square that is NaN where the
-/ value is not (about an infinite average) makes the word's sum NaN, which gagg's average
-/ would skip: declined
-QS.gvr:{[f;k;m;g;v]a:g[`avg;v];$[()~a;();QS.gv1[f;m;g;v;v-(a 1)(a 0)?k]]}
-QS.gv1:{[f;m;g;v;d]p:d*d;$[(+/QS.sm[m;^p])>+/QS.sm[m;^v];();f in`var`dev;QS.gv2[f;g[`avg;p]];QS.gv3[f;g[`sum;p];g[`sum;0+~^v]]]}
-QS.gv2:{[f;s]$[()~s;();(s 0;$[f~`dev;%s 1;s 1];s 2)]}
-/ sample variance: the sum of the squares over one less than the values (0n for none)
-QS.gv3:{[f;s;c]$[()~s;();()~c;();[r:@[(s 1)%-1+c 1;&0=c 1;:;0n];(s 0;$[f~`sdev;%r;r];s 2)]]}
 / co-moments by group through gagg (the co-moment builtin's sums, group by group)
 QS.gcv:{[f;k;m;v]r:`gagg $[m~(::);(`comom;k;v);(`comom;k;v;m)];$[()~r;();(r 0;QS.gc3[f]. r 1;r 2)]}
 QS.gc3:{[f;s;sx;sy;c]$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
-QS.sm:{[m;x]$[m~(::);x;m&x]}
 / a group's values sorted, {x@>x} or {x@<x} of a column, and n# of that (n a long atom, not
 / negative): (`gtop; column; 1 descending, 0 ascending; n, 0N for all), else (); gtop gives
 / each group's list as the grade and # give it

@@ -62,7 +62,7 @@
 > `gkag (k6;,`sum;,1 2 3 4 5;00000b)
 ((!0;0#`;"";!0;0#0n;`date$())
  ,!0)
-> `gkag (k6;`sum`first;(1 2 3 4 5;1 2 3 4 5))
+> `gkag (k6;`sum`cov;(1 2 3 4 5;1 2 3 4 5))
 (3 1 3 2 0
  0 1 2 3
  4 1 3 0)
@@ -70,11 +70,18 @@
 (2 0 2 1 0
  0 1 2
  1 3 0)
-> (`gkag (k6;,`sum;,1 2 3);`gkag (k6;,`sum;,`a`b`c`d`e);`gkag (k6;,`med;,1 2 3 4 5);`gkag 1 2)
+> (`gkag (k6;,`sum;,1 2 3);`gkag (k6;,`sum;,`a`b`c`d`e);`gkag (k6;,`cov;,1 2 3 4 5);`gkag 1 2)
 ((3 1 3 2 0;0 1 2 3;4 1 3 0)
  (3 1 3 2 0;0 1 2 3;4 1 3 0)
  (3 1 3 2 0;0 1 2 3;4 1 3 0)
  ())
+> (`gkag (k6;`med`var`svar`sdev`first`last;(1 2 3 4 5;1 2 3 4 5;1 2 3 4 5;1.0 0n 3.5 0w 2.0;`a`b`c`d`e;`a`b`c`d`e)))1
+(5.0 2.0 4.0 2.0
+ 0.0 0.0 0.0 1.0
+ 0n 0n 0n 2.0
+ 0n 0n 0n 1.7677669529663689
+ `e`b`d`a
+ `e`b`d`c)
 -- exec and update by several keys against the general path
 > K.cmp:{[q]a:q[];.[`QS.FP;();:;0];b:q[];.[`QS.FP;();:;1];a~b}
 > t:K.tb[300;4;`sym;1b]

@@ -29,8 +29,8 @@ n      min  ,`w  gkag
 > plan "select s:sum v, f:first c by k,j from t"
 column word  cols engine reason
 -------------------------------
-s      sum   ,`v  gagg   
-f      first ,`c  gagg   
+s      sum   ,`v  gkag   
+f      first ,`c  gkag   
 -- a key no engine groups by, no by, a word defined again, the switch of the engines
 > plan "select s:sum v by c from t"
 column word cols engine  reason

@@ -3,7 +3,8 @@
 // symbol and short packed names among long ones), value types with nulls (long 0N, float NaN
 // and -0.0), several aggregates in one call and masks, against a reference built here (groups
 // in order of first selected row, float sums and averages exactly rounded by the exact
-// accumulators, integer averages the exact integer sum rounded) and against the serial path for every aggregate it computes exactly; the same
+// accumulators, integer averages the exact integer sum rounded, first and last the values at
+// their rows) and against the serial path for every aggregate it computes exactly; the same
 // bits at 1, 3 and all threads; through the builtin's form of several aggregates with a bool
 // mask; and the keys it leaves to the other paths.
 #include <gtest/gtest.h>
@@ -65,6 +66,10 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
       K v = cols[q].v;
       int a = cols[q].agg;
       if (a == AG_COUNT) continue;
+      if (a == AG_FIRST || a == AG_LAST) {  // the value at the first or latest row, nulls kept
+        if (a == AG_LAST || rc[g] == 1) ia[q][g] = (int64_t)item(v, i);
+        continue;
+      }
       if (tp(v) == T_FLOAT) {
         double d = pF(v)[i];
         if (d != d) continue;
@@ -165,6 +170,8 @@ TEST_F(Radix, CasesAgainstReferenceAndSerial) {
       {T_SHORT, 100000, 20000, -10000, {{AG_SUM, T_INT}, {AG_AVG, T_FLOAT}}, true},
       {T_SYM, 200000, 40000, 0, {{AG_SUM, T_LONG}, {AG_AVG, T_FLOAT}}, false},
       {T_SYM, 200000, 40000, 0, {{AG_MAX, T_LONG}, {AG_MIN, T_SHORT}, {AG_COUNT, T_LONG}, {AG_SUM, T_FLOAT}}, true},
+      {T_LONG, 200000, 30000, 3, {{AG_FIRST, T_FLOAT}, {AG_LAST, T_LONG}, {AG_SUM, T_LONG}}, true},
+      {T_SYM, 200000, 40000, 0, {{AG_LAST, T_FLOAT}, {AG_FIRST, T_SHORT}, {AG_LAST, T_INT}}, false},
       // every row a group of its own
       {T_LONG, 70000, 1u << 30, 0, {{AG_SUM, T_FLOAT}, {AG_MIN, T_LONG}}, false},
   };
@@ -199,7 +206,8 @@ TEST_F(Radix, CasesAgainstReferenceAndSerial) {
         K s = serial(cols[q].agg, keys, cols[q].v, mk);
         ASSERT_TRUE(s && tp(s) == T_LIST && nn(s) == 3);
         EXPECT_TRUE(mtc_(pK(s)[0], pK(r)[0]));
-        EXPECT_TRUE(mtc_(pK(s)[2], pK(r)[2]));
+        // (the serial "last" gives each group's latest row)
+        EXPECT_TRUE(cols[q].agg == AG_LAST || mtc_(pK(s)[2], pK(r)[2]));
         EXPECT_TRUE(mtc_(pK(s)[1], pK(pK(r)[1])[q])) << "aggregate " << q;
         m0(s);
       }
@@ -285,7 +293,7 @@ TEST_F(Radix, Declines) {
   gagg_radix_least = 262144;
   declines(keys, AG_SUM, v);
   gagg_radix_least = 1024;
-  declines(keys, AG_FIRST, v);
+  declines(keys, AG_VAR, v);
   declines(keys, AG_MED, v);
   pF(v)[10] = 1e300, pF(v)[20] = 1e-300;
   declines(keys, AG_SUM, v);

@@ -22,7 +22,7 @@
 #include "runtime/xsum.h"
 
 struct Gagg : ValTest {
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_fault = 0; gagg_rowmax = 1ull << 31; grp_hpart_off = 0; gagg_med_codes_off = 0; gagg_slots_off = 0; grp_failat = -1; gagg_lay_cells = 8388608; }
 };
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
@@ -568,9 +568,9 @@ TEST_F(Gagg, SymbolKeysAsSlotsInThePool) {
 // whose float sums cannot be added exactly (an infinity, a value too small beside the largest)
 // decline.
 TEST_F(Gagg, SeveralAggregatesInOnePass) {
-  static const char* names[] = {"sum", "sum", "sum", "sum", "sum", "count", "avg", "avg", "avg", "min", "max", "min", "max", "max", "sum"};
-  static const int col[] = {0, 1, 2, 3, 4, 0, 0, 1, 4, 0, 0, 1, 3, 4, 5};
-  const int k = 15;
+  static const char* names[] = {"sum", "sum", "sum", "sum", "sum", "count", "avg", "avg", "avg", "min", "max", "min", "max", "max", "sum", "last"};
+  static const int col[] = {0, 1, 2, 3, 4, 0, 0, 1, 4, 0, 0, 1, 3, 4, 5, 1};
+  const int k = 16;
   std::vector<int64_t> ids;
   for (int i = 0; i < 100000; i++) ids.push_back(us(("mp" + std::to_string(i)).c_str()));
   int all = par_cpu_count();
@@ -619,7 +619,9 @@ TEST_F(Gagg, SeveralAggregatesInOnePass) {
         for (int q = 0; q < k; q++) {
           SCOPED_TRACE(std::string(names[q]) + " of column " + std::to_string(col[q]));
           K one = lst({mR(pK(res)[0]), mR(pK(pK(res)[1])[q]), mR(pK(res)[2])});
-          expect_ref(one, refs[q], c.kt);
+          Ref rq = refs[q];
+          if (codes[q] == AG_LAST) rq.rows = refs[5].rows;  // the groups' rows are their first ones
+          expect_ref(one, rq, c.kt);
           same_bits(one, &first[q]);
           m0(one);
         }
@@ -766,14 +768,23 @@ TEST_F(Gagg, WeightedProducts) {
 // formula), float and long values with NaN and 0N, with and without byte and bool masks, keys
 // of several types (symbols too), small groups and groups of 100,000 rows with many repeated
 // values, the encoded keys on and off, at 1, 2, 3 and many threads; "med" has no number.
-TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
+// The aggregates of each group's values laid out together, by every path that lays them out
+// (a direct table, the encoder's codes or finding each key, symbols), against each group's
+// non-null values in row order reduced by want, bit for bit: over floats (NaN, -0.0) and longs
+// (0N), with no mask, a byte and a bool mask, at the thread counts ths
+using Sizes = std::vector<std::pair<uint64_t, uint64_t>>;
+static void laid_by_key(const char* agg, double (*want1)(std::vector<double>&), std::initializer_list<int> ths,
+                        std::initializer_list<int> kts, std::initializer_list<int> masks,
+                        Sizes sizes = {{7, 3}, {5000, 700}, {300000, 700}, {300000, 3}}) {
+  uint64_t most = 0;
+  for (auto& z : sizes) most = z.second > most ? z.second : most;
   std::vector<int64_t> ids;
-  for (int i = 0; i < 700; i++) ids.push_back(us(("m" + std::to_string(i * 7919)).c_str()));
-  for (auto [n, span] : std::vector<std::pair<uint64_t, uint64_t>>{{7, 3}, {5000, 700}, {300000, 700}, {300000, 3}}) {
+  for (uint64_t i = 0; i < most; i++) ids.push_back(us(("m" + std::to_string(i * 7919)).c_str()));
+  for (auto [n, span] : sizes) {
     Data d;
     fill(d, n, (uint32_t)(n + span) + 5, -20, span, true);
     for (int v : {0, 1})
-      for (int m = 0; m < 3; m++) {
+      for (int m : masks) {
         std::unordered_map<int64_t, size_t> at;
         std::vector<int64_t> keys;
         std::vector<int32_t> rows;
@@ -787,22 +798,19 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
           if (v ? pJ(d.vals[1])[i] != NJ : x == x) vals[g].push_back(x);
         }
         std::vector<double> want(keys.size());
-        for (size_t g = 0; g < keys.size(); g++) {
-          std::vector<double>& s = vals[g];
-          std::sort(s.begin(), s.end());
-          want[g] = s.empty() ? nan("") : 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
-        }
-        for (int t : {1, 2, 3, 64})
+        for (size_t g = 0; g < keys.size(); g++) want[g] = vals[g].empty() ? nan("") : want1(vals[g]);
+        for (int t : ths)
           for (int off : {0, 1}) {
-          SCOPED_TRACE("n " + std::to_string(n) + " span " + std::to_string(span) + " vals " + std::to_string(v) +
-                       " mask " + std::to_string(m) + " T " + std::to_string(t) + " off " + std::to_string(off));
+          SCOPED_TRACE(std::string(agg) + " n " + std::to_string(n) + " span " + std::to_string(span) + " vals " +
+                       std::to_string(v) + " mask " + std::to_string(m) + " T " + std::to_string(t) + " off " +
+                       std::to_string(off));
           threads(t);
           gagg_med_codes_off = (uint8_t)off;
-          for (int kt : {T_INT, T_LONG, T_SYM}) {
+          for (int kt : kts) {
             std::vector<int64_t> kv = d.keys;
             if (kt == T_SYM) for (auto& k : kv) k = ids[(size_t)(k + 20)];
             K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
-            K x = mk ? lst({sy("med"), ivec(kt, kv), mR(d.vals[v]), mk}) : lst({sy("med"), ivec(kt, kv), mR(d.vals[v])});
+            K x = mk ? lst({sy(agg), ivec(kt, kv), mR(d.vals[v]), mk}) : lst({sy(agg), ivec(kt, kv), mR(d.vals[v])});
             K r = gaggT(x);
             ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
             ASSERT_EQ(nn(pK(r)[0]), keys.size());
@@ -819,12 +827,98 @@ TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
         }
       }
   }
+}
+
+TEST_F(Gagg, MedianByKeyAgainstSortedGroups) {
+  laid_by_key("med", [](std::vector<double>& s) {
+    std::sort(s.begin(), s.end());
+    return 0.5 * ((0.0 + s[(s.size() - 1) / 2]) + s[s.size() / 2]);
+  }, {1, 2, 3, 64}, {T_INT, T_LONG, T_SYM}, {0, 1, 2});
   // a number never names it; other value types decline
   K r = gaggT(lst({ai(7), vJ({1, 2, 1}), vJ({1, 2, 3})}));
   EXPECT_EQ(tp(r), T_LIST);
   EXPECT_EQ(nn(r), 0u);
   m0(r);
   r = gaggT(lst({sy("med"), vJ({1, 2, 1}), ivec(T_INT, {1, 2, 3})}));
+  EXPECT_EQ(nn(r), 0u);
+  m0(r);
+}
+
+// The variances and deviations as their words compute them over a group's values: the mean
+// (exact sum over the count), then the exact sum of the rounded squares about it (NaN when one
+// is), over n or n - 1
+static double moments(std::vector<double>& s, bool sample, bool root) {
+  double mu = xsum(s.data(), s.size()) / (double)s.size();
+  std::vector<double> q;
+  bool nan = false;
+  for (double x : s) q.push_back((x - mu) * (x - mu)), nan |= std::isnan(q.back());
+  double r = (nan ? NAN : xsum(q.data(), q.size())) / (double)(sample ? s.size() - 1 : s.size());
+  return root ? sqrt(r) : r;
+}
+TEST_F(Gagg, VariancesByKeyAsTheirWords) {
+  laid_by_key("var", [](std::vector<double>& s) { return moments(s, false, false); }, {1, 3}, {T_LONG, T_SYM}, {0, 2});
+  laid_by_key("dev", [](std::vector<double>& s) { return moments(s, false, true); }, {3}, {T_INT}, {1});
+  laid_by_key("svar", [](std::vector<double>& s) { return moments(s, true, false); }, {1, 3}, {T_INT, T_SYM}, {0, 1});
+  laid_by_key("sdev", [](std::vector<double>& s) { return moments(s, true, true); }, {64}, {T_LONG}, {2});
+  // very many keys (groups of a row or two) through the engines of sums: the laying out keeps
+  // fewer counts
+  gagg_lay_cells = 65536;
+  laid_by_key("svar", [](std::vector<double>& s) { return moments(s, true, false); }, {1, 3}, {T_LONG, T_SYM}, {0, 2},
+              {{300000, 200000}});
+  laid_by_key("dev", [](std::vector<double>& s) { return moments(s, false, true); }, {4}, {T_INT}, {1},
+              {{300000, 100000}});
+}
+
+// Weighted sums and averages by key against each group's pairs without a null in row order:
+// the exact sum of their rounded products (NaN ones left out), over the exact sum of their
+// weights; float weights and values (NaN, -0.0), int weights of floats, float weights of longs
+// (0N), with and without masks, on the paths of the float sums; weights past 2^53 of float
+// values decline (their integer sum would round otherwise)
+TEST_F(Gagg, WeightedByKeyAsTheirWords) {
+  for (auto [n, span] : std::vector<std::pair<uint64_t, uint64_t>>{{9, 4}, {5000, 700}, {300000, 700}, {300000, 5}}) {
+    Data d;
+    fill(d, n, (uint32_t)(n * 3 + span), -20, span, true);
+    for (auto [agg, wi, vi] : std::vector<std::tuple<const char*, int, int>>{
+             {"wsum", 0, 0}, {"wavg", 0, 0}, {"wavg", 2, 0}, {"wavg", 0, 1}, {"wavg", 4, 3}})
+      for (int m : {0, 2}) {
+        K w = d.vals[wi], v = d.vals[vi];
+        std::unordered_map<int64_t, size_t> at;
+        std::vector<int32_t> rows;
+        std::vector<std::vector<double>> ps, ws;
+        auto f = [](K x, uint64_t i) {
+          return tp(x) == T_FLOAT ? pF(x)[i] : tp(x) == T_LONG && pJ(x)[i] == NJ ? NAN : (double)kat(pG(x), wcode(tp(x)), i);
+        };
+        for (uint64_t i = 0; i < n; i++) {
+          if (m && !d.mask[i]) continue;
+          auto it = at.find(d.keys[i]);
+          size_t g = it == at.end() ? (at[d.keys[i]] = rows.size()) : it->second;
+          if (g == rows.size()) rows.push_back((int32_t)i), ps.emplace_back(), ws.emplace_back();
+          double a = f(w, i), b = f(v, i);
+          if (a != a || b != b) continue;
+          if (a * b == a * b) ps[g].push_back(a * b);
+          ws[g].push_back(a);
+        }
+        for (int t : {1, 3}) {
+          SCOPED_TRACE(std::string(agg) + " n " + std::to_string(n) + " w " + std::to_string(wi) + " v " +
+                       std::to_string(vi) + " mask " + std::to_string(m) + " T " + std::to_string(t));
+          threads(t);
+          K wv = lst({mR(w), mR(v)});
+          K x = m ? lst({sy(agg), ivec(T_LONG, d.keys), wv, bmask(d.mask)}) : lst({sy(agg), ivec(T_LONG, d.keys), wv});
+          K r = gaggT(x);
+          ASSERT_TRUE(r && tp(r) == T_LIST && nn(r) == 3);
+          ASSERT_EQ(nn(pK(r)[0]), rows.size());
+          for (size_t g = 0; g < rows.size(); g++) {
+            ASSERT_EQ(pI(pK(r)[2])[g], rows[g]);
+            double s = xsum(ps[g].data(), ps[g].size()), want = agg[1] == 's' ? s : s / xsum(ws[g].data(), ws[g].size());
+            ASSERT_EQ(fb(pF(pK(r)[1])[g]), fb(want)) << g;
+          }
+          m0(r);
+        }
+      }
+  }
+  std::vector<int64_t> big = {1, 1ll << 54, 3};
+  K r = gaggT(lst({sy("wavg"), vJ({1, 2, 1}), lst({ivec(T_LONG, big), vF({1.0, 2.0, 3.0})})}));
+  EXPECT_EQ(tp(r), T_LIST);
   EXPECT_EQ(nn(r), 0u);
   m0(r);
 }
@@ -956,7 +1050,7 @@ TEST_F(Gagg, EnginesDeclineWhatTheTableRefuses) {
   EXPECT_EQ(gagg_hash(AG_AVG, pG(dk), 3, nullptr, 3, 1, nullptr, n, 4, 0, 249999, &G), -1);
   EXPECT_EQ(gagg_hash(AG_MED, pG(dk), 3, pG(vals), 3, 1, nullptr, n, 4, 0, 249999, &G), -1);
   m0(dk);
-  for (const char* a : {"var", "wsum", "cor", "sdev"})
+  for (const char* a : {"wsum", "cor"})
     for (int t : {1, 4}) {
       threads(t);
       K d = gaggT(lst({asym(us(a)), mR(keys), mR(vals)}));

@@ -12,10 +12,11 @@ H.fl:{$[13<#x;@[x;3 8 13;:;(-0.0;0w;-0w)];x]}
 H.val:{[y;g]n:#g;$[y=`long;H.nl[(n?1000)-500;g];y=`int;`int$(n?2000)-1000;y=`short;`short$(n?200)-100;y=`bool;0=n?2
  y=`float;H.fl H.nl[(n?100.0)-50;g];y=`real;`real$H.nl[(n?100.0)-50;g];y=`sym;H.nl[H.SY n?50;g];y=`char;"abc" n?3;2020.01.01+n?100]}
 / keys of type y from group ids g (group 0 the null where the type has one); `two: k with a
-/ second key k2, `expr: an expression of k
-H.KT:`long`sym`int`short`date`char`float`two`expr
-H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;g]}
-H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
+/ second key k2, `wide: the same over a range of k wider than the rows (so that their tuples
+/ are folded over their sort), `expr: an expression of k
+H.KT:`long`sym`int`short`date`char`float`two`expr`wide
+H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;y=`wide;250*g;g]}
+H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`wide;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
 / a table of n rows over G groups (0: one a row): keys k, k2, values v, w, u for the wheres
 H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];H.val[vt;g];n?100)}
 H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))

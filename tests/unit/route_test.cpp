@@ -69,6 +69,7 @@ struct Route : ::testing::Test {
     gkag_off = 0;
     gagg_many_off = 0;
     gagg_slots_off = 0;
+    gagg_lay_off = 0;
     ev("Q.PDN:1;Q.PFP:1;Q.PGN:33554432;QS.FP:1");
   }
 };
@@ -86,7 +87,7 @@ TEST_P(RouteKeys, InMemoryAgainstGeneral) {
 }
 INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
                          ::testing::Combine(::testing::Values("long", "sym", "int", "short", "date", "char",
-                                                              "float", "two", "expr"),
+                                                              "float", "two", "expr", "wide"),
                                             ::testing::Values("1", "3", "")),
                          [](const auto& i) {
                            return std::string(std::get<0>(i.param)) + "_t" +
@@ -101,10 +102,16 @@ TEST_F(Route, GkagOffGivesTupleCodes) {
   gkag_off = 1;
   EXPECT_EQ(ev(wide), "3");  // tuple codes
   expect_same("H.key1[40;`two]", "gkag_off");
+  expect_same("H.key1[40;`wide]", "gkag_off");
 }
 TEST_F(Route, GaggManyOffGivesOneCallEach) {
   gagg_many_off = 1;
   expect_same("H.key1[40;`long]", "gagg_many_off");
+}
+TEST_F(Route, LayOffGoesTheGeneralWay) {
+  gagg_lay_off = 1;
+  expect_same("H.key1[40;`long]", "gagg_lay_off");
+  expect_same("H.key1[40;`wide]", "gagg_lay_off");
 }
 TEST_F(Route, SlotsOffHashesSymbols) {
   gagg_slots_off = 1;
@@ -145,15 +152,24 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   threads(GetParam());
   ev("L.t:H.tb[300000;1000;`long;`float];L.t[`k2]:H.key[`sym;300000?50];L.b1:(,`k)!,,`k;L.b2:`k`k2!(,`k;,`k2)");
   ev("L.a:`s`c`a`n`x`f`l!((,`sum;,`v);(,`count;,`v);(,`avg;,`w);(,`min;,`v);(,`max;,`w);(,`first;,`v);(,`last;,`w))");
+  // the aggregates of each group's values and the weighted ones (laid out by key, folded over
+  // the sorted tuples)
+  ev("L.v:`m`q`d`e`z`p`y!((,`med;,`v);(,`var;,`w);(,`dev;,`v);(,`svar;,`w);(,`sdev;,`v);(,`wavg;,`w;,`v);(,`wsum;,`v;,`w))");
+  ev("L.A:L.a,L.v");
   const char* run = "{[b;c;a]H.q[L.t;c;b;a]}";
-  const char* qs = "'[(L.b1;L.b1;L.b2;L.b2;L.b2);(();,(>;,`u;50);();((>;,`u;30);(<;,`u;80));,(>;,`u;50));(L.a;L.a;L.a;5#L.a;5#L.a)]";
+  const char* qs = "'[(L.b1;L.b1;L.b2;L.b2;L.b2);(();,(>;,`u;50);();((>;,`u;30);(<;,`u;80));,(>;,`u;50));(L.A;L.A;L.A;5#L.A;L.A)]";
   ev(std::string("L.r1:") + run + qs);
-  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.a]"), "`gmany`gagg");
-  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;L.a]"), "`gmany`gagg");
-  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;5#L.a]"), ",`gkag");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.a]"), ",`gmany");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.A]"), "`gmany`gagg`gmed");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;L.A]"), ",`gkag");
+  // very many keys (the partitioned engine of several aggregates), and without a mask
+  ev("L.h:L.t;L.h[`k]:300000?300000;L.h1:{H.q[L.h;x;L.b1;L.a]}'(();,(>;,`u;50))");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.v]"), ",`gmed");
   gagg_many_off = 1;
   gkag_off = 1;
   ev(std::string("L.r2:") + run + qs);
+  ev("L.h2:{H.q[L.h;x;L.b1;L.a]}'(();,(>;,`u;50))");
+  expect_same("{(x;y)}'[!2;H.cmp'[L.h1;L.h2]]@&0<H.cmp'[L.h1;L.h2]", "gradix against one by one");
   EXPECT_EQ(ev("{`m~@x}'L.r1,L.r2"), "1 1 1 1 1 1 1 1 1 1") << ev("L.r1");
   expect_same("{(x;y)}'[!5;H.cmp'[L.r1;L.r2]]@&0<H.cmp'[L.r1;L.r2]", "gmany and gkag against one by one");
   TmpDir d;

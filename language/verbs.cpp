@@ -70,7 +70,7 @@ const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
   X(40, "csvr", csvrT) X(41, "csv0", csv0T) X(42, "csvx", csvxT) X(43, "astt", astT)         \
   X(44, "diag", qdiag) X(45, "ajs", ajsC) X(46, "wjb", wjbC) X(47, "mw", mwC)                \
   X(48, "xs", xsC) X(49, "srt", qsrt) X(50, "rdl", rdlC) X(51, "sbb", sbbC)                  \
-  X(52, "sbt", sbtC) X(53, "wsm", wsmC) X(54, "memb", membC) X(55, "gagg", gaggB)            \
+  X(52, "sbt", sbtC) X(53, "wsm", wsmC) X(54, "memb", membC) X(55, "gagg", gaggT)            \
   X(56, "sumn", sumnT) X(57, "ejx", ejxC) X(58, "cvm", cvmC) X(59, "prn", prnT)              \
   X(60, "hnl", hnlT) X(61, "abs", kabs) X(62, "wcol", wcolT) X(63, "rcol", rcolT)            \
   X(64, "fsz", fszT) X(65, "ldir", ldirT) X(66, "wtn", wtnT) X(67, "senc", sencT)            \
@@ -85,7 +85,7 @@ const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
   X(100, "ser", ser8) X(101, "des", des9) X(102, "tzo", qtzo) X(103, "wcq", wcolqT)          \
   X(104, "trv", qtrv) X(105, "hdel", qhdel) X(106, "exit", qx)          \
   X(107, "qcm", qcmT) X(108, "rcn", rcnT) X(109, "gkey", gkeyC)    \
-  X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagB)      \
+  X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagC)      \
   X(114, "ljm", ljmC) X(115, "rch", rchT)  \
   X(116, "agl", aglC) X(117, "fkey", fkeyC) X(118, "mav", mavC) X(119, "mfl", mflC) X(120, "xsr", xsrT)
 

@@ -42,14 +42,13 @@ std::string here() {
   return f.substr(0, f.rfind('/'));
 }
 
-// The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (an
-// integer column of one group, which the general path leaves at its atom's 64-bit storage where
-// the engines' builtins narrow every integer result as the general path narrows a column of
-// several groups; NaN of the other sign), 2 floats within rounding, allowed only for the
+// The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (the
+// engines give integers 64-bit storage where the general path's select narrows them, as its
+// update does not; NaN of the other sign), 2 floats within rounding, allowed only for the
 // co-moments (their engine adds its products in its own order); 3 a different answer, which
 // fails. Float sums and averages, in memory and partition by partition, give the same bytes.
 // ENGINE-BYTES-PENDING: classes 1 and 2 stay allowed until the engines give the general
-// path's bytes for those widths, NaN and the co-moments.
+// path's bytes for integer widths, NaN and the co-moments.
 void expect_same(const std::string& cases, const char* what) {
   std::string c = ev("H.cls R:" + cases);
   ASSERT_EQ(c.rfind("ERR", 0), std::string::npos) << what << ": " << c;

@@ -15,6 +15,7 @@
 #include "arith/cast.h"
 #include "language/nyi.h"
 #include "lists/find.h"
+#include "lists/grade.h"
 #include "runtime/err.h"
 #include "runtime/par.h"
 #include "runtime/sym.h"
@@ -357,12 +358,53 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   return true;
 }
 
+// The flat form of r (keys; one vector per group; first rows), groups of gc rows: each group's
+// first take items (at most its rows, all for 0N) one after another, the groups in the order of
+// their keys' grade, with each item's key: (keys; values). Consumes r; 0 when memory fails.
+static K gt_flat(K r, K gc, int64_t take, int vt) {
+  K gk = pK(r)[0], out = pK(r)[1];
+  uint64_t ng = nn(gk), tot = 0;
+  K p = asc(mR(gk));
+  if (!p) { m0(r); return 0; }
+  K pi = ct(T_LONG, p);
+  if (!pi) { m0(r); return 0; }
+  for (uint64_t g = 0; g < ng; g++) {
+    uint64_t c = (uint64_t)pJ(gc)[g];
+    tot += take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
+  }
+  int kt = tp(gk), kb = 1 << (Tw[kt] - 3), vb = 1 << (Tw[vt] - 3);
+  K kv = an((uint32_t)tot, kt), vv = an((uint32_t)tot, vt);
+  if (!kv || !vv) {
+    if (kv) m0(kv);
+    if (vv) m0(vv);
+    m0(pi), m0(r);
+    return 0;
+  }
+  uint8_t *kd = (uint8_t*)pG(kv), *vd = (uint8_t*)pG(vv);
+  for (uint64_t q = 0, at = 0; q < ng; q++) {
+    uint64_t g = (uint64_t)pJ(pi)[q], c = (uint64_t)pJ(gc)[g];
+    uint64_t m = take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
+    const uint8_t* ks = (const uint8_t*)pG(gk) + g * kb;
+    for (uint64_t e = 0; e < m; e++) memcpy(kd + (at + e) * kb, ks, kb);
+    memcpy(vd + at * vb, pG(pK(out)[g]), m * vb);
+    at += m;
+  }
+  m0(pi), m0(r);
+  K z = an(2, T_LIST);
+  pK(z)[0] = kv, pK(z)[1] = vv;
+  return z;
+}
+
 K gtopC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 4 && nn(x) != 5)) return gt_decline(x);
   K* a = pK(x);
   K dir = a[0], keys = a[1], vals = a[2], nk = a[3], mk = nn(x) == 5 ? a[4] : 0;
   int64_t take, d;
   if (!gt_int(dir, &d) || !gt_int(nk, &take) || isimm(keys) || isimm(vals)) return gt_decline(x);
+  // dir 2 or 3: the flat form (gt_flat) of the ascending or descending order
+  bool flat = d == 2 || d == 3;
+  d &= flat ? 1 : 3;
+  int vt = tp(vals);
   int vw = gt_vw(tp(vals)), kt = tp(keys);
   if (vw < 0 || (d != 0 && d != 1) || (take < 0 && take != NJ) || (take != NJ && (uint64_t)take > GT_MAXSORT) || nn(vals) != nn(keys) || kt < T_BYTE ||
       kt > T_SYM || kt == T_FLOAT || kt == T_CHAR || nn(keys) >= gagg_rowmax ||
@@ -373,7 +415,7 @@ K gtopC(K x) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   K res;
-  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
+  if (!flat && take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
     if (cm) m0(cm);
     m0(x);
     return res;
@@ -448,6 +490,12 @@ K gtopC(K x) {
   }
   K r = an(3, T_LIST);
   pK(r)[0] = mR(gk), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
+  if (flat) {
+    r = gt_flat(r, gc, take, vt);
+    m0(g);
+    if (!r) err_clear();
+    return r ? r : mR(ce[T_LIST]);
+  }
   m0(g);
   return r;
 }

@@ -54,11 +54,12 @@ struct GtRows {
   uint32_t* cnt;  // T x ng: rows of slice t per group, then the slice's cursors
   uint32_t* rows;
   int64_t* keys;
+  uint64_t top;  // direct slots: the null key's slot (NOTOP: none)
 };
 static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   if (j->mask && !j->mask[i]) return -1;
   uint64_t c = (uint64_t)kat(j->codes, j->cw, i) - (uint64_t)j->base;
-  if (j->s2g) return c < j->m ? j->s2g[c] : -1;
+  if (j->s2g) return c < j->m ? j->s2g[c] : j->top < j->m ? j->s2g[j->top] : -1;
   return c < j->ng ? (int64_t)c : -1;
 }
 template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
@@ -305,7 +306,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
   K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!st) { err_clear(); return false; }
-  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr};
+  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, NOTOP};
   GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0};
   par_run(T, gt_top, &j);
   // each slot's first row (that of the first slice with its rows) marked among the rows
@@ -436,9 +437,11 @@ K gtopC(K x) {
   if (most > GT_MAXSORT || !ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
   // integer keys over a narrow range: each row's key less the smallest is its slot
   int kw = wcode(kt);
+  // (the null key in the slot past the others')
   int64_t mn = 0, mx = -1;
-  if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
-  uint64_t span = (uint64_t)mx - (uint64_t)mn;
+  uint64_t top = NOTOP;
+  if (kt != T_SYM && n) gmmN(pG(keys), kw, n, par_thread_count(n), &mn, &mx, &top);
+  uint64_t span = (uint64_t)mx - (uint64_t)mn + (top != NOTOP);
   bool direct = kt != T_SYM && n && span < 4194304 && span + 1 <= 8 * n + 1024;
   K codes = direct ? mR(keys) : fnd(gk, mR(keys));
   int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
@@ -448,10 +451,10 @@ K gtopC(K x) {
   for (uint64_t i = 0; i < ng && ok; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
   if (ok && direct) {
     memset(s2g, 0xff, (span + 1) * 4);
-    for (uint64_t i = 0; i < ng; i++) s2g[(uint64_t)kat(pG(gk), kw, i) - (uint64_t)mn] = (int32_t)i;
+    for (uint64_t i = 0; i < ng; i++) s2g[gslot(kat(pG(gk), kw, i), mn, top)] = (int32_t)i;
   }
   GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
-              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr};
+              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP};
   int32_t TJ = par_thread_count(n);
   uint64_t step = ng / (8 * (uint64_t)TJ);
   step = step < 1 ? 1 : step > 64 ? 64 : step;

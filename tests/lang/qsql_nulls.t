@@ -4,9 +4,9 @@
 > n:100000;g:n?40;nl:{[v;p]@[v;&p;:;*0#v]}
 > t:([]j:nl[g-20;0=7!g];i:`int$nl[g;0=5!g];s:nl[`$"s",/:$g;0=3!g];v:nl[n?100;0=11!!n];w:nl[n?100.0;0=13!!n];u:n?100)
 > both:{[q]q:qrw q;QS.FP::1;r:. q;QS.FP::0;g:. q;QS.FP::1;$[r~g;1;0]}
-> Q:("select s:sum v, a:avg w, c:count v by j from t";"select a:avg v, b:avg w, m:min w, x:max v by j from t";"select s:sum w, a:avg v by i from t";"select c:count i, m:min v, x:max w by s from t";"select s:sum v, a:avg w by j from t where u>50";"select a:avg v, s:sum w, n:min v by i from t where u<30")
+> Q:("select s:sum v, a:avg w, c:count v by j from t";"select a:avg v, b:avg w, m:min w, x:max v by j from t";"select s:sum w, a:avg v by i from t";"select c:count i, m:min v, x:max w by s from t";"select s:sum v, a:avg w by j from t where u>50";"select a:avg v, s:sum w, n:min v by i from t where u<30";"select s:sum v by j from t";"select m:max v by i from t where u>20";"select c:count i by j from t")
 > both'Q
-1 1 1 1 1 1
+1 1 1 1 1 1 1 1 1
 -- the null key's group and its values, against the rows with the null key
 > r:select s:sum v, a:avg w, c:count v by j from t
 > *(!r)`j

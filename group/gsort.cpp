@@ -10,7 +10,9 @@
 // "count" before it); otherwise the rows are laid out group after group in row order by one
 // counting pass and each group is sorted on the pool. Declines (the empty general list) for
 // other value or key types, for no row selected, and for groups whose sorted part passes
-// GT_MAXSORT.
+// GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form instead: each group's
+// first n items, no more than its rows, one after another in one vector, the groups in the
+// order of their keys' grade, with each item's key: (keys; values).
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/nyi.h"
@@ -55,6 +57,8 @@ struct GtRows {
   uint32_t* rows;
   int64_t* keys;
   uint64_t top;  // direct slots: the null key's slot (NOTOP: none)
+  uint8_t* fo;           // the flat form: every group's items in one vector, group g's from
+  const uint64_t* fst;   // item fst[g] on, no more than the group's rows (null: per group)
 };
 static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   if (j->mask && !j->mask[i]) return -1;
@@ -95,6 +99,8 @@ struct GtJob {
   const uint32_t* rows;
   const int64_t* keys;
   K* out;               // the groups' result vectors, made before the jobs
+  uint8_t* fo;          // or the flat form's (GtRows)
+  const uint64_t* fst;
   uint64_t step, next;
   GtItem* buf[64];
   uint64_t cap[64];
@@ -203,8 +209,10 @@ static void gt_merge(void* c, int32_t) {
       }
       fh = fh < len ? fh : len;
       if (j->full) j->full[g] = rows == len;
-      void* o = (void*)pG(j->out[g]);
-      for (uint64_t q = 0, s = 0; q < len && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, j->L->vals, fr[s]);
+      const GtRows* L = j->L;
+      void* o = L->fo ? (void*)(L->fo + (L->fst[g] << j->vw)) : (void*)pG(j->out[g]);
+      uint64_t ln = L->fo ? fh : len;
+      for (uint64_t q = 0, s = 0; q < ln && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, L->vals, fr[s]);
     }
   }
 }
@@ -218,7 +226,8 @@ static void gt_run(void* c, int32_t t) {
     for (uint64_t e = g + j->step < j->ng ? g + j->step : j->ng; g < e; g++) {
       uint64_t c0 = j->off[g], cn = j->off[g + 1] - c0;
       uint64_t len = j->take < 0 ? cn : (uint64_t)j->take;
-      void* o = (void*)pG(j->out[g]);
+      if (j->fo && len > cn) len = cn;
+      void* o = j->fo ? (void*)(j->fo + (j->fst[g] << j->vw)) : (void*)pG(j->out[g]);
       if (!len) continue;
       if (len < cn && len <= GT_FEW) {
         uint32_t br[GT_FEW];
@@ -281,6 +290,7 @@ static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step)
     memset(&j, 0, sizeof j);
     j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;
     j.rows = (const uint32_t*)pI(rows), j.keys = pJ(lk), j.out = pK(out), j.step = step;
+    j.fo = L->fo, j.fst = L->fst;
     par_run(TJ, gt_run, &j);
     for (int t = 0; t < 64; t++) ok &= !j.fail[t], free(j.buf[t]);
   }
@@ -359,41 +369,29 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   return true;
 }
 
-// The flat form of r (keys; one vector per group; first rows), groups of gc rows: each group's
-// first take items (at most its rows, all for 0N) one after another, the groups in the order of
-// their keys' grade, with each item's key: (keys; values). Consumes r; 0 when memory fails.
-static K gt_flat(K r, K gc, int64_t take, int vt) {
-  K gk = pK(r)[0], out = pK(r)[1];
-  uint64_t ng = nn(gk), tot = 0;
-  K p = asc(mR(gk));
-  if (!p) { m0(r); return 0; }
-  K pi = ct(T_LONG, p);
-  if (!pi) { m0(r); return 0; }
-  for (uint64_t g = 0; g < ng; g++) {
-    uint64_t c = (uint64_t)pJ(gc)[g];
-    tot += take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
-  }
-  int kt = tp(gk), kb = 1 << (Tw[kt] - 3), vb = 1 << (Tw[vt] - 3);
-  K kv = an((uint32_t)tot, kt), vv = an((uint32_t)tot, vt);
-  if (!kv || !vv) {
-    if (kv) m0(kv);
-    if (vv) m0(vv);
-    m0(pi), m0(r);
-    return 0;
-  }
-  uint8_t *kd = (uint8_t*)pG(kv), *vd = (uint8_t*)pG(vv);
-  for (uint64_t q = 0, at = 0; q < ng; q++) {
+// The flat form: the groups in the order of their keys' grade (pi), each group's first take items
+// (at most its gc rows, all for 0N) from item fst[g] of one vector; its total items.
+static uint64_t gt_fst(K pi, K gc, int64_t take, uint64_t* fst) {
+  uint64_t at = 0;
+  for (uint64_t q = 0; q < nn(pi); q++) {
     uint64_t g = (uint64_t)pJ(pi)[q], c = (uint64_t)pJ(gc)[g];
-    uint64_t m = take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
-    const uint8_t* ks = (const uint8_t*)pG(gk) + g * kb;
-    for (uint64_t e = 0; e < m; e++) memcpy(kd + (at + e) * kb, ks, kb);
-    memcpy(vd + at * vb, pG(pK(out)[g]), m * vb);
-    at += m;
+    fst[g] = at, at += take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
   }
-  m0(pi), m0(r);
-  K z = an(2, T_LIST);
-  pK(z)[0] = kv, pK(z)[1] = vv;
-  return z;
+  return at;
+}
+// each item's key: the keys gk of the groups in the order pi, repeated as the groups' items
+static K gt_fkeys(K gk, K pi, const uint64_t* fst, uint64_t tot) {
+  int kt = tp(gk), kb = 1 << (Tw[kt] - 3);
+  K kv = an((uint32_t)tot, kt);
+  if (!kv) return 0;
+  uint8_t* kd = (uint8_t*)pG(kv);
+  uint64_t ng = nn(pi);
+  for (uint64_t q = 0; q < ng; q++) {
+    uint64_t g = (uint64_t)pJ(pi)[q], e = q + 1 < ng ? fst[pJ(pi)[q + 1]] : tot;
+    const uint8_t* ks = (const uint8_t*)pG(gk) + g * kb;
+    for (uint64_t i = fst[g]; i < e; i++) memcpy(kd + i * kb, ks, kb);
+  }
+  return kv;
 }
 
 K gtopC(K x) {
@@ -447,14 +445,25 @@ K gtopC(K x) {
   int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
   K out = an((uint32_t)ng, T_LIST);
   bool ok = codes && (!direct || s2g) && out;
-  if (out) for (uint64_t i = 0; i < ng; i++) pK(out)[i] = 0;
-  for (uint64_t i = 0; i < ng && ok; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
+  if (out) for (uint64_t i = 0; i < ng; i++) pK(out)[i] = flat ? mR(ce[T_LIST]) : 0;
+  // the flat form: one vector of every group's items, the groups in their keys' order
+  K pi = 0, fv = 0;
+  uint64_t* fst = nullptr;
+  uint64_t tot = 0;
+  if (ok && flat) {
+    K p = asc(mR(gk));
+    pi = p ? ct(T_LONG, p) : 0;
+    fst = (uint64_t*)malloc(ng * 8 + 8);
+    if ((ok = pi && fst)) tot = gt_fst(pi, gc, take, fst), ok = (fv = an((uint32_t)tot, vt)) != 0;
+  }
+  for (uint64_t i = 0; i < ng && ok && !flat; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
   if (ok && direct) {
     memset(s2g, 0xff, (span + 1) * 4);
     for (uint64_t i = 0; i < ng; i++) s2g[gslot(kat(pG(gk), kw, i), mn, top)] = (int32_t)i;
   }
   GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
-              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP};
+              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP,
+              fv ? (uint8_t*)pG(fv) : nullptr, fst};
   int32_t TJ = par_thread_count(n);
   uint64_t step = ng / (8 * (uint64_t)TJ);
   step = step < 1 ? 1 : step > 64 ? 64 : step;
@@ -476,7 +485,7 @@ K gtopC(K x) {
   } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, take, out, TJ, step);
   // an ascending sort of a whole group is marked sorted, as the sort x@<x marks it (and n#
   // of it when n is the group's count, which # gives as it is)
-  if (ok && d == 0)
+  if (ok && d == 0 && !flat)
     for (uint64_t i = 0; i < ng; i++) if (nn(pK(out)[i]) == (uint64_t)pJ(gc)[i]) HD(pK(out)[i])->attr = A_SORTED;
   free(s2g);
   if (codes) m0(codes);
@@ -487,6 +496,9 @@ K gtopC(K x) {
       for (uint64_t i = 0; i < ng; i++) if (!pK(out)[i]) pK(out)[i] = mR(ce[T_LIST]);
       m0(out);
     }
+    if (pi) m0(pi);
+    if (fv) m0(fv);
+    free(fst);
     m0(g);
     err_clear();
     return mR(ce[T_LIST]);
@@ -494,10 +506,12 @@ K gtopC(K x) {
   K r = an(3, T_LIST);
   pK(r)[0] = mR(gk), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
   if (flat) {
-    r = gt_flat(r, gc, take, vt);
-    m0(g);
-    if (!r) err_clear();
-    return r ? r : mR(ce[T_LIST]);
+    K kv = gt_fkeys(gk, pi, fst, tot);
+    m0(r), m0(g), m0(pi), free(fst);
+    if (!kv) { m0(fv), err_clear(); return mR(ce[T_LIST]); }
+    r = an(2, T_LIST);
+    pK(r)[0] = kv, pK(r)[1] = fv;
+    return r;
   }
   m0(g);
   return r;

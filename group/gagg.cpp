@@ -204,6 +204,12 @@ K gaggT(K x) {
     if ((uint64_t)mx - (uint64_t)mn < 1048576) return gaggC(x);
   }
   gmmP(pG(keys), kw, n, T, &mn, &mx);
+  // int or long keys with nulls: the one pass of several aggregates, which sets the null key
+  // apart in a slot of its own where the range of the others is narrow
+  if (kw >= 2 && mn == (kw == 2 ? INT32_MIN : NJ) && !gagg_many_off) {
+    K r = gagg_many(&agg, 1, keys, &vals, mk ? pG(mk) : nullptr);
+    if (r) return gagg_one(x, r);
+  }
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   const void* vp = ag_reads(agg) ? (const void*)pG(vals) : nullptr;
   AggGroups G;

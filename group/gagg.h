@@ -186,11 +186,24 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g);
 void gmm(const void* keys, int kw, uint64_t lo, uint64_t hi, int64_t* mn, int64_t* mx);
 void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx);
 // Keys as slots: the smallest key and the span when it is below most (a sample of the keys
-// first, so that a wide range is found without a whole scan), else false.
-bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uint64_t* span);
+// first, so that a wide range is found without a whole scan), else false; the null key set
+// apart in the last slot (*top, see gmmN).
+// The null key of int and long keys (width codes 2 and 3) is their width's lowest value; it
+// takes the slot past those of the other keys (top), so that a range of keys with nulls stays
+// narrow: the slot of key k is gslot(k, mn, top), with top NOTOP when there is no null slot.
+enum : uint64_t { NOTOP = ~0ull };
+static inline uint64_t gslot(int64_t k, int64_t mn, uint64_t top) {
+  uint64_t s = (uint64_t)k - (uint64_t)mn;
+  return s < top ? s : top;
+}
+// The range of the keys with the null key set apart: the smallest and largest of the others (0
+// and -1 when every key is null), and in *top the null's slot, mx - mn + 1, or NOTOP when no key
+// is null (or the width has none). Every slot lies below mx - mn + 1 + (*top != NOTOP).
+void gmmN(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx, uint64_t* top);
+bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uint64_t* span, uint64_t* top);
 // The rows of [start, start + len) the mask selects (all without one): their count, their rows
-// in rb (*r is rb then, else null) and the slot of each in gb, its key less mn.
-uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_t start, uint32_t len, int32_t* rb,
+// in rb (*r is rb then, else null) and the slot of each in gb, gslot of its key.
+uint32_t gsub(const void* keys, int kw, int64_t mn, uint64_t top, const uint8_t* mask, uint64_t start, uint32_t len, int32_t* rb,
               const int32_t** r, uint32_t* gb);
 // Dense parallel path: 0 with g filled, -1 to decline (g's arrays stay owned by the caller).
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,

@@ -115,7 +115,7 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
       continue;
     }
     const int32_t* r;
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, len, rb, &r, gb);
+    uint32_t m = gsub(j->keys, j->kw, j->min, NOTOP, j->mask, start, len, rb, &r, gb);
     add(j, start, m, r, gb, 0, s);
   }
 }
@@ -175,7 +175,9 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   K dist = 0, codes = 0;
   // integer keys as slots when they span few values (no more than the rows, unless bytes or
   // shorts, which the encoder does not take); the rest through the encoder
-  if (kt == T_SYM || !gspan(j.keys, j.kw, n, j.kw > 1 && n < CV_SPAN ? n : CV_SPAN, &j.min, &j.S)) {
+  // (null keys, whose slot the ints' own words would not give, through the encoder as well)
+  uint64_t top = NOTOP;
+  if (kt == T_SYM || !gspan(j.keys, j.kw, n, j.kw > 1 && n < CV_SPAN ? n : CV_SPAN, &j.min, &j.S, &top) || top != NOTOP) {
     if (penc(keys, par_thread_count(n), &dist, &codes)) { err_clear(); return 0; }
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.S = nn(dist);
   }

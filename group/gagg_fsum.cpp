@@ -27,6 +27,7 @@ struct FsumJob {
   const void* keys;        // key data, or the symbols' codes
   int32_t kw;
   int64_t min;
+  uint64_t top;  // the null key's slot (NOTOP: none)
   uint64_t span, n, rows, chunks;
   const uint8_t* mask;
   int32_t k;
@@ -121,7 +122,7 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb, std::vec
   }
   for (uint64_t start = lo; start < hi; start += FS_BLK) {
     const int32_t* r;
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint32_t g = gb[e];
       if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
@@ -247,7 +248,8 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   }
   FsumJob j = {};
   j.keys = kp, j.kw = kw, j.n = n, j.mask = mask, j.k = k;
-  bool ok = dist ? (j.min = 0, j.span = nn(dist) ? nn(dist) : 1, true) : gspan(kp, kw, n, FS_SPAN, &j.min, &j.span);
+  j.top = NOTOP;
+  bool ok = dist ? (j.min = 0, j.span = nn(dist) ? nn(dist) : 1, true) : gspan(kp, kw, n, FS_SPAN, &j.min, &j.span, &j.top);
   if (ok) {
     uint64_t S = j.span;
     // chunks of FS_ROWS rows at least and sixteen per slot, no more than FS_CELLS slots in all
@@ -311,7 +313,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
     if (dist) kv = i1(dist, ks);
     else {
       kv = an(m, kt);
-      for (uint32_t g = 0; g < m; g++) kput(kv, kw, g, j.min + (int64_t)pI(ks)[g]);
+      for (uint32_t g = 0; g < m; g++) kput(kv, kw, g, (uint64_t)pI(ks)[g] == j.top ? kat(kp, kw, (uint64_t)pI(rows)[g]) : j.min + (int64_t)pI(ks)[g]);
       m0(ks);
     }
     if (!kv) { m0(a), m0(rows); err_clear(); }

@@ -25,6 +25,7 @@ struct ManyJob {
   const void* keys;
   int32_t kw, T;
   int64_t min;
+  uint64_t top;  // the null key's slot (NOTOP: none)
   uint64_t span, n, stride;  // stride: bytes of a slot's record
   const uint8_t* mask;
   int32_t k;
@@ -77,7 +78,7 @@ static void mb_rows(void* c, int32_t t) {
   for (uint64_t start = mslice(j->n, t, j->T), hi = mslice(j->n, t + 1, j->T); start < hi; start += MB_ROWS) {
     uint32_t len = (uint32_t)(hi - start < MB_ROWS ? hi - start : (uint64_t)MB_ROWS);
     const int32_t* r;
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, start, len, rb, &r, gb);
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, len, rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint32_t* h = (uint32_t*)(tab + (uint64_t)gb[e] * j->stride);
       if (!h[0]++) h[1] = r ? (uint32_t)r[e] : (uint32_t)(start + e);
@@ -220,6 +221,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // misses the cache once for all its aggregates
   j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;
   K codes = 0;
+  j.top = NOTOP;
   if (kt == T_SYM && slots) codes = mR(slots), j.span = span, j.keys = pI(codes), j.kw = 2, j.min = 0;
   else if (kt == T_SYM) {
     if (gagg_slots_off || sym_slots(keys, T, &codes, &j.span)) return 0;
@@ -227,9 +229,9 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   } else {
     int64_t mn, mx;
     j.keys = pG(keys), j.kw = wcode(kt);
-    gmmP(j.keys, j.kw, n, T, &mn, &mx);
-    j.min = mn, j.span = (uint64_t)mx - (uint64_t)mn + 1;
-    if ((uint64_t)mx - (uint64_t)mn >= 1ull << 31) return 0;
+    gmmN(j.keys, j.kw, n, T, &mn, &mx, &j.top);
+    j.min = mn, j.span = (uint64_t)mx - (uint64_t)mn + 1 + (j.top != NOTOP);
+    if (j.span >= 1ull << 31) return 0;
   }
   K r = 0, tb = 0;
   uint64_t S = j.span;
@@ -268,7 +270,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
     for (uint64_t w = 0; w < W; w++)
       for (uint64_t b = j.firsts[w]; b; b &= b - 1) {
         uint64_t row = w * 64 + (uint64_t)__builtin_ctzll(b);
-        uint64_t s = (uint64_t)kat(j.keys, j.kw, row) - (uint64_t)j.min;
+        uint64_t s = gslot(kat(j.keys, j.kw, row), j.min, j.top);
         const uint8_t* d = j.tab + s * j.stride;
         pI(rows)[g] = (int32_t)row;
         for (int q = 0; q < k; q++) {

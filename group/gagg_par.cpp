@@ -2,6 +2,7 @@
 // range, per-thread direct tables (each worked in private scratch), the merge per slot in
 // thread order and the groups ordered by first selected row.
 #include <type_traits>
+#include <limits>
 #include "group/gagg.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
@@ -37,13 +38,62 @@ void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
   *mn = a, *mx = b;
 }
 
-template <class KT> static void sub_slots(const void* keys, uint64_t mn, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
-  const KT* kp = (const KT*)keys;
-  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[rb[e]] - mn);
-  else for (uint32_t e = 0; e < m; e++) gb[e] = (uint32_t)((uint64_t)(int64_t)kp[start + e] - mn);
+// the lowest key of a slice but the null, and whether it holds any other key
+struct NullRangeJob {
+  const void* keys;
+  int32_t kw, T;
+  uint64_t n;
+  int64_t lo[64];
+  bool oth[64];
+};
+template <class KT> static void nmin(const KT* p, uint64_t a, uint64_t b, int64_t* lo, bool* oth) {
+  const KT L = std::numeric_limits<KT>::min();
+  KT m = std::numeric_limits<KT>::max();
+  uint64_t c = 0;
+  for (uint64_t i = a; i < b; i++) {
+    KT v = p[i];
+    c += v == L;
+    m = v != L && v < m ? v : m;
+  }
+  *lo = (int64_t)m, *oth = c < b - a;
 }
-uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_t start, uint32_t len, int32_t* rb,
-              const int32_t** r, uint32_t* gb) {
+static void nmin1(void* c, int32_t t) {
+  NullRangeJob* j = (NullRangeJob*)c;
+  uint64_t a = slice_at(j->n, t, j->T), b = slice_at(j->n, t + 1, j->T);
+  if (j->kw == 2) nmin((const int32_t*)j->keys, a, b, &j->lo[t], &j->oth[t]);
+  else nmin((const int64_t*)j->keys, a, b, &j->lo[t], &j->oth[t]);
+}
+void gmmN(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx, uint64_t* top) {
+  gmmP(keys, kw, n, T, mn, mx);
+  *top = NOTOP;
+  int64_t L = kw == 2 ? INT32_MIN : NJ;
+  if (kw < 2 || !n || *mn != L) return;
+  // the null occurs: the lowest of the others, in a second pass
+  NullRangeJob j = {};
+  uint64_t most = (n >> 20) + 1;
+  T = (uint64_t)T > most ? (int32_t)most : T;
+  j.keys = keys, j.kw = kw, j.n = n, j.T = T < 1 ? 1 : T > 64 ? 64 : T;
+  par_run(j.T, nmin1, &j);
+  int64_t a = WJ;
+  bool any = false;
+  for (int32_t t = 0; t < j.T; t++)
+    if (j.oth[t]) any = true, a = j.lo[t] < a ? j.lo[t] : a;
+  if (!any) *mn = 0, *mx = -1;
+  else *mn = a;
+  *top = (uint64_t)*mx - (uint64_t)*mn + 1;
+}
+
+template <class KT, bool CL>
+static void sub_slots(const void* keys, uint64_t mn, uint64_t top, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
+  const KT* kp = (const KT*)keys;
+  for (uint32_t e = 0; e < m; e++) {
+    uint64_t s = (uint64_t)(int64_t)kp[rb ? (uint64_t)rb[e] : start + e] - mn;
+    if constexpr (CL) s = s < top ? s : top;
+    gb[e] = (uint32_t)s;
+  }
+}
+uint32_t gsub(const void* keys, int kw, int64_t mn, uint64_t top, const uint8_t* mask, uint64_t start, uint32_t len,
+              int32_t* rb, const int32_t** r, uint32_t* gb) {
   uint32_t m = len;
   *r = nullptr;
   if (mask) {
@@ -52,26 +102,36 @@ uint32_t gsub(const void* keys, int kw, int64_t mn, const uint8_t* mask, uint64_
     for (uint32_t e = 0; e < len; e++) rb[m] = (int32_t)(start + e), m += mk[e] != 0;
     *r = rb;
   }
+  uint64_t u = (uint64_t)mn;
   switch (kw) {
-    case 0: sub_slots<int8_t>(keys, (uint64_t)mn, start, m, *r, gb); break;
-    case 1: sub_slots<int16_t>(keys, (uint64_t)mn, start, m, *r, gb); break;
-    case 2: sub_slots<int32_t>(keys, (uint64_t)mn, start, m, *r, gb); break;
-    default: sub_slots<int64_t>(keys, (uint64_t)mn, start, m, *r, gb);
+    case 0: sub_slots<int8_t, false>(keys, u, top, start, m, *r, gb); break;
+    case 1: sub_slots<int16_t, false>(keys, u, top, start, m, *r, gb); break;
+    case 2:
+      if (top == NOTOP) sub_slots<int32_t, false>(keys, u, top, start, m, *r, gb);
+      else sub_slots<int32_t, true>(keys, u, top, start, m, *r, gb);
+      break;
+    default:
+      if (top == NOTOP) sub_slots<int64_t, false>(keys, u, top, start, m, *r, gb);
+      else sub_slots<int64_t, true>(keys, u, top, start, m, *r, gb);
   }
   return m;
 }
 
-bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uint64_t* span) {
+bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uint64_t* span, uint64_t* top) {
   uint64_t st = n >> 12 ? n >> 12 : 1;
-  int64_t a = kat(keys, kw, 0), b = a;
-  for (uint64_t i = st; i < n; i += st) {
+  int64_t L = kw == 2 ? INT32_MIN : kw == 3 ? NJ : 0, a = WJ, b = NJ;
+  bool seen = false;
+  for (uint64_t i = 0; i < n; i += st) {
     int64_t k = kat(keys, kw, i);
-    a = k < a ? k : a, b = k > b ? k : b;
+    if (kw >= 2 && k == L) continue;
+    seen = true, a = k < a ? k : a, b = k > b ? k : b;
   }
-  if ((uint64_t)b - (uint64_t)a >= most) return false;
-  gmmP(keys, kw, n, par_thread_count(n), &a, &b);
-  if ((uint64_t)b - (uint64_t)a >= most) return false;
-  *mn = a, *span = (uint64_t)b - (uint64_t)a + 1;
+  if (seen && (uint64_t)b - (uint64_t)a >= most) return false;
+  int64_t c;
+  gmmN(keys, kw, n, par_thread_count(n), &a, &c, top);
+  uint64_t s = (uint64_t)c - (uint64_t)a + 1 + (*top != NOTOP);
+  if (s > most) return false;
+  *mn = a, *span = s;
   return true;
 }
 

@@ -32,6 +32,7 @@ struct RadixJob {
   const void* keys;      // keys, or the symbols' slots (int32, min 0)
   int32_t kw, T, k;
   int64_t min;
+  uint64_t top;  // the null key's slot (NOTOP: none)
   uint64_t span, n;
   const uint8_t* mask;
   int32_t kind[RCOLS], vw[RCOLS], ush[RCOLS];  // vw: 0..3 integer widths, 4 float
@@ -71,7 +72,7 @@ static void rx_count(void* c, int32_t t) {
   int32_t rb[RB];
   const int32_t* r;
   for (uint64_t s = rslice(j->n, t, j->T), hi = rslice(j->n, t + 1, j->T); s < hi; s += RB) {
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) h[gb[e] >> j->shift]++;
   }
 }
@@ -89,7 +90,7 @@ static void rx_scatter(void* c, int32_t t) {
   uint8_t* dp[RB];
   const int32_t* r;
   for (uint64_t s = rslice(j->n, t, j->T), hi = rslice(j->n, t + 1, j->T); s < hi; s += RB) {
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint8_t* d = j->ent + (uint64_t)cur[gb[e] >> j->shift]++ * j->esz;
       uint32_t row = r ? (uint32_t)r[e] : (uint32_t)(s + e);
@@ -221,10 +222,10 @@ static void rx_out(void* c, int32_t t) {
     }
     for (uint32_t e = 0; e < m; e++) {
       kb[e] = kat(j->keys, j->kw, rb[e]);
-      if (!j->direct) __builtin_prefetch(j->loc + ((uint64_t)kb[e] - (uint64_t)j->min));
+      if (!j->direct) __builtin_prefetch(j->loc + gslot(kb[e], j->min, j->top));
     }
     for (uint32_t e = 0; e < m; e++) {
-      uint64_t sl = (uint64_t)kb[e] - (uint64_t)j->min;
+      uint64_t sl = gslot(kb[e], j->min, j->top);
       db[e] = j->tab + (j->direct ? sl : (uint64_t)j->loc[sl]) * j->stride;
       __builtin_prefetch(db[e]), __builtin_prefetch(db[e] + j->stride - 1);
     }
@@ -277,11 +278,13 @@ bool gagg_radix_may(K keys) {
   const void* p = pG(keys);
   int kw = wcode(kt);
   uint64_t n = nn(keys), st = n >> 12;
-  int64_t a = kat(p, kw, 0), b = a;
-  for (uint64_t i = st; i < n; i += st) {
+  int64_t a = WJ, b = NJ, L = kw == 2 ? INT32_MIN : NJ;
+  for (uint64_t i = 0; i < n; i += st) {
     int64_t v = kat(p, kw, i);
+    if (kw >= 2 && v == L) continue;  // the null key, set apart in a slot of its own
     a = v < a ? v : a, b = v > b ? v : b;
   }
+  if (a > b) return false;
   // (a span past the engine's, seen already in the sample, declines here as well)
   uint64_t d = (uint64_t)b - (uint64_t)a;
   return d >= gagg_radix_least / 2 && d <= 8 * n + 1024;
@@ -319,15 +322,16 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   // the key range: wide enough that per-thread tables would leave the cache, dense enough that
   // a record a slot stays within a few times the rows
   K codes = 0;
+  j.top = NOTOP;
   if (kt == T_SYM) {
     if (sym_slots(keys, T, &codes, &j.span)) return 0;
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.ids = pI(keys);
   } else {
     int64_t mn, mx;
     j.keys = pG(keys), j.kw = wcode(kt);
-    gmmP(j.keys, j.kw, n, T, &mn, &mx);
-    if ((uint64_t)mx - (uint64_t)mn >= 1ull << 31) return 0;
-    j.min = mn, j.span = (uint64_t)mx - (uint64_t)mn + 1;
+    gmmN(j.keys, j.kw, n, T, &mn, &mx, &j.top);
+    j.min = mn, j.span = (uint64_t)mx - (uint64_t)mn + 1 + (j.top != NOTOP);
+    if (j.span >= 1ull << 31) return 0;
   }
   K r = 0, bc = 0, be = 0, bt = 0, bl = 0;
   uint64_t S = j.span;

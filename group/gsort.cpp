@@ -10,11 +10,14 @@
 // "count" before it); otherwise the rows are laid out group after group in row order by one
 // counting pass and each group is sorted on the pool. Declines (the empty general list) for
 // other value or key types, for no row selected, and for groups whose sorted part passes
-// GT_MAXSORT.
+// GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form instead: each group's
+// first n items, no more than its rows, one after another in one vector, the groups in the
+// order of their keys' grade, with each item's key: (keys; values).
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/nyi.h"
 #include "lists/find.h"
+#include "lists/grade.h"
 #include "runtime/err.h"
 #include "runtime/par.h"
 #include "runtime/sym.h"
@@ -53,11 +56,14 @@ struct GtRows {
   uint32_t* cnt;  // T x ng: rows of slice t per group, then the slice's cursors
   uint32_t* rows;
   int64_t* keys;
+  uint64_t top;  // direct slots: the null key's slot (NOTOP: none)
+  uint8_t* fo;           // the flat form: every group's items in one vector, group g's from
+  const uint64_t* fst;   // item fst[g] on, no more than the group's rows (null: per group)
 };
 static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   if (j->mask && !j->mask[i]) return -1;
   uint64_t c = (uint64_t)kat(j->codes, j->cw, i) - (uint64_t)j->base;
-  if (j->s2g) return c < j->m ? j->s2g[c] : -1;
+  if (j->s2g) return c < j->m ? j->s2g[c] : j->top < j->m ? j->s2g[j->top] : -1;
   return c < j->ng ? (int64_t)c : -1;
 }
 template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
@@ -93,6 +99,8 @@ struct GtJob {
   const uint32_t* rows;
   const int64_t* keys;
   K* out;               // the groups' result vectors, made before the jobs
+  uint8_t* fo;          // or the flat form's (GtRows)
+  const uint64_t* fst;
   uint64_t step, next;
   GtItem* buf[64];
   uint64_t cap[64];
@@ -201,8 +209,10 @@ static void gt_merge(void* c, int32_t) {
       }
       fh = fh < len ? fh : len;
       if (j->full) j->full[g] = rows == len;
-      void* o = (void*)pG(j->out[g]);
-      for (uint64_t q = 0, s = 0; q < len && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, j->L->vals, fr[s]);
+      const GtRows* L = j->L;
+      void* o = L->fo ? (void*)(L->fo + (L->fst[g] << j->vw)) : (void*)pG(j->out[g]);
+      uint64_t ln = L->fo ? fh : len;
+      for (uint64_t q = 0, s = 0; q < ln && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, L->vals, fr[s]);
     }
   }
 }
@@ -216,7 +226,8 @@ static void gt_run(void* c, int32_t t) {
     for (uint64_t e = g + j->step < j->ng ? g + j->step : j->ng; g < e; g++) {
       uint64_t c0 = j->off[g], cn = j->off[g + 1] - c0;
       uint64_t len = j->take < 0 ? cn : (uint64_t)j->take;
-      void* o = (void*)pG(j->out[g]);
+      if (j->fo && len > cn) len = cn;
+      void* o = j->fo ? (void*)(j->fo + (j->fst[g] << j->vw)) : (void*)pG(j->out[g]);
       if (!len) continue;
       if (len < cn && len <= GT_FEW) {
         uint32_t br[GT_FEW];
@@ -279,6 +290,7 @@ static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step)
     memset(&j, 0, sizeof j);
     j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;
     j.rows = (const uint32_t*)pI(rows), j.keys = pJ(lk), j.out = pK(out), j.step = step;
+    j.fo = L->fo, j.fst = L->fst;
     par_run(TJ, gt_run, &j);
     for (int t = 0; t < 64; t++) ok &= !j.fail[t], free(j.buf[t]);
   }
@@ -304,7 +316,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
   K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!st) { err_clear(); return false; }
-  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr};
+  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, NOTOP};
   GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0};
   par_run(T, gt_top, &j);
   // each slot's first row (that of the first slice with its rows) marked among the rows
@@ -357,12 +369,41 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   return true;
 }
 
+// The flat form: the groups in the order of their keys' grade (pi), each group's first take items
+// (at most its gc rows, all for 0N) from item fst[g] of one vector; its total items.
+static uint64_t gt_fst(K pi, K gc, int64_t take, uint64_t* fst) {
+  uint64_t at = 0;
+  for (uint64_t q = 0; q < nn(pi); q++) {
+    uint64_t g = (uint64_t)pJ(pi)[q], c = (uint64_t)pJ(gc)[g];
+    fst[g] = at, at += take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
+  }
+  return at;
+}
+// each item's key: the keys gk of the groups in the order pi, repeated as the groups' items
+static K gt_fkeys(K gk, K pi, const uint64_t* fst, uint64_t tot) {
+  int kt = tp(gk), kb = 1 << (Tw[kt] - 3);
+  K kv = an((uint32_t)tot, kt);
+  if (!kv) return 0;
+  uint8_t* kd = (uint8_t*)pG(kv);
+  uint64_t ng = nn(pi);
+  for (uint64_t q = 0; q < ng; q++) {
+    uint64_t g = (uint64_t)pJ(pi)[q], e = q + 1 < ng ? fst[pJ(pi)[q + 1]] : tot;
+    const uint8_t* ks = (const uint8_t*)pG(gk) + g * kb;
+    for (uint64_t i = fst[g]; i < e; i++) memcpy(kd + i * kb, ks, kb);
+  }
+  return kv;
+}
+
 K gtopC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 4 && nn(x) != 5)) return gt_decline(x);
   K* a = pK(x);
   K dir = a[0], keys = a[1], vals = a[2], nk = a[3], mk = nn(x) == 5 ? a[4] : 0;
   int64_t take, d;
   if (!gt_int(dir, &d) || !gt_int(nk, &take) || isimm(keys) || isimm(vals)) return gt_decline(x);
+  // dir 2 or 3: the flat form (gt_flat) of the ascending or descending order
+  bool flat = d == 2 || d == 3;
+  d &= flat ? 1 : 3;
+  int vt = tp(vals);
   int vw = gt_vw(tp(vals)), kt = tp(keys);
   if (vw < 0 || (d != 0 && d != 1) || (take < 0 && take != NJ) || (take != NJ && (uint64_t)take > GT_MAXSORT) || nn(vals) != nn(keys) || kt < T_BYTE ||
       kt > T_SYM || kt == T_FLOAT || kt == T_CHAR || nn(keys) >= gagg_rowmax ||
@@ -373,7 +414,7 @@ K gtopC(K x) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   K res;
-  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
+  if (!flat && take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
     if (cm) m0(cm);
     m0(x);
     return res;
@@ -394,22 +435,35 @@ K gtopC(K x) {
   if (most > GT_MAXSORT || !ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
   // integer keys over a narrow range: each row's key less the smallest is its slot
   int kw = wcode(kt);
+  // (the null key in the slot past the others')
   int64_t mn = 0, mx = -1;
-  if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
-  uint64_t span = (uint64_t)mx - (uint64_t)mn;
+  uint64_t top = NOTOP;
+  if (kt != T_SYM && n) gmmN(pG(keys), kw, n, par_thread_count(n), &mn, &mx, &top);
+  uint64_t span = (uint64_t)mx - (uint64_t)mn + (top != NOTOP);
   bool direct = kt != T_SYM && n && span < 4194304 && span + 1 <= 8 * n + 1024;
   K codes = direct ? mR(keys) : fnd(gk, mR(keys));
   int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
   K out = an((uint32_t)ng, T_LIST);
   bool ok = codes && (!direct || s2g) && out;
-  if (out) for (uint64_t i = 0; i < ng; i++) pK(out)[i] = 0;
-  for (uint64_t i = 0; i < ng && ok; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
+  if (out) for (uint64_t i = 0; i < ng; i++) pK(out)[i] = flat ? mR(ce[T_LIST]) : 0;
+  // the flat form: one vector of every group's items, the groups in their keys' order
+  K pi = 0, fv = 0;
+  uint64_t* fst = nullptr;
+  uint64_t tot = 0;
+  if (ok && flat) {
+    K p = asc(mR(gk));
+    pi = p ? ct(T_LONG, p) : 0;
+    fst = (uint64_t*)malloc(ng * 8 + 8);
+    if ((ok = pi && fst)) tot = gt_fst(pi, gc, take, fst), ok = (fv = an((uint32_t)tot, vt)) != 0;
+  }
+  for (uint64_t i = 0; i < ng && ok && !flat; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
   if (ok && direct) {
     memset(s2g, 0xff, (span + 1) * 4);
-    for (uint64_t i = 0; i < ng; i++) s2g[(uint64_t)kat(pG(gk), kw, i) - (uint64_t)mn] = (int32_t)i;
+    for (uint64_t i = 0; i < ng; i++) s2g[gslot(kat(pG(gk), kw, i), mn, top)] = (int32_t)i;
   }
   GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
-              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr};
+              mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP,
+              fv ? (uint8_t*)pG(fv) : nullptr, fst};
   int32_t TJ = par_thread_count(n);
   uint64_t step = ng / (8 * (uint64_t)TJ);
   step = step < 1 ? 1 : step > 64 ? 64 : step;
@@ -431,7 +485,7 @@ K gtopC(K x) {
   } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, take, out, TJ, step);
   // an ascending sort of a whole group is marked sorted, as the sort x@<x marks it (and n#
   // of it when n is the group's count, which # gives as it is)
-  if (ok && d == 0)
+  if (ok && d == 0 && !flat)
     for (uint64_t i = 0; i < ng; i++) if (nn(pK(out)[i]) == (uint64_t)pJ(gc)[i]) HD(pK(out)[i])->attr = A_SORTED;
   free(s2g);
   if (codes) m0(codes);
@@ -442,12 +496,23 @@ K gtopC(K x) {
       for (uint64_t i = 0; i < ng; i++) if (!pK(out)[i]) pK(out)[i] = mR(ce[T_LIST]);
       m0(out);
     }
+    if (pi) m0(pi);
+    if (fv) m0(fv);
+    free(fst);
     m0(g);
     err_clear();
     return mR(ce[T_LIST]);
   }
   K r = an(3, T_LIST);
   pK(r)[0] = mR(gk), pK(r)[1] = out, pK(r)[2] = mR(pK(g)[2]);
+  if (flat) {
+    K kv = gt_fkeys(gk, pi, fst, tot);
+    m0(r), m0(g), m0(pi), free(fst);
+    if (!kv) { m0(fv), err_clear(); return mR(ce[T_LIST]); }
+    r = an(2, T_LIST);
+    pK(r)[0] = kv, pK(r)[1] = fv;
+    return r;
+  }
   m0(g);
   return r;
 }

@@ -296,6 +296,27 @@ QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
 / floats as equal (the groups' keys are read from the key columns at the rows gagg gives)
 QS.tk:{$[(@x)in`D`T`N`H`J`Y`E;`tjn x;`F~@x;`fkey x;x]}
 
+/ ---- ungroup ------------------------------------------------------------------------------
+/ n sublist x: the first n items of x, or the last -n, no more than x has
+sublist:{$[x<0;(-(#y)&-x)#y;((#y)&x)#y]}
+/ ungroup t: a table, or a keyed table unkeyed, whose general-list columns hold a list a row:
+/ a row per item of them, the other columns repeated
+ungroup:{t:$[`m~@x;$[`M~@!x;unkey x;'`type];`M~@x;x;'`type];c:!+t;v:.+t;l:&{`A~@x}'v;$[0=#l;t;QS.tnr[c;v;l]]}
+QS.tnr:{[c;v;l]i:&#:'v@*l;+c!{[i;l;j;x]$[j in l;,/x;x i]}[i;l]'[!#c;v]}
+/ ungroup select: the top n of each group by one key, n sublist {x@>x} of a column (or {x@<x}),
+/ with a where of one condition at most, in one pass of gtop that gives the rows flat; any
+/ other query is the select ungrouped
+qfung:{[t;c;b;a]`qcm(0;c;b;a;());r:QS.tnt[t;c;QS.bn b;a];r:$[()~r;ungroup QS.sel[t;c;b;a];r];`qcm(2;());r}
+QS.tnt:{[t;c;b;a]$[~QS.FP;();~`m~@a;();~1=#a;();~`m~@b;();~1=#b;();1<#c;();~|/`s`M~\:@t;();Q.ispt $[`s~@t;. t;t];();QS.tn1[QS.tb t;c;b;a]]}
+QS.tn1:{[t;c;b;a]d:+t;k:*.b;g:QS.tns[d;*.a];$[()~g;();~QS.isc[d;k];();~(*$@d@*k)in"IJS";();QS.tn2[d;#t;c;b;a;g]]}
+/ (column; 1 descending, 0 ascending; n) of tree w, n sublist of a column's sorted values
+QS.tns:{[d;w]$[~(`A~@w)&3=#w;();~(*w)~QS.SL;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();~2=#w 2;();QS.tn4 QS.gs1[d;w 2;w 1]]}
+QS.tn4:{$[()~x;();1_x]}
+QS.SL:,`sublist
+QS.tn2:{[d;n;c;b;a;g]m:$[#c;QS.at[d;n;(::);*c];(::)];$[(m~(::))|QS.bv[n;m];QS.tn3[d;b;a;g;m];()]}
+QS.tn3:{[d;b;a;g;m]k:d@**.b;v:d@*g;r:`gtop $[m~(::);(2+g 1;k;v;g 2);(2+g 1;k;v;g 2;m)];$[()~r;();+((!b),!a)!r]}
+Q.words,:`sublist`ungroup
+
 / ---- the route shown ----------------------------------------------------------------------
 / plan "select ... from t": the route of a select or exec, without running it: one row per
 / aggregate, its result column, word, the columns it reads, the engine that takes it (or
@@ -376,9 +397,14 @@ QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
  T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",";&(~m)&(s="/")&(s@-1+!#s)in" \t")
  o:,/QS.wd[T]'QS.KW;o:o@<o;r:"";c:0
  while[#o;p:*o;o:1_o
-  if[~p<c;e:QS.qe[T;p];k:#QS.SM;q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];QS.sf[k;$[()~q;0N;(#r)+p-c]]
-   if[~()~q;r,:(QS.sub[s;c;p]),q;c:e]]]
+  if[~p<c;e:QS.qe[T;p];k:#QS.SM;q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];u:$[()~q;0;QS.tnw[s;c;p]]
+   QS.sf[k;$[()~q;0N;(#r)+(p-c+u)+4*0<u]]
+   if[~()~q;r,:(QS.sub[s;c;p-u]),$[u;"qfung[",2_q;q];c:e]]]
  r,QS.sub[s;c;#s]}
+/ ungroup select: the length of the word ungroup and the blanks after it that stand right before
+/ the select at p (and after c), else 0; the pair becomes the form qfung[t;c;b;a]
+QS.tnw:{[s;c;p]$[~"select"~s p+!6;0;[j:p;while[(j>c)&(s j-1)in" \t";j-:1];QS.tnv[s;c;p;j]]]}
+QS.tnv:{[s;c;p;j]$[(j=p)|j<c+7;0;~"ungroup"~s(j-7)+!7;0;(j>c+7)&(QS.an s j-8)|"."=s j-8;0;p+7-j]}
 / end of the query at p: a ; at its depth, a bracket it did not open, or the end of its line
 / unless the next line is indented and goes on with by, from, where or a comma
 QS.qe:{[T;p]s:T 0;D:T 2;C:T 5;d:D p;k:1+C'p;e:#s

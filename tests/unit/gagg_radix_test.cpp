@@ -274,9 +274,9 @@ TEST_F(Radix, ThroughTheBuiltin) {
   m0(names), m0(keys), m0(v1), m0(v2), m0(bm), m0(by);
 }
 
-// Keys and values it leaves to the other paths: a span below its least, a long key range
-// widened by 0N, keys far sparser than the rows, aggregates outside the table's entry for it,
-// and float values too far apart in magnitude for one exact unit.
+// Keys and values it leaves to the other paths: a span below its least, keys far sparser
+// than the rows, aggregates outside the table's entry for it, and float values too far apart
+// in magnitude for one exact unit.
 TEST_F(Radix, Declines) {
   std::mt19937_64 rng(3);
   uint64_t n = 80000;
@@ -302,8 +302,14 @@ TEST_F(Radix, Declines) {
   K ok = gagg_radix(a1, 1, keys, vs, nullptr);
   EXPECT_TRUE(ok);
   if (ok) m0(ok);
+  // 0N takes a slot of its own past the other keys' range, its group keyed by 0N
   pJ(keys)[5] = NJ;
-  declines(keys, AG_MIN, v);
+  K wn = gagg_radix(a1, 1, keys, vs, nullptr);
+  ASSERT_TRUE(wn);
+  uint64_t nulls = 0;
+  for (uint64_t g = 0; g < nn(pK(wn)[0]); g++) nulls += pJ(pK(wn)[0])[g] == NJ;
+  EXPECT_EQ(nulls, 1u);
+  m0(wn);
   pJ(keys)[5] = 9 * (int64_t)n + 2048;
   declines(keys, AG_MIN, v);
   m0(keys), m0(v);

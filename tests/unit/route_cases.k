@@ -67,3 +67,14 @@ H.pg:{[c;b;a]H.gen[`mt;c;b;a]}
 / nothing
 H.prun:{[d;n;G;kt;vt]H.db[d;H.tb[n;G;kt;vt]];T:H.ts vt;B:(H.BY kt;(,`date)!,,`date;0b)
  ,/,/,/{[T;kt;vt;b]{[T;kt;vt;b;c]{[T;kt;vt;b;c;k]a:H.ca[T;k];r:H.pcl[c;b;a;H.pq[c;b;a];H.pg[c;b;a]];$[r;,((kt;vt;b;H.PW?,c;k);r);()]}[T;kt;vt;b;c]'!H.NC T}[T;kt;vt;b]'H.PW}[T;kt;vt]'B}
+
+/ ---- many rows with nulls -----------------------------------------------------------------
+/ tables of n rows over G groups, nulls among the keys (group 0 keyed by the null: long, int
+/ or symbol) and among the values, no infinities (which the exact float sums decline), where
+/ the engines of many rows take them: each plain aggregate alone and all at once, with and
+/ without a where, and the sorted groups, against the general path
+H.BA:`s`c`a`n`x`f`l`t!((,`sum;,`v);(,`count;,`v);(,`avg;,`v);(,`min;,`v);(,`max;,`v);(,`first;,`v);(,`last;,`v);(#;2;({x@>x};,`v)))
+H.nk:{[kt;g]$[kt=`int;`int$H.key[`long;g];H.key[kt;g]]}
+H.ni:{$[`F~@x;@[x;&(x=0w)|x=-0w;:;0.5];x]}
+H.big:{[n;G;kt;vt]g:n?G;t:+`k`v`u!(H.nk[kt;g];H.ni H.val[vt;g];n?100);b:(,`k)!,,`k;A:(,-1_H.BA),{(,x)!,H.BA x}'!H.BA
+ ,/,/{[t;b;A;c]{[t;b;c;a]r:H.cl[a;H.q[t;c;b;a];H.gen[t;c;b;a]];$[r;,((#t;c;a);r);()]}[t;b;c]'A}[t;b;A]'2#H.WH}

@@ -10,6 +10,7 @@
 #include <string>
 #include "include/korvi.h"
 #include "group/gagg.h"
+#include "group/gagg_radix.h"
 
 extern uint8_t gkag_off;
 
@@ -116,6 +117,22 @@ TEST_F(Route, SlotsOffHashesSymbols) {
   gagg_slots_off = 1;
   expect_same("H.key1[40;`sym]", "gagg_slots_off");
 }
+
+// many rows with null keys (long, int, symbol) and null values, where the engines of many rows
+// take them: the one pass of several aggregates, the chunked float sums, the sorted groups and,
+// its least lowered, the partitioned engine of many keys; on 1, 3 and all threads
+struct RouteNulls : Route, ::testing::WithParamInterface<const char*> {};
+TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
+  threads(GetParam());
+  uint64_t least = gagg_radix_least;
+  gagg_radix_least = 1024;
+  for (const char* c : {"5;`long;`long", "5;`int;`float", "5;`sym;`float", "5;`long;`int", "1200;`long;`float",
+                        "1200;`int;`long"})
+    expect_same(std::string("H.big[70000;") + c + "]", c);
+  gagg_radix_least = least;
+}
+INSTANTIATE_TEST_SUITE_P(Threads, RouteNulls, ::testing::Values("1", "3", ""),
+                         [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
 
 // the route's own switch: every column the general way, the reason shown
 TEST_F(Route, GeneralSwitchIsTheRouteOfEveryColumn) {

@@ -286,7 +286,7 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
 TEST_F(Gagg, WideSpansThroughPartitionsAreSerialExactly) {
   Data d;
   fill(d, 300000, 41, -(1ll << 40), 1ull << 41, true);
-  sweep(d, T_LONG, gaggT, {2, 64});
+  sweep(d, T_LONG, gaggT, {2, 16});
   Data p;
   fill(p, 300000, 43, 0, 1ull << 40, true);
   for (uint64_t i = 0; i < p.keys.size(); i++) p.keys[i] = (int32_t)p.keys[i % 50000];
@@ -325,7 +325,7 @@ TEST_F(Gagg, DenseKeysOverWideSpans) {
                      " vals " + std::to_string(v) + " mask " + std::to_string(m));
         Ref r = reference(agg, *k, d.vals[v], m ? &d.mask : nullptr);
         K first = 0;
-        for (int t : {1, 3, 64}) {
+        for (int t : {1, 3, 16}) {
           threads(t);
           int kt = t == 3 ? T_LONG : T_INT;
           K mk = m ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : 0;

@@ -67,19 +67,32 @@ template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, 
                                        double* s, uint64_t span, uint32_t* c, double C1, double C2,
                                        std::vector<std::pair<uint64_t, double>>* rl, uint64_t col) {
   double* s2 = s + span;
+  auto skip = [](VT x) {
+    if constexpr (std::is_floating_point_v<VT>) return x != x;
+    else if constexpr (sizeof(VT) == 8) return x == std::numeric_limits<VT>::min();
+    else return false;
+  };
+  // the rests are only marked here, which keeps the loop free of branches on them; a block
+  // that has one is read again for them
+  uint64_t any = 0;
   for (uint32_t e = 0; e < m; e++) {
     VT x = v[rb ? (uint64_t)rb[e] : start + e];
-    if constexpr (std::is_floating_point_v<VT>) {
-      if (x != x) continue;
-    } else if constexpr (sizeof(VT) == 8) {
-      if (x == std::numeric_limits<VT>::min()) continue;
-    }
+    if (skip(x)) continue;
     uint32_t g = gb[e];
     double d = (double)x, h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
     s[g] += h, s2[g] += q, c[g]++;
     double w = r - q;
-    if (__builtin_expect(w != 0, 0)) rl->push_back({col << 32 | g, w});
+    uint64_t b;
+    memcpy(&b, &w, 8);
+    any |= b << 1;
   }
+  if (__builtin_expect(any != 0, 0))
+    for (uint32_t e = 0; e < m; e++) {
+      VT x = v[rb ? (uint64_t)rb[e] : start + e];
+      if (skip(x)) continue;
+      double d = (double)x, h = (d + C1) - C1, r = d - h, w = r - ((r + C2) - C2);
+      if (w != 0) rl->push_back({col << 32 | gb[e], w});
+    }
 }
 // the unit's exponent of a column over rows [lo, hi): the largest magnitude below 2^(ue + 33);
 // INT32_MIN when the column holds an infinity or magnitudes near the ends of the range

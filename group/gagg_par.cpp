@@ -86,11 +86,14 @@ void gmmN(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
 template <class KT, bool CL>
 static void sub_slots(const void* keys, uint64_t mn, uint64_t top, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
   const KT* kp = (const KT*)keys;
-  for (uint32_t e = 0; e < m; e++) {
-    uint64_t s = (uint64_t)(int64_t)kp[rb ? (uint64_t)rb[e] : start + e] - mn;
+  // two loops, so that the one over consecutive rows vectorises
+  auto slot = [&](KT k) {
+    uint64_t s = (uint64_t)(int64_t)k - mn;
     if constexpr (CL) s = s < top ? s : top;
-    gb[e] = (uint32_t)s;
-  }
+    return (uint32_t)s;
+  };
+  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = slot(kp[rb[e]]);
+  else for (uint32_t e = 0; e < m; e++) gb[e] = slot(kp[start + e]);
 }
 uint32_t gsub(const void* keys, int kw, int64_t mn, uint64_t top, const uint8_t* mask, uint64_t start, uint32_t len,
               int32_t* rb, const int32_t** r, uint32_t* gb) {

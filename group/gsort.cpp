@@ -27,6 +27,9 @@
 
 // A group sorts on one thread: past this many items the general path's grade is the faster.
 enum : uint64_t { GT_MAXSORT = 65536 };
+// the entries that slices of the rows may hold together (each len items a group) before the
+// threads take ranges of slots over one table instead
+uint64_t gtop_slice_most = 8388608;
 
 struct GtItem { int64_t k; uint32_t r; };
 
@@ -60,11 +63,16 @@ struct GtRows {
   uint8_t* fo;           // the flat form: every group's items in one vector, group g's from
   const uint64_t* fst;   // item fst[g] on, no more than the group's rows (null: per group)
 };
-static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
+// the slot of row i (its direct slot, or its group's code; -1 for none), and its group
+static inline int64_t gt_slot(const GtRows* j, uint64_t i) {
   if (j->mask && !j->mask[i]) return -1;
   uint64_t c = (uint64_t)kat(j->codes, j->cw, i) - (uint64_t)j->base;
-  if (j->s2g) return c < j->m ? j->s2g[c] : j->top < j->m ? j->s2g[j->top] : -1;
+  if (j->s2g) return c < j->m ? (int64_t)c : j->top < j->m ? (int64_t)j->top : -1;
   return c < j->ng ? (int64_t)c : -1;
+}
+static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
+  int64_t c = gt_slot(j, i);
+  return c >= 0 && j->s2g ? j->s2g[c] : c;
 }
 template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
   uint64_t lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
@@ -147,31 +155,51 @@ struct GtTop {
   uint8_t* full;             // set for a group of exactly len rows
   int vw;
   uint64_t step, next;
+  // workers over ranges of slots (0: T slices of the rows, each with its own entries): each
+  // reads every row and keeps those of its slots in the one table of entries, so many groups
+  // need no table per slice and no merge of slices
+  int32_t W;
 };
 static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
   *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
 }
+// the entry of row i: in range mode its slot when that lies in [a, b), else -1 (the entries
+// by slot keep each worker's lines its own); by slices its group
+static inline int64_t gt_ent_of(const GtRows* L, uint64_t i, bool rng, uint64_t a, uint64_t b) {
+  if (!rng) return gt_grp(L, i);
+  int64_t c = gt_slot(L, i);
+  return c < 0 || (uint64_t)c - a >= b - a ? -1 : c;
+}
 template <class V> static void gt_top1(GtTop* j, int32_t t) {
   GtRows* L = j->L;
-  uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
+  uint64_t lo = 0, hi = L->n, a = 0, b = ~0ull, sw = j->stride;
+  uint8_t* st = j->st;
+  bool rng = j->W;
+  if (rng) {
+    uint64_t m = L->s2g ? L->m : L->ng;
+    a = m * (uint64_t)t / (uint64_t)j->W, b = m * (uint64_t)(t + 1) / (uint64_t)j->W;
+  } else {
+    lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
+    st += (uint64_t)t * j->ne * sw;
+    memset(st, 0, j->ne * sw);
+  }
   const V* v = (const V*)L->vals;
-  uint64_t len = j->len, sw = j->stride;
-  uint8_t* st = j->st + (uint64_t)t * j->ne * sw;
-  memset(st, 0, j->ne * sw);
+  uint64_t len = j->len;
   bool desc = L->desc;
   // the entries of rows some way ahead are fetched while this row's is updated: the groups'
   // entries outgrow the cache, and each row's update waits on its entry
-  enum : uint64_t { AHEAD = 16 };
+  // (in range mode a worker keeps one row in W, so it looks W times as far)
+  uint64_t AHEAD = 16 * (rng ? (uint64_t)j->W : 1);
   for (uint64_t i = lo; i < hi && i < lo + AHEAD; i++) {
-    int64_t g = gt_grp(L, i);
+    int64_t g = gt_ent_of(L, i, rng, a, b);
     if (g >= 0) __builtin_prefetch(st + (uint64_t)g * sw, 1);
   }
   for (uint64_t i = lo; i < hi; i++) {
     if (i + AHEAD < hi) {
-      int64_t f = gt_grp(L, i + AHEAD);
+      int64_t f = gt_ent_of(L, i + AHEAD, rng, a, b);
       if (f >= 0) __builtin_prefetch(st + (uint64_t)f * sw, 1);
     }
-    int64_t g = gt_grp(L, i);
+    int64_t g = gt_ent_of(L, i, rng, a, b);
     if (g < 0) continue;
     uint32_t *h, *br;
     int64_t* bk;
@@ -190,13 +218,24 @@ static void gt_top(void* c, int32_t t) {
     default: gt_top1<double>(j, t);
   }
 }
+// range mode: the one table of entries cleared in W parts before the workers fill it
+static void gt_clear(void* c, int32_t t) {
+  GtTop* j = (GtTop*)c;
+  uint64_t a = j->ne * (uint64_t)t / (uint64_t)j->W, b = j->ne * (uint64_t)(t + 1) / (uint64_t)j->W;
+  memset(j->st + a * j->stride, 0, (b - a) * j->stride);
+}
 static void gt_merge(void* c, int32_t) {
   GtTop* j = (GtTop*)c;
   uint64_t len = j->len, ng = j->ng, ne = j->ne;
   for (;;) {
     uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
     if (g >= ng) break;
-    for (uint64_t e = g + j->step < ng ? g + j->step : ng; g < e; g++) {
+    uint64_t e = g + j->step < ng ? g + j->step : ng;
+    // entries by slot lie in another order than the groups: fetched some groups ahead
+    if (j->g2e)
+      for (uint64_t q = g; q < e && q < g + 8; q++) __builtin_prefetch(j->st + (uint64_t)j->g2e[q] * j->stride);
+    for (; g < e; g++) {
+      if (j->g2e && g + 8 < e) __builtin_prefetch(j->st + (uint64_t)j->g2e[g + 8] * j->stride);
       int64_t fk[GT_FEW];
       uint32_t fr[GT_FEW];
       uint64_t fh = 0, rows = 0, en = j->g2e ? j->g2e[g] : g;
@@ -317,7 +356,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!st) { err_clear(); return false; }
   GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, NOTOP};
-  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0};
+  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0, 0};
   par_run(T, gt_top, &j);
   // each slot's first row (that of the first slice with its rows) marked among the rows
   uint64_t* bm = (uint64_t*)calloc((n + 63) / 64, 8);
@@ -440,11 +479,12 @@ K gtopC(K x) {
   uint64_t top = NOTOP;
   if (kt != T_SYM && n) gmmN(pG(keys), kw, n, par_thread_count(n), &mn, &mx, &top);
   uint64_t span = (uint64_t)mx - (uint64_t)mn + (top != NOTOP);
-  bool direct = kt != T_SYM && n && span < 4194304 && span + 1 <= 8 * n + 1024;
+  bool direct = kt != T_SYM && n && span < 16777216 && span + 1 <= 8 * n + 1024;
   K codes = direct ? mR(keys) : fnd(gk, mR(keys));
   int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
+  uint32_t* g2e = direct ? (uint32_t*)malloc(ng * 4 + 4) : nullptr;  // each group's slot
   K out = an((uint32_t)ng, T_LIST);
-  bool ok = codes && (!direct || s2g) && out;
+  bool ok = codes && (!direct || (s2g && g2e)) && out;
   if (out) for (uint64_t i = 0; i < ng; i++) pK(out)[i] = flat ? mR(ce[T_LIST]) : 0;
   // the flat form: one vector of every group's items, the groups in their keys' order
   K pi = 0, fv = 0;
@@ -459,7 +499,10 @@ K gtopC(K x) {
   for (uint64_t i = 0; i < ng && ok && !flat; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
   if (ok && direct) {
     memset(s2g, 0xff, (span + 1) * 4);
-    for (uint64_t i = 0; i < ng; i++) s2g[gslot(kat(pG(gk), kw, i), mn, top)] = (int32_t)i;
+    for (uint64_t i = 0; i < ng; i++) {
+      uint64_t c = gslot(kat(pG(gk), kw, i), mn, top);
+      s2g[c] = (int32_t)i, g2e[i] = (uint32_t)c;
+    }
   }
   GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
               mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP,
@@ -470,15 +513,20 @@ K gtopC(K x) {
   // few items of each group: kept per slice in one pass while the slices' items stay few
   uint64_t len = take == NJ ? 0 : (uint64_t)take;
   int32_t T = TJ;
-  while (T > 1 && (uint64_t)T * ng * len > 8388608) T--;
+  while (T > 1 && (uint64_t)T * ng * len > gtop_slice_most) T--;
   bool few = ok && len && len <= GT_FEW && ng * len <= 8388608;
   if (few) {
+    // fewer slices than threads: the threads take ranges of slots over one table of entries
+    // by slot instead (direct slots no sparser than two a group)
+    int32_t W = T < TJ && (!direct || span + 1 <= 2 * ng + 1024) ? TJ : 0;
+    T = W ? 1 : T;
     L.T = T;
-    uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
-    K st = anl((uint64_t)T * ng * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
-    GtTop j = {&L, len, ng, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, nullptr, pK(out), nullptr, vw == 4 ? 3 : vw, step, 0};
+    uint64_t sw = (8 + 12 * len + 7) / 8 * 8, ne = W && direct ? span + 1 : ng;
+    K st = anl((uint64_t)T * ne * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
+    GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), nullptr, vw == 4 ? 3 : vw, step, 0, W};
     if ((ok = st)) {
-      par_run(T, gt_top, &j);
+      if (W) par_run(W, gt_clear, &j);
+      par_run(W ? W : T, gt_top, &j);
       par_run(TJ, gt_merge, &j);
       m0(st);
     } else err_clear();
@@ -487,7 +535,7 @@ K gtopC(K x) {
   // of it when n is the group's count, which # gives as it is)
   if (ok && d == 0 && !flat)
     for (uint64_t i = 0; i < ng; i++) if (nn(pK(out)[i]) == (uint64_t)pJ(gc)[i]) HD(pK(out)[i])->attr = A_SORTED;
-  free(s2g);
+  free(s2g), free(g2e);
   if (codes) m0(codes);
   if (cm) m0(cm);
   m0(x);

@@ -1,0 +1,61 @@
+// gtop_test.cpp: the first n of each group's sorted values when the threads take ranges of
+// slots over one table of entries (many groups) against the slices of rows each with its own
+// entries, by serialised bytes: direct integer slots with and without the null key, slots
+// sparser than the range mode takes, symbols through their groups' codes, both directions,
+// masks, on 1, 3 and all threads.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string>
+#include "include/korvi.h"
+#include "group/gagg.h"
+
+namespace {
+
+std::string ev(const std::string& src) {
+  korvi_handle h = korvi_eval_str(src.c_str());
+  char* p = h ? korvi_format(h) : nullptr;
+  std::string s = !h ? std::string("ERR ") + korvi_last_error() : p ? std::string(p) : "<null>";
+  if (p) korvi_free(p);
+  if (h) korvi_release(h);
+  return s;
+}
+
+std::string here() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind('/'));
+}
+
+struct Gtop : ::testing::TestWithParam<const char*> {
+  static void SetUpTestSuite() {
+    korvi_set_diagnostics(0);
+    ASSERT_EQ(korvi_init((here() + "/../../lib").c_str()), 0) << korvi_last_error();
+    // 70,000 rows: keys over 20,000 long slots with the null, over 60,000 slots three apart
+    // (sparser than two a group), 20,000 symbols; float values with nulls and ties, ints
+    ev("n:70000;G.kd:@[n?20000;&0=13!!n;:;0N];G.ks:3*n?20000;G.ky:`$'\"s\",/:$'n?20000;"
+       "G.vf:@[0.5*n?400;&0=11!!n;:;0n];G.vi:`int$n?1000;G.m:0<n?4");
+  }
+  void TearDown() override {
+    gtop_slice_most = 8388608;
+    unsetenv("KORVI_THREADS");
+  }
+};
+
+TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
+  if (*GetParam()) setenv("KORVI_THREADS", GetParam(), 1);
+  // (direction; keys; values; take[; mask]) over every key and value kind, take 1 to 3
+  const char* calls[] = {"(1;G.kd;G.vf;2)", "(0;G.kd;G.vi;3)", "(1;G.kd;G.vf;1;G.m)", "(1;G.ks;G.vf;2)",
+                         "(0;G.ks;G.vi;2;G.m)", "(1;G.ky;G.vf;2)", "(0;G.ky;G.vi;3;G.m)", "(3;G.kd;G.vf;2)"};
+  for (const char* c : calls) {
+    std::string q = std::string("r:`gtop") + c + ";`ser r";
+    gtop_slice_most = 8388608;
+    std::string slices = ev(q);
+    ASSERT_EQ(slices.rfind("ERR", 0), std::string::npos) << c << ": " << slices;
+    gtop_slice_most = 64;  // one slice's entries at most: the threads take ranges of slots
+    EXPECT_EQ(ev(q), slices) << c;
+  }
+  EXPECT_EQ(ev("#*`gtop(1;G.kd;G.vf;2)"), ev("#?G.kd"));
+}
+INSTANTIATE_TEST_SUITE_P(Threads, Gtop, ::testing::Values("1", "3", ""),
+                         [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
+
+}  // namespace

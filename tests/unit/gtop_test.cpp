@@ -6,19 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
-#include "include/korvi.h"
+#include "tests/unit/abi_util.h"
 #include "group/gagg.h"
 
 namespace {
 
-std::string ev(const std::string& src) {
-  korvi_handle h = korvi_eval_str(src.c_str());
-  char* p = h ? korvi_format(h) : nullptr;
-  std::string s = !h ? std::string("ERR ") + korvi_last_error() : p ? std::string(p) : "<null>";
-  if (p) korvi_free(p);
-  if (h) korvi_release(h);
-  return s;
-}
+std::string ev(const std::string& src) { return abi_ev(src.c_str()); }
 
 std::string here() {
   std::string f = __FILE__;
@@ -49,7 +42,7 @@ TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
     std::string q = std::string("r:`gtop") + c + ";`ser r";
     gtop_slice_most = 8388608;
     std::string slices = ev(q);
-    ASSERT_EQ(slices.rfind("ERR", 0), std::string::npos) << c << ": " << slices;
+    ASSERT_EQ(slices.rfind("0x", 0), 0u) << c << ": " << slices;
     gtop_slice_most = 64;  // one slice's entries at most: the threads take ranges of slots
     EXPECT_EQ(ev(q), slices) << c;
   }

@@ -1,6 +1,6 @@
 // cast.cpp: the type converter ct, the kernel matrix cT between bool, integer, float and char
 // vectors (parallel for long vectors), range materialisation gZ, integer narrowing sqzZ, the
-// casts `i$ `f$ `c$ `s$, the common storage type sup and cub.
+// casts `i$ `f$ `c$ `s$, the common storage type sup and cub, and the builtin nrw.
 #include "arith/cast.h"
 #include "arith/kern_reduce.h"
 #include <stdlib.h>
@@ -248,6 +248,11 @@ K sqzZ(K x) {
   if (lo < INT8_MIN || hi > INT8_MAX) return x;
   return cT(T_BYTE, x);
 }
+
+// builtin nrw: an integer vector at the narrowest width that holds its items, as a list of
+// integer atoms squeezes (the query layer gives the grouped engines' 64-bit columns the general
+// path's storage with it); any other value as it is
+K nrwT(K x) { return sqzZ(x); }
 
 // ---- `i$ and `s$ ----------------------------------------------------------------------------
 K csti(K x) {

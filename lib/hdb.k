@@ -143,7 +143,12 @@ Q.psel:{[p;c;b;a]P:Q.prt[p;c;b;a];$[~`m~@a;Q.pg1[p;P;c;b;a];&/`general=P`w;Q.pg1
 Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
  r:$[#k 0;Q.pd1[p;P`J;b;(k 0)#a];()];r:$[Q.PD~r;();r];g:(k 2),$[()~r;k 0;0#`]
  q:$[#k 1;Q.pf1[p;P`J;P`c;b;(k 1)#a;Q.pcs[p;Q.pqn[P`c;b;(k 1)#a]]];()];q:$[Q.PD~q;();q];g:g,$[()~q;k 1;0#`]
- h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]];$[()~R;Q.pg1[p;P;c;b;a];R]}
+ h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]];$[()~R;Q.pg1[p;P;c;b;a];0b~b;Q.p1r[a;R];R]}
+/ a select by nothing of one row R as the general path assembles its atoms: the integer ones
+/ of sum, count, min and max at the narrowest width (the others as their columns hold them:
+/ first and last of a 64-bit column boxed), all of them squeezed together, each taken once
+Q.p1r:{[a;R]$[1=#R;[w:{$[(`A~@x)&2=#x;$[(`S~@*x)&1=#*x;**x;`];`]}'.a;C:{[f;c]$[(`I~@c)&f in`sum`count`min`max;`nrw c;c]}'[w;.+R]
+ +(!+R)!{1#x}'{*x}'C];R]}
 / the general way for columns a: the partitions chosen and the conditions left, every partition
 / and every condition when the query names i
 Q.pg1:{[p;P;c;b;a]u:Q.pqn[c;b;a];$[`i in P`u;Q.pgen[p;!#p`v;c;b;a;u];Q.pgen[p;P`J;P`c;b;a;u]]}
@@ -247,7 +252,7 @@ Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
 Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r
  y:{[c;r;f;s]$[f~`count;c;r s]}[c;r]'[f;S 6]
  y:{[v;dv;m;f;x;y]d:dv v?x;$[(f in`first`last)&~^d;(m d)y;y]}[v;dv;m]'[f;x;y]
- $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!,dm g)!+o!y@\:g]]}
+ $[0b~b;+o!y;[g:&0<c;g:g@<dm g;(+(,*!b)!QS.nk@,dm g)!+o!QS.nw'[f;y@\:g]]]}
 
 / the general way: the named columns (every column for a query naming none) of the partitions
 / J joined, and the query over them; a select of rows (Q.prok) filters partition by partition
@@ -333,7 +338,7 @@ Q.pm4:{[G;j]p:G 0;B:G 2;h:G 4;`mfl 0;T:QS.sel[Q.ptab[p;j;G 3];G 1;0b;$[`m~@B 1;B
 / r with its float sums of squares F as the terms of their exact sums (xsr): 0.0 in r's rows,
 / the other sums 0 in the terms' rows
 Q.pmx:{[T;r;bk;F]E:Q.pxc[T;$[`m~@bk;!bk;0#`];F];$[()~E;r;[D:+r;D[F]:{(#x)#0.0}'D F;(+D),+(!+r)!{[E;n;c]$[c in !+E;(+E)c;n#0]}[E;#E]'!+r]]}
-Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:s%n;$[f~`dev;%r;r]];[r:@[s%-1+c;&0=c;:;0n];$[f~`sdev;%r;r]]]}'[fm;sq;nq;nv]
+Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:Q.avv[s;n];$[f~`dev;%r;r]];[r:@[s%-1+c;&0=c;:;0n];$[f~`sdev;%r;r]]]}'[fm;sq;nq;nv]
  $[kb;(!R)!+@[+.R;om;:;y];+@[+R;om;:;y]]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
@@ -372,11 +377,14 @@ Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&N[1
  X:(+(kn,F,C)!((+Z)kn),((#F)#,(#Z)#0.0),(+Z)C),+(kn,F,C)!((+E)kn,F),{[n;y]n#0}[#E]'C
  X:QS.sel[X;();$[kb;kn!,'kn;0b];(F,C)!{(,`sum;,x)}'F,C];$[$[kb;~(!R)~!X;0];R;Q.pf7[R;kb;+$[kb;.X;X];o;f;v;N;F]]}
 Q.pf7:{[R;kb;X;o;f;v;N;F]D:+$[kb;.R;R];w:o@&(f=`sum)&o in F;D[w]:X w;u:&N[1]in F
- D[o v u]:{[X;s;c]X[s]%X c}[X]'[N[1]u;N[2]u];$[kb;(!R)!+D;+D]}
-Q.PV:*`p "a%b"
-Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o]
- $[#v;a2[o v]:{(Q.PV;(,`sum;,x);(,`sum;,y))}'[sn;cn];]
- QS.sel[t;();$[`m~@b;(!b)!,'!b;0b];a2]}
+ D[o v u]:{[X;s;c]Q.avv[X s;X c]}[X]'[N[1]u;N[2]u];$[kb;(!R)!+D;+D]}
+Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o];kb:`m~@b;by:$[kb;(!b)!,'!b;0b]
+ $[#v;Q.pfa[QS.sel[t;();by;@[a2;o v;:;{(,`sum;,x)}'sn],cn!{(,`sum;,x)}'cn];kb;o v;cn];QS.sel[t;();by;a2]]}
+/ the averages a of select r over the counts of their values, the columns cn (then dropped):
+/ the sums in a's place
+Q.pfa:{[r;kb;a;cn]D:+$[kb;.r;r];D[a]:Q.avv'[D a;D cn];D:(k@&~(k:!D)in cn)#D;$[kb;(!r)!+D;+D]}
+/ sums s over counts c, 0n where there is none (0.0%0 would give a NaN of the other sign)
+Q.avv:{[s;c]@[s%c;&0=c;:;0n]}
 
 / the public words of this module
 Q.words,:`loaddb

@@ -77,7 +77,9 @@ Q.aflt:{[f;x]r:f x;$[`A~@x;r;[r:$[^r;f Q.nnv x;r];$[`F~@x;0.0+r;r]]]}
 Q.amin:{$[(*$@x)<"a";Q.aflt[&/;x];x]}
 Q.amax:{$[(*$@x)<"a";Q.aflt[|/;x];x]}
 Q.asum:{$[`F~@x;Q.aflt[+/;x];+/x]}
-Q.aavg:{$[`F~@x;[r:+/x;$[^r;[v:Q.nnv x;(+/v)%#v];r%#x]];+/^x;[v:Q.nnv x;(+/0.0+v)%#v];(+/0.0+x)%#x]}
+/ the average of no values is the null 0n (a division 0.0%0 gives a NaN of the other sign)
+Q.avn:{[s;n]$[n;s%n;0n]}
+Q.aavg:{$[`F~@x;[r:+/x;$[^r;[v:Q.nnv x;Q.avn[+/v;#v]];Q.avn[r;#x]]];+/^x;[v:Q.nnv x;Q.avn[+/0.0+v;#v]];Q.avn[+/0.0+x;#x]]}
 Q.amed:{v:Q.nnv x;n:#v;$[n;[s:v@<v;0.5*(0.0+s@`fdv(n-1;2))+s@`fdv(n;2)];0n]}
 Q.avar:{v:Q.nnv x;n:#v;$[n;[d:v-(+/0.0+v)%n;(+/d*d)%n];0n]}
 sum:{Q.agg[Q.asum;x]}

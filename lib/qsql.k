@@ -101,7 +101,7 @@ QS.pg:{[d;n;gi;w]`qcm(1;,w);$[0=#gi;0#,QS.ae[d;n;!0;w];QS.FP&QS.vg[d;w];QS.pe[d;
 / raises where it points at the query), goes the general way
 QS.pg1:{[d;n;gi;w]f:QS.cf[d;w];$[()~f;QS.ae[d;n;;w]'gi;QS.pg2[d;n;gi;w;f]]}
 QS.pg2:{[d;n;gi;w;f]S:{[d;gi;c]$[c in !d;(d c)@gi;gi]}[d;gi]'f 1;.[`QS.ER;();:;0];r:.[(f 0)';S;{.[`QS.ER;();:;1];()}]
- $[QS.ER;QS.ae[d;n;;w]'gi;r]}
+ $[QS.ER;QS.ae[d;n;;w]'gi;QS.ew r]}
 QS.ER:0
 / (lambda with its constants; columns and i it reads, as its parameters) for tree w, or (): the
 / lambda's text is the tree written as applications, every constant and global read through pc
@@ -117,7 +117,7 @@ QS.uap:{[c;t]h:*t;a:1_t;$[h~QS.CD;$[3>#a;'`nyi;"$[",(";"/QS.us[c]'a),"]"];h~QS.M
 QS.vg:{[d;w]$[~(`A~@w)&1<#w;0;|/(*w)~/:(QS.CD;QS.G;QS.EA);0;|/(QS.nms@*w)in(!d),`i;0;&/QS.va[d]'1_w]}
 QS.va:{[d;x]$[QS.isc[d;x]|(,`i)~x;1;x~QS.G;0;~|/(QS.nms x)in(!d),`i]}
 QS.isc:{[d;w]$[`S~@w;(1=#w)&(*w)in !d;0]}
-QS.pe:{[d;n;gi;w](QS.ev[QS.E0;*w]') . QS.ga[d;gi]'1_w}
+QS.pe:{[d;n;gi;w]QS.ew(QS.ev[QS.E0;*w]') . QS.ga[d;gi]'1_w}
 QS.ga:{[d;gi;x]$[QS.isc[d;x];(d@*x)@gi;(,`i)~x;gi;(#gi)#,QS.ev[QS.E0;x]]}
 QS.E0:(0#`)!()
 / a by given as names: a dict of the names to themselves
@@ -257,9 +257,22 @@ QS.gc:{[R;f]a:R`a;y:0<#:'R`Y;$[()~f;!a;`fold~f 1;(!a)@&y;[z:()~/:f 2;(!a)@&y|{[z
 / the columns the engines gave, keyed by the groups in the order of their keys: the tuples'
 / (gkag, or the codes' order), else a sort; each column an expression over the aggregates'
 / values
-QS.fo:{[b;R;f]a:R`a;o:(!a)@&~(!a)in QS.gc[R;f];U:R`U;$[`fold~f 1;(+(!b)!f 0)!+o!QS.xe[U;f 2]'a o;QS.fo1[b;a;o;U;f]]}
-QS.fo1:{[b;a;o;U;f]r:f 2;q:r@*&~()~/:r;ks:f 0;p:$[()~f 1;QS.srt@+(!b)!{x y}[;q 2]'ks;<(f 1)@q 0]
- V:{$[()~x;x;x[1]y]}[;p]'r;(+(!b)!ks@\:(q 2)p)!+o!QS.xe[U;V]'a o}
+QS.fo:{[b;R;f]a:R`a;o:(!a)@&~(!a)in QS.gc[R;f];U:R`U;W:(R`F)[;0];$[`fold~f 1;(+(!b)!QS.nk f 0)!+o!QS.xe[U;QS.nw'[W;f 2]]'a o;QS.fo1[b;a;o;U;W;f]]}
+QS.fo1:{[b;a;o;U;W;f]r:f 2;q:r@*&~()~/:r;ks:f 0;p:$[()~f 1;QS.srt@+(!b)!{x y}[;q 2]'ks;<(f 1)@q 0]
+ V:QS.nw'[W;{$[()~x;x;x[1]y]}[;p]'r];(+(!b)!QS.nk ks@\:(q 2)p)!+o!QS.xe[U;V]'a o}
+/ the integer values v of aggregate f at the storage the general path gives them: it squeezes
+/ the groups' atoms, which are at the narrowest width but for first and last of a 64-bit column
+/ (its items, boxed); on no groups the vector of the aggregate of no rows, an int for sum and
+/ count (0), else a long (0N, 0W or -0W)
+QS.nw:{[f;v]$[~`I~@v;v;0=#v;$[f in`sum`count;0#,0;0#,0N];(f in`first`last)&0x07~QS.sw v;v;`nrw v]}
+/ key columns ks of no groups as the general path's grouping of no rows gives them: integers
+/ as long
+QS.nk:{$[#*ks:x;ks;{$[`I~@x;0#,0N;x]}'ks]}
+/ the storage code of a vector
+QS.sw:{(`ser 0#x)4}
+/ an each over the groups: its int results at the narrowest width, as the general path's each
+/ over a list squeezes them (an each of several arguments collects them as ints)
+QS.ew:{$[`I~@x;$[0x06~QS.sw x;`nrw x;x];x]}
 / the aggregates tree w is made of, (::) when it is not one of them or an atomic verb of them
 / and number atoms (the verb gives over the groups' values what it gives group by group), or
 / a lambda of one argument applied to one (applied then to each group's value)

@@ -66,3 +66,37 @@ s px               px1             px2  px3
 a 0.0              0.0             0.0  0.0
 b 0.0              0.0             0.0  0.0
 c -1099511627776.0 1099511627776.0 0.25 0.08333333333333333
+-- Integer aggregates take the general path's storage width (the bytes, not only the text): a
+-- column of the groups' atoms squeezed, at the narrowest width but for first and last of a
+-- 64-bit column, which keep it; on no groups the sum and count an int vector, the rest and the
+-- integer keys long; an average of no values the null 0n. Each column below alone: nulls only
+-- (n), within int32 but not 16 bits (i), past int32 (p), a sum that wraps to 0N (z), bools (b),
+-- shorts (h), small values stored 64-bit (l); by one key, two keys, a wide key (gkag's fold),
+-- as exec, with no row kept, and by nothing
+> W:{[t;c;b;a]x:?[t;c;b;a];QS.FP:0;y:?[t;c;b;a];QS.FP:1;same[x;y]}
+> A:{[c]`s`c`n`x`f`l`a!{[c;w](,w;,c)}[c]'`sum`count`min`max`first`last`avg}
+> tw:([]k:0 0 1 1 2 2 3 3;k2:`a`b`a`a`b`b`a`b;kw:0 0 250 250 500 500 750 750;n:8#0N;i:70000 -70000 1 2 3 0N 5 6;p:2147483647 1 -2147483648 -1 0N 0N 4 4;z:9223372036854775807 1 2 3 4 5 6 7;b:10110011b;h:`short$1 2 3 4 300 6 -7 8;l:1 2 3 0N 5 6 7 8)
+> C:`n`i`p`z`b`h`l
+> B:((,`k)!,,`k;`k`k2!(,`k;,`k2);`kw`k2!(,`kw;,`k2))
+> {[b]{[b;c]W[tw;();b;A c]}[b]'C}'B
+(1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1)
+> {[b]{[b;c]W[tw;,(<;,`k;0);b;A c]}[b]'C}'B
+(1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1
+ 1 1 1 1 1 1 1)
+> {[c]&/{[c;w]W[tw;();(,`k)!,,`k;(,w;,c)]}[c]'`sum`count`min`max`first`last`avg}'C
+1 1 1 1 1 1 1
+> {[c]W[tw;();0b;A c]}'C
+1 1 1 1 1 1 1
+> r:select s:sum i,f:first l,g:first h,c:count n,m:max p,a:avg n by k from tw
+> {(`ser x)4}'+.r
+s| 0x04
+f| 0x07
+g| 0x05
+c| 0x04
+m| 0x07
+a| 0x08
+> ((`ser (.r)`a)~`ser 4#0n;(`ser avg 0#0.0)~`ser 0n;(`ser avg 0N 0N)~`ser 0n)
+1 1 1

@@ -30,8 +30,9 @@ H.NC:{2+3*#x}
 H.ca:{[T;k]n:#T;$[k<n;(,`r)!,T k;k=n;(`$"a",/:$!n)!T;k<1+2*n;`r`m!(T k-n+1;({x 1};,`w));T k-1+2*n]}
 H.q:{[t;c;b;a].[?;(t;c;b;a);{(`err;x)}]}
 H.gen:{[t;c;b;a].[`QS.FP;();:;0];r:H.q[t;c;b;a];.[`QS.FP;();:;1];r}
-/ the class of results x and y: 0 the same bytes; 1 the same text (storage width of integers,
-/ the sign of NaN); 2 floats within rounding; 3 different
+/ the class of results x and y: 0 the same bytes; 1 the same text in other bytes (storage
+/ width of integers, the sign of NaN), which fails as 3 does; 2 floats within rounding; 3
+/ different
 H.cmp:{[x;y]$[(`ser x)~`ser y;0;(`k x)~`k y;1;H.fe[x;y];2;3]}
 / whether the columns a hold a co-moment (whose engine adds its products in its own order)
 H.co:{|/`cov`scov`cor in $[`m~@x;,/QS.nms'.x;QS.nms x]}

@@ -3,7 +3,7 @@
 // value types with nulls, key types, group counts and where clauses, and runs each through
 // the route against the general path (QS.FP 0), in memory and over a partitioned copy, on 1, 3
 // and all threads, with each engine's switch forcing its decline; large tables only where two
-// fast routes meet. A case fails when its results differ other than as classes 1 and 2 below.
+// fast routes meet. A case fails when its results differ other than as class 2 below.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -43,19 +43,18 @@ std::string here() {
   return f.substr(0, f.rfind('/'));
 }
 
-// The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (the
-// engines give integers 64-bit storage where the general path's select narrows them, as its
-// update does not; NaN of the other sign), 2 floats within rounding, allowed only for the
-// co-moments (their engine adds its products in its own order); 3 a different answer, which
-// fails. Float sums and averages, in memory and partition by partition, give the same bytes.
-// ENGINE-BYTES-PENDING: classes 1 and 2 stay allowed until the engines give the general
-// path's bytes for integer widths, NaN and the co-moments.
+// The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (integer
+// storage widths, the sign of NaN), 2 floats within rounding, allowed only for the co-moments
+// (their engine adds its products in its own order), 3 a different answer. Classes 1 and 3
+// fail: every route gives the general path's integer widths and NaN bits. Float sums and
+// averages, in memory and partition by partition, give the same bytes.
+// ENGINE-BYTES-PENDING: class 2 stays allowed until the co-moments give the general path's bytes.
 void expect_same(const std::string& cases, const char* what) {
   std::string c = ev("H.cls R:" + cases);
   ASSERT_EQ(c.rfind("ERR", 0), std::string::npos) << what << ": " << c;
-  std::string n3 = c.substr(c.rfind(' ') + 1);
-  EXPECT_EQ(n3, "0") << what << ": classes " << c << "; first differing: "
-                     << ev("5#R@&3={x 1}'R");
+  std::string n1 = c.substr(0, c.find(' ')), n3 = c.substr(c.rfind(' ') + 1);
+  EXPECT_EQ(n1, "0") << what << ": classes " << c << "; first in other bytes: " << ev("5#R@&1={x 1}'R");
+  EXPECT_EQ(n3, "0") << what << ": classes " << c << "; first differing: " << ev("5#R@&3={x 1}'R");
 }
 
 struct Route : ::testing::Test {

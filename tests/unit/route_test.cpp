@@ -225,6 +225,12 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   ev("L.p2:{H.pq[x;(,`k2)!,,`k2;L.a]}'(();,(>;,`date;2021.01.01))");
   EXPECT_EQ(ev("{`m~@x}'L.p1,L.p2"), "1 1 1 1") << ev("L.p1");
   expect_same("{(x;y)}'[!2;H.cmp'[L.p1;L.p2]]@&0<H.cmp'[L.p1;L.p2]", "pagg against per partition");
+  // the weighted ones per partition (their exact sums' terms combined) against the general path
+  EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.hw])`w"), ",`ppart") << ev("(Q.prt[pt;();(,`k2)!,,`k2;L.hw])`y");
+  ev("L.p3:{H.pq[x;(,`k2)!,,`k2;L.hw]}'(();,(>;,`date;2021.01.01))");
+  ev("L.p4:{H.pg[x;(,`k2)!,,`k2;L.hw]}'(();,(>;,`date;2021.01.01))");
+  EXPECT_EQ(ev("{`m~@x}'L.p3"), "1 1") << ev("L.p3");
+  expect_same("{(x;y)}'[!2;H.cmp'[L.p3;L.p4]]@&0<H.cmp'[L.p3;L.p4]", "per partition against general");
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteLarge, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });

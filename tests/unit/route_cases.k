@@ -17,8 +17,9 @@ H.val:{[y;g]n:#g;$[y=`long;H.nl[(n?1000)-500;g];y=`int;`int$(n?2000)-1000;y=`sho
 H.KT:`long`sym`int`short`date`char`float`two`expr`wide
 H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;y=`wide;250*g;g]}
 H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`wide;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
-/ a table of n rows over G groups (0: one a row): keys k, k2, values v, w, u for the wheres
-H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];H.val[vt;g];n?100)}
+/ a table of n rows over G groups (0: one a row): keys k, k2, values v, w (its nulls on other
+/ rows than v's, so that a pair holds one or two), u for the wheres
+H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];|H.val[vt;g];n?100)}
 H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))
 / the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
 / it does not go the general way, which gives their value or their error), the sorted groups,

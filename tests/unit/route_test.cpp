@@ -150,6 +150,11 @@ TEST_F(Route, WeightedTakeTheEnginesOfMany) {
     EXPECT_EQ(ev("(plan \"select s:sum v, a:wavg[w;v], b:wsum[w;v] by k from W.t\")`engine"), "`gmany`gmany`gmany") << G;
     ev(std::string("W.i:+`k`v`w!(H.nk[`long;W.g];H.val[`long;W.g];H.val[`int;W.g])"));
     EXPECT_EQ(ev(std::string(icall) + " W.i"), "3") << G;
+    // integer weights of float values (summed as integers by the word), against the general path
+    ev("W.m:+`k`v`w!(H.nk[`long;W.g];H.ni H.val[`float;W.g];|H.val[`long;W.g])");
+    EXPECT_EQ(ev(std::string(icall) + " W.m"), "3") << G;
+    expect_same("{[t]a:`s`a`b!((,`sum;,`v);(,`wavg;,`w;,`v);(,`wavg;,`v;,`w));b:(,`k)!,,`k;"
+                "r:H.cmp[H.q[t;();b;a];H.gen[t;();b;a]];$[r;,(0;r);()]}W.m", G);
     ev("W.t[`w]:@[W.t`w;7;:;0w]");  // beside a null value: left out
     EXPECT_EQ(ev(std::string(call) + " W.t"), "3") << G;
     ev("W.t[`v]:@[W.t`v;9;:;2.0];W.t[`w]:@[W.t`w;9;:;0w]");

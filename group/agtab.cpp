@@ -37,9 +37,9 @@ const AggDef ag_tab[AG_N] = {
      0, 0, 0.0, "kept", "kept", "never empty", NOI},
     {"med", 1, ST_VALS, CB_VALUES, FN_MED, 'f', {0, 0, NUM, 0, 0, 0, 0, "jf", 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"wsum", 2, ST_WADD, CB_SUM, FN_SELF, 'f', {0, 0, "f", 0, 0, 0, 0, "f", 0, 0},
+    {"wsum", 2, ST_WADD, CB_SUM, FN_SELF, 'f', {0, "f", "f", 0, 0, "f", 0, "f", 0, "f"},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI},
-    {"wavg", 2, ST_WADD, CB_SUM, FN_RATIO, 'f', {0, 0, NUM, 0, 0, 0, 0, NUM, 0, 0},
+    {"wavg", 2, ST_WADD, CB_SUM, FN_RATIO, 'f', {0, NUM, NUM, 0, 0, "f", 0, NUM, 0, NUM},
      0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
     {"var", 1, ST_MOM, CB_MOMENTS, FN_VAR, 'f', {0, 0, NUM, 0, 0, NUM, 0, NUM, 0, 0},
      0, 0, 0.0, SKIP, Z0, "0n", NOI},
@@ -88,6 +88,8 @@ static K vec(uint32_t n, int t) { return n ? an(n, t) : mR(ce[t]); }
 static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); }
 
 static const char* const comb_name[] = {"sum", "min", "max", "first", "last", "moments", "values", "none"};
+static const char* const fin_name[] = {"self", "ratio", "row", "med", "var", "dev", "svar", "sdev", "cov", "scov", "cor"};
+static_assert(sizeof fin_name / sizeof *fin_name == FN_COR + 1, "a name for every finish");
 
 // `agl 0`: one row per aggregate, in code order, with the columns
 //   name    symbol       the library's word (`sum)
@@ -100,23 +102,26 @@ static const char* const comb_name[] = {"sum", "min", "max", "first", "last", "m
 //   etypes  general list for each engine of engines, the letters it takes there
 //   comb    symbol       how two partial states combine: sum min max first last moments
 //                        values none
+//   fin     symbol       how a state finishes: self ratio row med var dev svar sdev cov scov
+//                        cor (ratio: a sum over a count, or weighted over the weights' sum)
 //   res     char         result type: n the values' kind, j long, f float, = the values' type
 //   nulls negz empty ovf  char vectors: the rules for nulls, -0.0, empty groups, overflow
 // Any other argument: 'type.
 K aglC(K x) {
   if (!(x == ai(0) || (tp(x) == T_JA && !isimm(x) && bxj(x) == 0))) return et(x);
   m0(x);
-  static const char* const cols[] = {"name", "code", "nargs", "types", "engines", "etypes", "comb", "res",
+  static const char* const cols[] = {"name", "code", "nargs", "types", "engines", "etypes", "comb", "fin", "res",
                                      "nulls", "negz", "empty", "ovf"};
   enum { NC = sizeof cols / sizeof *cols };
   K names = an(NC, T_SYM);
   for (int c = 0; c < NC; c++) pI(names)[c] = us(cols[c]);
   K nm = an(AG_N, T_SYM), code = an(AG_N, T_LONG), na = an(AG_N, T_LONG), ty = an(AG_N, T_LIST),
-    en = an(AG_N, T_LIST), et_ = an(AG_N, T_LIST), cb = an(AG_N, T_SYM), rs = an(AG_N, T_CHAR);
+    en = an(AG_N, T_LIST), et_ = an(AG_N, T_LIST), cb = an(AG_N, T_SYM), fn = an(AG_N, T_SYM), rs = an(AG_N, T_CHAR);
   K rules[4] = {an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST)};
   for (int a = 0; a < AG_N; a++) {
     const AggDef& d = ag_tab[a];
     pI(nm)[a] = us(d.name), pJ(code)[a] = a, pJ(na)[a] = d.nargs, pI(cb)[a] = us(comb_name[d.comb]);
+    pI(fn)[a] = us(fin_name[d.fin]);
     pC(rs)[a] = d.res;
     char tl[8] = {0};
     int ne = 0;
@@ -140,7 +145,7 @@ K aglC(K x) {
     for (int k = 0; k < 4; k++) pK(rules[k])[a] = text(r[k], strlen(r[k]));
   }
   K cl = an(NC, T_LIST);
-  K v[NC] = {nm, code, na, ty, en, et_, cb, rs, rules[0], rules[1], rules[2], rules[3]};
+  K v[NC] = {nm, code, na, ty, en, et_, cb, fn, rs, rules[0], rules[1], rules[2], rules[3]};
   for (int c = 0; c < NC; c++) pK(cl)[c] = v[c];
   return aM(names, cl);
 }

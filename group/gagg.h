@@ -135,6 +135,9 @@ K gagg_wadd(K x, int agg);
 // integer weights of float values sums them as integers, which those past 2^53 would not be as
 // floats.
 bool ag_wexact(int agg, K w, K v);
+// Whether engine e takes weighted aggregate a over v, (weights; values) of n items each: both
+// of types it takes there, and weights the word sums as the engines do (ag_wexact).
+bool mk_wcols(int a, int e, K v, uint64_t n);
 // Item i of a numeric vector of type t as a float: integers converted, a long 0N as NaN.
 static inline double ag_fat(const void* p, int t, uint64_t i) {
   switch (t) {
@@ -158,8 +161,8 @@ extern uint64_t gagg_lay_cells;
 // float vectors; first rows), or 0 when it declines (65,536 rows at least; values of a chunk
 // spanning past its two levels; nothing consumed).
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask);
-// Several aggregates ("sum", "count", "avg", "min", "max", "first", "last": those the table gives
-// it) of k value columns by one key column of a dense range (symbols by their slots) in one pass
+// Several aggregates ("sum", "count", "avg", "min", "max", "first", "last", "wsum", "wavg": those
+// the table gives it, the weighted ones over (weights; values)) of k value columns by one key column of a dense range (symbols by their slots) in one pass
 // on the pool, float sums added exactly: (keys; k aggregate vectors; first rows), or 0 when it
 // declines (nothing consumed), also when the slots are more than the rows over least. Symbol
 // keys may come with their slots from sym_slots (slots and span, borrowed).

@@ -1,12 +1,13 @@
-// gagg_many.cpp: several aggregates ("sum", "count", "avg", "min", "max", "first", "last") of
-// one or several value columns by one key column of a dense range (symbols through their slots
+// gagg_many.cpp: several aggregates ("sum", "count", "avg", "min", "max", "first", "last",
+// "wsum", "wavg": those the table gives it) of one or several value columns by one key column of a dense range (symbols through their slots
 // in the pool), in one pass over the rows on every thread: each thread folds its slice of rows
 // into a table of its own, a record per key slot holding every aggregate's accumulator (for
 // "last" its latest row), and the tables are then merged slot by slot on the pool. Float sums
 // and averages are added exactly: each value is an integer multiple of one unit fixed per column
 // from its largest magnitude (2^96 units at most), so the 128-bit sums do not depend on the
 // order of the additions, and a group's sum is the exact sum rounded once, the same bits at
-// every thread count and run. A column with an infinity or with a value too small for the unit
+// every thread count and run; so are the weighted sums of the pairs' rounded products and of
+// their weights, each in units of its own. A column with an infinity or with a value too small for the unit
 // declines (the caller then takes each aggregate its own way).
 #include "group/gagg.h"
 #include "group/gunit.h"
@@ -31,6 +32,8 @@ struct ManyJob {
   int32_t k;
   int32_t kind[MB_COLS], vw[MB_COLS];  // vw: 0..3 integer widths, 4 float
   const void* vals[MB_COLS];
+  const void* wts[MB_COLS];  // the weighted ones: the weights (vals their values), and the types
+  int32_t wt[MB_COLS], vt[MB_COLS], ushw[MB_COLS];  // of both; the weights' unit
   uint64_t off[MB_COLS];     // each accumulator's place in the record
   int32_t ushift[MB_COLS];   // float sums: a value of biased exponent e is its mantissa << (e - ushift)
   uint8_t* tab;              // T tables of span records: u32 rows, i32 first row, accumulators
@@ -97,6 +100,15 @@ static void mb_rows(void* c, int32_t t) {
             memcpy(tab + (uint64_t)gb[e] * j->stride + j->off[q], &row, 4);
           }
           break;
+        case MK_WSUM: case MK_WAVG: {
+          double p[MB_ROWS], w[MB_ROWS];
+          bool ratio = j->kind[q] == MK_WAVG;
+          ag_fblock(j->wts[q], j->wt[q], start, m, r, p), ag_fblock(j->vals[q], j->vt[q], start, m, r, w);
+          ag_wpairs(p, w, m, ratio);
+          uint64_t st = j->stride, of = j->off[q];
+          for (uint32_t e = 0; e < m; e++) mk_wstep(tab + (uint64_t)gb[e] * st + of, p[e], w[e], ratio, j->ushift[q], j->ushw[q], &j->bad);
+          break;
+        }
         case MK_CNT: case MK_FIRST: break;  // the record's count and first row
       }
   }
@@ -121,8 +133,12 @@ static void mb_merge(void* c, int32_t t) {
         int64_t x, y;
         switch (j->kind[q]) {
           case MK_ISUM: memcpy(&x, a, 8), memcpy(&y, b, 8), x = (int64_t)((uint64_t)x + (uint64_t)y), memcpy(a, &x, 8); break;
-          case MK_AVG: ((uint64_t*)a)[2] += ((const uint64_t*)b)[2]; [[fallthrough]];
-          case MK_FSUM: case MK_AVGN: add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]); break;
+          case MK_WAVG: add128((uint64_t*)a + 2, ((const uint64_t*)b)[2], ((const uint64_t*)b)[3]); [[fallthrough]];
+          case MK_WSUM: case MK_FSUM: case MK_AVGN: add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]); break;
+          case MK_AVG:
+            ((uint64_t*)a)[2] += ((const uint64_t*)b)[2];
+            add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]);
+            break;
           case MK_MIN: case MK_MAX:
             memcpy(&x, a, 8), memcpy(&y, b, 8);
             if (j->kind[q] == MK_MIN ? y < x : y > x) memcpy(a, &y, 8);
@@ -154,6 +170,12 @@ static void mb_unit1(void* c, int32_t t) {
 // the column's unit from its largest magnitude (53-bit mantissas shifted up to 43 places: below
 // 2^96 units, sums of 2^31 of them below 2^127); false for an infinity or exponents so wide or
 // so small that the sum would not round once; *nan: whether the column holds a NaN
+static bool unit_of(uint64_t top, int32_t* ush) {
+  int32_t e = top ? (int32_t)(top >> 52) : 1075;
+  if (e == 0x7ff || e > 2000) return false;
+  *ush = (e ? e : 1) - 43;
+  return *ush > 54;
+}
 bool gunit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
   UnitJob u = {};
   u.v = v, u.n = n, u.T = T;
@@ -161,10 +183,46 @@ bool gunit(const double* v, uint64_t n, int32_t T, int32_t* ush, bool* nan) {
   uint64_t top = 0;
   *nan = false;
   for (int32_t t = 0; t < T; t++) top = u.top[t] > top ? u.top[t] : top, *nan = *nan || u.nan[t];
-  int32_t e = top ? (int32_t)(top >> 52) : 1075;
-  if (e == 0x7ff || e > 2000) return false;
-  *ush = (e ? e : 1) - 43;
-  return *ush > 54;
+  return unit_of(top, ush);
+}
+
+// the largest magnitudes of a slice's rounded products and of its weights of pairs without a
+// null, as bits
+struct WUnitJob { const void *w, *v; int32_t wt, vt; uint64_t n; int32_t T; bool ratio; uint64_t top[64][2]; };
+static void mb_wunit1(void* c, int32_t t) {
+  WUnitJob* u = (WUnitJob*)c;
+  uint64_t tp_ = 0, tw = 0;
+  double p[MB_ROWS], w[MB_ROWS];
+  for (uint64_t i = mslice(u->n, t, u->T), hi = mslice(u->n, t + 1, u->T); i < hi; i += MB_ROWS) {
+    uint32_t m = (uint32_t)std::min<uint64_t>(hi - i, MB_ROWS);
+    ag_fblock(u->w, u->wt, i, m, nullptr, p), ag_fblock(u->v, u->vt, i, m, nullptr, w);
+    ag_wpairs(p, w, m, u->ratio);
+    for (uint32_t e = 0; e < m; e++) {
+      uint64_t b, d;
+      memcpy(&b, &p[e], 8), memcpy(&d, &w[e], 8);
+      b &= 0x7fffffffffffffffull, d &= 0x7fffffffffffffffull;
+      tp_ = b <= 0x7ff0000000000000ull && b > tp_ ? b : tp_;
+      tw = u->ratio && d <= 0x7ff0000000000000ull && d > tw ? d : tw;
+    }
+  }
+  u->top[t][0] = tp_, u->top[t][1] = tw;
+}
+bool gunit_w(K w, K v, uint64_t n, int32_t T, int32_t* ushp, int32_t* ushw) {
+  WUnitJob u = {};
+  u.w = pG(w), u.v = pG(v), u.wt = tp(w), u.vt = tp(v), u.n = n, u.T = T < 1 ? 1 : T, u.ratio = ushw != nullptr;
+  par_run(u.T, mb_wunit1, &u);
+  uint64_t tp_ = 0, tw = 0;
+  for (int32_t t = 0; t < u.T; t++) tp_ = std::max(tp_, u.top[t][0]), tw = std::max(tw, u.top[t][1]);
+  return unit_of(tp_, ushp) && (!ushw || unit_of(tw, ushw));
+}
+
+bool mk_wcols(int a, int e, K v, uint64_t n) {
+  if (isimm(v) || tp(v) != T_LIST || nn(v) != 2) return false;
+  for (int c = 0; c < 2; c++) {
+    K u = pK(v)[c];
+    if (isimm(u) || _N(u) != n || !ag_takes(a, e, tp(u))) return false;
+  }
+  return ag_wexact(a, pK(v)[0], pK(v)[1]);
 }
 
 bool mk_rowvals(const int32_t* kind, int k, const K* vals, K a) {
@@ -193,6 +251,14 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   for (int q = 0; q < k; q++) {
     int a = aggs[q];
     K v = vals[q];
+    if (ag_tab[a].nargs == 2) {  // (weights; values), each of n items
+      if (!mk_wcols(a, EN_GMANY, v, n)) return 0;
+      j.kind[q] = mk_kind(a, true), j.off[q] = rec;
+      j.wts[q] = pG(pK(v)[0]), j.vals[q] = pG(pK(v)[1]), j.wt[q] = tp(pK(v)[0]), j.vt[q] = tp(pK(v)[1]);
+      if (!gunit_w(pK(v)[0], pK(v)[1], n, TU, &j.ushift[q], j.kind[q] == MK_WAVG ? &j.ushw[q] : nullptr)) return 0;
+      rec += j.kind[q] == MK_WAVG ? 32 : 16;
+      continue;
+    }
     if (!ag_takes(a, EN_GMANY, isimm(v) ? 0 : tp(v))) return 0;
     bool ff = !isimm(v) && tp(v) == T_FLOAT;
     j.kind[q] = mk_kind(a, ff);
@@ -214,7 +280,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // thread count)
   if (kt == T_SYM && T < 2) {
     bool exact = true;
-    for (int q = 0; q < k; q++) exact &= j.kind[q] != MK_FSUM && j.kind[q] != MK_AVG && j.kind[q] != MK_AVGN;
+    for (int q = 0; q < k; q++) exact &= j.kind[q] != MK_FSUM && j.kind[q] != MK_AVG && j.kind[q] != MK_AVGN && j.kind[q] < MK_WSUM;
     if (exact) return 0;
   }
   // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
@@ -291,7 +357,9 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
               double sum = unit_sum(w2[0], w2[1], j.vw[q] == 4, j.ushift[q]);
               uint64_t c = j.kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w2[2];
               pF(o)[g] = j.kind[q] == MK_FSUM ? sum : c ? sum / (double)c : nanf64();
+              break;
             }
+            case MK_WSUM: case MK_WAVG: pF(o)[g] = mk_wfin(acc, j.kind[q] == MK_WAVG, j.ushift[q], j.ushw[q]); break;
           }
         }
         g++;

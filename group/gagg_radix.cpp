@@ -1,8 +1,9 @@
-// gagg_radix.cpp: several aggregates ("sum", "count", "avg", "min", "max", "first", "last") of
-// value columns by one key column of very many distinct values (a wide dense range of integers,
+// gagg_radix.cpp: several aggregates ("sum", "count", "avg", "min", "max", "first", "last",
+// "wsum", "wavg": those the table gives it) of value columns by one key column of very many distinct values (a wide dense range of integers,
 // or symbols by their slots in the pool). The rows are partitioned on every thread by the high
 // bits of their key's slot, each entry carrying its row, its slot in the partition and its
-// values ("last" keeps its latest row, "first" the record's first row); one thread
+// values ("last" keeps its latest row, "first" the record's first row, a weighted one its pair's
+// rounded product and for the average its weight); one thread
 // then folds a whole partition, in row order, into a table of its own small enough for the
 // cache, and copies out only the groups found (by slot for integers, packed for the sparser
 // slots of symbols), so there is neither a table of every key per thread nor a merge of tables.
@@ -37,6 +38,8 @@ struct RadixJob {
   const uint8_t* mask;
   int32_t kind[RCOLS], vw[RCOLS], ush[RCOLS];  // vw: 0..3 integer widths, 4 float
   const void* vals[RCOLS];
+  const void* wts[RCOLS];        // the weighted ones: the weights (vals their values), the types
+  int32_t wt[RCOLS], vt[RCOLS], ushw[RCOLS];  // of both, the weights' unit
   uint32_t eoff[RCOLS], esz;     // each value's place in an entry (u32 row, u16 slot in its
                                  // partition, values); its bytes
   uint64_t off[RCOLS], stride;   // each accumulator's place in a slot's record; its bytes
@@ -101,6 +104,17 @@ static void rx_scatter(void* c, int32_t t) {
     for (int q = 0; q < j->k; q++) {
       // first, last and count read only the rows
       if (j->kind[q] == MK_CNT || j->kind[q] == MK_FIRST || j->kind[q] == MK_LAST) continue;
+      if (j->kind[q] >= MK_WSUM) {
+        double p[RB], w[RB];
+        bool ratio = j->kind[q] == MK_WAVG;
+        ag_fblock(j->wts[q], j->wt[q], s, m, r, p), ag_fblock(j->vals[q], j->vt[q], s, m, r, w);
+        ag_wpairs(p, w, m, ratio);
+        for (uint32_t e = 0; e < m; e++) {
+          memcpy(dp[e] + j->eoff[q], &p[e], 8);
+          if (ratio) memcpy(dp[e] + j->eoff[q] + 8, &w[e], 8);
+        }
+        continue;
+      }
       for (uint32_t e = 0; e < m; e++) dp[e] += j->eoff[q];
       switch (j->vw[q]) {
         case 0: rx_put<int8_t>(dp, j->vals[q], s, m, r); break;
@@ -176,6 +190,18 @@ static void rx_part(void* c, int32_t) {
               memcpy(rec + (uint64_t)sl * j->stride + j->off[q], d + (uint64_t)e * j->esz, 4);
             }
             break;
+          case MK_WSUM: case MK_WAVG: {
+            bool ratio = j->kind[q] == MK_WAVG;
+            for (uint32_t e = 0; e < m; e++) {
+              const uint8_t* x = d + (uint64_t)e * j->esz;
+              double p, w = 0;
+              uint16_t sl;
+              memcpy(&sl, x + 4, 2), memcpy(&p, x + j->eoff[q], 8);
+              if (ratio) memcpy(&w, x + j->eoff[q] + 8, 8);
+              mk_wstep(rec + (uint64_t)sl * j->stride + j->off[q], p, w, ratio, j->ush[q], j->ushw[q], &j->bad);
+            }
+            break;
+          }
           case MK_CNT: case MK_FIRST: break;  // the record's count and first row
         }
     }
@@ -254,7 +280,9 @@ static void rx_out(void* c, int32_t t) {
             double sum = unit_sum(w3[0], w3[1], j->vw[q] == 4, j->ush[q]);
             uint64_t n = j->kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w3[2];
             of[g] = j->kind[q] == MK_FSUM ? sum : n ? sum / (double)n : nanf64();
+            break;
           }
+          case MK_WSUM: case MK_WAVG: of[g] = mk_wfin(acc, j->kind[q] == MK_WAVG, j->ush[q], j->ushw[q]); break;
         }
       }
     }
@@ -304,6 +332,13 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   for (int q = 0; q < k; q++) {
     int a = aggs[q];
     K v = vals[q];
+    if (ag_tab[a].nargs == 2) {  // (weights; values): an entry's product, and weight
+      if (!mk_wcols(a, EN_GRADIX, v, n)) return 0;
+      j.kind[q] = mk_kind(a, true), j.off[q] = rec, j.eoff[q] = j.esz;
+      j.wts[q] = pG(pK(v)[0]), j.vals[q] = pG(pK(v)[1]), j.wt[q] = tp(pK(v)[0]), j.vt[q] = tp(pK(v)[1]);
+      j.esz += j.kind[q] == MK_WAVG ? 16 : 8, rec += j.kind[q] == MK_WAVG ? 32 : 16;
+      continue;
+    }
     if (!ag_takes(a, EN_GRADIX, isimm(v) ? 0 : tp(v))) return 0;
     bool ff = !isimm(v) && tp(v) == T_FLOAT;
     j.kind[q] = mk_kind(a, ff);
@@ -342,6 +377,8 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && j.vw[q] == 4 &&
         !gunit((const double*)j.vals[q], n, T, &j.ush[q], &nan)) goto out;
     if (j.kind[q] == MK_AVG && (j.vw[q] == 4 ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
+    if (j.kind[q] >= MK_WSUM && !gunit_w(pK(vals[q])[0], pK(vals[q])[1], n, T, &j.ush[q],
+                                         j.kind[q] == MK_WAVG ? &j.ushw[q] : nullptr)) goto out;
   }
   {
     // partitions of 2^shift slots: a table within RTAB bytes, at least eight partitions a

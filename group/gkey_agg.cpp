@@ -220,12 +220,7 @@ static bool aggs_ok(K names, K vals, uint64_t n, int* aggs) {
     m0(s);
     K v = pK(vals)[q];
     if (a >= 0 && ag_tab[a].nargs == 2) {  // (weights; values), each taken
-      if (isimm(v) || tp(v) != T_LIST || nn(v) != 2) return false;
-      for (int c = 0; c < 2; c++) {
-        K u = pK(v)[c];
-        if (isimm(u) || _N(u) != n || !ag_takes(a, EN_GKAG, tp(u))) return false;
-      }
-      if (!ag_wexact(a, pK(v)[0], pK(v)[1])) return false;
+      if (!mk_wcols(a, EN_GKAG, v, n)) return false;
     } else if (isimm(v) || tp(v) < T_LIST || _N(v) != n || !ag_takes(a, EN_GKAG, tp(v))) return false;
     aggs[q] = a;
   }

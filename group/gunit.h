@@ -50,9 +50,12 @@ static inline double unit_sum(uint64_t lo, uint64_t hi, bool fl, int32_t ush) {
 // whose count is the group's rows.
 // MK_FIRST and MK_LAST: the value at the group's first row (the record's) or at its latest row
 // (kept as a row number).
-enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX, MK_FIRST, MK_LAST };
+// MK_WSUM and MK_WAVG: the weighted ones over (weights; values), each pair's rounded product
+// summed exactly in units of its own (NaN products left out), and for the average the weights
+// of the pairs without a null in a second exact sum (mk_wstep).
+enum : int { MK_CNT, MK_ISUM, MK_FSUM, MK_AVG, MK_AVGN, MK_MIN, MK_MAX, MK_FIRST, MK_LAST, MK_WSUM, MK_WAVG };
 // The accumulator of aggregate agg by the table's step (ff: float values), -1 for a step the
-// one-pass engines do not keep (each group's values, moments, weighted pairs).
+// one-pass engines do not keep (each group's values, moments).
 static inline int mk_kind(int agg, bool ff) {
   switch (ag_tab[agg].step) {
     case ST_COUNT: return MK_CNT;
@@ -62,7 +65,8 @@ static inline int mk_kind(int agg, bool ff) {
     case ST_MAX: return MK_MAX;
     case ST_FIRST: return MK_FIRST;
     case ST_LAST: return MK_LAST;
-    case ST_VALS: case ST_MOM: case ST_WADD: break;
+    case ST_WADD: return ag_tab[agg].fin == FN_RATIO ? MK_WAVG : MK_WSUM;
+    case ST_VALS: case ST_MOM: break;
   }
   return -1;
 }
@@ -104,4 +108,52 @@ template <class VT, int KIND> static inline void mk_step(uint8_t* a, VT x, int32
       if (KIND == MK_MIN ? w < c : w > c) memcpy(a, &w, 8);
     }
   }
+}
+
+// Items of a numeric vector at p of type t as floats into o, m of them: rows r[0..m), or
+// start.. without r (integers converted, a long 0N as NaN, as ag_fat reads them).
+template <class T> static inline void fblk(const T* x, uint64_t start, uint32_t m, const int32_t* r, double* o) {
+  for (uint32_t e = 0; e < m; e++) {
+    T v = x[r ? (uint64_t)r[e] : start + e];
+    if constexpr (std::is_same_v<T, int64_t>) o[e] = v == std::numeric_limits<int64_t>::min() ? __builtin_nan("") : (double)v;
+    else o[e] = (double)v;
+  }
+}
+static inline void ag_fblock(const void* p, int t, uint64_t start, uint32_t m, const int32_t* r, double* o) {
+  switch (t) {
+    case T_BYTE: fblk((const int8_t*)p, start, m, r, o); break;
+    case T_SHORT: fblk((const int16_t*)p, start, m, r, o); break;
+    case T_INT: fblk((const int32_t*)p, start, m, r, o); break;
+    case T_LONG: fblk((const int64_t*)p, start, m, r, o); break;
+    default: fblk((const double*)p, start, m, r, o);
+  }
+}
+// The pairs of a block as the weighted step takes them: each pair's rounded product into w
+// (NaN where either is null), and for the ratio its weight into v (NaN where either is).
+static inline void ag_wpairs(double* w, double* v, uint32_t m, bool ratio) {
+  for (uint32_t e = 0; e < m; e++) {
+    double p = w[e], q = v[e];
+    w[e] = p * q;
+    if (ratio) v[e] = q == q ? p : q;
+  }
+}
+
+// The units of a weighted pair of columns (w; v) of n items, on T jobs: the products' (*ushp)
+// from the largest rounded product w*v, and unless ushw is null the weights' (*ushw) from the
+// largest weight of a pair without a null, each as gunit fixes it from a float column; false
+// where gunit's would be (an infinite product or weight among them).
+bool gunit_w(K w, K v, uint64_t n, int32_t T, int32_t* ushp, int32_t* ushw);
+// A pair's product p and its weight q (NaN where the pair holds a null) into the accumulator at
+// a: 16 bytes of the products' units, and for the ratio 16 of the weights' (NaN skipped).
+static inline void mk_wstep(uint8_t* a, double p, double q, bool ratio, int32_t ushp, int32_t ushw, int32_t* bad) {
+  mk_step<double, MK_FSUM>(a, p, ushp, bad);
+  if (ratio) mk_step<double, MK_FSUM>(a + 16, q, ushw, bad);
+}
+// The result of a weighted accumulator at a: the products' rounded sum, over the weights' for
+// the ratio.
+static inline double mk_wfin(const uint8_t* a, bool ratio, int32_t ushp, int32_t ushw) {
+  uint64_t w[4];
+  memcpy(w, a, ratio ? 32 : 16);
+  double s = unit_sum(w[0], w[1], true, ushp);
+  return ratio ? s / unit_sum(w[2], w[3], true, ushw) : s;
 }

@@ -182,11 +182,14 @@ Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in Q.pqn[c;b;((!a)@&~Q.pc
  ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/Q.prc[cs]'.b;1];"by not columns or row-by-row functions of them"
  ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b;u];"by other columns over few rows (Q.PGN): joined is faster";""]}
 / why aggregate w does not take the per-partition way: its word combines across partitions
-/ (Q.PAG), of a column or a row-by-row function of columns; avg of int or float values
-Q.ppy:{[p;J;w]cs:Q.pcols p;$[Q.pci w;"";~(`A~@w)&2=#w;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
- ~Q.prc[cs;w 1];"not an aggregate of a column or a row-by-row function of columns"
+/ (Q.PAG), of a column or a row-by-row function of columns (of two, a word of two columns:
+/ of the types the table gives the way); avg of int or float values
+Q.ppy:{[p;J;w]cs:Q.pcols p;$[Q.pci w;"";~(`A~@w)&(#w)in 2 3;"not an aggregate";~(`S~@*w)&1=#*w;"not an aggregate of a column"
+ ~&/Q.prc[cs]'1_w;"not an aggregate of a column or a row-by-row function of columns"
  ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again"
+ ~(#w)=1+QS.ar[**w;`nargs];"not an aggregate of a column";3=#w;Q.pwy[p;J;w]
  ~(**w)in`avg,Q.PMO;"";Q.pet[p;*J;w 1]in`I`F;"";($**w)," of values neither int nor float"]}
+Q.pwy:{[p;J;w]l:{"xhijf "@"XHIJF"?*$x}'Q.pet[p;*J]'1_w;$[QS.ek[**w;`ppart;l];"";($**w),": type ",l]}
 / whether tree w is count i (the rows, as in each partition)
 Q.pci:{x~(,`count;,`i)}
 / whether tree w is a column of cs or a row-by-row function of them
@@ -299,16 +302,21 @@ Q.pf4:{[p;J;c;b;a;K]$[|/{(**x)in Q.PMO}'.a;Q.pm1[p;J;c;b;a;K];Q.pf5[p;J;c;b;a;K]
 / (the arguments that are no columns are each partition's hidden columns H, evaluated over its
 / rows before the select, so the aggregates stay aggregates of columns; so are the flags of the
 / values of the avg arguments that are not null, named as their counts)
-Q.pf5:{[p;J;c;b;a;K]o:!a;f:{**x}'.a;x:{x 1}'.a;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
- Q.pf8[p;J;c;b;K;(o;f;x;v;(*h;h@1+2*!#v;h@2+2*!#v);&~f=`avg)]}
-Q.pf8:{[p;J;c;b;K;A]o:A 0;f:A 1;x:A 2;v:A 3;N:A 4;w:A 5;Y:Q.pfh[K 1;x;N 2;v]
+/ (a word of two columns combined by sums, weights x of values y, goes as a sum of x*y when
+/ its state is itself, as an average whose counts are x*~^y when a ratio: the sums over the
+/ pairs without a null, as the word's)
+Q.pf5:{[p;J;c;b;a;K]o:!a;W:Q.pwt'.a;T:*:'W;f:{**x}'T;x:{x 1}'T;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+ Q.pf8[p;J;c;b;K;(o;f;x;v;(*h;h@1+2*!#v;h@2+2*!#v);&~f=`avg;({x 1}'W)v)]}
+Q.pwt:{$[3=#x;$[`ratio~QS.ar[**x;`fin];((,`avg;Q.pwm[x 1;x 2]);Q.pwm[x 1;(Q.PNN 0;(Q.PNN[1]0;x 2))]);((,`sum;Q.pwm[x 1;x 2]);())];(x;(Q.PNN 0;(Q.PNN[1]0;x 1)))]}
+Q.pwm:{(QS.V2 2;x;y)}
+Q.pf8:{[p;J;c;b;K;A]o:A 0;f:A 1;x:A 2;v:A 3;N:A 4;w:A 5;Y:Q.pfh[K 1;x;N 2;A 6]
  a1:((o w),N[1],N 2)!({[f;x](,f;,x)}'[f w;Y[0]w]),({(,`sum;,x)}'Y[0]v),{(,`sum;,x)}'N 2
  a1:$[0b~K[0]1;((,N 0)!,(,`count;,K 2)),a1;a1]
- Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1;(o@w@&f[w]=`sum),N 1;Y 1)]}
+ Q.pf3[p;J;c;b;K 0;K 1;(o;f;x v;v;N;a1;(o@w@&f[w]=`sum),N[1],N 2;Y 1)]}
 / (the columns the aggregates' arguments x name, or hidden ones; the hidden columns' trees,
-/ the counts n of the avg arguments v among them)
-Q.pfh:{[cs;x;n;v]nc:{[cs;x]~$[`S~@x;$[1=#x;(*x)in cs,`i;0];0]}[cs]'x;xh:`$"hdb.x",/:$!#x;an:{[n;h;x]$[n;h;*x]}'[nc;xh;x]
- (an;((xh@&nc)!x@&nc),n!{(Q.PNN 0;(Q.PNN[1]0;x))}'x v)}
+/ the counts n of the averages among them, of trees d)
+Q.pfh:{[cs;x;n;d]nc:{[cs;x]~$[`S~@x;$[1=#x;(*x)in cs,`i;0];0]}[cs]'x;xh:`$"hdb.x",/:$!#x;an:{[n;h;x]$[n;h;*x]}'[nc;xh;x]
+ (an;((xh@&nc)!x@&nc),n!d)}
 / Variances and deviations (the words whose partial states combine as moments, Q.PMO) take two
 / rounds over the partitions, as over the table read whole: the groups' averages of their
 / values (the select with avg in their place), then each partition's sums of the squares of
@@ -373,7 +381,7 @@ Q.pxt:{[T;kn;F;kv;E]r:{[kn;F;kv;i;e]+((!kv)!{[c;x]x c}[e 0]'.kv),F!{[n;i;j;v]$[i
  r:r@&0<#:'r;$[0=#r;();1=#r;*r;,/r]}
 / the combined results R with their float sums F (and averages of float sums) summed again
 / over the partitions' sums Z and rests E
-Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&N[1]in F
+Q.pf6:{[R;Z;E;b;S;F]o:S 0;f:S 1;v:S 3;N:S 4;kb:`m~@b;kn:$[kb;!b;0#`];C:N[2]@&(N[1]in F)&~N[2]in F
  X:(+(kn,F,C)!((+Z)kn),((#F)#,(#Z)#0.0),(+Z)C),+(kn,F,C)!((+E)kn,F),{[n;y]n#0}[#E]'C
  X:QS.sel[X;();$[kb;kn!,'kn;0b];(F,C)!{(,`sum;,x)}'F,C];$[$[kb;~(!R)~!X;0];R;Q.pf7[R;kb;+$[kb;.X;X];o;f;v;N;F]]}
 Q.pf7:{[R;kb;X;o;f;v;N;F]D:+$[kb;.R;R];w:o@&(f=`sum)&o in F;D[w]:X w;u:&N[1]in F

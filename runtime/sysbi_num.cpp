@@ -362,9 +362,10 @@ K fdvC(K a) {
 // ---- xsr ------------------------------------------------------------------------------------
 // xsr (k; v): k long codes, v floats of as many items. For each run of equal codes, the terms of
 // its exact sum (NaN skipped): its exactly rounded sum, then that of what is left, while
-// something is left (an infinite or NaN sum is its one term; at most 64 terms). The terms of a
-// run add up exactly to the run's sum, so sums of all the terms of a code, in any grouping, are
-// that code's exactly rounded sum. Gives (codes; terms).
+// something is left (an infinite sum is its one term, infinities of both signs the two terms 0w
+// and -0w, whose sum is NaN as theirs is: a NaN term would be skipped; at most 64 terms). The
+// terms of a run add up exactly to the run's sum, so sums of all the terms of a code, in any
+// grouping, are that code's exactly rounded sum. Gives (codes; terms).
 static bool xs_push(int64_t** c, double** t, uint64_t* n, uint64_t* cap, int64_t code, double d) {
   if (*n == *cap) {
     uint64_t nc = *cap ? *cap * 2 : 256;
@@ -408,6 +409,11 @@ K xsrT(K x) {
     while (j < n && ix_at(k, kt, j) == c) j++;
     xs_clear(&a);
     xs_add(&a, vp + i, j - i);
+    if (a.pinf && a.ninf) {
+      ok = xs_push(&oc, &ot, &m, &cap, c, __builtin_inf()) && xs_push(&oc, &ot, &m, &cap, c, -__builtin_inf());
+      i = j;
+      continue;
+    }
     for (int r = 0; r < 64 && ok; r++) {
       double d = xs_round(&a);
       if (d == 0.0) break;

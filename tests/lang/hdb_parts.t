@@ -94,13 +94,19 @@ b g | sz a
 1 1
 
 -- xsr: per run of equal codes the terms of its exact sum (NaN skipped, an infinite sum its one
--- term), adding up exactly to it, so the sums of all the terms of a code are its exact sum
+-- term, infinities of both signs the two), adding up exactly to it, so the sums of all the
+-- terms of a code are its exact sum
 > `xsr (0 0 0 1 1;1e16 1.0 1.0 0.1 0.2)
 (0 1 1
  1.0000000000000002e16 0.30000000000000004 -2.7755575615628914e-17)
 > `xsr (0 1 1 2;0n 0w 1.0 -0.0)
 (,1
  ,0w)
+> `xsr (0 0 0 1 1;0w 1.0 -0w 0w 0w)
+(0 0 1
+ 0w -0w 0w)
+> sum@*|`xsr (0 0 0;0w 1.0 -0w)
+0n
 > `xsr (!0;0#0.0)
 (!0
  0#0n)

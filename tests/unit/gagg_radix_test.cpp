@@ -274,6 +274,60 @@ TEST_F(Radix, ThroughTheBuiltin) {
   m0(names), m0(keys), m0(v1), m0(v2), m0(bm), m0(by);
 }
 
+// The weighted aggregates over (weights; values), masked and not, by long and symbol keys: the
+// engine of many keys (and, over few keys, the one pass of several) gives the keys, rows and
+// bits the builtin's own path for one of them gives (each pair's product and weight summed by
+// key); integer weights of float values past 2^53 decline on every path. (Products span twice
+// the magnitudes of their operands, so that the engines' exact units decline more of them.)
+TEST_F(Radix, WeightedAsTheBuiltinsOwnPath) {
+  std::mt19937_64 rng(9);
+  uint64_t n = 120000;
+  struct Pair { int agg, wt, vt; bool takes; };
+  const Pair pairs[] = {{AG_WSUM, T_FLOAT, T_FLOAT, true}, {AG_WAVG, T_FLOAT, T_FLOAT, true},
+                        {AG_WAVG, T_INT, T_FLOAT, true},   {AG_WAVG, T_SHORT, T_LONG, true},
+                        {AG_WAVG, T_LONG, T_FLOAT, false}};
+  K by = an((uint32_t)n, T_BYTE);
+  for (uint64_t i = 0; i < n; i++) pG(by)[i] = rng() % 4 != 0;
+  for (int kt : {T_LONG, T_SYM})
+    for (uint64_t G : {30000ull, 40ull}) {
+      K keys = ivec(kt, make_keys(kt, n, G, -7, rng));
+      for (const Pair& p : pairs)
+        for (const uint8_t* mask : {(const uint8_t*)nullptr, (const uint8_t*)pG(by)}) {
+          SCOPED_TRACE("key type " + std::to_string(kt) + ", " + std::to_string(G) + " keys, aggregate " +
+                       std::to_string(p.agg) + ", types " + std::to_string(p.wt) + " " + std::to_string(p.vt) +
+                       (mask ? ", masked" : ""));
+          // (floats as whole 1/1024ths: every product a whole number of the products' unit)
+          auto col = [&](int t) {
+            if (t != T_FLOAT) return values(t, n, rng);
+            K v = an((uint32_t)n, T_FLOAT);
+            for (uint64_t i = 0; i < n; i++) {
+              uint64_t c = rng() % 50;
+              pF(v)[i] = c == 0 ? NAN : c == 1 ? -0.0 : (double)((int64_t)(rng() % 2048001) - 1024000) / 1024;
+            }
+            return v;
+          };
+          K wv = lst({col(p.wt), col(p.vt)});
+          K d = G > 1000 ? gagg_radix(&p.agg, 1, keys, &wv, mask) : gagg_many(&p.agg, 1, keys, &wv, mask);
+          gagg_radix_off = 1;
+          K nm = asym(us(ag_tab[p.agg].name));
+          K o = gaggT(mask ? lst({nm, mR(keys), mR(wv), mR(by)}) : lst({nm, mR(keys), mR(wv)}));
+          gagg_radix_off = 0;
+          ASSERT_TRUE(o && tp(o) == T_LIST);
+          EXPECT_EQ(d != 0, p.takes);
+          EXPECT_EQ(nn(o) == 3, p.takes);
+          if (d && nn(o) == 3) {
+            EXPECT_TRUE(mtc_(pK(o)[0], pK(d)[0]));
+            EXPECT_TRUE(mtc_(pK(o)[1], pK(pK(d)[1])[0]));
+            EXPECT_TRUE(mtc_(pK(o)[2], pK(d)[2]));
+          }
+          if (d) m0(d);
+          m0(o), m0(wv);
+        }
+      m0(keys);
+    }
+  m0(by);
+}
+
 // Keys and values it leaves to the other paths: a span below its least, keys far sparser
 // than the rows, aggregates outside the table's entry for it, and float values too far apart
 // in magnitude for one exact unit.

@@ -17,8 +17,9 @@ H.val:{[y;g]n:#g;$[y=`long;H.nl[(n?1000)-500;g];y=`int;`int$(n?2000)-1000;y=`sho
 H.KT:`long`sym`int`short`date`char`float`two`expr`wide
 H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;y=`wide;250*g;g]}
 H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`wide;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
-/ a table of n rows over G groups (0: one a row): keys k, k2, values v, w, u for the wheres
-H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];H.val[vt;g];n?100)}
+/ a table of n rows over G groups (0: one a row): keys k, k2, values v, w (its nulls on other
+/ rows than v's, so that a pair holds one or two), u for the wheres
+H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];|H.val[vt;g];n?100)}
 H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))
 / the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
 / it does not go the general way, which gives their value or their error), the sorted groups,
@@ -71,11 +72,18 @@ H.prun:{[d;n;G;kt;vt]H.db[d;H.tb[n;G;kt;vt]];T:H.ts vt;B:(H.BY kt;(,`date)!,,`da
 
 / ---- many rows with nulls -----------------------------------------------------------------
 / tables of n rows over G groups, nulls among the keys (group 0 keyed by the null: long, int
-/ or symbol) and among the values, no infinities (which the exact float sums decline), where
-/ the engines of many rows take them: each plain aggregate alone and all at once, with and
-/ without a where, and the sorted groups, against the general path
-H.BA:`s`c`a`n`x`f`l`t!((,`sum;,`v);(,`count;,`v);(,`avg;,`v);(,`min;,`v);(,`max;,`v);(,`first;,`v);(,`last;,`v);(#;2;({x@>x};,`v)))
+/ or symbol) and among the values v and the weights w (w's nulls on other rows than v's, so
+/ that a pair holds one or two), no infinities (which the exact float sums decline; H.bigi keeps
+/ them), where the engines of many rows take them: each plain aggregate alone, those gmany
+/ takes all at once, all at once, with and without a where, and the sorted groups, against the
+/ general path
+H.BA:`s`c`a`n`x`f`l`ws`wa`va`t!((,`sum;,`v);(,`count;,`v);(,`avg;,`v);(,`min;,`v);(,`max;,`v);(,`first;,`v);(,`last;,`v);(,`wsum;,`w;,`v);(,`wavg;,`w;,`v);(,`var;,`v);(#;2;({x@>x};,`v)))
 H.nk:{[kt;g]$[kt=`int;`int$H.key[`long;g];H.key[kt;g]]}
 H.ni:{$[`F~@x;@[x;&(x=0w)|x=-0w;:;0.5];x]}
-H.big:{[n;G;kt;vt]g:n?G;t:+`k`v`u!(H.nk[kt;g];H.ni H.val[vt;g];n?100);b:(,`k)!,,`k;A:(,-1_H.BA),{(,x)!,H.BA x}'!H.BA
+/ the names of H.BA whose word gmany takes
+H.BM:{(!H.BA)@&{$[`S~@*x;`gmany in QS.ar[**x;`engines];0]}'.H.BA}0
+H.big:{[n;G;kt;vt]H.bg[n;G;kt;vt;H.ni]}
+H.bigi:{[n;G;kt;vt]H.bg[n;G;kt;vt;{x}]}
+H.bg:{[n;G;kt;vt;f]g:n?G;t:+`k`v`w`u!(H.nk[kt;g];f H.val[vt;g];f@|H.val[vt;g];n?100);b:(,`k)!,,`k
+ A:(H.BM#H.BA;-1_H.BA),{(,x)!,H.BA x}'!H.BA
  ,/,/{[t;b;A;c]{[t;b;c;a]r:H.cl[a;H.q[t;c;b;a];H.gen[t;c;b;a]];$[r;,((#t;c;a);r);()]}[t;b;c]'A}[t;b;A]'2#H.WH}

@@ -128,6 +128,37 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
   for (const char* c : {"5;`long;`long", "5;`int;`float", "5;`sym;`float", "5;`long;`int", "1200;`long;`float",
                         "1200;`int;`long"})
     expect_same(std::string("H.big[70000;") + c + "]", c);
+  // infinities kept: the exact sums' engines decline those aggregates to the general path
+  for (const char* c : {"5;`long;`float", "1200;`long;`float"})
+    expect_same(std::string("H.bigi[70000;") + c + "]", c);
+  gagg_radix_least = least;
+}
+
+// the weighted aggregates in the engines of many rows: the one pass of several (5 groups) and
+// the partitioned one (1200, its least lowered) take them beside a sum, over float and integer
+// pairs; a weight or a product that is infinite declines the call, one beside a null value
+// does not
+TEST_F(Route, WeightedTakeTheEnginesOfMany) {
+  uint64_t least = gagg_radix_least;
+  gagg_radix_least = 1024;
+  const char* call = "{[t]#`gagg (`sum`wavg`wsum;t`k;(t`v;(t`w;t`v);(t`w;t`v)))}";
+  const char* icall = "{[t]#`gagg (`sum`wavg;t`k;(t`v;(t`w;t`v)))}";
+  for (const char* G : {"5", "1200"}) {
+    ev(std::string("W.g:70000?") + G + ";W.t:+`k`v`w!(H.nk[`long;W.g];H.ni H.val[`float;W.g];H.ni@|H.val[`float;W.g])");
+    EXPECT_EQ(ev(std::string(call) + " W.t"), "3") << G;
+    EXPECT_EQ(ev("(plan \"select s:sum v, a:wavg[w;v], b:wsum[w;v] by k from W.t\")`engine"), "`gmany`gmany`gmany") << G;
+    ev(std::string("W.i:+`k`v`w!(H.nk[`long;W.g];H.val[`long;W.g];H.val[`int;W.g])"));
+    EXPECT_EQ(ev(std::string(icall) + " W.i"), "3") << G;
+    // integer weights of float values (summed as integers by the word), against the general path
+    ev("W.m:+`k`v`w!(H.nk[`long;W.g];H.ni H.val[`float;W.g];|H.val[`long;W.g])");
+    EXPECT_EQ(ev(std::string(icall) + " W.m"), "3") << G;
+    expect_same("{[t]a:`s`a`b!((,`sum;,`v);(,`wavg;,`w;,`v);(,`wavg;,`v;,`w));b:(,`k)!,,`k;"
+                "r:H.cmp[H.q[t;();b;a];H.gen[t;();b;a]];$[r;,(0;r);()]}W.m", G);
+    ev("W.t[`w]:@[W.t`w;7;:;0w]");  // beside a null value: left out
+    EXPECT_EQ(ev(std::string(call) + " W.t"), "3") << G;
+    ev("W.t[`v]:@[W.t`v;9;:;2.0];W.t[`w]:@[W.t`w;9;:;0w]");
+    EXPECT_EQ(ev(std::string(call) + " W.t"), "0") << G;
+  }
   gagg_radix_least = least;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteNulls, ::testing::Values("1", "3", ""),
@@ -178,12 +209,14 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.A]"), "`gmany`gagg`gmed");
   EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;L.A]"), ",`gkag");
   // very many keys (the partitioned engine of several aggregates), and without a mask
-  ev("L.h:L.t;L.h[`k]:300000?300000;L.h1:{H.q[L.h;x;L.b1;L.a]}'(();,(>;,`u;50))");
+  // (with the weighted ones beside)
+  ev("L.hw:L.a,`p`y!((,`wavg;,`w;,`v);(,`wsum;,`v;,`w))");
+  ev("L.h:L.t;L.h[`k]:300000?300000;L.h1:{H.q[L.h;x;L.b1;L.hw]}'(();,(>;,`u;50))");
   EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.v]"), ",`gmed");
   gagg_many_off = 1;
   gkag_off = 1;
   ev(std::string("L.r2:") + run + qs);
-  ev("L.h2:{H.q[L.h;x;L.b1;L.a]}'(();,(>;,`u;50))");
+  ev("L.h2:{H.q[L.h;x;L.b1;L.hw]}'(();,(>;,`u;50))");
   expect_same("{(x;y)}'[!2;H.cmp'[L.h1;L.h2]]@&0<H.cmp'[L.h1;L.h2]", "gradix against one by one");
   EXPECT_EQ(ev("{`m~@x}'L.r1,L.r2"), "1 1 1 1 1 1 1 1 1 1") << ev("L.r1");
   expect_same("{(x;y)}'[!5;H.cmp'[L.r1;L.r2]]@&0<H.cmp'[L.r1;L.r2]", "gmany and gkag against one by one");
@@ -196,6 +229,12 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   ev("L.p2:{H.pq[x;(,`k2)!,,`k2;L.a]}'(();,(>;,`date;2021.01.01))");
   EXPECT_EQ(ev("{`m~@x}'L.p1,L.p2"), "1 1 1 1") << ev("L.p1");
   expect_same("{(x;y)}'[!2;H.cmp'[L.p1;L.p2]]@&0<H.cmp'[L.p1;L.p2]", "pagg against per partition");
+  // the weighted ones per partition (their exact sums' terms combined) against the general path
+  EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.hw])`w"), ",`ppart") << ev("(Q.prt[pt;();(,`k2)!,,`k2;L.hw])`y");
+  ev("L.p3:{H.pq[x;(,`k2)!,,`k2;L.hw]}'(();,(>;,`date;2021.01.01))");
+  ev("L.p4:{H.pg[x;(,`k2)!,,`k2;L.hw]}'(();,(>;,`date;2021.01.01))");
+  EXPECT_EQ(ev("{`m~@x}'L.p3"), "1 1") << ev("L.p3");
+  expect_same("{(x;y)}'[!2;H.cmp'[L.p3;L.p4]]@&0<H.cmp'[L.p3;L.p4]", "per partition against general");
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteLarge, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });

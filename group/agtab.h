@@ -89,3 +89,9 @@ char ag_letter(int t);
 bool ag_takes(int a, int e, int t);
 // The builtin `agl`: the table as a table (see agtab.cpp).
 K aglC(K x);
+// The ratio finish of a weighted sum s over its weights' sum w: a NaN (no pairs, or weights and
+// products that cancel) is the null 0n, as the word gives it, never the division's own NaN.
+static inline double ag_ratio(double s, double w) {
+  double r = s / w;
+  return r == r ? r : nanf64();
+}

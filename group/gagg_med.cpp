@@ -484,7 +484,7 @@ K gagg_wadd(K x, int agg) {
   if (d) {
     K s = mut(mR(pK(r)[1]));
     uint64_t m = nn(s);
-    for (uint64_t g = 0; g < m; g++) pF(s)[g] /= pF(pK(d)[1])[g];
+    for (uint64_t g = 0; g < m; g++) pF(s)[g] = ag_ratio(pF(s)[g], pF(pK(d)[1])[g]);
     m0(pK(r)[1]), pK(r)[1] = s;
     m0(d);
   }

@@ -140,7 +140,7 @@ static bool run_wadd(const Runs* R, K w, K v, double* out, int agg, int32_t T) {
         ps[c] = x * y, ws[c++] = x;
       }
       double s = xsum1(ps, c);  // (NaN products skipped)
-      out[g] = ratio ? s / xsum1(ws, c) : s;
+      out[g] = ratio ? ag_ratio(s, xsum1(ws, c)) : s;
     }
     free(buf);
   });

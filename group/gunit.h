@@ -155,5 +155,5 @@ static inline double mk_wfin(const uint8_t* a, bool ratio, int32_t ushp, int32_t
   uint64_t w[4];
   memcpy(w, a, ratio ? 32 : 16);
   double s = unit_sum(w[0], w[1], true, ushp);
-  return ratio ? s / unit_sum(w[2], w[3], true, ushw) : s;
+  return ratio ? ag_ratio(s, unit_sum(w[2], w[3], true, ushw)) : s;
 }

@@ -109,7 +109,9 @@ cor:{r:Q.cvm[x;y];(r 0)%%(r 1)*r 2}
 / integer vectors in one pass and flags a NaN product, which sends the sum the general way.
 / The average is a float, so no product or sum of weights may wrap: see Q.wf
 wsum:{r:`wmul(x;y);$[()~r;Q.asum x*y;r 1;Q.asum r 0;+/r 0]}
-wavg:{x:Q.wf[x;y];r:`wmul(x;y);$[$[()~r;1;r 1];Q.wavg[x;y];(+/r 0)%+/x]}
+wavg:{x:Q.wf[x;y];r:`wmul(x;y);Q.nn0 $[$[()~r;1;r 1];Q.wavg[x;y];(+/r 0)%+/x]}
+/ a NaN of a division (no pairs, or weights that cancel) as the null 0n
+Q.nn0:{$[`f~@x;$[^x;0n;x];`F~@x;@[x;&^x;:;0n];x]}
 / weights x of values y for an average: integer weights of integer values, and integer weights
 / whose sum could leave 64 bits, as floats; others keep their exact integer sum
 Q.wf:{[x;y]$[~(@x)in`i`I;x;(@y)in`i`I;`float$x;~`I~@x;x;9e18>(#x)*`float$|/(max x;-min x);x;`float$x]}

@@ -3,7 +3,7 @@
 // value types with nulls, key types, group counts and where clauses, and runs each through
 // the route against the general path (QS.FP 0), in memory and over a partitioned copy, on 1, 3
 // and all threads, with each engine's switch forcing its decline; large tables only where two
-// fast routes meet. A case fails when its results differ other than as classes 1 and 2 below.
+// fast routes meet. A case fails when its results differ other than as class 1 below.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -45,11 +45,11 @@ std::string here() {
 
 // The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (the
 // engines give integers 64-bit storage where the general path's select narrows them, as its
-// update does not; NaN of the other sign), 2 floats within rounding, allowed only for the
-// co-moments (their engine adds its products in its own order); 3 a different answer, which
-// fails. Float sums and averages, in memory and partition by partition, give the same bytes.
-// ENGINE-BYTES-PENDING: classes 1 and 2 stay allowed until the engines give the general
-// path's bytes for integer widths, NaN and the co-moments.
+// update does not; NaN of the other sign), 2 floats within rounding, 3 a different answer;
+// the cases count 2 as 3, which fails. Float sums and averages and the co-moments, in memory
+// and partition by partition, give the same bytes.
+// ENGINE-BYTES-PENDING: class 1 stays allowed until the engines give the general path's bytes
+// for integer widths and NaN.
 void expect_same(const std::string& cases, const char* what) {
   std::string c = ev("H.cls R:" + cases);
   ASSERT_EQ(c.rfind("ERR", 0), std::string::npos) << what << ": " << c;

@@ -103,7 +103,9 @@ template <class I, size_t B> struct Every {
 template <class P> static inline void ld2(P p, uint64_t i, v2f64* v, v2i64* ok) {
   auto a = p[i], b = p[i + 1];
   *ok = (v2i64){-(int64_t)okv(a), -(int64_t)okv(b)};
-  *v = (v2f64){(double)a, (double)b};
+  typedef int32_t v2i32 __attribute__((vector_size(8)));
+  if constexpr (sizeof(a) < 8) *v = __builtin_convertvector(((v2i32){a, b}), v2f64);  // both in one
+  else *v = (v2f64){(double)a, (double)b};
 }
 template <class P> static inline double one(P p, uint64_t i, bool* ok) {
   auto a = p[i];

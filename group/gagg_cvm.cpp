@@ -38,6 +38,7 @@ struct CvmJob {
   int32_t* first;    // per slot, its first selected row
   void* pairs;       // the gathered values of x and y, CvPair of their types
   double* out;       // per slot, the builtin's four results
+  uint32_t* slots;    // when not null, the rows' slots as the counts find them, then the keys
   int32_t pass;
   uint64_t next, run;  // the next block or job; the slots of a job of the kernels
 };
@@ -90,6 +91,7 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
     if (j->kw == 2 && !j->mask)  // the ints' own words, less the smallest
       g = (const uint32_t*)j->keys + start, bias = (uint32_t)j->min;
     else m = gsub(j->keys, j->kw, j->min, NOTOP, j->mask, start, len, rb, &r, gb);
+    if (!put && j->slots) memcpy(j->slots + start, gb, 4 * m);
     if (put) put(j, start, m, r, g, bias, c);
     else
       for (uint32_t e = 0; e < m; e++) {
@@ -171,8 +173,11 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   j.blocks = (n + j.rows - 1) / j.rows;
   uint64_t W = (n + 63) / 64;
   // the counts and the gathered values in the engine's heap, whose pages a repeat finds mapped
-  K cnts = anl(2 * S * j.blocks, T_INT), vals = 0;
+  K cnts = anl(2 * S * j.blocks, T_INT), vals = 0, slots = 0;
   if (!cnts) err_clear();
+  // long keys without a mask: their slots kept, as ints, for the pass that puts the rows
+  if (j.kw == 3 && !mask && !(slots = anl(n, T_INT))) err_clear();
+  j.slots = slots ? (uint32_t*)pI(slots) : nullptr;
   j.cnt = cnts ? (uint32_t*)pI(cnts) : nullptr;
   j.at = (uint32_t*)ag_malloc(4 * (S + 1));
   j.first = (int32_t*)ag_malloc(4 * S);
@@ -181,10 +186,12 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   uint64_t* bits = (uint64_t*)ag_calloc(W, 8);
   K r = 0;
   uint64_t tot = 0;
+  int64_t kmin = j.min;  // the smallest key, the slots' origin
   if (j.cnt && j.at && j.first && j.out && run && bits) {
     int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
     par_run(TB, cv1, &j);
     tot = cv_places(&j, run);
+    if (slots) kmin = j.min, j.keys = j.slots, j.kw = 2, j.min = 0;
     vals = anl((tot * j.pw + 7) / 8 + 1, T_FLOAT);
     if (!vals) err_clear();
   }
@@ -220,7 +227,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     if (dist) kv = i1(dist, gi);
     else {
       kv = an((uint32_t)ng, kt);
-      for (uint64_t q = 0; q < ng; q++) kput(kv, wcode(kt), q, j.min + (int64_t)pI(gi)[q]);
+      for (uint64_t q = 0; q < ng; q++) kput(kv, wcode(kt), q, kmin + (int64_t)pI(gi)[q]);
       m0(gi);
     }
     if (!kv) { m0(rows), m0(out); err_clear(); }
@@ -230,6 +237,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     }
   }
   if (cnts) m0(cnts);
+  if (slots) m0(slots);
   if (vals) m0(vals);
   free(j.at), free(j.first), free(j.out), free(run), free(bits);
   if (dist) m0(dist), m0(codes);

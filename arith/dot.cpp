@@ -1,10 +1,13 @@
 // dot.cpp: the builtins wsm (dot product of two vectors) and cvm (co-moments: the cross and
 // squared deviations from the means over the pairs that hold no null, and their count).
 #include "arith/cast.h"
+#include "arith/kern_reduce.h"
 #include "arith/simd.h"
 #include "language/apply.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include <stddef.h>
+#include <type_traits>
 
 K wsmC(K a);
 K cvmC(K a);
@@ -82,10 +85,37 @@ static inline void ld2(const int64_t* p, uint64_t i, v2f64* v, v2i64* ok) {
 }
 static inline double one(const double* p, uint64_t i, bool* ok) { *ok = p[i] == p[i]; return p[i]; }
 static inline double one(const int64_t* p, uint64_t i, bool* ok) { *ok = p[i] != NJ; return (double)p[i]; }
+// one field of an array of pairs (every B bytes), read as the cast to longs and the floats read
+// it: a long's null 0N, a float's NaN (narrower integers have none)
+template <class I> static inline bool okv(I a) {
+  if constexpr (std::is_floating_point_v<I>) return a == a;
+  else if constexpr (sizeof(I) == 8) return a != NJ;
+  else return true;
+}
+template <class I, size_t B> struct Every {
+  const char* p;
+  I operator[](uint64_t i) const {
+    I v;
+    memcpy(&v, p + B * i, sizeof v);
+    return v;
+  }
+};
+template <class P> static inline void ld2(P p, uint64_t i, v2f64* v, v2i64* ok) {
+  auto a = p[i], b = p[i + 1];
+  *ok = (v2i64){-(int64_t)okv(a), -(int64_t)okv(b)};
+  typedef int32_t v2i32 __attribute__((vector_size(8)));
+  if constexpr (sizeof(a) < 8) *v = __builtin_convertvector(((v2i32){a, b}), v2f64);  // both in one
+  else *v = (v2f64){(double)a, (double)b};
+}
+template <class P> static inline double one(P p, uint64_t i, bool* ok) {
+  auto a = p[i];
+  *ok = okv(a);
+  return (double)a;
+}
 
 // Two passes over the used pairs (the means, then the deviations), each sum kept in 128-bit
 // lanes of partial sums that are added at the end.
-template <class X, class Y> static void cvmK(const X* x, const Y* y, uint64_t n, double* out) {
+template <class X, class Y> static void cvmK(X x, Y y, uint64_t n, double* out) {
   const v2f64 z = splat_f64(0);
   v2i64 c0 = splat_i64(0), c1 = c0;
   v2f64 sx0 = z, sy0 = z, sx1 = z, sy1 = z;
@@ -146,6 +176,30 @@ void cvmFF(const double* x, const double* y, uint64_t n, double* o) { cvmK(x, y,
 void cvmFL(const double* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
 void cvmLF(const int64_t* x, const double* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
 void cvmLL(const int64_t* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
+// the kernel over pairs of any widths (the grouped engine's values, gathered by group)
+template <class X, class Y> static void cvmPK(const void* p, uint64_t n, double* o) {
+  typedef CvPair<X, Y> P;
+  const char* c = (const char*)p;
+  cvmK(Every<X, sizeof(P)>{c}, Every<Y, sizeof(P)>{c + offsetof(P, y)}, n, o);
+}
+template <class X> static void cvmPX(const void* p, int yw, uint64_t n, double* o) {
+  switch (yw) {
+    case 0: cvmPK<X, int8_t>(p, n, o); break;
+    case 1: cvmPK<X, int16_t>(p, n, o); break;
+    case 2: cvmPK<X, int32_t>(p, n, o); break;
+    case 3: cvmPK<X, int64_t>(p, n, o); break;
+    default: cvmPK<X, double>(p, n, o);
+  }
+}
+void cvmP(const void* p, int xw, int yw, uint64_t n, double* o) {
+  switch (xw) {
+    case 0: cvmPX<int8_t>(p, yw, n, o); break;
+    case 1: cvmPX<int16_t>(p, yw, n, o); break;
+    case 2: cvmPX<int32_t>(p, yw, n, o); break;
+    case 3: cvmPX<int64_t>(p, yw, n, o); break;
+    default: cvmPX<double>(p, yw, n, o);
+  }
+}
 
 K cvmC(K a) {
   if (!pair(a)) return et(a);

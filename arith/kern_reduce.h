@@ -41,3 +41,9 @@ int64_t minfZ(int64_t a, K v);   // min(a, minimum of v)
 int64_t maxfZ(int64_t a, K v);   // max(a, maximum of v)
 int64_t addfZn(int64_t a, K v);  // a + sum of a long vector, 0N left out
 int64_t mulfZn(int64_t a, K v);  // a * product of a long vector, 0N left out
+// co-moments of n pairs of values x and y, those holding no null, as the builtin cvm computes
+// them: o the sum of the products of the deviations from the means, the sums of their squares,
+// the pairs. The values of widths xw and yw: 0..3 integers of 1, 2, 4, 8 bytes (longs' null 0N,
+// the others have none), 4 floats (NaN the null); each converted as the builtin converts it.
+template <class X, class Y> struct CvPair { X x; Y y; };
+void cvmP(const void* pairs, int xw, int yw, uint64_t n, double* o);

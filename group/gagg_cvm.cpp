@@ -1,31 +1,24 @@
-// gagg_cvm.cpp: the co-moments of two value columns per distinct key, as the co-moment builtin
-// computes them over each group's rows: the pairs without a null (NaN, 0N), the means of their
-// x and y, then the sums of the products of the deviations and of their squares. Each key is a
-// slot: its distance from the smallest key when the keys span few values, else its code from
-// the encoder. The rows are cut into fixed blocks (their length from the row count and the slot
-// count only, never from the thread count); both passes run on every thread, each block adding
-// its rows in row order into per-slot sums of its own, and the blocks' sums are then added slot
-// by slot in block order. So the sums are the same, to the bit, at every thread count and run;
-// they may differ in the last bits from the sums of one group's rows in row order. The groups
-// are the slots of selected rows in order of first selected row.
+// gagg_cvm.cpp: the co-moments of two value columns per distinct key, to the bit as the
+// co-moment builtin gives them over each group's values: the selected rows' pairs of values are
+// gathered slot by slot in row order, as they are, and the builtin's own kernel runs over each
+// slot's pairs. Each key is a slot: its distance from the smallest key when the keys span few
+// values, else its code from the encoder. The gathering is a stable counting sort over blocks
+// of rows: each block counts its rows of every slot, then puts them after those of the blocks
+// before it. So the gathered pairs, and the results, are the same at every thread count. The
+// groups are the slots of selected rows in order of first selected row.
 #include "group/gagg.h"
 #include "arith/cast.h"
+#include "arith/kern_reduce.h"
 #include "language/nyi.h"
 #include "language/apply.h"
 #include "runtime/sym.h"
 #include "runtime/par.h"
-#include <limits>
 #include <string.h>
-#include <type_traits>
 
-// CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least and sixteen
-// per slot, or fewer so that there are CV_MIN blocks for the threads; the blocks' cells are
-// CV_CELLS at most in all (32 bytes each), fewer blocks of more rows beyond. CV_SUB: the rows
-// whose slots are found together.
-// Beyond CV_NEAR slots (a block's cells past the core's own cache) each row's cells are fetched
-// CV_AHEAD rows early.
-enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_MIN = 32, CV_CELLS = 1u << 21, CV_SUB = 2048,
-                  CV_NEAR = 2048, CV_AHEAD = 24 };
+// CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least, four
+// blocks a thread at most, and the blocks' counts CV_CELLS at most in all. CV_SUB: the rows whose
+// slots are found together. CV_RUN: the most slots of one job of the kernels.
+enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64 };
 
 struct CvmJob {
   const void* keys;  // key data, or the encoder's codes (then min is 0)
@@ -36,87 +29,76 @@ struct CvmJob {
   const void* x;
   const void* y;
   int32_t xw, yw;    // 0..3 integer widths, 4 float
-  // per block, a cell of four per slot (one cache line): the sums of x and y, the pairs and one
-  // more than the first selected row; then the sums of the deviations' xy, xx and yy
-  double* cell;
-  // the merge, a cell per slot: the means of x and y, the pairs and the first row; then the
-  // three co-moments and the pairs
-  double* msum;
+  uint32_t pw;       // bytes a pair
+  // per block, a count per slot: its selected rows of the block, then where the block's next
+  // row of the slot goes among the gathered values; after the blocks' counts, their first rows
+  // of each slot
+  uint32_t* cnt;
+  uint32_t* at;      // per slot, where its values start among the gathered ones (and at[S] their end)
+  int32_t* first;    // per slot, its first selected row
+  void* pairs;       // the gathered values of x and y, CvPair of their types
+  double* out;       // per slot, the builtin's four results
+  uint32_t* slots;    // when not null, the rows' slots as the counts find them, then the keys
   int32_t pass;
-  uint64_t next;
+  uint64_t next, run;  // the next block or job; the slots of a job of the kernels
 };
 
-template <class VT> static inline bool cv_ok(VT v) {
-  if constexpr (std::is_floating_point_v<VT>) return v == v;
-  else if constexpr (sizeof(VT) == 8) return v != std::numeric_limits<VT>::min();
-  else return true;
-}
-// one pass over a sub-block's rows (their slots gb less bias): the first rows, the sums of x
-// and y and the pairs (pass 0), or the sums of the products of the deviations from the slots'
-// means (pass 1)
-template <int P, class XT, class YT>
-static void cv_add(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
-                   double* s) {
+// the rows of a sub-block (their slots gb less bias) put at their slots' next places
+template <class XT, class YT>
+static void cv_put(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
+                   uint32_t* cur) {
+  static_assert(sizeof(CvPair<XT, YT>) == 2 * (sizeof(XT) > sizeof(YT) ? sizeof(XT) : sizeof(YT)));
   const XT* xp = (const XT*)j->x;
   const YT* yp = (const YT*)j->y;
-  const double* mu = j->msum;
-  bool far = j->S > CV_NEAR;
+  CvPair<XT, YT>* to = (CvPair<XT, YT>*)j->pairs;
   for (uint32_t e = 0; e < m; e++) {
-    if (far && e + CV_AHEAD < m) {  // the cells of a later row fetched while this one is added
-      uint64_t h = 4 * (uint64_t)(gb[e + CV_AHEAD] - bias);
-      __builtin_prefetch(s + h, 1);
-      if constexpr (P != 0) __builtin_prefetch(mu + h, 0);
-    }
     uint64_t i = rb ? (uint64_t)rb[e] : start + e;
-    XT a = xp[i];
-    YT b = yp[i];
-    uint64_t g = 4 * (uint64_t)(gb[e] - bias);
-    double* t = s + g;
-    if constexpr (!P) {
-      t[3] = t[3] == 0 ? (double)(int64_t)(i + 1) : t[3];
-      if (cv_ok(a) & cv_ok(b)) t[0] += (double)a, t[1] += (double)b, t[2] += 1;
-    } else if (cv_ok(a) & cv_ok(b)) {
-      double dx = (double)a - mu[g], dy = (double)b - mu[g + 1];
-      t[0] += dx * dy, t[1] += dx * dx, t[2] += dy * dy;
-    }
+    uint32_t s = gb[e] - bias, p = cur[s]++;
+    to[p] = {xp[i], yp[i]};
   }
 }
-typedef void (*CvAdd)(const CvmJob*, uint64_t, uint32_t, const int32_t*, const uint32_t*, uint32_t, double*);
-template <int P, class XT> static CvAdd cv_pick(int yw) {
+typedef void (*CvPut)(const CvmJob*, uint64_t, uint32_t, const int32_t*, const uint32_t*, uint32_t, uint32_t*);
+template <class XT> static CvPut cv_pick(int yw) {
   switch (yw) {
-    case 0: return cv_add<P, XT, int8_t>;
-    case 1: return cv_add<P, XT, int16_t>;
-    case 2: return cv_add<P, XT, int32_t>;
-    case 3: return cv_add<P, XT, int64_t>;
-    default: return cv_add<P, XT, double>;
+    case 0: return cv_put<XT, int8_t>;
+    case 1: return cv_put<XT, int16_t>;
+    case 2: return cv_put<XT, int32_t>;
+    case 3: return cv_put<XT, int64_t>;
+    default: return cv_put<XT, double>;
   }
 }
-template <int P> static CvAdd cv_pass(int xw, int yw) {
+static CvPut cv_kernel(int xw, int yw) {
   switch (xw) {
-    case 0: return cv_pick<P, int8_t>(yw);
-    case 1: return cv_pick<P, int16_t>(yw);
-    case 2: return cv_pick<P, int32_t>(yw);
-    case 3: return cv_pick<P, int64_t>(yw);
-    default: return cv_pick<P, double>(yw);
+    case 0: return cv_pick<int8_t>(yw);
+    case 1: return cv_pick<int16_t>(yw);
+    case 2: return cv_pick<int32_t>(yw);
+    case 3: return cv_pick<int64_t>(yw);
+    default: return cv_pick<double>(yw);
   }
 }
-static CvAdd cv_kernel(int pass, int xw, int yw) { return pass ? cv_pass<1>(xw, yw) : cv_pass<0>(xw, yw); }
 
+// block b's rows: counted by slot (pass 0), or put in place (pass 1)
 static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
-  double* s = j->cell + 4 * j->S * b;
-  if (!j->pass) memset(s, 0, 32 * j->S);
-  else for (uint64_t q = 0; q < j->S; q++) s[4 * q] = s[4 * q + 1] = s[4 * q + 2] = 0;
-  CvAdd add = cv_kernel(j->pass, j->xw, j->yw);
+  uint32_t* c = j->cnt + j->S * b;
+  int32_t* f = (int32_t*)j->cnt + j->S * (j->blocks + b);
+  if (!j->pass) memset(c, 0, 4 * j->S);
+  CvPut put = j->pass ? cv_kernel(j->xw, j->yw) : nullptr;
   uint64_t lo = b * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
   for (uint64_t start = lo; start < hi; start += CV_SUB) {
-    uint32_t len = (uint32_t)(hi - start < CV_SUB ? hi - start : (uint64_t)CV_SUB);
-    if (j->kw == 2 && !j->mask) {  // the ints' own words, less the smallest
-      add(j, start, len, nullptr, (const uint32_t*)j->keys + start, (uint32_t)j->min, s);
-      continue;
-    }
-    const int32_t* r;
-    uint32_t m = gsub(j->keys, j->kw, j->min, NOTOP, j->mask, start, len, rb, &r, gb);
-    add(j, start, m, r, gb, 0, s);
+    uint32_t len = (uint32_t)(hi - start < CV_SUB ? hi - start : (uint64_t)CV_SUB), m = len, bias = 0;
+    const int32_t* r = nullptr;
+    const uint32_t* g = gb;
+    if (j->kw == 2 && !j->mask)  // the ints' own words, less the smallest
+      g = (const uint32_t*)j->keys + start, bias = (uint32_t)j->min;
+    else m = gsub(j->keys, j->kw, j->min, NOTOP, j->mask, start, len, rb, &r, gb);
+    if (!put && j->slots) memcpy(j->slots + start, gb, 4 * m);
+    if (put) put(j, start, m, r, g, bias, c);
+    else
+      for (uint32_t e = 0; e < m; e++) {
+        uint32_t s = g[e] - bias, v = c[s];
+        if (!v) f[s] = r ? r[e] : (int32_t)(start + e);
+        c[s] = v + 1;
+      }
   }
 }
 static void cv1(void* x, int32_t) {
@@ -125,41 +107,41 @@ static void cv1(void* x, int32_t) {
   int32_t rb[CV_SUB];
   for (uint64_t b; (b = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->blocks;) cv_block(j, b, gb, rb);
 }
-
-// the merge of slots [lo, hi): each slot's blocks in block order (an empty one adds zeros);
-// after the first pass the sums become the means (NaN without a pair, which the second pass
-// then never reads)
-static void cv_merge(CvmJob* j, uint64_t lo, uint64_t hi) {
-  uint64_t S = j->S;
-  double* ms = j->msum;
-  for (uint64_t q = lo; q < hi; q++) {
-    ms[4 * q] = ms[4 * q + 1] = 0;
-    if (!j->pass) ms[4 * q + 2] = ms[4 * q + 3] = 0;
-  }
-  for (uint64_t b = 0; b < j->blocks; b++) {
-    const double* s = j->cell + 4 * S * b;
-    if (!j->pass)
-      for (uint64_t q = lo; q < hi; q++) {
-        const double* t = s + 4 * q;
-        double* u = ms + 4 * q;
-        if (u[3] == 0) u[3] = t[3];
-        u[0] += t[0], u[1] += t[1], u[2] += t[2];
-      }
-    else
-      for (uint64_t q = lo; q < hi; q++) {
-        const double* t = s + 4 * q;
-        double* u = j->cell + 4 * q;  // the first block's cells hold the co-moments
-        if (b) u[0] += t[0], u[1] += t[1], u[2] += t[2];
-      }
-  }
-  if (!j->pass)
-    for (uint64_t q = lo; q < hi; q++) ms[4 * q] /= ms[4 * q + 2], ms[4 * q + 1] /= ms[4 * q + 2];
+// the builtin's kernel over the values of each slot that has rows
+static void cv2(void* x, int32_t) {
+  CvmJob* j = (CvmJob*)x;
+  for (uint64_t lo; (lo = j->run * __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->S;)
+    for (uint64_t q = lo, hi = lo + j->run < j->S ? lo + j->run : j->S; q < hi; q++)
+      if (uint32_t a = j->at[q]; j->at[q + 1] > a)
+        cvmP((const char*)j->pairs + (uint64_t)a * j->pw, j->xw, j->yw, j->at[q + 1] - a, j->out + 4 * q);
 }
-struct CvMerge { CvmJob* j; int32_t T; };
-static void cv2(void* x, int32_t t) {
-  CvMerge* m = (CvMerge*)x;
-  uint64_t S = m->j->S;
-  cv_merge(m->j, S * (uint64_t)t / (uint64_t)m->T, S * (uint64_t)(t + 1) / (uint64_t)m->T);
+// the blocks' counts become their places: each slot's values start after those of the slots
+// before it, each block's after those of the blocks before it (run: a slot's next place);
+// their number. A slot's first row is that of the first block with its rows.
+static uint64_t cv_places(CvmJob* j, uint32_t* run) {
+  uint64_t S = j->S, tot = 0;
+  memset(run, 0, 4 * S);
+  for (uint64_t b = 0; b < j->blocks; b++) {
+    const uint32_t* c = j->cnt + S * b;
+    const int32_t* f = (const int32_t*)j->cnt + S * (j->blocks + b);
+    for (uint64_t q = 0; q < S; q++) {
+      if (!run[q] && c[q]) j->first[q] = f[q];
+      run[q] += c[q];
+    }
+  }
+  for (uint64_t q = 0; q < S; q++) {
+    uint32_t t = run[q];
+    j->at[q] = run[q] = (uint32_t)tot, tot += t;
+  }
+  j->at[S] = (uint32_t)tot;
+  for (uint64_t b = 0; b < j->blocks; b++) {
+    uint32_t* c = j->cnt + S * b;
+    for (uint64_t q = 0; q < S; q++) {
+      uint32_t t = c[q];
+      c[q] = run[q], run[q] += t;
+    }
+  }
+  return tot;
 }
 
 K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
@@ -172,6 +154,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   CvmJob j = {};
   j.kw = wcode(kt), j.keys = pG(keys), j.n = n, j.mask = mask, j.x = pG(x), j.y = pG(y);
   j.xw = tp(x) == T_FLOAT ? 4 : wcode(tp(x)), j.yw = tp(y) == T_FLOAT ? 4 : wcode(tp(y));
+  j.pw = 2u << (j.xw > j.yw ? (j.xw < 4 ? j.xw : 3) : (j.yw < 4 ? j.yw : 3));  // the wider field aligns the pair
   K dist = 0, codes = 0;
   // integer keys as slots when they span few values (no more than the rows, unless bytes or
   // shorts, which the encoder does not take); the rest through the encoder
@@ -182,36 +165,51 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.S = nn(dist);
   }
   uint64_t S = j.S;
-  uint64_t most = S * 16 < (n + CV_MIN - 1) / CV_MIN ? S * 16 : (n + CV_MIN - 1) / CV_MIN;
-  j.rows = most > CV_ROWS ? most : CV_ROWS;
+  int32_t T = par_thread_count(n);
+  j.blocks = (n + CV_ROWS - 1) / CV_ROWS;
+  if (j.blocks > 4 * (uint64_t)T) j.blocks = 4 * (uint64_t)T;
+  if (j.blocks * S > CV_CELLS) j.blocks = CV_CELLS / S ? CV_CELLS / S : 1;
+  j.rows = (n + j.blocks - 1) / j.blocks;
   j.blocks = (n + j.rows - 1) / j.rows;
-  if (j.blocks * S > CV_CELLS) {
-    j.blocks = CV_CELLS / S ? CV_CELLS / S : 1;
-    j.rows = (n + j.blocks - 1) / j.blocks;
-    j.blocks = (n + j.rows - 1) / j.rows;
-  }
   uint64_t W = (n + 63) / 64;
-  // the blocks' cells in the engine's heap, whose pages a repeat finds mapped
-  K cells = anl(4 * S * j.blocks, T_FLOAT);
-  if (!cells) err_clear();
-  j.cell = cells ? pF(cells) : nullptr;
-  j.msum = (double*)ag_malloc(32 * S);
+  // the counts and the gathered values in the engine's heap, whose pages a repeat finds mapped
+  K cnts = anl(2 * S * j.blocks, T_INT), vals = 0, slots = 0;
+  if (!cnts) err_clear();
+  // long keys without a mask: their slots kept, as ints, for the pass that puts the rows
+  if (j.kw == 3 && !mask && !(slots = anl(n, T_INT))) err_clear();
+  j.slots = slots ? (uint32_t*)pI(slots) : nullptr;
+  j.cnt = cnts ? (uint32_t*)pI(cnts) : nullptr;
+  j.at = (uint32_t*)ag_malloc(4 * (S + 1));
+  j.first = (int32_t*)ag_malloc(4 * S);
+  j.out = (double*)ag_malloc(32 * S);
+  uint32_t* run = (uint32_t*)ag_malloc(4 * S);
   uint64_t* bits = (uint64_t*)ag_calloc(W, 8);
   K r = 0;
-  if (j.cell && j.msum && bits) {
-    int32_t T = par_thread_count(n);
-    // the merge on the pool when the slots times the blocks are many
-    int32_t TM = S * j.blocks >= 262144 ? T : 1;
-    CvMerge mj = {&j, TM > (int32_t)S ? (int32_t)S : TM};
-    for (j.pass = 0; j.pass < 2; j.pass++) {
-      j.next = 0;
-      par_run(T < (int32_t)j.blocks ? T : (int32_t)j.blocks, cv1, &j);
-      par_run(mj.T, cv2, &mj);
-    }
+  uint64_t tot = 0;
+  int64_t kmin = j.min;  // the smallest key, the slots' origin
+  if (j.cnt && j.at && j.first && j.out && run && bits) {
+    int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
+    par_run(TB, cv1, &j);
+    tot = cv_places(&j, run);
+    if (slots) kmin = j.min, j.keys = j.slots, j.kw = 2, j.min = 0;
+    vals = anl((tot * j.pw + 7) / 8 + 1, T_FLOAT);
+    if (!vals) err_clear();
+  }
+  if (vals) {
+    j.pairs = pF(vals);
+    int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
+    j.pass = 1, j.next = 0;
+    par_run(TB, cv1, &j);
+    // a job's slots: CV_RUN, or fewer for sixteen jobs a thread
+    j.run = S / (16 * (uint64_t)T) < CV_RUN ? S / (16 * (uint64_t)T) : CV_RUN;
+    j.run = j.run ? j.run : 1;
+    uint64_t runs = (S + j.run - 1) / j.run;
+    j.next = 0;
+    par_run(T < (int64_t)runs ? T : (int32_t)runs, cv2, &j);
     uint64_t ng = 0;
     for (uint64_t q = 0; q < S; q++)
-      if (double f = j.msum[4 * q + 3]) {
-        uint64_t i = (uint64_t)f - 1;
+      if (j.at[q + 1] > j.at[q]) {
+        uint64_t i = (uint64_t)j.first[q];
         bits[i >> 6] |= 1ull << (i & 63), ng++;
       }
     K gi = an((uint32_t)ng, T_INT), rows = an((uint32_t)ng, T_INT), out = an(4, T_LIST);
@@ -220,17 +218,16 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     for (uint64_t w = 0; w < W; w++)
       for (uint64_t b = bits[w]; b; b &= b - 1) {
         uint64_t i = 64 * w + (uint64_t)__builtin_ctzll(b), q = (uint64_t)(kat(j.keys, j.kw, i) - j.min);
-        const double* s = j.cell + 4 * q;
+        const double* s = j.out + 4 * q;
         pI(gi)[g] = (int32_t)q, pI(rows)[g] = (int32_t)i;
-        pF(pK(out)[0])[g] = s[0], pF(pK(out)[1])[g] = s[1], pF(pK(out)[2])[g] = s[2];
-        pF(pK(out)[3])[g] = j.msum[4 * q + 2];
+        for (int k = 0; k < 4; k++) pF(pK(out)[k])[g] = s[k];
         g++;
       }
     K kv;
     if (dist) kv = i1(dist, gi);
     else {
       kv = an((uint32_t)ng, kt);
-      for (uint64_t q = 0; q < ng; q++) kput(kv, wcode(kt), q, j.min + (int64_t)pI(gi)[q]);
+      for (uint64_t q = 0; q < ng; q++) kput(kv, wcode(kt), q, kmin + (int64_t)pI(gi)[q]);
       m0(gi);
     }
     if (!kv) { m0(rows), m0(out); err_clear(); }
@@ -239,8 +236,10 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
       pK(r)[0] = kv, pK(r)[1] = out, pK(r)[2] = rows;
     }
   }
-  if (cells) m0(cells);
-  free(j.msum), free(bits);
+  if (cnts) m0(cnts);
+  if (slots) m0(slots);
+  if (vals) m0(vals);
+  free(j.at), free(j.first), free(j.out), free(run), free(bits);
   if (dist) m0(dist), m0(codes);
   return r;
 }

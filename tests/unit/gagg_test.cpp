@@ -17,6 +17,7 @@
 #include "val_util.h"
 #include "group/gagg.h"
 #include "group/hpart.h"
+#include "language/apply.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
 #include "runtime/xsum.h"
@@ -27,6 +28,7 @@ struct Gagg : ValTest {
 
 static void threads(int t) { setenv("KORVI_THREADS", std::to_string(t).c_str(), 1); }
 static uint64_t fb(double d) { uint64_t b; memcpy(&b, &d, 8); return b; }
+K cvmC(K a);  // the builtin cvm: the co-moments of a pair of vectors
 
 // integer vector of type t from 64-bit values (symbols: ids)
 static K ivec(int t, const std::vector<int64_t>& v) {
@@ -924,39 +926,32 @@ TEST_F(Gagg, WeightedByKeyAsTheirWords) {
   m0(r);
 }
 
-// Co-moments by key (gagg_cvm) against a serial two-pass reference over each group's pairs in row
-// order: keys of every width, narrow and wide long keys and symbols (slots and the encoder);
-// 1, 7, 10,000 groups and one per row; ints, longs with nulls, floats with NaN and an infinity;
-// with and without a mask. The pairs, keys and first rows exactly, the sums within 1e-12 of the
-// sum of the squares of |x|+|y| over the group's pairs (which bounds the blocked order's
-// rounding), and the same bits at every thread count.
-TEST_F(Gagg, CoMomentsByKeyRepeatAcrossThreadCounts) {
-  struct Cv { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<double> s[4], tol; };
-  auto value = [](K v, uint64_t i, double* o) {
-    switch (tp(v)) {
-      case T_FLOAT: *o = pF(v)[i]; return *o == *o;
-      case T_LONG: *o = (double)pJ(v)[i]; return pJ(v)[i] != NJ;
-      default: *o = (double)kat(pG(v), wcode(tp(v)), i); return true;
-    }
-  };
+// Co-moments by key (gagg_cvm) against the co-moment builtin over each group's values in row
+// order (the word's kernel): keys of every width, narrow and wide long keys and symbols (slots
+// and the encoder); 1, 7, 10,000 groups and one per row; bytes, shorts and ints (their smallest
+// values among them), longs with nulls, floats with NaN, -0.0 and an infinity; with and without
+// a mask. The
+// keys, the first rows and the four sums to the bit, at every thread count.
+TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
+  struct Cv { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<double> s[4]; };
+  // each group's values of x and y (their types kept) through the builtin
   auto reference = [&](const std::vector<int64_t>& k, K x, K y, const std::vector<uint8_t>* mask) {
     Cv r;
     std::unordered_map<int64_t, size_t> at;
-    std::vector<std::vector<uint64_t>> rows;
+    std::vector<std::vector<int64_t>> rows;
     for (size_t i = 0; i < k.size(); i++) {
       if (mask && !(*mask)[i]) continue;
       auto it = at.find(k[i]);
       size_t g = it == at.end() ? (at[k[i]] = r.keys.size(), r.keys.push_back(k[i]), r.rows.push_back((int32_t)i), rows.emplace_back(), r.keys.size() - 1) : it->second;
-      rows[g].push_back(i);
+      rows[g].push_back((int64_t)i);
     }
     for (auto& rs : rows) {
-      double sx = 0, sy = 0, c = 0, a, b, xy = 0, xx = 0, yy = 0, t = 0;
-      for (uint64_t i : rs)
-        if (value(x, i, &a) & value(y, i, &b)) sx += a, sy += b, c++, t += (fabs(a) + fabs(b)) * (fabs(a) + fabs(b));
-      double mx = sx / c, my = sy / c;
-      for (uint64_t i : rs)
-        if (value(x, i, &a) & value(y, i, &b)) xy += (a - mx) * (b - my), xx += (a - mx) * (a - mx), yy += (b - my) * (b - my);
-      r.s[0].push_back(xy), r.s[1].push_back(xx), r.s[2].push_back(yy), r.s[3].push_back(c), r.tol.push_back(1e-12 * t);
+      K ix = ivec(T_LONG, rs);
+      K o = cvmC(lst({i1(x, mR(ix)), i1(y, mR(ix))}));
+      m0(ix);
+      EXPECT_TRUE(o && tp(o) == T_FLOAT && nn(o) == 4);
+      for (int c = 0; c < 4; c++) r.s[c].push_back(o ? pF(o)[c] : 0);
+      if (o) m0(o);
     }
     return r;
   };
@@ -972,15 +967,18 @@ TEST_F(Gagg, CoMomentsByKeyRepeatAcrossThreadCounts) {
       std::vector<uint8_t> mask(n);
       for (auto& m : mask) m = rng() % 4 != 0;
       std::vector<double> f(n);
-      std::vector<int64_t> j(n), i32(n), i16(n);
+      std::vector<int64_t> j(n), i32(n), i16(n), i8(n);
       for (uint64_t i = 0; i < n; i++) {
-        f[i] = rng() % 13 == 0 ? nan("") : (double)(int64_t)(rng() % 2000001 - 1000000) / 64;
+        f[i] = rng() % 13 == 0 ? nan("") : rng() % 17 == 0 ? -0.0 : (double)(int64_t)(rng() % 2000001 - 1000000) / 64;
         j[i] = rng() % 11 == 0 ? NJ : (int64_t)(rng() % 2000000000001) - 1000000000000;
-        i32[i] = (int64_t)(rng() % 200001) - 100000, i16[i] = (int64_t)(rng() % 31) - 15;
+        // the smallest ints, shorts and bytes too, which are no nulls
+        i32[i] = rng() % 9 == 0 ? INT32_MIN : (int64_t)(rng() % 200001) - 100000;
+        i16[i] = rng() % 7 == 0 ? INT16_MIN : (int64_t)(rng() % 31) - 15;
+        i8[i] = (int64_t)(int8_t)rng();
       }
       if (G == 7) f[n / 2] = INFINITY;  // its group's sums NaN
-      K fv = fvec(f), jv = ivec(T_LONG, j), iv = ivec(T_INT, i32), hv = ivec(T_SHORT, i16), bv = ivec(T_BYTE, i16);
-      std::pair<K, K> vals[] = {{iv, hv}, {jv, fv}, {fv, jv}, {bv, fv}, {fv, fv}};
+      K fv = fvec(f), jv = ivec(T_LONG, j), iv = ivec(T_INT, i32), hv = ivec(T_SHORT, i16), bv = ivec(T_BYTE, i8);
+      std::pair<K, K> vals[] = {{iv, hv}, {jv, fv}, {fv, jv}, {bv, fv}, {fv, fv}, {hv, bv}, {jv, iv}};
       for (int kt : {(int)T_BYTE, (int)T_SHORT, (int)T_INT, (int)T_LONG, -(int)T_LONG, (int)T_SYM}) {
         if ((kt == T_BYTE && span > 100) || (kt == T_SHORT && span > 30000) || (kt == T_SYM && span > ids.size())) continue;
         std::vector<int64_t> k(n);  // byte keys from -50; wide longs through the encoder
@@ -1003,11 +1001,9 @@ TEST_F(Gagg, CoMomentsByKeyRepeatAcrossThreadCounts) {
               for (uint64_t q = 0; q < nn(ks); q++) {
                 ASSERT_EQ(kat(pG(ks), wcode(t0), q), ref.keys[q]) << q;
                 ASSERT_EQ(pI(rows)[q], ref.rows[q]) << q;
-                ASSERT_EQ(pF(pK(s)[3])[q], ref.s[3][q]) << q;
-                for (int c = 0; c < 3; c++) {
-                  double a = pF(pK(s)[c])[q], b = ref.s[c][q];
-                  ASSERT_TRUE((a != a && b != b) || fabs(a - b) <= ref.tol[q]) << n << " " << G << " " << kt << " " << q << " " << a << " " << b;
-                }
+                for (int c = 0; c < 4; c++)
+                  ASSERT_EQ(fb(pF(pK(s)[c])[q]), fb(ref.s[c][q]))
+                      << n << " " << G << " " << kt << " " << q << " " << c << " " << pF(pK(s)[c])[q] << " " << ref.s[c][q];
               }
               if (!first) first = r;
               else {

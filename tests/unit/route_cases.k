@@ -35,10 +35,8 @@ H.gen:{[t;c;b;a].[`QS.FP;();:;0];r:H.q[t;c;b;a];.[`QS.FP;();:;1];r}
 / width of integers, the sign of NaN), which fails as 3 does; 2 floats within rounding; 3
 / different
 H.cmp:{[x;y]$[(`ser x)~`ser y;0;(`k x)~`k y;1;H.fe[x;y];2;3]}
-/ whether the columns a hold a co-moment (whose engine adds its products in its own order)
-H.co:{|/`cov`scov`cor in $[`m~@x;,/QS.nms'.x;QS.nms x]}
-/ the class of case a: within rounding only for a co-moment, else different
-H.cl:{[a;x;y]r:H.cmp[x;y];$[(2=r)&~H.co a;3;r]}
+/ the class of case a: floats within rounding are a different answer
+H.cl:{[a;x;y]r:H.cmp[x;y];$[2=r;3;r]}
 H.fe:{$[x~y;1;~(@x)~@y;0;`F~@x;H.ff[x;y];(@x)in`m`M;$[H.fe[!x;!y];H.fe[.x;.y];0];(`A~@x)&(#x)=#y;&/H.fe'[x;y];0]}
 H.ff:{$[(#x)=#y;&/(x=y)|((^x)&^y)|(1e-9*1+{x|-x}x)>{x|-x}x-y;0]}
 / the cases of table t by b (labelled l) that are not the same: (label, where, case; class)
@@ -62,7 +60,7 @@ H.db:{[d;t]n:#t;j:`long$(0;n%3;(2*n)%3);P:("2021.01.01";"2021.01.02";"2021.01.04
 / the partition conditions before the others
 H.PW:(();,(=;,`date;2021.01.02);,(>;,`date;2021.01.01);((within;,`date;2021.01.01 2021.01.02);(>;,`u;50));,(>;,`u;30))
 H.pq:{[c;b;a]H.q[`pt;c;b;a]}
-H.pcl:{[c;b;a;x;y]r:H.cmp[x;y];$[2=r;$[H.co a;2;3];r]}
+H.pcl:{[c;b;a;x;y]H.cl[a;x;y]}
 H.pg:{[c;b;a]H.gen[`mt;c;b;a]}
 / every case of the aggregates of value type vt by key type kt over the partitioned table
 / against the general path over the same rows in memory; and by the partition column, and by

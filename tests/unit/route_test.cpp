@@ -3,7 +3,7 @@
 // value types with nulls, key types, group counts and where clauses, and runs each through
 // the route against the general path (QS.FP 0), in memory and over a partitioned copy, on 1, 3
 // and all threads, with each engine's switch forcing its decline; large tables only where two
-// fast routes meet. A case fails when its results differ other than as class 2 below.
+// fast routes meet. A case fails when its results differ in any way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,11 +44,10 @@ std::string here() {
 }
 
 // The classes the cases' results fall in, "c1 c2 c3": 1 the same text in other bytes (integer
-// storage widths, the sign of NaN), 2 floats within rounding, allowed only for the co-moments
-// (their engine adds its products in its own order), 3 a different answer. Classes 1 and 3
-// fail: every route gives the general path's integer widths and NaN bits. Float sums and
-// averages, in memory and partition by partition, give the same bytes.
-// ENGINE-BYTES-PENDING: class 2 stays allowed until the co-moments give the general path's bytes.
+// storage widths, the sign of NaN), 2 floats within rounding (the cases count it as 3), 3 a
+// different answer. Classes 1 and 3 fail: every route gives the general path's integer widths
+// and NaN bits, and float sums, averages and co-moments, in memory and partition by partition,
+// the same bytes.
 void expect_same(const std::string& cases, const char* what) {
   std::string c = ev("H.cls R:" + cases);
   ASSERT_EQ(c.rfind("ERR", 0), std::string::npos) << what << ": " << c;

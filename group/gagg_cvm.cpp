@@ -13,12 +13,16 @@
 #include "language/apply.h"
 #include "runtime/sym.h"
 #include "runtime/par.h"
+#include <stdlib.h>
 #include <string.h>
 
 // CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least, four
 // blocks a thread at most, and the blocks' counts CV_CELLS at most in all. CV_SUB: the rows whose
-// slots are found together. CV_RUN: the most slots of one job of the kernels.
-enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64 };
+// slots are found together. CV_RUN: the most slots of one job of the kernels. A thread stages
+// each slot's pairs in a line of 64, 32 or 16 bytes, the widest whose lines take CV_WC bytes at
+// most (so they stay in the core's cache), when a line holds two pairs at least.
+enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64,
+                  CV_WC = 262144 };
 
 struct CvmJob {
   const void* keys;  // key data, or the encoder's codes (then min is 0)
@@ -43,21 +47,59 @@ struct CvmJob {
   uint64_t next, run;  // the next block or job; the slots of a job of the kernels
 };
 
-// the rows of a sub-block (their slots gb less bias) put at their slots' next places
+// A thread's staging of the pairs when its slots' lines fit the core's cache: a line per slot, written out whole
+// once full, so the put pass writes each slot's run a line at a time instead of a pair at a time
+// to as many places as there are slots.
+struct CvWc {
+  uint8_t* line;  // lb bytes a slot
+  uint8_t* fill;  // per slot, its pairs staged
+  uint32_t lb;
+};
+// the bytes of one line, of lb 16, 32 or 64, copied as a whole
+static inline void cv_line(void* to, const void* from, uint32_t lb) {
+  if (lb == 64) memcpy(to, from, 64);
+  else if (lb == 32) memcpy(to, from, 32);
+  else memcpy(to, from, 16);
+}
+
+// the rows of a sub-block (their slots gb less bias) put at their slots' next places, through
+// the thread's lines when it has them (then the block's end writes out what they hold)
 template <class XT, class YT>
 static void cv_put(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
-                   uint32_t* cur) {
-  static_assert(sizeof(CvPair<XT, YT>) == 2 * (sizeof(XT) > sizeof(YT) ? sizeof(XT) : sizeof(YT)));
+                   uint32_t* cur, CvWc* w) {
+  typedef CvPair<XT, YT> P;
+  static_assert(sizeof(P) == 2 * (sizeof(XT) > sizeof(YT) ? sizeof(XT) : sizeof(YT)));
   const XT* xp = (const XT*)j->x;
   const YT* yp = (const YT*)j->y;
-  CvPair<XT, YT>* to = (CvPair<XT, YT>*)j->pairs;
+  P* to = (P*)j->pairs;
+  if (!w) {
+    for (uint32_t e = 0; e < m; e++) {
+      uint64_t i = rb ? (uint64_t)rb[e] : start + e;
+      uint32_t s = gb[e] - bias, p = cur[s]++;
+      to[p] = {xp[i], yp[i]};
+    }
+    return;
+  }
+  uint32_t lb = w->lb, L = lb / (uint32_t)sizeof(P);
+  P* line = (P*)w->line;
+  uint8_t* fill = w->fill;
   for (uint32_t e = 0; e < m; e++) {
     uint64_t i = rb ? (uint64_t)rb[e] : start + e;
-    uint32_t s = gb[e] - bias, p = cur[s]++;
-    to[p] = {xp[i], yp[i]};
+    uint32_t s = gb[e] - bias, f = fill[s];
+    line[L * s + f] = {xp[i], yp[i]};
+    if (++f == L) cv_line(to + cur[s], line + L * s, lb), cur[s] += L, f = 0;
+    fill[s] = (uint8_t)f;
   }
 }
-typedef void (*CvPut)(const CvmJob*, uint64_t, uint32_t, const int32_t*, const uint32_t*, uint32_t, uint32_t*);
+// what the lines hold written out at their slots' next places
+static void cv_drain(const CvmJob* j, uint32_t* cur, CvWc* w) {
+  for (uint64_t s = 0; s < j->S; s++)
+    if (uint32_t f = w->fill[s]) {
+      memcpy((char*)j->pairs + (uint64_t)cur[s] * j->pw, w->line + (uint64_t)w->lb * s, f * j->pw);
+      cur[s] += f, w->fill[s] = 0;
+    }
+}
+typedef void (*CvPut)(const CvmJob*, uint64_t, uint32_t, const int32_t*, const uint32_t*, uint32_t, uint32_t*, CvWc*);
 template <class XT> static CvPut cv_pick(int yw) {
   switch (yw) {
     case 0: return cv_put<XT, int8_t>;
@@ -78,7 +120,7 @@ static CvPut cv_kernel(int xw, int yw) {
 }
 
 // block b's rows: counted by slot (pass 0), or put in place (pass 1)
-static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
+static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb, CvWc* w) {
   uint32_t* c = j->cnt + j->S * b;
   int32_t* f = (int32_t*)j->cnt + j->S * (j->blocks + b);
   if (!j->pass) memset(c, 0, 4 * j->S);
@@ -92,7 +134,7 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
       g = (const uint32_t*)j->keys + start, bias = (uint32_t)j->min;
     else m = gsub(j->keys, j->kw, j->min, NOTOP, j->mask, start, len, rb, &r, gb);
     if (!put && j->slots) memcpy(j->slots + start, gb, 4 * m);
-    if (put) put(j, start, m, r, g, bias, c);
+    if (put) put(j, start, m, r, g, bias, c, w);
     else
       for (uint32_t e = 0; e < m; e++) {
         uint32_t s = g[e] - bias, v = c[s];
@@ -100,12 +142,23 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb) {
         c[s] = v + 1;
       }
   }
+  if (w) cv_drain(j, c, w);
 }
 static void cv1(void* x, int32_t) {
   CvmJob* j = (CvmJob*)x;
   uint32_t gb[CV_SUB];
   int32_t rb[CV_SUB];
-  for (uint64_t b; (b = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->blocks;) cv_block(j, b, gb, rb);
+  CvWc wc = {}, *w = nullptr;
+  uint32_t lb = 64;
+  while (lb > 16 && lb * j->S > CV_WC) lb /= 2;
+  if (j->pass && lb * j->S <= CV_WC && lb >= 2 * j->pw) {  // (without the lines when they cannot be had)
+    wc.lb = lb;
+    wc.line = (uint8_t*)aligned_alloc(64, (lb * j->S + 63) / 64 * 64);
+    wc.fill = (uint8_t*)calloc(j->S, 1);
+    if (wc.line && wc.fill) w = &wc;
+  }
+  for (uint64_t b; (b = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->blocks;) cv_block(j, b, gb, rb, w);
+  free(wc.line), free(wc.fill);
 }
 // the builtin's kernel over the values of each slot that has rows
 static void cv2(void* x, int32_t) {

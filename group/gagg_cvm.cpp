@@ -47,9 +47,9 @@ struct CvmJob {
   uint64_t next, run;  // the next block or job; the slots of a job of the kernels
 };
 
-// A thread's staging of the pairs when its slots' lines fit the core's cache: a line per slot, written out whole
-// once full, so the put pass writes each slot's run a line at a time instead of a pair at a time
-// to as many places as there are slots.
+// A thread's staging of the pairs while its slots' lines fit the core's cache: a line per
+// slot, written out whole once full, so the put pass writes each slot's run a line at a time
+// instead of a pair at a time to as many places as there are slots.
 struct CvWc {
   uint8_t* line;  // lb bytes a slot
   uint8_t* fill;  // per slot, its pairs staged

@@ -479,7 +479,13 @@ K gtopC(K x) {
   uint64_t top = NOTOP;
   if (kt != T_SYM && n) gmmN(pG(keys), kw, n, par_thread_count(n), &mn, &mx, &top);
   uint64_t span = (uint64_t)mx - (uint64_t)mn + (top != NOTOP);
-  bool direct = kt != T_SYM && n && span < 16777216 && span + 1 <= 8 * n + 1024;
+  // few items of each group: kept per slice in one pass while the slices' items stay few
+  uint64_t len = take == NJ ? 0 : (uint64_t)take;
+  bool few = len && len <= GT_FEW && ng * len <= 8388608;
+  // direct slots over a wider span for the few items, whose table of entries is by slot; the
+  // rows laid out group after group look up each row's group twice, so wider spans find their
+  // codes once instead
+  bool direct = kt != T_SYM && n && span < (few ? 16777216u : 4194304u) && span + 1 <= 8 * n + 1024;
   K codes = direct ? mR(keys) : fnd(gk, mR(keys));
   int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
   uint32_t* g2e = direct ? (uint32_t*)malloc(ng * 4 + 4) : nullptr;  // each group's slot
@@ -510,12 +516,9 @@ K gtopC(K x) {
   int32_t TJ = par_thread_count(n);
   uint64_t step = ng / (8 * (uint64_t)TJ);
   step = step < 1 ? 1 : step > 64 ? 64 : step;
-  // few items of each group: kept per slice in one pass while the slices' items stay few
-  uint64_t len = take == NJ ? 0 : (uint64_t)take;
   int32_t T = TJ;
   while (T > 1 && (uint64_t)T * ng * len > gtop_slice_most) T--;
-  bool few = ok && len && len <= GT_FEW && ng * len <= 8388608;
-  if (few) {
+  if (ok && few) {
     // fewer slices than threads: the threads take ranges of slots over one table of entries
     // by slot instead (direct slots no sparser than two a group)
     int32_t W = T < TJ && (!direct || span + 1 <= 2 * ng + 1024) ? TJ : 0;

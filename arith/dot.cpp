@@ -114,37 +114,43 @@ template <class P> static inline double one(P p, uint64_t i, bool* ok) {
 }
 
 // Two passes over the used pairs (the means, then the deviations), each sum kept in 128-bit
-// lanes of partial sums that are added at the end.
-template <class X, class Y> static void cvmK(X x, Y y, uint64_t n, double* out) {
+// lanes of partial sums that are added at the end. The caller may give the pairs' count and
+// means (g: m, mx, my) that the first pass would find, for the second pass alone.
+template <class X, class Y> static void cvmK(X x, Y y, uint64_t n, double* out, const double* g = nullptr) {
   const v2f64 z = splat_f64(0);
-  v2i64 c0 = splat_i64(0), c1 = c0;
-  v2f64 sx0 = z, sy0 = z, sx1 = z, sy1 = z;
   uint64_t i = 0, n2 = n & ~(uint64_t)1, n4 = n & ~(uint64_t)3;
-  for (; i < n4; i += 4) {
-    v2f64 a, b, c, d;
-    v2i64 oa, ob, oc, od;
-    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
-    v2i64 m = oa & ob, k = oc & od;
-    c0 -= m, c1 -= k;
-    sx0 += vsel<v2f64>(m, a, z), sy0 += vsel<v2f64>(m, b, z);
-    sx1 += vsel<v2f64>(k, c, z), sy1 += vsel<v2f64>(k, d, z);
-  }
-  for (; i < n2; i += 2) {
-    v2f64 a, b;
-    v2i64 oa, ob;
-    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob);
-    v2i64 m = oa & ob;
-    c0 -= m;
-    sx0 += vsel<v2f64>(m, a, z), sy0 += vsel<v2f64>(m, b, z);
-  }
-  v2i64 cnt = c0 + c1;
-  v2f64 sx = sx0 + sx1, sy = sy0 + sy1;
-  double m = (double)(cnt[0] + cnt[1]), tx = sx[0] + sx[1], ty = sy[0] + sy[1];
   bool ua, ub;
   double la = n2 < n ? one(x, n2, &ua) : 0, lb = n2 < n ? one(y, n2, &ub) : 0;
   bool last = n2 < n && ua && ub;
-  if (last) m += 1, tx += la, ty += lb;
-  double mx = tx / m, my = ty / m;
+  double m, mx, my;
+  if (g) m = g[0], mx = g[1], my = g[2];
+  else {
+    v2i64 c0 = splat_i64(0), c1 = c0;
+    v2f64 sx0 = z, sy0 = z, sx1 = z, sy1 = z;
+    for (; i < n4; i += 4) {
+      v2f64 a, b, c, d;
+      v2i64 oa, ob, oc, od;
+      ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+      v2i64 u = oa & ob, k = oc & od;
+      c0 -= u, c1 -= k;
+      sx0 += vsel<v2f64>(u, a, z), sy0 += vsel<v2f64>(u, b, z);
+      sx1 += vsel<v2f64>(k, c, z), sy1 += vsel<v2f64>(k, d, z);
+    }
+    for (; i < n2; i += 2) {
+      v2f64 a, b;
+      v2i64 oa, ob;
+      ld2(x, i, &a, &oa), ld2(y, i, &b, &ob);
+      v2i64 u = oa & ob;
+      c0 -= u;
+      sx0 += vsel<v2f64>(u, a, z), sy0 += vsel<v2f64>(u, b, z);
+    }
+    v2i64 cnt = c0 + c1;
+    v2f64 sx = sx0 + sx1, sy = sy0 + sy1;
+    m = (double)(cnt[0] + cnt[1]);
+    double tx = sx[0] + sx[1], ty = sy[0] + sy[1];
+    if (last) m += 1, tx += la, ty += lb;
+    mx = tx / m, my = ty / m;
+  }
   v2f64 vmx = splat_f64(mx), vmy = splat_f64(my);
   v2f64 p0 = z, q0 = z, r0 = z, p1 = z, q1 = z, r1 = z;
   for (i = 0; i < n4; i += 4) {
@@ -177,27 +183,27 @@ void cvmFL(const double* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y
 void cvmLF(const int64_t* x, const double* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
 void cvmLL(const int64_t* x, const int64_t* y, uint64_t n, double* o) { cvmK(x, y, n, o); }
 // the kernel over pairs of any widths (the grouped engine's values, gathered by group)
-template <class X, class Y> static void cvmPK(const void* p, uint64_t n, double* o) {
+template <class X, class Y> static void cvmPK(const void* p, uint64_t n, double* o, const double* g) {
   typedef CvPair<X, Y> P;
   const char* c = (const char*)p;
-  cvmK(Every<X, sizeof(P)>{c}, Every<Y, sizeof(P)>{c + offsetof(P, y)}, n, o);
+  cvmK(Every<X, sizeof(P)>{c}, Every<Y, sizeof(P)>{c + offsetof(P, y)}, n, o, g);
 }
-template <class X> static void cvmPX(const void* p, int yw, uint64_t n, double* o) {
+template <class X> static void cvmPX(const void* p, int yw, uint64_t n, double* o, const double* g) {
   switch (yw) {
-    case 0: cvmPK<X, int8_t>(p, n, o); break;
-    case 1: cvmPK<X, int16_t>(p, n, o); break;
-    case 2: cvmPK<X, int32_t>(p, n, o); break;
-    case 3: cvmPK<X, int64_t>(p, n, o); break;
-    default: cvmPK<X, double>(p, n, o);
+    case 0: cvmPK<X, int8_t>(p, n, o, g); break;
+    case 1: cvmPK<X, int16_t>(p, n, o, g); break;
+    case 2: cvmPK<X, int32_t>(p, n, o, g); break;
+    case 3: cvmPK<X, int64_t>(p, n, o, g); break;
+    default: cvmPK<X, double>(p, n, o, g);
   }
 }
-void cvmP(const void* p, int xw, int yw, uint64_t n, double* o) {
+void cvmP(const void* p, int xw, int yw, uint64_t n, double* o, const double* g) {
   switch (xw) {
-    case 0: cvmPX<int8_t>(p, yw, n, o); break;
-    case 1: cvmPX<int16_t>(p, yw, n, o); break;
-    case 2: cvmPX<int32_t>(p, yw, n, o); break;
-    case 3: cvmPX<int64_t>(p, yw, n, o); break;
-    default: cvmPX<double>(p, yw, n, o);
+    case 0: cvmPX<int8_t>(p, yw, n, o, g); break;
+    case 1: cvmPX<int16_t>(p, yw, n, o, g); break;
+    case 2: cvmPX<int32_t>(p, yw, n, o, g); break;
+    case 3: cvmPX<int64_t>(p, yw, n, o, g); break;
+    default: cvmPX<double>(p, yw, n, o, g);
   }
 }
 

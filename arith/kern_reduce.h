@@ -46,4 +46,6 @@ int64_t mulfZn(int64_t a, K v);  // a * product of a long vector, 0N left out
 // the pairs. The values of widths xw and yw: 0..3 integers of 1, 2, 4, 8 bytes (longs' null 0N,
 // the others have none), 4 floats (NaN the null); each converted as the builtin converts it.
 template <class X, class Y> struct CvPair { X x; Y y; };
-void cvmP(const void* pairs, int xw, int yw, uint64_t n, double* o);
+// g, when not null: the pairs' count and means as the first pass finds them (m, mx, my), for
+// the second pass alone
+void cvmP(const void* pairs, int xw, int yw, uint64_t n, double* o, const double* g);

@@ -14,15 +14,17 @@
 #include "runtime/sym.h"
 #include "runtime/par.h"
 #include <stdlib.h>
+#include <type_traits>
 #include <string.h>
 
 // CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least, four
 // blocks a thread at most, and the blocks' counts CV_CELLS at most in all. CV_SUB: the rows whose
 // slots are found together. CV_RUN: the most slots of one job of the kernels. A thread stages
 // each slot's pairs in a line of 64, 32 or 16 bytes, the widest whose lines take CV_WC bytes at
-// most (so they stay in the core's cache), when a line holds two pairs at least.
+// most (so they stay in the core's cache), when a line holds two pairs at least. CV_GIVEN: the
+// most slots of integer pairs whose means the put pass finds.
 enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64,
-                  CV_WC = 262144 };
+                  CV_WC = 262144, CV_GIVEN = 4096 };
 
 struct CvmJob {
   const void* keys;  // key data, or the encoder's codes (then min is 0)
@@ -43,17 +45,26 @@ struct CvmJob {
   void* pairs;       // the gathered values of x and y, CvPair of their types
   double* out;       // per slot, the builtin's four results
   uint32_t* slots;    // when not null, the rows' slots as the counts find them, then the keys
+  // integer pairs over few slots: each put job's sums (CvWc) and largest magnitudes, then per
+  // slot the pairs' count and means as the builtin's first pass finds them (a count of -1: none)
+  int64_t* acc;
+  uint64_t* big;
+  double* given;
   int32_t pass;
   uint64_t next, run;  // the next block or job; the slots of a job of the kernels
 };
 
-// A thread's staging of the pairs while its slots' lines fit the core's cache: a line per
-// slot, written out whole once full, so the put pass writes each slot's run a line at a time
-// instead of a pair at a time to as many places as there are slots.
+// A thread's part of the put pass. Its staging of the pairs while its slots' lines fit the
+// core's cache: a line per slot, written out whole once full, so the put pass writes each slot's
+// run a line at a time instead of a pair at a time to as many places as there are slots. For
+// integer pairs over few slots, its slots' sums of x and y and pairs without a null, and the
+// largest magnitudes of x and y.
 struct CvWc {
-  uint8_t* line;  // lb bytes a slot
+  uint8_t* line;  // lb bytes a slot, or null
   uint8_t* fill;  // per slot, its pairs staged
   uint32_t lb;
+  int64_t* acc;   // 3 a slot, or null
+  uint64_t big[2];
 };
 // the bytes of one line, of lb 16, 32 or 64, copied as a whole
 static inline void cv_line(void* to, const void* from, uint32_t lb) {
@@ -61,35 +72,58 @@ static inline void cv_line(void* to, const void* from, uint32_t lb) {
   else if (lb == 32) memcpy(to, from, 32);
   else memcpy(to, from, 16);
 }
+template <class I> static inline bool cv_ok(I a) {
+  if constexpr (std::is_floating_point_v<I>) return a == a;
+  else if constexpr (sizeof(I) == 8) return a != NJ;
+  else return true;  // (narrower integers hold no null)
+}
+template <class I> static inline uint64_t cv_mag(I a) { return a < 0 ? 0 - (uint64_t)a : (uint64_t)a; }
 
+template <class XT, class YT, bool LINES, bool SUM>
+static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
+                    uint32_t* cur, CvWc* w) {
+  typedef CvPair<XT, YT> P;
+  const XT* xp = (const XT*)j->x;
+  const YT* yp = (const YT*)j->y;
+  P* to = (P*)j->pairs;
+  uint32_t lb = w->lb, L = LINES ? lb / (uint32_t)sizeof(P) : 0;
+  P* line = (P*)w->line;
+  uint8_t* fill = w->fill;
+  int64_t* acc = w->acc;
+  uint64_t bx = w->big[0], by = w->big[1];
+  for (uint32_t e = 0; e < m; e++) {
+    uint64_t i = rb ? (uint64_t)rb[e] : start + e;
+    uint32_t s = gb[e] - bias;
+    XT a = xp[i];
+    YT b = yp[i];
+    if constexpr (SUM) {
+      if (cv_ok(a) & cv_ok(b)) {
+        int64_t* t = acc + 3 * s;
+        t[0] += (int64_t)a, t[1] += (int64_t)b, t[2]++;
+        uint64_t u = cv_mag(a), v = cv_mag(b);
+        bx = u > bx ? u : bx, by = v > by ? v : by;
+      }
+    }
+    if constexpr (LINES) {
+      uint32_t f = fill[s];
+      line[L * s + f] = {a, b};
+      if (++f == L) cv_line(to + cur[s], line + L * s, lb), cur[s] += L, f = 0;
+      fill[s] = (uint8_t)f;
+    } else to[cur[s]++] = {a, b};
+  }
+  w->big[0] = bx, w->big[1] = by;
+}
 // the rows of a sub-block (their slots gb less bias) put at their slots' next places, through
 // the thread's lines when it has them (then the block's end writes out what they hold)
 template <class XT, class YT>
 static void cv_put(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
                    uint32_t* cur, CvWc* w) {
-  typedef CvPair<XT, YT> P;
-  static_assert(sizeof(P) == 2 * (sizeof(XT) > sizeof(YT) ? sizeof(XT) : sizeof(YT)));
-  const XT* xp = (const XT*)j->x;
-  const YT* yp = (const YT*)j->y;
-  P* to = (P*)j->pairs;
-  if (!w) {
-    for (uint32_t e = 0; e < m; e++) {
-      uint64_t i = rb ? (uint64_t)rb[e] : start + e;
-      uint32_t s = gb[e] - bias, p = cur[s]++;
-      to[p] = {xp[i], yp[i]};
-    }
-    return;
-  }
-  uint32_t lb = w->lb, L = lb / (uint32_t)sizeof(P);
-  P* line = (P*)w->line;
-  uint8_t* fill = w->fill;
-  for (uint32_t e = 0; e < m; e++) {
-    uint64_t i = rb ? (uint64_t)rb[e] : start + e;
-    uint32_t s = gb[e] - bias, f = fill[s];
-    line[L * s + f] = {xp[i], yp[i]};
-    if (++f == L) cv_line(to + cur[s], line + L * s, lb), cur[s] += L, f = 0;
-    fill[s] = (uint8_t)f;
-  }
+  static_assert(sizeof(CvPair<XT, YT>) == 2 * (sizeof(XT) > sizeof(YT) ? sizeof(XT) : sizeof(YT)));
+  constexpr bool I = !std::is_floating_point_v<XT> && !std::is_floating_point_v<YT>;
+  if (I && w->acc && w->line) cv_put1<XT, YT, true, I>(j, start, m, rb, gb, bias, cur, w);
+  else if (I && w->acc) cv_put1<XT, YT, false, I>(j, start, m, rb, gb, bias, cur, w);
+  else if (w->line) cv_put1<XT, YT, true, false>(j, start, m, rb, gb, bias, cur, w);
+  else cv_put1<XT, YT, false, false>(j, start, m, rb, gb, bias, cur, w);
 }
 // what the lines hold written out at their slots' next places
 static void cv_drain(const CvmJob* j, uint32_t* cur, CvWc* w) {
@@ -142,22 +176,26 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb, CvWc* w) 
         c[s] = v + 1;
       }
   }
-  if (w) cv_drain(j, c, w);
+  if (w && w->line) cv_drain(j, c, w);
 }
-static void cv1(void* x, int32_t) {
+static void cv1(void* x, int32_t t) {
   CvmJob* j = (CvmJob*)x;
   uint32_t gb[CV_SUB];
   int32_t rb[CV_SUB];
   CvWc wc = {}, *w = nullptr;
   uint32_t lb = 64;
   while (lb > 16 && lb * j->S > CV_WC) lb /= 2;
-  if (j->pass && lb * j->S <= CV_WC && lb >= 2 * j->pw) {  // (without the lines when they cannot be had)
-    wc.lb = lb;
-    wc.line = (uint8_t*)aligned_alloc(64, (lb * j->S + 63) / 64 * 64);
-    wc.fill = (uint8_t*)calloc(j->S, 1);
-    if (wc.line && wc.fill) w = &wc;
+  if (j->pass) {
+    w = &wc, wc.acc = j->acc ? j->acc + 3 * j->S * (uint64_t)t : nullptr;
+    if (lb * j->S <= CV_WC && lb >= 2 * j->pw) {  // (without the lines when they cannot be had)
+      wc.lb = lb;
+      wc.line = (uint8_t*)aligned_alloc(64, (lb * j->S + 63) / 64 * 64);
+      wc.fill = (uint8_t*)calloc(j->S, 1);
+      if (!wc.line || !wc.fill) free(wc.line), free(wc.fill), wc.line = nullptr, wc.fill = nullptr;
+    }
   }
   for (uint64_t b; (b = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->blocks;) cv_block(j, b, gb, rb, w);
+  if (wc.acc) j->big[2 * t] = wc.big[0], j->big[2 * t + 1] = wc.big[1];
   free(wc.line), free(wc.fill);
 }
 // the builtin's kernel over the values of each slot that has rows
@@ -165,8 +203,34 @@ static void cv2(void* x, int32_t) {
   CvmJob* j = (CvmJob*)x;
   for (uint64_t lo; (lo = j->run * __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->S;)
     for (uint64_t q = lo, hi = lo + j->run < j->S ? lo + j->run : j->S; q < hi; q++)
-      if (uint32_t a = j->at[q]; j->at[q + 1] > a)
-        cvmP((const char*)j->pairs + (uint64_t)a * j->pw, j->xw, j->yw, j->at[q + 1] - a, j->out + 4 * q);
+      if (uint32_t a = j->at[q]; j->at[q + 1] > a) {
+        const double* g = j->given && j->given[3 * q] >= 0 ? j->given + 3 * q : nullptr;
+        cvmP((const char*)j->pairs + (uint64_t)a * j->pw, j->xw, j->yw, j->at[q + 1] - a, j->out + 4 * q, g);
+      }
+}
+// The integer pairs' count and means of each slot from the put jobs' sums, where the builtin's
+// first pass finds the same: its partial sums in floats are exact while the slot's pairs times
+// the largest magnitude stay below 2^53, so its means are the exact sums over the count.
+static void cv_given(CvmJob* j, int32_t TB) {
+  uint64_t bx = 0, by = 0;
+  for (int32_t t = 0; t < TB; t++) {
+    bx = j->big[2 * t] > bx ? j->big[2 * t] : bx;
+    by = j->big[2 * t + 1] > by ? j->big[2 * t + 1] : by;
+  }
+  uint64_t b = bx > by ? bx : by;
+  for (uint64_t q = 0; q < j->S; q++) {
+    uint64_t n = j->at[q + 1] - j->at[q];
+    double* g = j->given + 3 * q;
+    g[0] = -1;
+    if (!n || (unsigned __int128)b * n >= (unsigned __int128)1 << 53) continue;
+    int64_t sx = 0, sy = 0, c = 0;
+    for (int32_t t = 0; t < TB; t++) {
+      const int64_t* a = j->acc + 3 * (j->S * (uint64_t)t + q);
+      sx += a[0], sy += a[1], c += a[2];
+    }
+    double m = (double)c;
+    g[0] = m, g[1] = (double)sx / m, g[2] = (double)sy / m;
+  }
 }
 // the blocks' counts become their places: each slot's values start after those of the slots
 // before it, each block's after those of the blocks before it (run: a slot's next place);
@@ -252,7 +316,14 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.pairs = pF(vals);
     int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
     j.pass = 1, j.next = 0;
+    if (j.xw < 4 && j.yw < 4 && S <= CV_GIVEN) {
+      j.acc = (int64_t*)calloc(3 * S * (uint64_t)TB, 8);
+      j.big = (uint64_t*)calloc(2 * (uint64_t)TB, 8);
+      j.given = (double*)malloc(24 * S);
+      if (!j.acc || !j.big || !j.given) free(j.acc), free(j.big), free(j.given), j.acc = nullptr, j.big = nullptr, j.given = nullptr;
+    }
     par_run(TB, cv1, &j);
+    if (j.acc) cv_given(&j, TB);
     // a job's slots: CV_RUN, or fewer for sixteen jobs a thread
     j.run = S / (16 * (uint64_t)T) < CV_RUN ? S / (16 * (uint64_t)T) : CV_RUN;
     j.run = j.run ? j.run : 1;
@@ -292,7 +363,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   if (cnts) m0(cnts);
   if (slots) m0(slots);
   if (vals) m0(vals);
-  free(j.at), free(j.first), free(j.out), free(run), free(bits);
+  free(j.at), free(j.first), free(j.out), free(run), free(bits), free(j.acc), free(j.big), free(j.given);
   if (dist) m0(dist), m0(codes);
   return r;
 }

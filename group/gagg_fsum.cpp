@@ -62,10 +62,23 @@ static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
 
 // the values of one column into the block's slots, split at the chunk's unit: s the sums of h,
 // s + span those of g, what a value leaves past them into rl; NaN and 0N skipped (shorter
-// integers have no null).
+// integers have no null). Integers below 2^33 (unit 0 or less) need no split: a chunk's sums of
+// them stay below 2^52, so they are exact as they are added.
+template <class VT> static void fs_plain(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
+                                         double* s, uint32_t* c) {
+  for (uint32_t e = 0; e < m; e++) {
+    VT x = v[rb ? (uint64_t)rb[e] : start + e];
+    if constexpr (sizeof(VT) == 8)
+      if (x == std::numeric_limits<VT>::min()) continue;
+    uint32_t g = gb[e];
+    s[g] += (double)x, c[g]++;
+  }
+}
 template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
                                        double* s, uint64_t span, uint32_t* c, double C1, double C2,
                                        std::vector<std::pair<uint64_t, double>>* rl, uint64_t col) {
+  if constexpr (!std::is_floating_point_v<VT>)
+    if (C1 <= 0x1.8p52) return fs_plain(v, start, m, rb, gb, s, c);
   double* s2 = s + span;
   auto skip = [](VT x) {
     if constexpr (std::is_floating_point_v<VT>) return x != x;
@@ -124,9 +137,7 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb, std::vec
   for (int q = 0; q < j->k; q++) {
     int32_t u = 0;
     switch (j->vw[q]) {
-      case 0: u = fs_unit((const int8_t*)j->vals[q], lo, hi); break;
-      case 1: u = fs_unit((const int16_t*)j->vals[q], lo, hi); break;
-      case 2: u = fs_unit((const int32_t*)j->vals[q], lo, hi); break;
+      case 0: case 1: case 2: break;  // (below 2^33: no split)
       case 3: u = fs_unit((const int64_t*)j->vals[q], lo, hi); break;
       default: u = fs_unit((const double*)j->vals[q], lo, hi);
     }

@@ -85,13 +85,7 @@ static inline void ld2(const int64_t* p, uint64_t i, v2f64* v, v2i64* ok) {
 }
 static inline double one(const double* p, uint64_t i, bool* ok) { *ok = p[i] == p[i]; return p[i]; }
 static inline double one(const int64_t* p, uint64_t i, bool* ok) { *ok = p[i] != NJ; return (double)p[i]; }
-// one field of an array of pairs (every B bytes), read as the cast to longs and the floats read
-// it: a long's null 0N, a float's NaN (narrower integers have none)
-template <class I> static inline bool okv(I a) {
-  if constexpr (std::is_floating_point_v<I>) return a == a;
-  else if constexpr (sizeof(I) == 8) return a != NJ;
-  else return true;
-}
+// one field of an array of pairs (every B bytes), its null as cvm_ok reads it
 template <class I, size_t B> struct Every {
   const char* p;
   I operator[](uint64_t i) const {
@@ -102,14 +96,14 @@ template <class I, size_t B> struct Every {
 };
 template <class P> static inline void ld2(P p, uint64_t i, v2f64* v, v2i64* ok) {
   auto a = p[i], b = p[i + 1];
-  *ok = (v2i64){-(int64_t)okv(a), -(int64_t)okv(b)};
+  *ok = (v2i64){-(int64_t)cvm_ok(a), -(int64_t)cvm_ok(b)};
   typedef int32_t v2i32 __attribute__((vector_size(8)));
   if constexpr (sizeof(a) < 8) *v = __builtin_convertvector(((v2i32){a, b}), v2f64);  // both in one
   else *v = (v2f64){(double)a, (double)b};
 }
 template <class P> static inline double one(P p, uint64_t i, bool* ok) {
   auto a = p[i];
-  *ok = okv(a);
+  *ok = cvm_ok(a);
   return (double)a;
 }
 

@@ -2,6 +2,7 @@
 // bits): the wrapping 64-bit sum and product, and the signed minimum and maximum.
 #pragma once
 #include "runtime/k.h"
+#include <type_traits>
 
 // kernel(first item, count) -> 64-bit result; an empty input gives 0 (sum), 1 (product), the
 // width's maximum (minimum: 127, 32767, 2147483647, 0W) or the width's minimum (maximum).
@@ -46,6 +47,13 @@ int64_t mulfZn(int64_t a, K v);  // a * product of a long vector, 0N left out
 // the pairs. The values of widths xw and yw: 0..3 integers of 1, 2, 4, 8 bytes (longs' null 0N,
 // the others have none), 4 floats (NaN the null); each converted as the builtin converts it.
 template <class X, class Y> struct CvPair { X x; Y y; };
+// whether a value of a pair holds no null, as the builtin reads it: a long's 0N, a float's NaN
+// (narrower integers have none)
+template <class I> static inline bool cvm_ok(I a) {
+  if constexpr (std::is_floating_point_v<I>) return a == a;
+  else if constexpr (sizeof(I) == 8) return a != NJ;
+  else return true;
+}
 // g, when not null: the pairs' count and means as the first pass finds them (m, mx, my), for
 // the second pass alone
 void cvmP(const void* pairs, int xw, int yw, uint64_t n, double* o, const double* g);

@@ -47,7 +47,7 @@ struct CvmJob {
   uint32_t* slots;    // when not null, the rows' slots as the counts find them, then the keys
   // integer pairs over few slots: each put job's sums (CvWc) and largest magnitudes, then per
   // slot the pairs' count and means as the builtin's first pass finds them (a count of -1: none)
-  int64_t* acc;
+  uint64_t* acc;
   uint64_t* big;
   double* given;
   int32_t pass;
@@ -63,7 +63,7 @@ struct CvWc {
   uint8_t* line;  // lb bytes a slot, or null
   uint8_t* fill;  // per slot, its pairs staged
   uint32_t lb;
-  int64_t* acc;   // 3 a slot, or null
+  uint64_t* acc;  // 3 a slot, or null
   uint64_t big[2];
 };
 // the bytes of one line, of lb 16, 32 or 64, copied as a whole
@@ -71,11 +71,6 @@ static inline void cv_line(void* to, const void* from, uint32_t lb) {
   if (lb == 64) memcpy(to, from, 64);
   else if (lb == 32) memcpy(to, from, 32);
   else memcpy(to, from, 16);
-}
-template <class I> static inline bool cv_ok(I a) {
-  if constexpr (std::is_floating_point_v<I>) return a == a;
-  else if constexpr (sizeof(I) == 8) return a != NJ;
-  else return true;  // (narrower integers hold no null)
 }
 template <class I> static inline uint64_t cv_mag(I a) { return a < 0 ? 0 - (uint64_t)a : (uint64_t)a; }
 
@@ -89,7 +84,7 @@ static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* 
   uint32_t lb = w->lb, L = LINES ? lb / (uint32_t)sizeof(P) : 0;
   P* line = (P*)w->line;
   uint8_t* fill = w->fill;
-  int64_t* acc = w->acc;
+  uint64_t* acc = w->acc;
   uint64_t bx = w->big[0], by = w->big[1];
   for (uint32_t e = 0; e < m; e++) {
     uint64_t i = rb ? (uint64_t)rb[e] : start + e;
@@ -97,9 +92,9 @@ static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* 
     XT a = xp[i];
     YT b = yp[i];
     if constexpr (SUM) {
-      if (cv_ok(a) & cv_ok(b)) {
-        int64_t* t = acc + 3 * s;
-        t[0] += (int64_t)a, t[1] += (int64_t)b, t[2]++;
+      if (cvm_ok(a) & cvm_ok(b)) {
+        uint64_t* t = acc + 3 * s;  // (wrapping; the sums used are below 2^53)
+        t[0] += (uint64_t)(int64_t)a, t[1] += (uint64_t)(int64_t)b, t[2]++;
         uint64_t u = cv_mag(a), v = cv_mag(b);
         bx = u > bx ? u : bx, by = v > by ? v : by;
       }
@@ -223,13 +218,13 @@ static void cv_given(CvmJob* j, int32_t TB) {
     double* g = j->given + 3 * q;
     g[0] = -1;
     if (!n || (unsigned __int128)b * n >= (unsigned __int128)1 << 53) continue;
-    int64_t sx = 0, sy = 0, c = 0;
+    uint64_t sx = 0, sy = 0, c = 0;
     for (int32_t t = 0; t < TB; t++) {
-      const int64_t* a = j->acc + 3 * (j->S * (uint64_t)t + q);
+      const uint64_t* a = j->acc + 3 * (j->S * (uint64_t)t + q);
       sx += a[0], sy += a[1], c += a[2];
     }
     double m = (double)c;
-    g[0] = m, g[1] = (double)sx / m, g[2] = (double)sy / m;
+    g[0] = m, g[1] = (double)(int64_t)sx / m, g[2] = (double)(int64_t)sy / m;
   }
 }
 // the blocks' counts become their places: each slot's values start after those of the slots
@@ -317,7 +312,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
     j.pass = 1, j.next = 0;
     if (j.xw < 4 && j.yw < 4 && S <= CV_GIVEN) {
-      j.acc = (int64_t*)calloc(3 * S * (uint64_t)TB, 8);
+      j.acc = (uint64_t*)calloc(3 * S * (uint64_t)TB, 8);
       j.big = (uint64_t*)calloc(2 * (uint64_t)TB, 8);
       j.given = (double*)malloc(24 * S);
       if (!j.acc || !j.big || !j.given) free(j.acc), free(j.big), free(j.given), j.acc = nullptr, j.big = nullptr, j.given = nullptr;

@@ -393,7 +393,7 @@ Q.pf2:{[t;b;o;f;sn;cn;v]a2:o!{[f;o](,Q.PAG f;,o)}'[f;o];kb:`m~@b;by:$[kb;(!b)!,'
 Q.pfa:{[r;kb;a;cn]D:+$[kb;.r;r];D[a]:Q.avv'[D a;D cn];D:(k@&~(k:!D)in cn)#D;$[kb;(!r)!+D;+D]}
 / sums s over counts c (or weights), 0n where that is NaN (0.0%0 gives a NaN of the other
 / sign): where there is no count, or weighted products and weights cancel
-Q.avv:{[s;c]r:s%c;@[r;&^r;:;0n]}
+Q.avv:{[s;c]Q.nn0 s%c}
 
 / the public words of this module
 Q.words,:`loaddb

@@ -82,6 +82,7 @@ template <class V> static bool run_vals(const Runs* R, const V* v, double* out, 
     }
   }
   uint8_t bad = 0;
+  int fin = ag_tab[agg].fin;
   pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
     const int32_t* p = R->perm;
     const uint32_t* st = R->st;
@@ -104,7 +105,10 @@ template <class V> static bool run_vals(const Runs* R, const V* v, double* out, 
         double* x = buf + (st[q] - s0);
         uint64_t c = 0, e = st[q + 1] - st[q];
         for (uint64_t i = 0; i < e; i++) { double d = x[i]; x[c] = d; c += d == d; }
-        out[q] = ag_vfin(agg, x, c);
+        if (fin == FN_SELF || fin == FN_RATIO) {  // the sums inline: most groups may hold one row
+          double t = c > 1 ? xsum1(x, c) : (c ? x[0] : 0.0) + 0.0;
+          out[q] = fin == FN_SELF ? t : c ? t / (double)c : nanf64();
+        } else out[q] = ag_vfin(agg, x, c);
       }
     }
     if (!buf) __atomic_store_n(&bad, 1, __ATOMIC_RELAXED);
@@ -268,19 +272,31 @@ static FDiv fdiv_of(uint64_t d) {
 }
 static inline uint64_t fdiv(uint64_t x, FDiv f) { return (uint64_t)(((unsigned __int128)x * f.mul) >> f.sh); }
 
-// the key columns read back from the groups' keys in one pass: from the last column to the
-// first, rank = key mod m and key = key / m, and the column's distinct value of that rank
+// the key columns read back from the groups' keys, a chunk of groups at a time: from the last
+// column to the first, rank = key mod m and key = key / m, and the column's distinct value of that rank
 // (vals) or mn + rank stored at its width. The columns tc cannot read back are gathered at the
 // groups' first rows. out[j] receives column j; false when memory runs out
 struct KeyOut { void* out; const void* vals; int64_t mn; uint64_t m; FDiv f; int w; };
-static inline void key_put(const KeyOut& o, uint64_t g, uint64_t r) {
-  uint64_t v = (uint64_t)(o.mn + (int64_t)r);
-  switch (o.w) {
-    case 0: ((uint8_t*)o.out)[g] = o.vals ? ((const uint8_t*)o.vals)[r] : (uint8_t)v; break;
-    case 1: ((uint16_t*)o.out)[g] = o.vals ? ((const uint16_t*)o.vals)[r] : (uint16_t)v; break;
-    case 2: ((uint32_t*)o.out)[g] = o.vals ? ((const uint32_t*)o.vals)[r] : (uint32_t)v; break;
-    default: ((uint64_t*)o.out)[g] = o.vals ? ((const uint64_t*)o.vals)[r] : v;
-  }
+// one column over a chunk of e keys: each key's rank r = key mod m stored (as vals[r], or mn + r,
+// at the column's width) and the key left as its quotient
+template <class W> static void key_chunk(const KeyOut& o, uint64_t* __restrict x, uint32_t e, uint64_t g0) {
+  W* __restrict out = (W*)o.out + g0;
+  const W* vals = (const W*)o.vals;
+  uint64_t m = o.m;
+  FDiv f = o.f;
+  if (m <= 1) {  // one value: rank 0, the key as it is
+    W v = vals ? vals[0] : (W)(uint64_t)o.mn;
+    for (uint32_t i = 0; i < e; i++) out[i] = v;
+  } else if (vals)
+    for (uint32_t i = 0; i < e; i++) {
+      uint64_t q = fdiv(x[i], f), r = x[i] - q * m;
+      x[i] = q, out[i] = vals[r];
+    }
+  else
+    for (uint32_t i = 0; i < e; i++) {
+      uint64_t q = fdiv(x[i], f), r = x[i] - q * m;
+      x[i] = q, out[i] = (W)(uint64_t)(o.mn + (int64_t)r);
+    }
 }
 static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint32_t* st, K first, int32_t T, K* out) {
   uint32_t nc = nn(cols);
@@ -303,32 +319,26 @@ static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint3
     if (!ko[j].out) ko[j].m = tc[j].m, ko[j].f = fdiv_of(tc[j].m > 1 ? tc[j].m : 2);
   if (ok && lo < (int)nc)
     pfor(m, T, [=](uint64_t a, uint64_t b, int32_t) {
-      // a copy of the columns' records that the stores cannot alias (the keys have 62 bits, so
-      // at most 62 columns divide them)
-      KeyOut loc[64];
-      int n0 = nc - lo > 64 ? (int)nc - 64 : lo;
-      for (int j = n0; j < (int)nc; j++) loc[j - n0] = ko[j];
-      // a batch of groups at a time: every column's rank first, the distinct values they read
-      // fetched ahead (the last columns' ranks fall far apart), then each column stored in turn
-      enum { KB = 32 };
-      uint64_t rk[64][KB];
+      // a chunk of groups' keys at a time, one column after another from the last: each
+      // column's loop is free of branches and its reads of distinct values overlap
+      enum { KB = 2048 };
+      uint64_t x[KB];
       for (uint64_t g0 = a; g0 < b; g0 += KB) {
-        uint32_t e1 = (uint32_t)(b - g0 < (uint64_t)KB ? b - g0 : (uint64_t)KB);
-        for (uint32_t e = 0; e < e1; e++) {
-          uint64_t x = sk[st[g0 + e]];
-          for (int j = (int)nc - 1; j >= lo; j--) {
-            const KeyOut& o = j >= n0 ? loc[j - n0] : ko[j];
-            uint64_t q = o.m > 1 ? fdiv(x, o.f) : x, r = x - q * o.m;
-            x = q;
-            if (!o.out) continue;
-            if (j < n0) { key_put(o, g0 + e, r); continue; }
-            rk[j - n0][e] = r;
-            if (o.vals) __builtin_prefetch((const uint8_t*)o.vals + (r << o.w));
+        uint32_t e = (uint32_t)(b - g0 < (uint64_t)KB ? b - g0 : (uint64_t)KB);
+        for (uint32_t i = 0; i < e; i++) x[i] = sk[st[g0 + i]];
+        for (int j = (int)nc - 1; j >= lo; j--) {
+          const KeyOut& o = ko[j];
+          if (!o.out) {  // gathered: its rank only divides the key
+            if (o.m > 1) for (uint32_t i = 0; i < e; i++) x[i] = fdiv(x[i], o.f);
+            continue;
+          }
+          switch (o.w) {
+            case 0: key_chunk<uint8_t>(o, x, e, g0); break;
+            case 1: key_chunk<uint16_t>(o, x, e, g0); break;
+            case 2: key_chunk<uint32_t>(o, x, e, g0); break;
+            default: key_chunk<uint64_t>(o, x, e, g0);
           }
         }
-        for (int j = n0; j < (int)nc; j++)
-          if (loc[j - n0].out)
-            for (uint32_t e = 0; e < e1; e++) key_put(loc[j - n0], g0 + e, rk[j - n0][e]);
       }
     });
   free(ko);

@@ -98,7 +98,7 @@ template <class P> static inline void ld2(P p, uint64_t i, v2f64* v, v2i64* ok) 
   auto a = p[i], b = p[i + 1];
   *ok = (v2i64){-(int64_t)cvm_ok(a), -(int64_t)cvm_ok(b)};
   typedef int32_t v2i32 __attribute__((vector_size(8)));
-  if constexpr (sizeof(a) < 8) *v = __builtin_convertvector(((v2i32){a, b}), v2f64);  // both in one
+  if constexpr (sizeof(a) < 8) *v = __builtin_convertvector(((v2i32){(int32_t)a, (int32_t)b}), v2f64);  // both in one
   else *v = (v2f64){(double)a, (double)b};
 }
 template <class P> static inline double one(P p, uint64_t i, bool* ok) {
@@ -193,6 +193,9 @@ template <class X> static void cvmPX(const void* p, int yw, uint64_t n, double* 
 }
 void cvmP(const void* p, int xw, int yw, uint64_t n, double* o, const double* g) {
   switch (xw) {
+    case 5: cvmPK<CvNull<int8_t>, CvNull<int8_t>>(p, n, o, g); break;
+    case 6: cvmPK<CvNull<int16_t>, CvNull<int16_t>>(p, n, o, g); break;
+    case 7: cvmPK<CvNull<int32_t>, CvNull<int32_t>>(p, n, o, g); break;
     case 0: cvmPX<int8_t>(p, yw, n, o, g); break;
     case 1: cvmPX<int16_t>(p, yw, n, o, g); break;
     case 2: cvmPX<int32_t>(p, yw, n, o, g); break;

@@ -47,13 +47,22 @@ int64_t mulfZn(int64_t a, K v);  // a * product of a long vector, 0N left out
 // the pairs. The values of widths xw and yw: 0..3 integers of 1, 2, 4, 8 bytes (longs' null 0N,
 // the others have none), 4 floats (NaN the null); each converted as the builtin converts it.
 template <class X, class Y> struct CvPair { X x; Y y; };
+// a long stored in a narrower integer I, its 0N as I's least value (widths 5, 6, 7: I of 1, 2,
+// 4 bytes); it reads as the long it holds
+template <class I> struct CvNull {
+  I v;
+  operator int32_t() const { return v; }
+};
+template <class T> struct cv_null : std::false_type {};
+template <class I> struct cv_null<CvNull<I>> : std::true_type {};
 // whether a value of a pair holds no null, as the builtin reads it: a long's 0N, a float's NaN
 // (narrower integers have none)
 template <class I> static inline bool cvm_ok(I a) {
   if constexpr (std::is_floating_point_v<I>) return a == a;
+  else if constexpr (cv_null<I>::value) return a.v != (decltype(a.v))((uint64_t)1 << (8 * sizeof(I) - 1));
   else if constexpr (sizeof(I) == 8) return a != NJ;
   else return true;
 }
 // g, when not null: the pairs' count and means as the first pass finds them (m, mx, my), for
-// the second pass alone
+// the second pass alone. Widths 5, 6 and 7 (CvNull of 1, 2, 4 bytes) come in pairs of one width.
 void cvmP(const void* pairs, int xw, int yw, uint64_t n, double* o, const double* g);

@@ -5,7 +5,9 @@
 // values, else its code from the encoder. The gathering is a stable counting sort over blocks
 // of rows: each block counts its rows of every slot, then puts them after those of the blocks
 // before it. So the gathered pairs, and the results, are the same at every thread count. The
-// groups are the slots of selected rows in order of first selected row.
+// groups are the slots of selected rows in order of first selected row. Two long columns whose
+// values fit fewer bytes are gathered at that width, their nulls kept as the narrow type's least
+// value, so the put pass writes and the kernel reads an eighth to a half of the bytes.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "arith/kern_reduce.h"
@@ -13,7 +15,9 @@
 #include "language/apply.h"
 #include "runtime/sym.h"
 #include "runtime/par.h"
+#include "arith/simd.h"
 #include <stdlib.h>
+#include <initializer_list>
 #include <type_traits>
 #include <string.h>
 
@@ -34,7 +38,8 @@ struct CvmJob {
   const uint8_t* mask;
   const void* x;
   const void* y;
-  int32_t xw, yw;    // 0..3 integer widths, 4 float
+  int32_t xw, yw;    // as the pairs store them: 0..3 integer widths, 4 float, 5..7 CvNull widths
+  bool narrowed;     // two long columns stored narrower
   uint32_t pw;       // bytes a pair
   // per block, a count per slot: its selected rows of the block, then where the block's next
   // row of the slot goes among the gathered values; after the blocks' counts, their first rows
@@ -74,12 +79,21 @@ static inline void cv_line(void* to, const void* from, uint32_t lb) {
 }
 template <class I> static inline uint64_t cv_mag(I a) { return a < 0 ? 0 - (uint64_t)a : (uint64_t)a; }
 
-template <class XT, class YT, bool LINES, bool SUM>
+// a value of the column as the pairs store it: as it is, or a long narrowed (its 0N as the
+// narrow type's least value when the type keeps nulls)
+template <class T, class S> static inline T cv_to(S a) {
+  if constexpr (std::is_same_v<T, S>) return a;
+  else if constexpr (cv_null<T>::value) {
+    typedef decltype(T::v) I;
+    return T{a == NJ ? (I)((uint64_t)1 << (8 * sizeof(I) - 1)) : (I)a};
+  } else return (T)a;
+}
+template <class XS, class YS, class XT, class YT, bool LINES, bool SUM>
 static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
                     uint32_t* cur, CvWc* w) {
   typedef CvPair<XT, YT> P;
-  const XT* xp = (const XT*)j->x;
-  const YT* yp = (const YT*)j->y;
+  const XS* xp = (const XS*)j->x;
+  const YS* yp = (const YS*)j->y;
   P* to = (P*)j->pairs;
   uint32_t lb = w->lb, L = LINES ? lb / (uint32_t)sizeof(P) : 0;
   P* line = (P*)w->line;
@@ -89,8 +103,8 @@ static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* 
   for (uint32_t e = 0; e < m; e++) {
     uint64_t i = rb ? (uint64_t)rb[e] : start + e;
     uint32_t s = gb[e] - bias;
-    XT a = xp[i];
-    YT b = yp[i];
+    XT a = cv_to<XT>(xp[i]);
+    YT b = cv_to<YT>(yp[i]);
     if constexpr (SUM) {
       if (cvm_ok(a) & cvm_ok(b)) {
         uint64_t* t = acc + 3 * s;  // (wrapping; the sums used are below 2^53)
@@ -110,15 +124,15 @@ static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* 
 }
 // the rows of a sub-block (their slots gb less bias) put at their slots' next places, through
 // the thread's lines when it has them (then the block's end writes out what they hold)
-template <class XT, class YT>
+template <class XT, class YT, class XS = XT, class YS = YT>
 static void cv_put(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
                    uint32_t* cur, CvWc* w) {
   static_assert(sizeof(CvPair<XT, YT>) == 2 * (sizeof(XT) > sizeof(YT) ? sizeof(XT) : sizeof(YT)));
   constexpr bool I = !std::is_floating_point_v<XT> && !std::is_floating_point_v<YT>;
-  if (I && w->acc && w->line) cv_put1<XT, YT, true, I>(j, start, m, rb, gb, bias, cur, w);
-  else if (I && w->acc) cv_put1<XT, YT, false, I>(j, start, m, rb, gb, bias, cur, w);
-  else if (w->line) cv_put1<XT, YT, true, false>(j, start, m, rb, gb, bias, cur, w);
-  else cv_put1<XT, YT, false, false>(j, start, m, rb, gb, bias, cur, w);
+  if (I && w->acc && w->line) cv_put1<XS, YS, XT, YT, true, I>(j, start, m, rb, gb, bias, cur, w);
+  else if (I && w->acc) cv_put1<XS, YS, XT, YT, false, I>(j, start, m, rb, gb, bias, cur, w);
+  else if (w->line) cv_put1<XS, YS, XT, YT, true, false>(j, start, m, rb, gb, bias, cur, w);
+  else cv_put1<XS, YS, XT, YT, false, false>(j, start, m, rb, gb, bias, cur, w);
 }
 // what the lines hold written out at their slots' next places
 static void cv_drain(const CvmJob* j, uint32_t* cur, CvWc* w) {
@@ -138,7 +152,16 @@ template <class XT> static CvPut cv_pick(int yw) {
     default: return cv_put<XT, double>;
   }
 }
-static CvPut cv_kernel(int xw, int yw) {
+// the kernel that puts the pairs of widths xw and yw; narrowed: of two long columns
+static CvPut cv_kernel(int xw, int yw, bool narrowed) {
+  if (narrowed) switch (xw) {
+      case 0: return cv_put<int8_t, int8_t, int64_t, int64_t>;
+      case 1: return cv_put<int16_t, int16_t, int64_t, int64_t>;
+      case 2: return cv_put<int32_t, int32_t, int64_t, int64_t>;
+      case 5: return cv_put<CvNull<int8_t>, CvNull<int8_t>, int64_t, int64_t>;
+      case 6: return cv_put<CvNull<int16_t>, CvNull<int16_t>, int64_t, int64_t>;
+      default: return cv_put<CvNull<int32_t>, CvNull<int32_t>, int64_t, int64_t>;
+    }
   switch (xw) {
     case 0: return cv_pick<int8_t>(yw);
     case 1: return cv_pick<int16_t>(yw);
@@ -153,7 +176,7 @@ static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb, CvWc* w) 
   uint32_t* c = j->cnt + j->S * b;
   int32_t* f = (int32_t*)j->cnt + j->S * (j->blocks + b);
   if (!j->pass) memset(c, 0, 4 * j->S);
-  CvPut put = j->pass ? cv_kernel(j->xw, j->yw) : nullptr;
+  CvPut put = j->pass ? cv_kernel(j->xw, j->yw, j->narrowed) : nullptr;
   uint64_t lo = b * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
   for (uint64_t start = lo; start < hi; start += CV_SUB) {
     uint32_t len = (uint32_t)(hi - start < CV_SUB ? hi - start : (uint64_t)CV_SUB), m = len, bias = 0;
@@ -256,6 +279,39 @@ static uint64_t cv_places(CvmJob* j, uint32_t* run) {
   return tot;
 }
 
+// The width two long columns of n rows are gathered at, the values being the same: 0..2 for
+// 1, 2 or 4 bytes when neither holds 0N, 5..7 when one does (0N then stored as the narrow
+// type's least value, which no value then takes); -1 to keep them as longs. The bound is the OR
+// of the values' magnitudes (v, or ~v when negative), 0N left out, two lanes at a time.
+static int cv_narrow(const int64_t* x, const int64_t* y, uint64_t n) {
+  int32_t T = par_thread_count(n);
+  uint64_t bits[64], nul[64];
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
+    const v2i64 z = splat_i64(0), nj = splat_i64(NJ);
+    v2i64 m = z, u = z;
+    uint64_t ms = 0, us = 0;
+    for (const int64_t* p : {x, y}) {
+      uint64_t i = a;
+      for (; i + 2 <= b; i += 2) {
+        v2i64 v = ld_i64(p + i), e = veq64(v, nj);
+        m |= (v ^ vgt64(z, v)) & ~e, u |= e;
+      }
+      for (; i < b; i++) {
+        int64_t v = p[i];
+        if (v == NJ) us = 1;
+        else ms |= (uint64_t)(v < 0 ? ~v : v);
+      }
+    }
+    bits[t] = ms | (uint64_t)(m[0] | m[1]), nul[t] = us | (uint64_t)(u[0] | u[1]);
+  });
+  uint64_t m = 0, u = 0;
+  for (int32_t t = 0; t < T && t < 64; t++) m |= bits[t], u |= nul[t];
+  // with 0N among them the values keep clear of the least value: a bound of half the width's
+  int h = u ? 1 : 0;
+  int w = m < (128u >> h) ? 0 : m < (32768u >> h) ? 1 : m < (2147483648ull >> h) ? 2 : -1;
+  return w < 0 ? -1 : u ? w + 5 : w;
+}
+
 K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   if (isimm(keys) || isimm(x) || isimm(y)) return 0;
   int kt = tp(keys);
@@ -266,7 +322,12 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   CvmJob j = {};
   j.kw = wcode(kt), j.keys = pG(keys), j.n = n, j.mask = mask, j.x = pG(x), j.y = pG(y);
   j.xw = tp(x) == T_FLOAT ? 4 : wcode(tp(x)), j.yw = tp(y) == T_FLOAT ? 4 : wcode(tp(y));
-  j.pw = 2u << (j.xw > j.yw ? (j.xw < 4 ? j.xw : 3) : (j.yw < 4 ? j.yw : 3));  // the wider field aligns the pair
+  if (j.xw == 3 && j.yw == 3) {
+    int w = cv_narrow(pJ(x), pJ(y), n);
+    if (w >= 0) j.xw = j.yw = w, j.narrowed = true;
+  }
+  int lx = j.xw == 4 ? 3 : j.xw >= 5 ? j.xw - 5 : j.xw, ly = j.yw == 4 ? 3 : j.yw >= 5 ? j.yw - 5 : j.yw;
+  j.pw = 2u << (lx > ly ? lx : ly);  // the wider field aligns the pair
   K dist = 0, codes = 0;
   // integer keys as slots when they span few values (no more than the rows, unless bytes or
   // shorts, which the encoder does not take); the rest through the encoder
@@ -311,7 +372,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.pairs = pF(vals);
     int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
     j.pass = 1, j.next = 0;
-    if (j.xw < 4 && j.yw < 4 && S <= CV_GIVEN) {
+    if (j.xw != 4 && j.yw != 4 && S <= CV_GIVEN) {
       j.acc = (uint64_t*)calloc(3 * S * (uint64_t)TB, 8);
       j.big = (uint64_t*)calloc(2 * (uint64_t)TB, 8);
       j.given = (double*)malloc(24 * S);

@@ -929,8 +929,9 @@ TEST_F(Gagg, WeightedByKeyAsTheirWords) {
 // Co-moments by key (gagg_cvm) against the co-moment builtin over each group's values in row
 // order (the word's kernel): keys of every width, narrow and wide long keys and symbols (slots
 // and the encoder); 1, 7, 10,000 groups and one per row; bytes, shorts and ints (their smallest
-// values among them), longs with nulls, floats with NaN, -0.0 and an infinity; with and without
-// a mask. The
+// values among them), longs with nulls, longs that the pairs store narrower (with nulls and
+// without, at each width's bound), floats with NaN, -0.0 and an infinity; with and without a
+// mask. The
 // keys, the first rows and the four sums to the bit, at every thread count.
 TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
   struct Cv { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<double> s[4]; };
@@ -967,7 +968,7 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
       std::vector<uint8_t> mask(n);
       for (auto& m : mask) m = rng() % 4 != 0;
       std::vector<double> f(n);
-      std::vector<int64_t> j(n), i32(n), i16(n), i8(n);
+      std::vector<int64_t> j(n), i32(n), i16(n), i8(n), l8(n), l8b(n), l16(n), l32(n);
       for (uint64_t i = 0; i < n; i++) {
         f[i] = rng() % 13 == 0 ? nan("") : rng() % 17 == 0 ? -0.0 : (double)(int64_t)(rng() % 2000001 - 1000000) / 64;
         j[i] = rng() % 11 == 0 ? NJ : (int64_t)(rng() % 2000000000001) - 1000000000000;
@@ -975,10 +976,18 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
         i32[i] = rng() % 9 == 0 ? INT32_MIN : (int64_t)(rng() % 200001) - 100000;
         i16[i] = rng() % 7 == 0 ? INT16_MIN : (int64_t)(rng() % 31) - 15;
         i8[i] = (int64_t)(int8_t)rng();
+        // longs that pairs store narrower: with nulls in a byte (-64..63) and, past it, in
+        // shorts (-128..127); without nulls in shorts; with nulls in ints
+        l8[i] = rng() % 5 == 0 ? NJ : (int64_t)(rng() % 128) - 64;
+        l8b[i] = rng() % 5 == 0 ? NJ : (int64_t)(int8_t)rng();
+        l16[i] = (int64_t)(int16_t)rng();
+        l32[i] = rng() % 5 == 0 ? NJ : (int64_t)(rng() % 2000000000) - 1000000000;
       }
       if (G == 7) f[n / 2] = INFINITY;  // its group's sums NaN
       K fv = fvec(f), jv = ivec(T_LONG, j), iv = ivec(T_INT, i32), hv = ivec(T_SHORT, i16), bv = ivec(T_BYTE, i8);
-      std::pair<K, K> vals[] = {{iv, hv}, {jv, fv}, {fv, jv}, {bv, fv}, {fv, fv}, {hv, bv}, {jv, iv}};
+      K l8v = ivec(T_LONG, l8), l8bv = ivec(T_LONG, l8b), l16v = ivec(T_LONG, l16), l32v = ivec(T_LONG, l32);
+      std::pair<K, K> vals[] = {{iv, hv}, {jv, fv}, {fv, jv}, {bv, fv}, {fv, fv}, {hv, bv}, {jv, iv},
+                                {l8v, l8v}, {l8v, l8bv}, {l16v, l16v}, {l16v, l8v}, {l32v, l8v}, {jv, l8v}};
       for (int kt : {(int)T_BYTE, (int)T_SHORT, (int)T_INT, (int)T_LONG, -(int)T_LONG, (int)T_SYM}) {
         if ((kt == T_BYTE && span > 100) || (kt == T_SHORT && span > 30000) || (kt == T_SYM && span > ids.size())) continue;
         std::vector<int64_t> k(n);  // byte keys from -50; wide longs through the encoder
@@ -988,6 +997,8 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
         K keys = ivec(t0, k);
         for (auto& v : vals)
           for (int m = 0; m < 2; m++) {
+            // the narrowed longs over two kinds of keys (the put is the same for all)
+            if (&v - vals >= 7 && kt != T_INT && kt != T_SYM) continue;
             Cv ref = reference(k, v.first, v.second, m ? &mask : nullptr);
             K mk = m ? ivec(T_BYTE, std::vector<int64_t>(mask.begin(), mask.end())) : 0;
             K first = 0;
@@ -1016,7 +1027,7 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
           }
         m0(keys);
       }
-      m0(fv), m0(jv), m0(iv), m0(hv), m0(bv);
+      m0(fv), m0(jv), m0(iv), m0(hv), m0(bv), m0(l8v), m0(l8bv), m0(l16v), m0(l32v);
     }
 }
 

@@ -35,6 +35,7 @@ struct CvmJob {
   int32_t kw;        // 0..3: byte, short, int, long
   int64_t min;
   uint64_t S, n, rows, blocks;
+  uint64_t Sp, As;   // a block's counts and a put job's sums apart: S and 3 S up to whole lines
   const uint8_t* mask;
   const void* x;
   const void* y;
@@ -173,8 +174,8 @@ static CvPut cv_kernel(int xw, int yw, bool narrowed) {
 
 // block b's rows: counted by slot (pass 0), or put in place (pass 1)
 static void cv_block(CvmJob* j, uint64_t b, uint32_t* gb, int32_t* rb, CvWc* w) {
-  uint32_t* c = j->cnt + j->S * b;
-  int32_t* f = (int32_t*)j->cnt + j->S * (j->blocks + b);
+  uint32_t* c = j->cnt + j->Sp * b;
+  int32_t* f = (int32_t*)j->cnt + j->Sp * (j->blocks + b);
   if (!j->pass) memset(c, 0, 4 * j->S);
   CvPut put = j->pass ? cv_kernel(j->xw, j->yw, j->narrowed) : nullptr;
   uint64_t lo = b * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
@@ -204,7 +205,7 @@ static void cv1(void* x, int32_t t) {
   uint32_t lb = 64;
   while (lb > 16 && lb * j->S > CV_WC) lb /= 2;
   if (j->pass) {
-    w = &wc, wc.acc = j->acc ? j->acc + 3 * j->S * (uint64_t)t : nullptr;
+    w = &wc, wc.acc = j->acc ? j->acc + j->As * (uint64_t)t : nullptr;
     if (lb * j->S <= CV_WC && lb >= 2 * j->pw) {  // (without the lines when they cannot be had)
       wc.lb = lb;
       wc.line = (uint8_t*)aligned_alloc(64, (lb * j->S + 63) / 64 * 64);
@@ -243,7 +244,7 @@ static void cv_given(CvmJob* j, int32_t TB) {
     if (!n || (unsigned __int128)b * n >= (unsigned __int128)1 << 53) continue;
     uint64_t sx = 0, sy = 0, c = 0;
     for (int32_t t = 0; t < TB; t++) {
-      const uint64_t* a = j->acc + 3 * (j->S * (uint64_t)t + q);
+      const uint64_t* a = j->acc + j->As * (uint64_t)t + 3 * q;
       sx += a[0], sy += a[1], c += a[2];
     }
     double m = (double)c;
@@ -257,8 +258,8 @@ static uint64_t cv_places(CvmJob* j, uint32_t* run) {
   uint64_t S = j->S, tot = 0;
   memset(run, 0, 4 * S);
   for (uint64_t b = 0; b < j->blocks; b++) {
-    const uint32_t* c = j->cnt + S * b;
-    const int32_t* f = (const int32_t*)j->cnt + S * (j->blocks + b);
+    const uint32_t* c = j->cnt + j->Sp * b;
+    const int32_t* f = (const int32_t*)j->cnt + j->Sp * (j->blocks + b);
     for (uint64_t q = 0; q < S; q++) {
       if (!run[q] && c[q]) j->first[q] = f[q];
       run[q] += c[q];
@@ -270,7 +271,7 @@ static uint64_t cv_places(CvmJob* j, uint32_t* run) {
   }
   j->at[S] = (uint32_t)tot;
   for (uint64_t b = 0; b < j->blocks; b++) {
-    uint32_t* c = j->cnt + S * b;
+    uint32_t* c = j->cnt + j->Sp * b;
     for (uint64_t q = 0; q < S; q++) {
       uint32_t t = c[q];
       c[q] = run[q], run[q] += t;
@@ -341,17 +342,18 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   int32_t T = par_thread_count(n);
   j.blocks = (n + CV_ROWS - 1) / CV_ROWS;
   if (j.blocks > 4 * (uint64_t)T) j.blocks = 4 * (uint64_t)T;
-  if (j.blocks * S > CV_CELLS) j.blocks = CV_CELLS / S ? CV_CELLS / S : 1;
+  j.Sp = (S + 15) & ~(uint64_t)15, j.As = (3 * S + 7) & ~(uint64_t)7;  // (no line shared between threads)
+  if (j.blocks * j.Sp > CV_CELLS) j.blocks = CV_CELLS / j.Sp ? CV_CELLS / j.Sp : 1;
   j.rows = (n + j.blocks - 1) / j.blocks;
   j.blocks = (n + j.rows - 1) / j.rows;
   uint64_t W = (n + 63) / 64;
   // the counts and the gathered values in the engine's heap, whose pages a repeat finds mapped
-  K cnts = anl(2 * S * j.blocks, T_INT), vals = 0, slots = 0;
+  K cnts = anl(2 * j.Sp * j.blocks + 16, T_INT), vals = 0, slots = 0;
   if (!cnts) err_clear();
   // long keys without a mask: their slots kept, as ints, for the pass that puts the rows
   if (j.kw == 3 && !mask && !(slots = anl(n, T_INT))) err_clear();
   j.slots = slots ? (uint32_t*)pI(slots) : nullptr;
-  j.cnt = cnts ? (uint32_t*)pI(cnts) : nullptr;
+  j.cnt = cnts ? (uint32_t*)(((uintptr_t)pI(cnts) + 63) & ~(uintptr_t)63) : nullptr;
   j.at = (uint32_t*)ag_malloc(4 * (S + 1));
   j.first = (int32_t*)ag_malloc(4 * S);
   j.out = (double*)ag_malloc(32 * S);
@@ -373,7 +375,8 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
     j.pass = 1, j.next = 0;
     if (j.xw != 4 && j.yw != 4 && S <= CV_GIVEN) {
-      j.acc = (uint64_t*)calloc(3 * S * (uint64_t)TB, 8);
+      j.acc = (uint64_t*)aligned_alloc(64, 8 * j.As * (uint64_t)TB);
+      if (j.acc) memset(j.acc, 0, 8 * j.As * (uint64_t)TB);
       j.big = (uint64_t*)calloc(2 * (uint64_t)TB, 8);
       j.given = (double*)malloc(24 * S);
       if (!j.acc || !j.big || !j.given) free(j.acc), free(j.big), free(j.given), j.acc = nullptr, j.big = nullptr, j.given = nullptr;

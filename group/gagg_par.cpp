@@ -6,6 +6,7 @@
 #include "group/gagg.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "arith/simd.h"
 
 static inline uint64_t slice_at(uint64_t n, int32_t t, int32_t T) {
   return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T);
@@ -38,48 +39,65 @@ void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
   *mn = a, *mx = b;
 }
 
-// the lowest key of a slice but the null, and whether it holds any other key
+// a slice's range of keys with the null set apart, in one pass: the lowest and highest of the
+// others (the null, the width's least value, read as the greatest for the lowest), whether the
+// null occurs and whether any other key does; the lanes of the vector unit four or two at a time
 struct NullRangeJob {
   const void* keys;
   int32_t kw, T;
   uint64_t n;
-  int64_t lo[64];
-  bool oth[64];
+  int64_t lo[64], hi[64];
+  bool nul[64], oth[64];
 };
-template <class KT> static void nmin(const KT* p, uint64_t a, uint64_t b, int64_t* lo, bool* oth) {
-  const KT L = std::numeric_limits<KT>::min();
-  KT m = std::numeric_limits<KT>::max();
-  uint64_t c = 0;
-  for (uint64_t i = a; i < b; i++) {
+static inline v4i32 eq_lanes(v4i32 a, v4i32 b) { return a == b; }
+static inline v2i64 eq_lanes(v2i64 a, v2i64 b) { return veq64(a, b); }
+template <class KT, class V>
+static void nrange(const KT* p, uint64_t a, uint64_t b, int64_t* lo, int64_t* hi, bool* nul, bool* oth) {
+  const KT L = std::numeric_limits<KT>::min(), H = std::numeric_limits<KT>::max();
+  const unsigned W = 16 / sizeof(KT);
+  KT m = H, x = L;
+  uint64_t c = 0, i = a;
+  if (b - a >= W) {
+    V vl, vh;
+    for (unsigned k = 0; k < W; k++) vl[k] = L, vh[k] = H;
+    V vm = vh, vx = vl, vc = vl ^ vl;
+    for (; i + W <= b; i += W) {
+      V v = vld<V>(p + i), e = eq_lanes(v, vl);
+      vm = vmin(vm, v ^ e), vx = vmax(vx, v), vc -= e;
+    }
+    m = hmin(vm), x = hmax(vx);
+    for (unsigned k = 0; k < W; k++) c += (uint64_t)vc[k];
+  }
+  for (; i < b; i++) {
     KT v = p[i];
     c += v == L;
-    m = v != L && v < m ? v : m;
+    m = v != L && v < m ? v : m, x = v > x ? v : x;
   }
-  *lo = (int64_t)m, *oth = c < b - a;
+  *lo = (int64_t)m, *hi = (int64_t)x, *nul = c > 0, *oth = c < b - a;
 }
-static void nmin1(void* c, int32_t t) {
+static void nrange1(void* c, int32_t t) {
   NullRangeJob* j = (NullRangeJob*)c;
   uint64_t a = slice_at(j->n, t, j->T), b = slice_at(j->n, t + 1, j->T);
-  if (j->kw == 2) nmin((const int32_t*)j->keys, a, b, &j->lo[t], &j->oth[t]);
-  else nmin((const int64_t*)j->keys, a, b, &j->lo[t], &j->oth[t]);
+  if (j->kw == 2) nrange<int32_t, v4i32>((const int32_t*)j->keys, a, b, &j->lo[t], &j->hi[t], &j->nul[t], &j->oth[t]);
+  else nrange<int64_t, v2i64>((const int64_t*)j->keys, a, b, &j->lo[t], &j->hi[t], &j->nul[t], &j->oth[t]);
 }
 void gmmN(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx, uint64_t* top) {
-  gmmP(keys, kw, n, T, mn, mx);
   *top = NOTOP;
-  int64_t L = kw == 2 ? INT32_MIN : NJ;
-  if (kw < 2 || !n || *mn != L) return;
-  // the null occurs: the lowest of the others, in a second pass
+  if (kw < 2 || !n) { gmmP(keys, kw, n, T, mn, mx); return; }
   NullRangeJob j = {};
-  uint64_t most = (n >> 20) + 1;
+  uint64_t most = (n >> 20) + 1;  // a job per 1M keys at least
   T = (uint64_t)T > most ? (int32_t)most : T;
   j.keys = keys, j.kw = kw, j.n = n, j.T = T < 1 ? 1 : T > 64 ? 64 : T;
-  par_run(j.T, nmin1, &j);
-  int64_t a = WJ;
-  bool any = false;
-  for (int32_t t = 0; t < j.T; t++)
-    if (j.oth[t]) any = true, a = j.lo[t] < a ? j.lo[t] : a;
+  par_run(j.T, nrange1, &j);
+  int64_t a = WJ, b = NJ;
+  bool nul = false, any = false;
+  for (int32_t t = 0; t < j.T; t++) {
+    nul |= j.nul[t];
+    if (j.oth[t]) any = true, a = j.lo[t] < a ? j.lo[t] : a, b = j.hi[t] > b ? j.hi[t] : b;
+  }
+  if (!nul) { *mn = a, *mx = b; return; }
   if (!any) *mn = 0, *mx = -1;
-  else *mn = a;
+  else *mn = a, *mx = b;
   *top = (uint64_t)*mx - (uint64_t)*mn + 1;
 }
 

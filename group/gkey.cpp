@@ -12,6 +12,7 @@
 #include "lists/grade.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include <limits>
 
 K asc(K x);
 
@@ -22,6 +23,7 @@ struct ColRank {
   uint32_t* tbl;       // rank by value - mn (kinds 0-3; none: value - mn itself); rank by code (kind 4)
   K codes;             // kind 4: an integer vector of one code per row (any width)
   uint64_t m;          // distinct values (the span's width when there is no table)
+  bool nul;            // kinds 2, 3 without a table: the null ranks 0, a value v ranks v - mn
   K dict;              // when asked: the distinct values in rank order, of the column's type
 };
 
@@ -44,8 +46,15 @@ static inline int64_t ival(const void* p, int w, uint64_t i) {
 // key = key * m + the column's rank, over the rows on the pool, one loop per kind of rank
 // (the first column sets the keys)
 template <class V>
-static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn, const uint32_t* tbl, uint64_t m, bool set) {
+static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn, const uint32_t* tbl, uint64_t m, bool set,
+                    bool nul = false) {
   pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
+    if constexpr (sizeof(V) >= 4) if (nul) {  // the null (the width's least value) ranks 0
+      const V L = std::numeric_limits<V>::min();
+      if (set) for (uint64_t i = a; i < b; i++) key[i] = v[i] == L ? 0 : (int64_t)v[i] - mn;
+      else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + (v[i] == L ? 0 : (int64_t)v[i] - mn);
+      return;
+    }
     if (!tbl) {
       if (set) for (uint64_t i = a; i < b; i++) key[i] = (int64_t)v[i] - mn;
       else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + ((int64_t)v[i] - mn);
@@ -61,8 +70,8 @@ static void fold_col(int64_t* key, uint64_t n, int32_t T, const ColRank* c, cons
     case 0: fold_in(key, n, T, (const int8_t*)q, mn, c->tbl, c->m, set); break;
     case 5: fold_in(key, n, T, (const uint8_t*)q, mn, c->tbl, c->m, set); break;
     case 1: fold_in(key, n, T, (const int16_t*)q, mn, c->tbl, c->m, set); break;
-    case 2: fold_in(key, n, T, (const int32_t*)q, mn, c->tbl, c->m, set); break;
-    default: fold_in(key, n, T, (const int64_t*)q, mn, c->tbl, c->m, set);
+    case 2: fold_in(key, n, T, (const int32_t*)q, mn, c->tbl, c->m, set, c->nul); break;
+    default: fold_in(key, n, T, (const int64_t*)q, mn, c->tbl, c->m, set, c->nul);
   }
 }
 
@@ -178,8 +187,15 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c, boo
     case T_LONG: case T_TSTAMP: case T_TSPAN: {
       int w = Tw[t] == 5 ? 2 : 3;
       int64_t mn, mx;
-      gmmP(pG(x), w, n, T, &mn, &mx);
+      uint64_t top;
+      gmmN(pG(x), w, n, T, &mn, &mx, &top);
       uint64_t span = (uint64_t)mx - (uint64_t)mn;
+      if (top != NOTOP) {  // nulls among the values: taken as they are over a narrow span only
+        if (mx >= mn && span + 1 < room) { c->kind = w, c->mn = mn - 1, c->m = span + 2, c->nul = true; return true; }
+        if (mx < mn && 1 < room) { c->kind = w, c->mn = 0, c->m = 1, c->nul = true; return true; }  // nulls alone
+        gmmP(pG(x), w, n, T, &mn, &mx);
+        span = (uint64_t)mx - (uint64_t)mn;
+      }
       if (span < room) { c->kind = w, c->mn = mn, c->m = span + 1; return true; }
       if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c, dt);
       // the encoder reads 64-bit items from long vectors only; timestamps and spans order as longs
@@ -312,7 +328,7 @@ K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
     }
     fold_col(key, n, T, &c, pG(x), j == 0);
     M *= c.m;
-    if (tc) tc[j].m = c.m, tc[j].mn = c.mn, tc[j].direct = c.kind != 4 && !c.tbl, tc[j].vals = c.dict, c.dict = 0;
+    if (tc) tc[j].m = c.m, tc[j].mn = c.mn, tc[j].direct = c.kind != 4 && !c.tbl, tc[j].nul = c.nul, tc[j].vals = c.dict, c.dict = 0;
     cr_free(&c);
   }
   *N = n, *Tp = T, *Mp = M;

@@ -276,18 +276,24 @@ static inline uint64_t fdiv(uint64_t x, FDiv f) { return (uint64_t)(((unsigned _
 // column to the first, rank = key mod m and key = key / m, and the column's distinct value of that rank
 // (vals) or mn + rank stored at its width. The columns tc cannot read back are gathered at the
 // groups' first rows. out[j] receives column j; false when memory runs out
-struct KeyOut { void* out; const void* vals; int64_t mn; uint64_t m; FDiv f; int w; };
+struct KeyOut { void* out; const void* vals; int64_t mn; uint64_t m; FDiv f; int w; bool nul; };
 // one column over a chunk of e keys: each key's rank r = key mod m stored (as vals[r], or mn + r,
-// at the column's width) and the key left as its quotient
+// at the column's width; with nul, rank 0 as the width's null) and the key left as its quotient
 template <class W> static void key_chunk(const KeyOut& o, uint64_t* __restrict x, uint32_t e, uint64_t g0) {
   W* __restrict out = (W*)o.out + g0;
   const W* vals = (const W*)o.vals;
   uint64_t m = o.m;
   FDiv f = o.f;
+  const W L = (W)((uint64_t)1 << (8 * sizeof(W) - 1));
   if (m <= 1) {  // one value: rank 0, the key as it is
-    W v = vals ? vals[0] : (W)(uint64_t)o.mn;
+    W v = vals ? vals[0] : o.nul ? L : (W)(uint64_t)o.mn;
     for (uint32_t i = 0; i < e; i++) out[i] = v;
-  } else if (vals)
+  } else if (o.nul)
+    for (uint32_t i = 0; i < e; i++) {
+      uint64_t q = fdiv(x[i], f), r = x[i] - q * m;
+      x[i] = q, out[i] = r ? (W)(uint64_t)(o.mn + (int64_t)r) : L;
+    }
+  else if (vals)
     for (uint32_t i = 0; i < e; i++) {
       uint64_t q = fdiv(x[i], f), r = x[i] - q * m;
       x[i] = q, out[i] = vals[r];
@@ -312,7 +318,7 @@ static bool key_cols(K cols, const TupleCol* tc, const uint64_t* sk, const uint3
     int t = tc[j].vals ? tp(tc[j].vals) : tp(col);
     ok = (out[j] = an(m, t)) != 0;
     if (ok) ko[j] = {pG(out[j]), tc[j].vals ? (const void*)pG(tc[j].vals) : nullptr, tc[j].mn, tc[j].m,
-                     fdiv_of(tc[j].m > 1 ? tc[j].m : 2), Tw[t] - 3};
+                     fdiv_of(tc[j].m > 1 ? tc[j].m : 2), Tw[t] - 3, tc[j].nul != 0};
   }
   // the columns between lo and the end that are gathered still divide the keys
   for (uint32_t j = (uint32_t)lo; j < nc && ok; j++)

@@ -926,6 +926,43 @@ TEST_F(Gagg, WeightedByKeyAsTheirWords) {
   m0(r);
 }
 
+// The range of int and long keys with the null set apart (one pass over lanes and a scalar
+// tail, slices on several threads): the lowest and highest of the others and the null's slot,
+// against a plain loop; nulls among the values, only in the tail, everywhere, none; 0W as a value.
+TEST_F(Gagg, KeyRangeSetsTheNullApart) {
+  std::mt19937_64 rng(9);
+  for (int kt : {(int)T_INT, (int)T_LONG})
+    for (uint64_t n : {1ull, 7ull, 4099ull, 2500001ull})
+      for (int kind = 0; kind < 4; kind++) {  // 0 no null, 1 some, 2 only the last key, 3 all
+        int64_t L = kt == T_INT ? INT32_MIN : NJ, H = kt == T_INT ? INT32_MAX : INT64_MAX;
+        std::vector<int64_t> k(n);
+        for (uint64_t i = 0; i < n; i++) {
+          k[i] = (int64_t)(rng() % 1000) - 300;
+          if (kind == 1 && rng() % 5 == 0) k[i] = L;
+          if (kind == 3) k[i] = L;
+        }
+        if (kind == 2) k[n - 1] = L;
+        if (kind == 1 && n > 3) k[n / 2] = H;
+        int64_t lo = WJ, hi = NJ;
+        bool nul = false, oth = false;
+        for (int64_t v : k)
+          if (v == L) nul = true;
+          else oth = true, lo = std::min(lo, v), hi = std::max(hi, v);
+        if (!oth) lo = 0, hi = -1;
+        K x = ivec(kt, k);
+        for (int t : {1, 3}) {
+          threads(t);
+          int64_t mn, mx;
+          uint64_t top;
+          gmmN(pG(x), wcode(kt), n, par_thread_count(n), &mn, &mx, &top);
+          EXPECT_EQ(mn, lo) << kt << " " << n << " " << kind << " " << t;
+          EXPECT_EQ(mx, hi) << kt << " " << n << " " << kind << " " << t;
+          EXPECT_EQ(top, nul ? (uint64_t)(hi - lo + 1) : NOTOP) << kt << " " << n << " " << kind << " " << t;
+        }
+        m0(x);
+      }
+}
+
 // Co-moments by key (gagg_cvm) against the co-moment builtin over each group's values in row
 // order (the word's kernel): keys of every width, narrow and wide long keys and symbols (slots
 // and the encoder); 1, 7, 10,000 groups and one per row; bytes, shorts and ints (their smallest

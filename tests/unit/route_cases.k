@@ -13,10 +13,11 @@ H.val:{[y;g]n:#g;$[y=`long;H.nl[(n?1000)-500;g];y=`int;`int$(n?2000)-1000;y=`sho
  y=`float;H.fl H.nl[(n?100.0)-50;g];y=`real;`real$H.nl[(n?100.0)-50;g];y=`sym;H.nl[H.SY n?50;g];y=`char;"abc" n?3;2020.01.01+n?100]}
 / keys of type y from group ids g (group 0 the null where the type has one); `two: k with a
 / second key k2, `wide: the same over a range of k wider than the rows (so that their tuples
-/ are folded over their sort), `expr: an expression of k
-H.KT:`long`sym`int`short`date`char`float`two`expr`wide
-H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;y=`wide;250*g;g]}
-H.BY:{$[x=`two;`k`k2!(,`k;,`k2);x=`wide;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
+/ are folded over their sort), `expr: an expression of k; `twoj, `twod: k2 with a long or a
+/ date k whose group 0 is the null
+H.KT:`long`sym`int`short`date`char`float`two`expr`wide`twoj`twod
+H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;y=`wide;250*g;y=`twoj;@[g*7-3;&0=g;:;0N];y=`twod;@[2020.01.01+g;&0=g;:;0Nd];g]}
+H.BY:{$[x in`two`wide`twoj`twod;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
 / a table of n rows over G groups (0: one a row): keys k, k2, values v, w (its nulls on other
 / rows than v's, so that a pair holds one or two), u for the wheres
 H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];|H.val[vt;g];n?100)}

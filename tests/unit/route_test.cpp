@@ -85,7 +85,7 @@ TEST_P(RouteKeys, InMemoryAgainstGeneral) {
 }
 INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
                          ::testing::Combine(::testing::Values("long", "sym", "int", "short", "date", "char",
-                                                              "float", "two", "expr", "wide"),
+                                                              "float", "two", "expr", "wide", "twoj", "twod"),
                                             ::testing::Values("1", "3", "")),
                          [](const auto& i) {
                            return std::string(std::get<0>(i.param)) + "_t" +

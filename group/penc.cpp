@@ -212,7 +212,9 @@ K sencT(K x) {
 // NUL), so (top - id) / 5, top the largest pooled id, tells them apart within a range about as
 // wide as the pool bytes the names hold. The packed short names (ids of 0 and above, the empty
 // symbol among them) are few in a column of many names: they take the slots past those, in
-// order of first occurrence, found in one small table per slice and then merged.
+// order of first occurrence, found in one small table per slice and then merged. The scan that
+// finds them leaves each packed item's place in its slice's table among the codes, so the pass
+// that codes the items maps it to its slot without looking it up again.
 enum : uint32_t { SS_PACKED = 4096, SS_SLOTS = 2 * SS_PACKED };
 struct SlotJob {
   const int32_t* ids;
@@ -220,9 +222,10 @@ struct SlotJob {
   int32_t T;
   int32_t* codes;
   int32_t top[64], bot[64];       // per slice: the largest and smallest pooled id (0: none)
-  uint32_t* set[64];              // per slice: packed ids + 1 (0 empty), SS_SLOTS each
+  uint64_t* set[64];              // per slice, SS_SLOTS entries: packed id + 1 (0 empty) and, above, its place in order
   uint32_t* order[64];            // and in order of first occurrence
   uint32_t cnt[64];
+  uint32_t* slot[64];             // per slice: the slot of each of its packed ids, in that order
   uint32_t* gset;                 // merged: packed id + 1 and its slot
   uint32_t* gslot;
   int32_t gtop;
@@ -232,11 +235,13 @@ struct SlotJob {
 static inline uint32_t ss_hash(uint32_t v) { return (uint32_t)(((uint64_t)v * PHI) >> 51); }  // 13 bits
 
 // Packed ids are few: each block of 64 ids is ranged four lanes at a time, and only a block that
-// holds one (its largest id is not negative) is looked over again for them.
+// holds one (its largest id is not negative) is looked over again for them, each packed item's
+// place in order[] stored as its code.
 static void ss_scan(void* c, int32_t t) {
   SlotJob* j = (SlotJob*)c;
-  uint32_t* h = j->set[t];
+  uint64_t* e2 = j->set[t];
   uint32_t* o = j->order[t];
+  int32_t* cd = j->codes;
   uint32_t m = 0;
   const v4i32 lo4 = splat_i32(INT32_MIN), z4 = splat_i32(0);
   v4i32 top = lo4, bot = z4;
@@ -258,43 +263,41 @@ static void ss_scan(void* c, int32_t t) {
       int32_t v = j->ids[q];
       if (v < 0) continue;
       uint32_t s = ss_hash((uint32_t)v);
-      while (h[s] && h[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
-      if (h[s]) continue;
-      if (m == SS_PACKED) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }
-      h[s] = (uint32_t)v + 1, o[m++] = (uint32_t)v;
+      uint64_t w;
+      while ((w = e2[s]) && (uint32_t)w != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
+      if (!w) {
+        if (m == SS_PACKED) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }
+        e2[s] = w = (uint64_t)m << 32 | ((uint32_t)v + 1), o[m++] = (uint32_t)v;
+      }
+      cd[q] = (int32_t)(w >> 32);
     }
   }
 done:
   int32_t b = hmin(bot);
   j->top[t] = b < 0 ? hmax(top) : 0, j->bot[t] = b, j->cnt[t] = m;
 }
-// each block of 64 coded as pooled ids four lanes at a time, then its packed ids, if any, again
+// each block of 64 coded as pooled ids four lanes at a time; a block holding packed ids one by
+// one, each packed item's place in its slice's table mapped to its slot
 static void ss_code(void* c, int32_t t) {
   SlotJob* j = (SlotJob*)c;
   const uint32_t gt = (uint32_t)j->gtop;
   const v4u32 gt4 = (v4u32)splat_i32(j->gtop);
+  const uint32_t* sl = j->slot[t];
   for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i += 64) {
     uint64_t e = hi - i < 64 ? hi : i + 64;
     v4i32 any4 = splat_i32(INT32_MIN);
     uint64_t q = i;
-    for (; q + 4 <= e; q += 4) {
-      v4i32 v = ld_i32(j->ids + q);
-      any4 = vmax(any4, v);
-      vst(j->codes + q, (gt4 - (v4u32)v) / 5);
-    }
+    for (; q + 4 <= e; q += 4) any4 = vmax(any4, ld_i32(j->ids + q));
     int32_t any = hmax(any4);
-    for (; q < e; q++) {
-      int32_t v = j->ids[q];
-      any = v > any ? v : any;
-      j->codes[q] = (int32_t)((gt - (uint32_t)v) / 5);
+    for (; q < e; q++) any = j->ids[q] > any ? j->ids[q] : any;
+    if (any < 0) {
+      for (q = i; q + 4 <= e; q += 4) vst(j->codes + q, (gt4 - (v4u32)ld_i32(j->ids + q)) / 5);
+      for (; q < e; q++) j->codes[q] = (int32_t)((gt - (uint32_t)j->ids[q]) / 5);
+      continue;
     }
-    if (any < 0) continue;
     for (q = i; q < e; q++) {
       int32_t v = j->ids[q];
-      if (v < 0) continue;
-      uint32_t s = ss_hash((uint32_t)v);
-      while (j->gset[s] != (uint32_t)v + 1) s = (s + 1) & (SS_SLOTS - 1);
-      j->codes[q] = (int32_t)j->gslot[s];
+      j->codes[q] = v < 0 ? (int32_t)((gt - (uint32_t)v) / 5) : (int32_t)sl[j->codes[q]];
     }
   }
 }
@@ -308,15 +311,17 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   j->ids = pI(x), j->n = n, j->T = T;
   bool ok = true;
   for (int32_t t = 0; t < T && ok; t++) {
-    j->set[t] = (uint32_t*)gcalloc(SS_SLOTS, 4), j->order[t] = (uint32_t*)gmalloc(SS_PACKED * 4);
-    ok = j->set[t] && j->order[t];
+    j->set[t] = (uint64_t*)gcalloc(SS_SLOTS, 8), j->order[t] = (uint32_t*)gmalloc(SS_PACKED * 4);
+    j->slot[t] = (uint32_t*)gmalloc(SS_PACKED * 4);
+    ok = j->set[t] && j->order[t] && j->slot[t];
   }
   j->gset = ok ? (uint32_t*)gcalloc(SS_SLOTS, 4) : 0;
   j->gslot = ok ? (uint32_t*)gmalloc(SS_SLOTS * 4) : 0;
   ok = ok && j->gset && j->gslot;
-  if (ok) par_run(T, ss_scan, j);
+  K cv = ok ? an((uint32_t)n, T_INT) : 0;
+  if (ok && !cv) err_clear(), ok = false;
+  if (ok) j->codes = pI(cv), par_run(T, ss_scan, j);
   ok = ok && !j->failed && !stop_pending();
-  K cv = 0;
   if (ok) {
     int32_t top = 0, bot = 0;
     for (int32_t t = 0; t < T; t++)
@@ -328,18 +333,18 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
       for (uint32_t q = 0; q < j->cnt[t]; q++) {
         uint32_t v = j->order[t][q], s = ss_hash(v);
         while (j->gset[s] && j->gset[s] != v + 1) s = (s + 1) & (SS_SLOTS - 1);
-        if (j->gset[s]) continue;
-        if (m == SS_PACKED) { ok = false; break; }
-        j->gset[s] = v + 1, j->gslot[s] = j->base + m++;
+        if (!j->gset[s]) {
+          if (m == SS_PACKED) { ok = false; break; }
+          j->gset[s] = v + 1, j->gslot[s] = j->base + m++;
+        }
+        j->slot[t][q] = j->gslot[s];
       }
     *span = (uint64_t)j->base + m;
-    cv = ok ? an((uint32_t)n, T_INT) : 0;
-    if (ok && !cv) err_clear(), ok = false;
   }
-  if (ok) j->codes = pI(cv), par_run(T, ss_code, j);
-  for (int32_t t = 0; t < T; t++) free(j->set[t]), free(j->order[t]);
+  if (ok) par_run(T, ss_code, j);
+  for (int32_t t = 0; t < T; t++) free(j->set[t]), free(j->order[t]), free(j->slot[t]);
   free(j->gset), free(j->gslot), free(j);
-  if (!ok) return 1;
+  if (!ok) { if (cv) m0(cv); return 1; }
   *codes = cv;
   return 0;
 }

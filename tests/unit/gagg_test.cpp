@@ -957,7 +957,7 @@ TEST_F(Gagg, KeyRangeSetsTheNullApart) {
           gmmN(pG(x), wcode(kt), n, par_thread_count(n), &mn, &mx, &top);
           EXPECT_EQ(mn, lo) << kt << " " << n << " " << kind << " " << t;
           EXPECT_EQ(mx, hi) << kt << " " << n << " " << kind << " " << t;
-          EXPECT_EQ(top, nul ? (uint64_t)(hi - lo + 1) : NOTOP) << kt << " " << n << " " << kind << " " << t;
+          EXPECT_EQ(top, nul ? (uint64_t)hi - (uint64_t)lo + 1 : NOTOP) << kt << " " << n << " " << kind << " " << t;
         }
         m0(x);
       }

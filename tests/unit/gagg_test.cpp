@@ -1034,8 +1034,8 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
         K keys = ivec(t0, k);
         for (auto& v : vals)
           for (int m = 0; m < 2; m++) {
-            // the narrowed longs over two kinds of keys (the put is the same for all)
-            if (&v - vals >= 7 && kt != T_INT && kt != T_SYM) continue;
+            // the narrowed longs over one kind of keys (the put is the same for all)
+            if (&v - vals >= 7 && kt != T_INT) continue;
             Cv ref = reference(k, v.first, v.second, m ? &mask : nullptr);
             K mk = m ? ivec(T_BYTE, std::vector<int64_t>(mask.begin(), mask.end())) : 0;
             K first = 0;

@@ -25,10 +25,12 @@
 // blocks a thread at most, and the blocks' counts CV_CELLS at most in all. CV_SUB: the rows whose
 // slots are found together. CV_RUN: the most slots of one job of the kernels. A thread stages
 // each slot's pairs in a line of 64, 32 or 16 bytes, the widest whose lines take CV_WC bytes at
-// most (so they stay in the core's cache), when a line holds two pairs at least. CV_GIVEN: the
-// most slots of integer pairs whose means the put pass finds.
+// most on one thread (so they stay in the core's cache), CV_WCP on several (where a slot's run
+// of a block is short, lines written in parts by two threads cost more than lines kept in the
+// shared cache), when a line holds two pairs at least. CV_GIVEN: the most slots of integer pairs
+// whose means the put pass finds.
 enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64,
-                  CV_WC = 262144, CV_GIVEN = 4096 };
+                  CV_WC = 262144, CV_WCP = 1048576, CV_GIVEN = 4096 };
 
 struct CvmJob {
   const void* keys;  // key data, or the encoder's codes (then min is 0)
@@ -41,6 +43,7 @@ struct CvmJob {
   const void* y;
   int32_t xw, yw;    // as the pairs store them: 0..3 integer widths, 4 float, 5..7 CvNull widths
   bool narrowed;     // two long columns stored narrower
+  uint64_t wc;       // the bytes of a put job's lines at most
   uint32_t pw;       // bytes a pair
   // per block, a count per slot: its selected rows of the block, then where the block's next
   // row of the slot goes among the gathered values; after the blocks' counts, their first rows
@@ -203,10 +206,10 @@ static void cv1(void* x, int32_t t) {
   int32_t rb[CV_SUB];
   CvWc wc = {}, *w = nullptr;
   uint32_t lb = 64;
-  while (lb > 16 && lb * j->S > CV_WC) lb /= 2;
+  while (lb > 16 && lb * j->S > j->wc) lb /= 2;
   if (j->pass) {
     w = &wc, wc.acc = j->acc ? j->acc + j->As * (uint64_t)t : nullptr;
-    if (lb * j->S <= CV_WC && lb >= 2 * j->pw) {  // (without the lines when they cannot be had)
+    if (lb * j->S <= j->wc && lb >= 2 * j->pw) {  // (without the lines when they cannot be had)
       wc.lb = lb;
       wc.line = (uint8_t*)aligned_alloc(64, (lb * j->S + 63) / 64 * 64);
       wc.fill = (uint8_t*)calloc(j->S, 1);
@@ -256,27 +259,33 @@ static void cv_given(CvmJob* j, int32_t TB) {
 // their number. A slot's first row is that of the first block with its rows.
 static uint64_t cv_places(CvmJob* j, uint32_t* run) {
   uint64_t S = j->S, tot = 0;
-  memset(run, 0, 4 * S);
-  for (uint64_t b = 0; b < j->blocks; b++) {
-    const uint32_t* c = j->cnt + j->Sp * b;
-    const int32_t* f = (const int32_t*)j->cnt + j->Sp * (j->blocks + b);
-    for (uint64_t q = 0; q < S; q++) {
-      if (!run[q] && c[q]) j->first[q] = f[q];
-      run[q] += c[q];
+  // ranges of slots on the pool when the counts are many: each slot's runs are its own
+  int32_t U = S * j->blocks >= 262144 ? par_thread_count(S * j->blocks) : 1;
+  pfor(S, U, [&](uint64_t a, uint64_t e, int32_t) {
+    memset(run + a, 0, 4 * (e - a));
+    for (uint64_t b = 0; b < j->blocks; b++) {
+      const uint32_t* c = j->cnt + j->Sp * b;
+      const int32_t* f = (const int32_t*)j->cnt + j->Sp * (j->blocks + b);
+      for (uint64_t q = a; q < e; q++) {
+        if (!run[q] && c[q]) j->first[q] = f[q];
+        run[q] += c[q];
+      }
     }
-  }
+  });
   for (uint64_t q = 0; q < S; q++) {
     uint32_t t = run[q];
     j->at[q] = run[q] = (uint32_t)tot, tot += t;
   }
   j->at[S] = (uint32_t)tot;
-  for (uint64_t b = 0; b < j->blocks; b++) {
-    uint32_t* c = j->cnt + j->Sp * b;
-    for (uint64_t q = 0; q < S; q++) {
-      uint32_t t = c[q];
-      c[q] = run[q], run[q] += t;
+  pfor(S, U, [&](uint64_t a, uint64_t e, int32_t) {
+    for (uint64_t b = 0; b < j->blocks; b++) {
+      uint32_t* c = j->cnt + j->Sp * b;
+      for (uint64_t q = a; q < e; q++) {
+        uint32_t t = c[q];
+        c[q] = run[q], run[q] += t;
+      }
     }
-  }
+  });
   return tot;
 }
 
@@ -346,6 +355,7 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   if (j.blocks * j.Sp > CV_CELLS) j.blocks = CV_CELLS / j.Sp ? CV_CELLS / j.Sp : 1;
   j.rows = (n + j.blocks - 1) / j.blocks;
   j.blocks = (n + j.rows - 1) / j.rows;
+  j.wc = T > 1 ? CV_WCP : CV_WC;
   uint64_t W = (n + 63) / 64;
   // the counts and the gathered values in the engine's heap, whose pages a repeat finds mapped
   K cnts = anl(2 * j.Sp * j.blocks + 16, T_INT), vals = 0, slots = 0;

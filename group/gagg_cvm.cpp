@@ -92,6 +92,8 @@ template <class T, class S> static inline T cv_to(S a) {
     return T{a == NJ ? (I)((uint64_t)1 << (8 * sizeof(I) - 1)) : (I)a};
   } else return (T)a;
 }
+// bytes and shorts: no nulls, every pair counted, magnitudes bounded by the width
+template <class T> constexpr bool cv_short = std::is_integral_v<T> && sizeof(T) <= 2;
 template <class XS, class YS, class XT, class YT, bool LINES, bool SUM>
 static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb, uint32_t bias,
                     uint32_t* cur, CvWc* w) {
@@ -109,7 +111,10 @@ static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* 
     uint32_t s = gb[e] - bias;
     XT a = cv_to<XT>(xp[i]);
     YT b = cv_to<YT>(yp[i]);
-    if constexpr (SUM) {
+    if constexpr (SUM && cv_short<XT> && cv_short<YT>) {  // no nulls, magnitudes of 2^15 at most
+      uint64_t* t = acc + 3 * s;
+      t[0] += (uint64_t)(int64_t)a, t[1] += (uint64_t)(int64_t)b;
+    } else if constexpr (SUM) {
       if (cvm_ok(a) & cvm_ok(b)) {
         uint64_t* t = acc + 3 * s;  // (wrapping; the sums used are below 2^53)
         t[0] += (uint64_t)(int64_t)a, t[1] += (uint64_t)(int64_t)b, t[2]++;
@@ -124,6 +129,7 @@ static void cv_put1(const CvmJob* j, uint64_t start, uint32_t m, const int32_t* 
       fill[s] = (uint8_t)f;
     } else to[cur[s]++] = {a, b};
   }
+  if constexpr (cv_short<XT> && cv_short<YT>) bx = by = 32768;
   w->big[0] = bx, w->big[1] = by;
 }
 // the rows of a sub-block (their slots gb less bias) put at their slots' next places, through
@@ -250,6 +256,7 @@ static void cv_given(CvmJob* j, int32_t TB) {
       const uint64_t* a = j->acc + j->As * (uint64_t)t + 3 * q;
       sx += a[0], sy += a[1], c += a[2];
     }
+    if (j->xw <= 1 && j->yw <= 1) c = n;  // (bytes and shorts: every pair, uncounted)
     double m = (double)c;
     g[0] = m, g[1] = (double)(int64_t)sx / m, g[2] = (double)(int64_t)sy / m;
   }

@@ -2,6 +2,7 @@
 // bits): the wrapping 64-bit sum and product, and the signed minimum and maximum.
 #pragma once
 #include "runtime/k.h"
+#include <limits>
 #include <type_traits>
 
 // kernel(first item, count) -> 64-bit result; an empty input gives 0 (sum), 1 (product), the
@@ -59,7 +60,7 @@ template <class I> struct cv_null<CvNull<I>> : std::true_type {};
 // (narrower integers have none)
 template <class I> static inline bool cvm_ok(I a) {
   if constexpr (std::is_floating_point_v<I>) return a == a;
-  else if constexpr (cv_null<I>::value) return a.v != (decltype(a.v))((uint64_t)1 << (8 * sizeof(I) - 1));
+  else if constexpr (cv_null<I>::value) return a.v != std::numeric_limits<decltype(a.v)>::min();
   else if constexpr (sizeof(I) == 8) return a != NJ;
   else return true;
 }

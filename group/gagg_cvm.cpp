@@ -18,6 +18,7 @@
 #include "arith/simd.h"
 #include <stdlib.h>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 #include <string.h>
 
@@ -89,7 +90,7 @@ template <class T, class S> static inline T cv_to(S a) {
   if constexpr (std::is_same_v<T, S>) return a;
   else if constexpr (cv_null<T>::value) {
     typedef decltype(T::v) I;
-    return T{a == NJ ? (I)((uint64_t)1 << (8 * sizeof(I) - 1)) : (I)a};
+    return T{a == NJ ? std::numeric_limits<I>::min() : (I)a};
   } else return (T)a;
 }
 // bytes and shorts: no nulls, every pair counted, magnitudes bounded by the width
@@ -299,7 +300,8 @@ static uint64_t cv_places(CvmJob* j, uint32_t* run) {
 // The width two long columns of n rows are gathered at, the values being the same: 0..2 for
 // 1, 2 or 4 bytes when neither holds 0N, 5..7 when one does (0N then stored as the narrow
 // type's least value, which no value then takes); -1 to keep them as longs. The bound is the OR
-// of the values' magnitudes (v, or ~v when negative), 0N left out, two lanes at a time.
+// of the values' magnitudes (v, or ~v when negative), 0N left out, two lanes at a time: one
+// 64-bit compare a lane where their range (gmmN) takes two, which the vector unit lacks.
 static int cv_narrow(const int64_t* x, const int64_t* y, uint64_t n) {
   int32_t T = par_thread_count(n);
   uint64_t bits[64], nul[64];

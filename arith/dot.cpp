@@ -101,6 +101,36 @@ template <class P> static inline void ld2(P p, uint64_t i, v2f64* v, v2i64* ok) 
   if constexpr (sizeof(a) < 8) *v = __builtin_convertvector(((v2i32){(int32_t)a, (int32_t)b}), v2f64);  // both in one
   else *v = (v2f64){(double)a, (double)b};
 }
+// four items of x and of y from i (a, c and b, d as ld2 gives them)
+template <class X, class Y> static inline void ld4(X x, Y y, uint64_t i, v2f64* a, v2i64* oa, v2f64* b, v2i64* ob,
+                                                  v2f64* c, v2i64* oc, v2f64* d, v2i64* od) {
+  ld2(x, i, a, oa), ld2(y, i, b, ob), ld2(x, i + 2, c, oc), ld2(y, i + 2, d, od);
+}
+// four pairs of narrow integers in one load: each pair as one 32-bit lane, x in its low half;
+// a null is its type's least value, and a pair holding one is masked out in both lanes
+template <class T> static inline void pair_lanes(v4i32 w, v2f64* a, v2i64* oa, v2f64* b, v2i64* ob, v2f64* c,
+                                                 v2i64* oc, v2f64* d, v2i64* od) {
+  v4i32 x = (w << 16) >> 16, y = w >> 16;
+  cvt_f64(x, a, c), cvt_f64(y, b, d);
+  if constexpr (cv_null<T>::value) {
+    const v4i32 nul = splat_i32(std::numeric_limits<decltype(T::v)>::min());
+    v4i32 k = (x != nul) & (y != nul);
+    *oa = *ob = (v2i64)__builtin_shufflevector(k, k, 0, 0, 1, 1);
+    *oc = *od = (v2i64)__builtin_shufflevector(k, k, 2, 2, 3, 3);
+  } else *oa = *ob = *oc = *od = splat_i64(-1);
+}
+template <class X, class Y, size_t B> requires(sizeof(X) == sizeof(Y) && 2 * sizeof(X) == B && B <= 4)
+static inline void ld4(Every<X, B> x, Every<Y, B>, uint64_t i, v2f64* a, v2i64* oa, v2f64* b, v2i64* ob, v2f64* c,
+                       v2i64* oc, v2f64* d, v2i64* od) {
+  v4i32 w;
+  if constexpr (B == 2) {
+    int64_t q;
+    memcpy(&q, x.p + 2 * i, 8);
+    v16i8 v = (v16i8)(v2i64){q, 0};  // each byte doubled, then shifted down: its 16-bit sign extension
+    w = (v4i32)((v8i16)__builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7) >> 8);
+  } else memcpy(&w, x.p + 4 * i, 16);
+  pair_lanes<X>(w, a, oa, b, ob, c, oc, d, od);
+}
 template <class P> static inline double one(P p, uint64_t i, bool* ok) {
   auto a = p[i];
   *ok = cvm_ok(a);
@@ -124,7 +154,7 @@ template <class X, class Y> static void cvmK(X x, Y y, uint64_t n, double* out, 
     for (; i < n4; i += 4) {
       v2f64 a, b, c, d;
       v2i64 oa, ob, oc, od;
-      ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+      ld4(x, y, i, &a, &oa, &b, &ob, &c, &oc, &d, &od);
       v2i64 u = oa & ob, k = oc & od;
       c0 -= u, c1 -= k;
       sx0 += vsel<v2f64>(u, a, z), sy0 += vsel<v2f64>(u, b, z);
@@ -150,7 +180,7 @@ template <class X, class Y> static void cvmK(X x, Y y, uint64_t n, double* out, 
   for (i = 0; i < n4; i += 4) {
     v2f64 a, b, c, d;
     v2i64 oa, ob, oc, od;
-    ld2(x, i, &a, &oa), ld2(y, i, &b, &ob), ld2(x, i + 2, &c, &oc), ld2(y, i + 2, &d, &od);
+    ld4(x, y, i, &a, &oa, &b, &ob, &c, &oc, &d, &od);
     v2i64 k = oa & ob, h = oc & od;
     v2f64 dx = vsel<v2f64>(k, a - vmx, z), dy = vsel<v2f64>(k, b - vmy, z);
     v2f64 ex = vsel<v2f64>(h, c - vmx, z), ey = vsel<v2f64>(h, d - vmy, z);
@@ -190,6 +220,48 @@ template <class X> static void cvmPX(const void* p, int yw, uint64_t n, double* 
     case 3: cvmPK<X, int64_t>(p, n, o, g); break;
     default: cvmPK<X, double>(p, n, o, g);
   }
+}
+// The pairs of 1- or 2-byte integers of one width without a null: their count and the sums of
+// x and of y, as exact integers. The vector sums run in 16- or 32-bit lanes for as many pairs as
+// cannot overflow them, then go into 64-bit totals.
+template <class T> static void cv_sums(const char* p, uint64_t n, int64_t* c, int64_t* sx, int64_t* sy) {
+  constexpr bool B = sizeof(T) == 1;
+  constexpr uint64_t per = B ? 8 : 4, run = B ? 128 : 16384;  // pairs a load; loads a run
+  typedef std::conditional_t<B, v8i16, v4i32> V;
+  constexpr int h = B ? 8 : 16;
+  const V nul = (V){} + (B ? -128 : -32768), z = (V){};
+  int64_t tc = 0, tx = 0, ty = 0;
+  uint64_t i = 0;
+  for (uint64_t e = n / per * per; i < e;) {
+    V ax = z, ay = z, ac = z;
+    for (uint64_t k = 0; k < run && i < e; k++, i += per) {
+      V w;
+      memcpy(&w, p + sizeof(T) * 2 * i, 16);
+      V x = (w << h) >> h, y = w >> h;
+      V ok = cv_null<T>::value ? (V)((x != nul) & (y != nul)) : z - 1;  // (plain ints: every pair)
+      ax += x & ok, ay += y & ok, ac -= ok;
+    }
+    for (uint64_t k = 0; k < 16 / sizeof(V{}[0]); k++) tx += ax[k], ty += ay[k], tc += ac[k];
+  }
+  for (; i < n; i++) {
+    T a, b;
+    memcpy(&a, p + sizeof(T) * 2 * i, sizeof a), memcpy(&b, p + sizeof(T) * (2 * i + 1), sizeof b);
+    if (cvm_ok(a) & cvm_ok(b)) tx += a, ty += b, tc++;
+  }
+  *c = tc, *sx = tx, *sy = ty;
+}
+bool cvm_means(const void* p, int xw, int yw, uint64_t n, double* g) {
+  if (!cvm_means_take(xw, yw)) return false;
+  int64_t c, sx, sy;
+  const char* q = (const char*)p;
+  if (xw == 0) cv_sums<int8_t>(q, n, &c, &sx, &sy);
+  else if (xw == 1) cv_sums<int16_t>(q, n, &c, &sx, &sy);
+  else if (xw == 5) cv_sums<CvNull<int8_t>>(q, n, &c, &sx, &sy);
+  else cv_sums<CvNull<int16_t>>(q, n, &c, &sx, &sy);
+  if (!c) return false;
+  double m = (double)c;
+  g[0] = m, g[1] = (double)sx / m, g[2] = (double)sy / m;
+  return true;
 }
 void cvmP(const void* p, int xw, int yw, uint64_t n, double* o, const double* g) {
   switch (xw) {

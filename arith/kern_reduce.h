@@ -67,3 +67,8 @@ template <class I> static inline bool cvm_ok(I a) {
 // g, when not null: the pairs' count and means as the first pass finds them (m, mx, my), for
 // the second pass alone. Widths 5, 6 and 7 (CvNull of 1, 2, 4 bytes) come in pairs of one width.
 void cvmP(const void* pairs, int xw, int yw, uint64_t n, double* o, const double* g);
+// The count and means of the pairs without a null (g: m, mx, my) as the first pass finds them,
+// for pairs of 1- or 2-byte integers of one width (0, 1, 5, 6), whose float partial sums are
+// exact integers; false for other widths, or when every pair holds a null.
+bool cvm_means(const void* pairs, int xw, int yw, uint64_t n, double* g);
+static inline bool cvm_means_take(int xw, int yw) { return xw == yw && (xw <= 1 || xw == 5 || xw == 6); }

@@ -124,6 +124,14 @@ static inline v2i64 widen_lo_i32(v4i32 v) {
 static inline v2i64 widen_hi_i32(v4i32 v) {
   return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), v2i64);
 }
+// the four int32 lanes of v as floats, two and two: each as the bits of 2^52 + 2^31 + v, less that
+// offset (exact), where a conversion of the high lanes would go through scalar registers
+static inline void cvt_f64(v4i32 v, v2f64* lo, v2f64* hi) {
+  const v4i32 e = splat_i32(0x43300000), u = v ^ splat_i32(INT32_MIN);
+  const v2f64 o = splat_f64(4503601774854144.0);  // 2^52 + 2^31
+  *lo = (v2f64)__builtin_shufflevector(u, e, 0, 4, 1, 5) - o;
+  *hi = (v2f64)__builtin_shufflevector(u, e, 2, 6, 3, 7) - o;
+}
 
 // ---- float bits ----------------------------------------------------------------------------
 static inline uint64_t f2u(double d) { uint64_t u; memcpy(&u, &d, 8); return u; }

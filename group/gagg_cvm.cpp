@@ -29,7 +29,8 @@
 // most on one thread (so they stay in the core's cache), CV_WCP on several (where a slot's run
 // of a block is short, lines written in parts by two threads cost more than lines kept in the
 // shared cache), when a line holds two pairs at least. CV_GIVEN: the most slots of integer pairs
-// whose means the put pass finds.
+// whose means the put pass finds (pairs of bytes or of shorts find theirs over the gathered
+// pairs, at any number of slots).
 enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64,
                   CV_WC = 262144, CV_WCP = 1048576, CV_GIVEN = 4096 };
 
@@ -234,7 +235,10 @@ static void cv2(void* x, int32_t) {
     for (uint64_t q = lo, hi = lo + j->run < j->S ? lo + j->run : j->S; q < hi; q++)
       if (uint32_t a = j->at[q]; j->at[q + 1] > a) {
         const double* g = j->given && j->given[3 * q] >= 0 ? j->given + 3 * q : nullptr;
-        cvmP((const char*)j->pairs + (uint64_t)a * j->pw, j->xw, j->yw, j->at[q + 1] - a, j->out + 4 * q, g);
+        double m[3];
+        const void* p = (const char*)j->pairs + (uint64_t)a * j->pw;
+        if (!g && cvm_means(p, j->xw, j->yw, j->at[q + 1] - a, m)) g = m;
+        cvmP(p, j->xw, j->yw, j->at[q + 1] - a, j->out + 4 * q, g);
       }
 }
 // The integer pairs' count and means of each slot from the put jobs' sums, where the builtin's
@@ -393,7 +397,8 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
     j.pairs = pF(vals);
     int32_t TB = T < (int32_t)j.blocks ? T : (int32_t)j.blocks;
     j.pass = 1, j.next = 0;
-    if (j.xw != 4 && j.yw != 4 && S <= CV_GIVEN) {
+    // (pairs of 1- or 2-byte integers of one width: their means from the gathered pairs, cv2)
+    if (j.xw != 4 && j.yw != 4 && S <= CV_GIVEN && !cvm_means_take(j.xw, j.yw)) {
       j.acc = (uint64_t*)aligned_alloc(64, 8 * j.As * (uint64_t)TB);
       if (j.acc) memset(j.acc, 0, 8 * j.As * (uint64_t)TB);
       j.big = (uint64_t*)calloc(2 * (uint64_t)TB, 8);

@@ -968,7 +968,7 @@ TEST_F(Gagg, KeyRangeSetsTheNullApart) {
 // and the encoder); 1, 7, 10,000 groups and one per row; bytes, shorts and ints (their smallest
 // values among them), longs with nulls, longs that the pairs store narrower (with nulls and
 // without, at each width's bound), floats with NaN, -0.0 and an infinity; with and without a
-// mask. The
+// mask; pairs of bytes and of shorts of one width, whose means come from the gathered pairs. The
 // keys, the first rows and the four sums to the bit, at every thread count.
 TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
   struct Cv { std::vector<int64_t> keys; std::vector<int32_t> rows; std::vector<double> s[4]; };
@@ -1024,7 +1024,8 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
       K fv = fvec(f), jv = ivec(T_LONG, j), iv = ivec(T_INT, i32), hv = ivec(T_SHORT, i16), bv = ivec(T_BYTE, i8);
       K l8v = ivec(T_LONG, l8), l8bv = ivec(T_LONG, l8b), l16v = ivec(T_LONG, l16), l32v = ivec(T_LONG, l32);
       std::pair<K, K> vals[] = {{iv, hv}, {jv, fv}, {fv, jv}, {bv, fv}, {fv, fv}, {hv, bv}, {jv, iv},
-                                {l8v, l8v}, {l8v, l8bv}, {l16v, l16v}, {l16v, l8v}, {l32v, l8v}, {jv, l8v}};
+                                {l8v, l8v}, {l8v, l8bv}, {l16v, l16v}, {l16v, l8v}, {l32v, l8v}, {jv, l8v},
+                                {bv, bv}, {hv, hv}};
       for (int kt : {(int)T_BYTE, (int)T_SHORT, (int)T_INT, (int)T_LONG, -(int)T_LONG, (int)T_SYM}) {
         if ((kt == T_BYTE && span > 100) || (kt == T_SHORT && span > 30000) || (kt == T_SYM && span > ids.size())) continue;
         std::vector<int64_t> k(n);  // byte keys from -50; wide longs through the encoder
@@ -1034,7 +1035,8 @@ TEST_F(Gagg, CoMomentsByKeyAreTheBuiltinsBytes) {
         K keys = ivec(t0, k);
         for (auto& v : vals)
           for (int m = 0; m < 2; m++) {
-            // the narrowed longs over one kind of keys (the put is the same for all)
+            // the narrowed longs and pairs of one width over one kind of keys (the put is the
+            // same for all)
             if (&v - vals >= 7 && kt != T_INT) continue;
             Cv ref = reference(k, v.first, v.second, m ? &mask : nullptr);
             K mk = m ? ivec(T_BYTE, std::vector<int64_t>(mask.begin(), mask.end())) : 0;

@@ -215,7 +215,9 @@ int main() {
                          {"select sum sz, avg px from ", ""},
                          {"select sum sz from ", ""},
                          {"select count i, avg px from ", ""},
-                         {"select first px, last s, max sz by s from ", ""}};
+                         {"select first px, last s, max sz by s from ", ""},
+                         {"select wavg[sz;px] by s from ", ""},
+                         {"select wavg[sz;px], wsum[px;px] from ", ""}};
   for (auto& q : qs) {
     std::string h = q[0], tail = q[1];
     run("r1:" + h + "trade" + tail);

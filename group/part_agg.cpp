@@ -9,7 +9,8 @@
 // minimums, maximums, first and last rows) have one accumulator per thread, combined after;
 // float sums are exact (each group's an exact accumulator per thread; a block's values split
 // into two levels of exact float sums per group on the way), so their bits depend neither on
-// the thread count nor on the partitions' order, and equal the word `sum` over the groups.
+// the thread count nor on the partitions' order, and equal the word `sum` over the groups; the
+// weighted ones are the exact sums of a block's products (and weights) over its pairs.
 // The aggregates and their codes are the table's (agtab.h); each kernel step is its step.
 #include "group/group.h"
 #include "group/agtab.h"
@@ -26,7 +27,10 @@
 namespace {
 
 // the kernel steps are the table's: ST_ADD sum (nulls skipped), ST_COUNT count of items not
-// null (an average's count), ST_MIN and ST_MAX (nulls skipped), ST_FIRST and ST_LAST rows
+// null (an average's count), ST_MIN and ST_MAX (nulls skipped), ST_FIRST and ST_LAST rows,
+// ST_WADD the sum of the products of weight and value over the pairs without a null; and
+// WT_SUM, the weights' sum over those pairs (a weighted average's)
+enum : int64_t { WT_SUM = 100 };
 
 union Slot { int64_t j; double f; };
 
@@ -45,6 +49,8 @@ struct Job {
   const int* vt;           // value type per aggregate: T_LONG, T_FLOAT, T_INT (first/last only)
   const int64_t* op;       // aggregate codes
   const void* const* src;  // values of aggregate o in partition p at [o*P + p]
+  const void* const* src2; // a weighted one's values there (src its weights), else null
+  const uint8_t* lg;       // per aggregate, of a weighted one: 1 its weights long, 2 its values
   const Block* blk;
   Slot* acc;               // thread t at t*per: counts, one row per aggregate, each ng slots,
                            // then room for four copies of one row (FOUR groups at most)
@@ -53,8 +59,31 @@ struct Job {
   int64_t nfs;
   XAcc* xa;                // float sum f of thread t: group g's exact sum at xa[(t*nfs + f)*ng + g]
   double* lv;              // and its block's two levels at lv[((t*nfs + f)*2 + l)*ng + g]
+  double* wb;              // a block's products or weights, B a thread, when there are pairs
+  uint64_t B;
   int bad;
 };
+// a weight or value as a float: a long's 0N the NaN that the sums skip
+static inline double pair_f(double d) { return d; }
+static inline double pair_f(int64_t v) { return v == NJ ? __builtin_nan("") : (double)v; }
+// The weighted step's terms of a block's n pairs of weights x and values y: each product
+// (ST_WADD) or weight (WT_SUM) where neither holds a null, else NaN, which the sums skip
+template <class X, class Y> static void pair_terms(int64_t op, const X* x, const Y* y, uint64_t n, double* to) {
+  const double nan = __builtin_nan("");
+  for (uint64_t i = 0; i < n; i++) {
+    double a = pair_f(x[i]), b = pair_f(y[i]);
+    to[i] = a == a && b == b ? (op == ST_WADD ? a * b : a) : nan;
+  }
+}
+static const double* pair_terms(int64_t op, int lg, const void* x, const void* y, uint64_t n, double* to) {
+  switch (lg) {
+    case 0: pair_terms(op, (const double*)x, (const double*)y, n, to); break;
+    case 1: pair_terms(op, (const int64_t*)x, (const double*)y, n, to); break;
+    case 2: pair_terms(op, (const double*)x, (const int64_t*)y, n, to); break;
+    default: pair_terms(op, (const int64_t*)x, (const int64_t*)y, n, to);
+  }
+  return to;
+}
 
 struct OneKey { uint64_t c; uint64_t operator()(uint64_t) const { return c; } };  // a whole block
 // A block's float sums by group, exactly: with |x| < 2^34 u for every value (u from the
@@ -249,7 +278,10 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
     if (j->fso[o] >= 0) {
       uint64_t f = (uint64_t)th * (uint64_t)j->nfs + (uint64_t)j->fso[o];
       double* l = j->lv + f * 2 * ng;
-      fsum_block(key, (const double*)(const void*)v, n, ng, l, l + ng, j->xa + f * ng);
+      const double* fv = (const double*)(const void*)v;
+      if (const void* y = j->src2[(uint64_t)o * j->P + b.p])
+        fv = pair_terms(j->op[o], j->lg[o], v, (const uint8_t*)y + 8 * (uint64_t)b.a, n, j->wb + (uint64_t)th * j->B);
+      fsum_block(key, fv, n, ng, l, l + ng, j->xa + f * ng);
       continue;
     }
     if (!sc || !block_four(j->op[o], t, key, v, n, ng, sc, a, &bad)) block_op(j->op[o], t, key, v, n, a, g0);
@@ -317,9 +349,10 @@ static K part_agg(K x, bool* lim) {
   K* a = pK(x);
   bool ok;
   int64_t ng = atom_long(a[0], &ok);
-  K rows = a[1], keys = a[2], cols = a[3], oc = a[4], ops = a[5];
+  K rows = a[1], keys = a[2], cols = a[3], oc = a[4], ops = a[5], oc2 = nn(x) > 6 ? a[6] : 0;
   if (!ok || ng < 1 || ng > (1 << 22) || !int_vec(tp(rows)) || (tp(keys) != T_LIST && !int_vec(tp(keys))) ||
-      tp(cols) != T_LIST || !int_vec(tp(oc)) || !int_vec(tp(ops)) || nn(oc) != nn(ops))
+      tp(cols) != T_LIST || !int_vec(tp(oc)) || !int_vec(tp(ops)) || nn(oc) != nn(ops) ||
+      (oc2 && (!int_vec(tp(oc2)) || nn(oc2) != nn(ops))))
     return 0;
   uint32_t P = nn(rows), nreq = nn(ops), nc = nn(cols);
   bool keyed = nn(keys) > 0, one = int_vec(tp(keys));  // one: a group per partition
@@ -332,7 +365,7 @@ static K part_agg(K x, bool* lim) {
     total += (uint64_t)rn[p];
   }
   // every column a list of one vector per partition, of one type and the partition's rows
-  std::vector<const void*> kp(keyed ? P : 0), src;
+  std::vector<const void*> kp(keyed ? P : 0), src, src2;
   std::vector<uint8_t> kw(keyed ? P : 0);
   std::vector<int64_t> kc(keyed ? P : 0);
   for (uint32_t p = 0; p < P && keyed; p++) {
@@ -348,30 +381,46 @@ static K part_agg(K x, bool* lim) {
     kp[p] = pG(k), kw[p] = (uint8_t)(1 << (t - T_BYTE));
   }
   // each aggregate asked for, as the table's code, through its kernel steps (an average's sum
-  // and count of values; a count the rows); declined through the table
+  // and count of values; a weighted average's sums of products and of weights; a count the
+  // rows); declined through the table
   std::vector<int64_t> op, fso, code(nreq), at(nreq);
   std::vector<int> vt;
+  std::vector<uint8_t> lg;
   int64_t nfs = 0;
-  for (uint32_t q = 0; q < nreq; q++) {
-    int64_t c = item_long(oc, q);
-    code[q] = item_long(ops, q);
-    if (c < 0 || c >= nc || code[q] < 0 || code[q] >= AG_N) return 0;
+  bool pairs = false;
+  // column c, a list of one vector per partition of one type taken for aggregate a (0 if not)
+  auto column = [&](int64_t c, int64_t a) -> K {
+    if (c < 0 || c >= nc) return 0;
     K cl = pK(cols)[c];
     if (tp(cl) != T_LIST || nn(cl) != P) return 0;
     int t = tp(pK(cl)[0]);
-    if (!ag_takes((int)code[q], EN_PAGG, t)) return 0;
+    if (!ag_takes((int)a, EN_PAGG, t)) return 0;
     for (uint32_t p = 0; p < P; p++) {
       K v = pK(cl)[p];
       if (tp(v) != t || nn(v) != (uint64_t)rn[p]) return 0;
     }
+    return cl;
+  };
+  for (uint32_t q = 0; q < nreq; q++) {
+    code[q] = item_long(ops, q);
+    if (code[q] < 0 || code[q] >= AG_N) return 0;
+    K cl = column(item_long(oc, q), code[q]), c2 = 0;
+    if (!cl) return 0;
+    int t = tp(pK(cl)[0]);
     at[q] = (int64_t)op.size();
     if (code[q] == AG_COUNT) continue;
     int st = ag_tab[code[q]].step;
-    for (int h = 0; h < (st == ST_ADDN ? 2 : 1); h++) {
-      int64_t k = st == ST_ADDN ? (h ? ST_COUNT : ST_ADD) : st;
+    if (st == ST_WADD && !(oc2 && (c2 = column(item_long(oc2, q), code[q])))) return 0;
+    pairs |= c2 != 0;
+    int steps = st == ST_ADDN || (st == ST_WADD && ag_tab[code[q]].fin == FN_RATIO) ? 2 : 1;
+    for (int h = 0; h < steps; h++) {
+      int64_t k = st;
+      if (st == ST_ADDN) k = h ? ST_COUNT : ST_ADD;
+      else if (st == ST_WADD) k = h ? (int64_t)WT_SUM : (int64_t)ST_WADD;
       op.push_back(k), vt.push_back(t);
-      fso.push_back(t == T_FLOAT && k == ST_ADD ? nfs++ : -1);
-      for (uint32_t p = 0; p < P; p++) src.push_back(pG(pK(cl)[p]));
+      lg.push_back(c2 ? (uint8_t)((t == T_LONG) | (tp(pK(c2)[0]) == T_LONG) << 1) : 0);
+      fso.push_back((t == T_FLOAT && k == ST_ADD) || k == ST_WADD || k == WT_SUM ? nfs++ : -1);
+      for (uint32_t p = 0; p < P; p++) src.push_back(pG(pK(cl)[p])), src2.push_back(c2 ? pG(pK(c2)[p]) : nullptr);
     }
   }
   uint32_t nop = (uint32_t)op.size();
@@ -401,10 +450,12 @@ static K part_agg(K x, bool* lim) {
   Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
   XAcc* xa = nfs ? (XAcc*)malloc((uint64_t)T * nfs * (uint64_t)ng * sizeof(XAcc)) : 0;
   double* lv = nfs ? (double*)malloc((uint64_t)T * nfs * 2 * (uint64_t)ng * 8) : 0;
-  if (!acc || (nfs && (!xa || !lv))) { free(acc), free(xa), free(lv); *lim = true; return 0; }
+  double* wb = pairs ? (double*)malloc((uint64_t)T * B * 8) : 0;
+  if (!acc || (nfs && (!xa || !lv)) || (pairs && !wb)) { free(acc), free(xa), free(lv), free(wb); *lim = true; return 0; }
   Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), kc.data(), vt.data(),
-           op.data(), src.data(), blk.data(), acc, per, fso.data(), nfs, xa, lv, 0};
+           op.data(), src.data(), src2.data(), lg.data(), blk.data(), acc, per, fso.data(), nfs, xa, lv, wb, B, 0};
   par_run(T, run_slice, &j);
+  free(wb);
   if (j.bad) { free(acc), free(xa), free(lv); return 0; }
   // thread 0's accumulators take the others' in thread order
   for (int32_t t = 1; t < T; t++) {
@@ -432,7 +483,7 @@ static K part_agg(K x, bool* lim) {
   std::vector<K> kv(nop);
   for (uint32_t o = 0; o < nop; o++) {
     bool f = vt[o] == T_FLOAT;
-    K v = an((uint32_t)ng, f && op[o] != ST_COUNT ? T_FLOAT : T_LONG);
+    K v = an((uint32_t)ng, (f && op[o] != ST_COUNT) || fso[o] >= 0 ? T_FLOAT : T_LONG);
     Slot* d = acc + (1 + o) * (uint64_t)ng;
     if (fso[o] >= 0) {  // the exact sums rounded
       XAcc* x = xa + (uint64_t)fso[o] * ng;
@@ -461,7 +512,11 @@ static K part_agg(K x, bool* lim) {
   for (uint32_t q = 0; q < nreq; q++) {
     K v;
     if (code[q] == AG_COUNT) v = mR(c);
-    else if (code[q] == AG_AVG) {  // the sum over the count of values (0n for none)
+    else if (code[q] == AG_WAVG) {  // the products' sum over the weights' (0n for none)
+      K s = kv[at[q]], w = kv[at[q] + 1];
+      v = an((uint32_t)ng, T_FLOAT);
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = ag_ratio(pF(s)[g], pF(w)[g]);
+    } else if (code[q] == AG_AVG) {  // the sum over the count of values (0n for none)
       K s = kv[at[q]], n = kv[at[q] + 1];
       v = an((uint32_t)ng, T_FLOAT);
       bool fl = tp(s) == T_FLOAT;
@@ -480,15 +535,16 @@ static K part_agg(K x, bool* lim) {
 
 }  // namespace
 
-// pagg (ng; rows; keys; cols; oc; op): over P partitions of rows[p] rows, grouped by keys (one
-// index vector per partition, of any integer width, each below ng; or an integer vector of
-// one group per partition, below ng) or, keys empty and ng 1, in one
-// group, the aggregate op[i] of column oc[i] of cols (each a list of one vector per partition):
-// (rows per group; one vector of ng per aggregate). Empty groups' first and last items are
-// null. () declines: a key outside the groups, columns of other types or counts, more than
-// 4096 groups and more than a quarter of the rows, or accumulators past 256 MB.
+// pagg (ng; rows; keys; cols; oc; op[; oc2]): over P partitions of rows[p] rows, grouped by
+// keys (one index vector per partition, of any integer width, each below ng; or an integer
+// vector of one group per partition, below ng) or, keys empty and ng 1, in one group, the
+// aggregate op[i] of column oc[i] of cols (each a list of one vector per partition), of a
+// weighted one the weights oc[i] and the values oc2[i]: (rows per group; one vector of ng per
+// aggregate). Empty groups' first and last items are null. () declines: a key outside the
+// groups, columns of other types or counts, more than 4096 groups and more than a quarter of
+// the rows, or accumulators past 256 MB.
 K paggC(K x) {
-  if (tp(x) != T_LIST || nn(x) != 6) { m0(x); return et0(); }
+  if (tp(x) != T_LIST || (nn(x) != 6 && nn(x) != 7)) { m0(x); return et0(); }
   bool lim = false;
   K r = part_agg(x, &lim);
   m0(x);

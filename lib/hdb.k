@@ -173,10 +173,10 @@ Q.prt:{[p;c;b;a]u:Q.pqn[c;b;a];L:Q.plead[p;c];J:Q.pwh[p;L 0];A:$[`m~@a;a;(0#`)!(
 Q.pdq:{[p;J;c;b;a]$[~Q.PDN;"Q.PDN 0";0=#J;"no partition chosen";#c;"a condition not on the partition column";0=#a;"no columns"
  ~(b~0b)|`m~@b;"not a select";b~0b;"";~1=#b;"by several keys";Q.pdk[p;J;*.b];"";"by neither an enumerated column nor the partition column"]}
 / why aggregate w does not take the dense way ("" none): pagg takes the aggregates of Q.PDO of
-/ a column, first and last only of an enumerated one
-Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~^Q.pdd[p;J;*w 1];$[(**w)in`first`last;"";"pagg reads an enumerated column as its indexes"];Q.pty[p;J;w;`pagg]]}
-/ why engine e does not take the type of aggregate w's column (seen in the first partition)
-Q.pty:{[p;J;w;e]l:QS.tl Q.pcol[p;*J;*w 1];$[QS.ek[**w;e;,l];"";($**w)," ",($*w 1),": type ",,l]}
+/ a column (of two for a weighted one), first and last only of an enumerated one
+Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~&/^Q.pdd[p;J]'{*x}'1_w;$[(**w)in`first`last;"";"pagg reads an enumerated column as its indexes"];Q.pty[p;J;w;`pagg]]}
+/ why engine e does not take the types of aggregate w's columns (seen in the first partition)
+Q.pty:{[p;J;w;e]c:{*x}'1_w;l:{[p;J;x]QS.tl Q.pcol[p;*J;x]}[p;J]'c;$[QS.ek[**w;e;l];"";($**w)," ",(" "/$c),": type ",l]}
 / why the query's shape keeps it from the per-partition way ("" none)
 Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in Q.pqn[c;b;((!a)@&~Q.pci'.a)#a];"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
  ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/Q.prc[cs]'.b;1];"by not columns or row-by-row functions of them"
@@ -234,22 +234,24 @@ Q.ppc:{[p;w]k:,p`k;cs:Q.pcols p;$[~(`A~@w)&3=#w;();[h:*w;x:w 1;y:w 2
 / Q.PDO: each aggregate pagg takes with its code in the table (count is the rows of the group)
 Q.PDN:1
 Q.PDO:{w:QS.AN@&{`pagg in x}'QS.AGL`engines;w!{$[`count~x;!0;,QS.ar[x;`code]]}'w}0
-/ whether w is an aggregate of Q.PDO of a column of cs (or count of i)
-Q.pda:{[cs;w]$[(`A~@w)&2=#w;$[(`S~@*w)&`S~@w 1;$[(1=#*w)&1=#w 1;[f:**w;x:*w 1;(f in !Q.PDO)&QS.std[f]&(x in cs)|(f=`count)&x=`i];0];0];0]}
+/ whether w is an aggregate of Q.PDO of a column of cs (or count of i), of two for a word of two
+Q.pda:{[cs;w]$[(`A~@w)&(#w)in 2 3;$[(`S~@*w)&&/{`S~@x}'1_w;$[(1=#*w)&&/{1=#x}'1_w;[f:**w;x:{*x}'1_w
+ $[(f in !Q.PDO)&QS.std[f];$[(#x)=QS.ar[f;`nargs];(&/x in cs)|(f=`count)&x~,`i;0];0]];0];0];0]}
 / the domain of column x over the partitions J: its one name, else `
 Q.pdd:{[p;J;x]i:p[`c]?x;n:?{[p;i;j]p[`d][j]i}[p;i]'J;$[1=#n;*n;`]}
 / whether by tree k names an enumerated column or the partition column
 Q.pdk:{[p;J;k]$[`S~@k;$[1=#k;$[(*k)in p`c;~^Q.pdd[p;J;*k];(*k)~p`k];0];0]}
 / column x of the partitions J, an enumerated one (e) as its indexes
 Q.pdc:{[p;J;x;e]i:p[`c]?x;$[e;{[p;i;j]Q.drd p[`f][j]i}[p;i]'J;Q.pcol[p;;x]'J]}
-/ (S: f the aggregates' words, x their columns, v the columns read, dv their domains)
-Q.pd1:{[p;J;b;a]f:{**x}'.a;x:{*x 1}'.a;v:?x@&~f=`count;dv:Q.pdd[p;J]'v
- $[&/(f@&(x in v@&~^dv)&~f=`count)in`first`last;Q.pd2[p;J;b;a;(f;x;v;dv)];Q.PD]}
+/ (S: f the aggregates' words, x their columns, v the columns read, dv their domains, y the
+/ values of the weighted ones (` for the others))
+Q.pd1:{[p;J;b;a]f:{**x}'.a;x:{*x 1}'.a;y:{$[3=#x;*x 2;`]}'.a;v:?(x@&~f=`count),y@&~^y;dv:Q.pdd[p;J]'v
+ $[&/(f@&(x in v@&~^dv)&~f=`count)in`first`last;Q.pd2[p;J;b;a;(f;x;v;dv;y)];Q.PD]}
 / (by the partition column: a group per partition, the partitions' values its keys)
 Q.pd2:{[p;J;b;a;S]v:S 2;k:$[`m~@b;*(.b)0;`];q:Q.PDO S 0;n:#:'q;kp:k~p`k
- dm:$[^k;0#`;kp;p[`v]J;p[`m]Q.pdd[p;J;k]]
- r:`pagg ($[^k;1;#dm];p[`r]J;$[^k;();kp;(0#0),!#J;Q.pdc[p;J;k;1]];Q.pdc[p;J]'[v;~^S 3];(0#0),,/n#'v?S 1;(0#0),,/q)
- $[()~r;Q.PD;Q.pd3[b;!a;S,(p`m;dm;+\0,-1_n);r]]}
+ dm:$[^k;0#`;kp;p[`v]J;p[`m]Q.pdd[p;J;k]];y:{[v;y]$[^y;-1;v?y]}[v]'S 4
+ r:`pagg ($[^k;1;#dm];p[`r]J;$[^k;();kp;(0#0),!#J;Q.pdc[p;J;k;1]];Q.pdc[p;J]'[v;~^S 3];(0#0),,/n#'v?S 1;(0#0),,/q;(0#0),,/n#'y)
+ $[()~r;Q.PD;Q.pd3[b;!a;(4#S),(p`m;dm;+\0,-1_n);r]]}
 / the aggregates from the kernel's results r (s: where each one's start), the groups met
 / (rows counted) in the order of their symbols dm
 Q.pd3:{[b;o;S;r]f:S 0;x:S 1;v:S 2;dv:S 3;m:S 4;dm:S 5;c:*r;r:1_r

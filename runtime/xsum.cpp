@@ -265,10 +265,12 @@ int xs_topexp(const double* x, uint64_t n) {
 }
 
 double xsum1(const double* x, uint64_t n) {
-  // one or two values: one rounding (NaN left out; -0.0 made 0.0)
+  // one or two values: one rounding (NaN left out; -0.0 made 0.0; two opposite infinities the
+  // null 0n, as the exact sum gives them, not the hardware's NaN with its sign set)
   if (n <= 2) {
     double a = n && x[0] == x[0] ? x[0] : 0.0, b = n == 2 && x[1] == x[1] ? x[1] : 0.0;
-    return (a + b) + 0.0;
+    double r = (a + b) + 0.0;
+    return r == r ? r : (double)NAN;
   }
   // up to 2^19 values: with the largest magnitude below 2^33 u, each value x splits exactly into
   // a multiple h of u, a multiple g of u 2^-34 and a rest; the h and the g add up exactly in

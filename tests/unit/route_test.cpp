@@ -223,6 +223,9 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   ev("H.db[\"" + d.path + "/db\";L.t]");
   ev("L.p1:{H.pq[x;(,`k2)!,,`k2;L.a]}'(();,(>;,`date;2021.01.01))");
   EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.a])`w"), ",`pagg");
+  // the weighted ones dense too: their exact sums of products and of weights over the pairs
+  EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.hw])`w"), ",`pagg") << ev("(Q.prt[pt;();(,`k2)!,,`k2;L.hw])`y");
+  ev("L.p5:{H.pq[x;(,`k2)!,,`k2;L.hw]}'(();,(>;,`date;2021.01.01))");
   ev("Q.PDN:0;Q.PGN:-1");
   EXPECT_EQ(ev("?(Q.prt[pt;();(,`k2)!,,`k2;L.a])`w"), ",`ppart") << ev("(Q.prt[pt;();(,`k2)!,,`k2;L.a])`y");
   ev("L.p2:{H.pq[x;(,`k2)!,,`k2;L.a]}'(();,(>;,`date;2021.01.01))");
@@ -234,6 +237,7 @@ TEST_P(RouteLarge, FastRoutesMeet) {
   ev("L.p4:{H.pg[x;(,`k2)!,,`k2;L.hw]}'(();,(>;,`date;2021.01.01))");
   EXPECT_EQ(ev("{`m~@x}'L.p3"), "1 1") << ev("L.p3");
   expect_same("{(x;y)}'[!2;H.cmp'[L.p3;L.p4]]@&0<H.cmp'[L.p3;L.p4]", "per partition against general");
+  expect_same("{(x;y)}'[!2;H.cmp'[L.p5;L.p4]]@&0<H.cmp'[L.p5;L.p4]", "pagg against general");
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteLarge, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });

@@ -93,8 +93,14 @@ TEST(Xsum, CasesOfNote) {
       {{NAN, 2.0, NAN}, 2.0},
   };
   for (auto& c : cases) EXPECT_EQ(fb(xsum(c.v.data(), c.v.size())), fb(c.want)) << c.want;
-  double both[] = {INFINITY, -INFINITY};
-  EXPECT_TRUE(isnan(xsum(both, 2)));
+  // opposite infinities: the null 0n, its sign clear, on every path (one or two values take
+  // a shortcut of their own)
+  std::vector<double> opp[] = {{INFINITY, -INFINITY}, {-INFINITY, INFINITY}, {INFINITY, 1.0, -INFINITY},
+                               {INFINITY, -INFINITY, NAN}};
+  for (auto& v : opp) {
+    EXPECT_EQ(fb(xsum(v.data(), v.size())), 0x7ff8000000000000ull) << v.size();
+    EXPECT_EQ(fb(xsum1(v.data(), v.size())), 0x7ff8000000000000ull) << v.size();
+  }
 }
 
 // long runs: the block kernel over magnitudes that drift, cancel and hold specials, the same bits

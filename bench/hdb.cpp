@@ -217,7 +217,8 @@ int main() {
                          {"select count i, avg px from ", ""},
                          {"select first px, last s, max sz by s from ", ""},
                          {"select wavg[sz;px] by s from ", ""},
-                         {"select wavg[sz;px], wsum[px;px] from ", ""}};
+                         {"select wavg[sz;px], wsum[px;px] from ", ""},
+                         {"select var px, sdev px by s from ", ""}};
   for (auto& q : qs) {
     std::string h = q[0], tail = q[1];
     run("r1:" + h + "trade" + tail);

@@ -44,8 +44,9 @@ struct ManyJob {
 template <class VT> static inline VT mval(const ManyJob* j, int q, uint64_t i) { return ((const VT*)j->vals[q])[i]; }
 
 // one column over the block's m selected rows (rows r, or start.. without a mask) in slots gb
+// (out of line: folded into the row loop, each column's loop ran about 8% slower)
 template <class VT, int KIND>
-static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, const int32_t* r, const uint32_t* gb) {
+__attribute__((noinline)) static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, const int32_t* r, const uint32_t* gb) {
   const VT* v = (const VT*)j->vals[q];
   uint64_t st = j->stride, of = j->off[q];
   int32_t ush = j->ushift[q];

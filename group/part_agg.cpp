@@ -28,9 +28,10 @@ namespace {
 
 // the kernel steps are the table's: ST_ADD sum (nulls skipped), ST_COUNT count of items not
 // null (an average's count), ST_MIN and ST_MAX (nulls skipped), ST_FIRST and ST_LAST rows,
-// ST_WADD the sum of the products of weight and value over the pairs without a null; and
-// WT_SUM, the weights' sum over those pairs (a weighted average's)
-enum : int64_t { WT_SUM = 100 };
+// ST_WADD the sum of the products of weight and value over the pairs without a null; WT_SUM,
+// the weights' sum over those pairs (a weighted average's); and SQ_SUM, a second round's sum of
+// the rounded squares of the values' deviations from their groups' means (the moments')
+enum : int64_t { WT_SUM = 100, SQ_SUM = 101 };
 
 union Slot { int64_t j; double f; };
 
@@ -51,6 +52,8 @@ struct Job {
   const void* const* src;  // values of aggregate o in partition p at [o*P + p]
   const void* const* src2; // a weighted one's values there (src its weights), else null
   const uint8_t* lg;       // per aggregate, of a weighted one: 1 its weights long, 2 its values
+  const double* const* mu; // per aggregate, of a second round's: its groups' means
+  int round;               // 0: every step but the second round's; 1: those alone
   const Block* blk;
   Slot* acc;               // thread t at t*per: counts, one row per aggregate, each ng slots,
                            // then room for four copies of one row (FOUR groups at most)
@@ -59,7 +62,7 @@ struct Job {
   int64_t nfs;
   XAcc* xa;                // float sum f of thread t: group g's exact sum at xa[(t*nfs + f)*ng + g]
   double* lv;              // and its block's two levels at lv[((t*nfs + f)*2 + l)*ng + g]
-  double* wb;              // a block's products or weights, B a thread, when there are pairs
+  double* wb;              // a block's terms (products, weights, squares), B a thread, if any
   uint64_t B;
   int bad;
 };
@@ -255,12 +258,36 @@ static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, u
   return true;
 }
 
+// The second round's terms of a block's n values: each value's rounded square of its deviation
+// from its group's mean, NaN for a null (which the sums skip), -inf where the square is NaN (a
+// deviation from an infinite mean): a square is never negative, so a sum below zero, or NaN
+// (with an infinite square), tells the group's moments are NaN, as the word finds them
+template <class KF> static const double* sq_terms(KF key, const double* x, const double* mu, uint64_t n, double* to) {
+  const double nan = __builtin_nan("");
+  for (uint64_t i = 0; i < n; i++) {
+    double d = x[i] - mu[key(i)];
+    d *= d;
+    to[i] = x[i] != x[i] ? nan : d == d ? d : -INFINITY;
+  }
+  return to;
+}
+
 template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_t th, Slot* acc) {
   uint64_t n = b.e - b.a, ng = j->ng;
   int64_t g0 = (int64_t)((uint64_t)b.p << 32 | b.a);
   // the rows counted by group, a key outside the groups counted in group 0 and marked
   bool bad = false, keyed = !std::is_same<KF, OneKey>::value;
   Slot* sc = keyed && ng <= FOUR ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
+  if (j->round) {  // the second round's steps alone, over rows counted before
+    for (uint32_t o = 0; o < j->nop; o++) {
+      if (j->op[o] != SQ_SUM) continue;
+      uint64_t f = (uint64_t)th * (uint64_t)j->nfs + (uint64_t)j->fso[o];
+      double* l = j->lv + f * 2 * ng;
+      const double* v = (const double*)j->src[(uint64_t)o * j->P + b.p] + b.a;
+      fsum_block(key, sq_terms(key, v, j->mu[o], n, j->wb + (uint64_t)th * j->B), n, ng, l, l + ng, j->xa + f * ng);
+    }
+    return;
+  }
   if (!keyed) acc[key(0)].j += (int64_t)n;
   else if (sc) block_four(-1, 0, key, 0, n, ng, sc, acc, &bad);
   else
@@ -271,6 +298,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
     }
   if (bad) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
   for (uint32_t o = 0; o < j->nop; o++) {
+    if (j->op[o] == SQ_SUM) continue;
     int t = j->vt[o];
     const uint8_t* v = (const uint8_t*)j->src[(uint64_t)o * j->P + b.p];
     v += (uint64_t)b.a * (t == T_INT ? 4 : 8);
@@ -308,10 +336,15 @@ static void slot_init(const Job* j, Slot* acc) {
 static void run_slice(void* c, int32_t t) {
   Job* j = (Job*)c;
   Slot* acc = j->acc + (uint64_t)t * j->per;
-  slot_init(j, acc);
-  uint64_t nx = (uint64_t)j->nfs * j->ng;
-  for (uint64_t q = 0; q < nx; q++) xs_zero(&j->xa[(uint64_t)t * nx + q]);
-  for (uint64_t q = 0; q < 2 * nx; q++) j->lv[(uint64_t)t * 2 * nx + q] = 0.0;
+  if (!j->round) slot_init(j, acc);
+  // the float sums of the round's steps from nothing
+  uint64_t ng = j->ng;
+  for (uint32_t o = 0; o < j->nop; o++) {
+    if (j->fso[o] < 0 || (j->op[o] == SQ_SUM) != (j->round == 1)) continue;
+    uint64_t f = (uint64_t)t * (uint64_t)j->nfs + (uint64_t)j->fso[o];
+    for (uint64_t g = 0; g < ng; g++) xs_zero(&j->xa[f * ng + g]);
+    for (uint64_t q = 0; q < 2 * ng; q++) j->lv[f * 2 * ng + q] = 0.0;
+  }
   uint32_t b0 = (uint32_t)((uint64_t)j->nblk * (uint64_t)t / (uint64_t)j->T);
   uint32_t b1 = (uint32_t)((uint64_t)j->nblk * (uint64_t)(t + 1) / (uint64_t)j->T);
   for (uint32_t b = b0; b < b1 && !__atomic_load_n(&j->bad, __ATOMIC_RELAXED); b++) {
@@ -387,7 +420,7 @@ static K part_agg(K x, bool* lim) {
   std::vector<int> vt;
   std::vector<uint8_t> lg;
   int64_t nfs = 0;
-  bool pairs = false;
+  bool terms = false;  // steps whose terms a block computes in a buffer
   // column c, a list of one vector per partition of one type taken for aggregate a (0 if not)
   auto column = [&](int64_t c, int64_t a) -> K {
     if (c < 0 || c >= nc) return 0;
@@ -411,15 +444,17 @@ static K part_agg(K x, bool* lim) {
     if (code[q] == AG_COUNT) continue;
     int st = ag_tab[code[q]].step;
     if (st == ST_WADD && !(oc2 && (c2 = column(item_long(oc2, q), code[q])))) return 0;
-    pairs |= c2 != 0;
-    int steps = st == ST_ADDN || (st == ST_WADD && ag_tab[code[q]].fin == FN_RATIO) ? 2 : 1;
+    terms |= c2 != 0 || st == ST_MOM;
+    // the moments: the sum and count of the values, then the second round's squares
+    int steps = st == ST_MOM ? 3 : st == ST_ADDN || (st == ST_WADD && ag_tab[code[q]].fin == FN_RATIO) ? 2 : 1;
     for (int h = 0; h < steps; h++) {
       int64_t k = st;
       if (st == ST_ADDN) k = h ? ST_COUNT : ST_ADD;
       else if (st == ST_WADD) k = h ? (int64_t)WT_SUM : (int64_t)ST_WADD;
+      else if (st == ST_MOM) k = h == 0 ? (int64_t)ST_ADD : h == 1 ? (int64_t)ST_COUNT : (int64_t)SQ_SUM;
       op.push_back(k), vt.push_back(t);
       lg.push_back(c2 ? (uint8_t)((t == T_LONG) | (tp(pK(c2)[0]) == T_LONG) << 1) : 0);
-      fso.push_back((t == T_FLOAT && k == ST_ADD) || k == ST_WADD || k == WT_SUM ? nfs++ : -1);
+      fso.push_back((t == T_FLOAT && k == ST_ADD) || k == ST_WADD || k == WT_SUM || k == SQ_SUM ? nfs++ : -1);
       for (uint32_t p = 0; p < P; p++) src.push_back(pG(pK(cl)[p])), src2.push_back(c2 ? pG(pK(c2)[p]) : nullptr);
     }
   }
@@ -450,18 +485,21 @@ static K part_agg(K x, bool* lim) {
   Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
   XAcc* xa = nfs ? (XAcc*)malloc((uint64_t)T * nfs * (uint64_t)ng * sizeof(XAcc)) : 0;
   double* lv = nfs ? (double*)malloc((uint64_t)T * nfs * 2 * (uint64_t)ng * 8) : 0;
-  double* wb = pairs ? (double*)malloc((uint64_t)T * B * 8) : 0;
-  if (!acc || (nfs && (!xa || !lv)) || (pairs && !wb)) { free(acc), free(xa), free(lv), free(wb); *lim = true; return 0; }
+  double* wb = terms ? (double*)malloc((uint64_t)T * B * 8) : 0;
+  if (!acc || (nfs && (!xa || !lv)) || (terms && !wb)) { free(acc), free(xa), free(lv), free(wb); *lim = true; return 0; }
+  std::vector<const double*> mu(nop);
   Job j = {(uint64_t)ng, P, nop, (uint32_t)nblk, T, keyed ? kp.data() : 0, kw.data(), kc.data(), vt.data(),
-           op.data(), src.data(), src2.data(), lg.data(), blk.data(), acc, per, fso.data(), nfs, xa, lv, wb, B, 0};
+           op.data(), src.data(), src2.data(), lg.data(), mu.data(), 0, blk.data(), acc, per, fso.data(), nfs, xa,
+           lv, wb, B, 0};
   par_run(T, run_slice, &j);
-  free(wb);
-  if (j.bad) { free(acc), free(xa), free(lv); return 0; }
-  // thread 0's accumulators take the others' in thread order
+  if (j.bad) { free(acc), free(xa), free(lv), free(wb); return 0; }
+  // thread 0's accumulators take the others' in thread order (the steps of round r)
+  auto combine = [&](int r) {
   for (int32_t t = 1; t < T; t++) {
     Slot* s = acc + (uint64_t)t * per;
-    for (uint64_t g = 0; g < (uint64_t)ng; g++) acc[g].j += s[g].j;
+    if (!r) for (uint64_t g = 0; g < (uint64_t)ng; g++) acc[g].j += s[g].j;
     for (uint32_t o = 0; o < nop; o++) {
+      if ((op[o] == SQ_SUM) != (r == 1)) continue;
       Slot *d = acc + (1 + o) * (uint64_t)ng, *e = s + (1 + o) * (uint64_t)ng;
       bool f = vt[o] == T_FLOAT;
       if (fso[o] >= 0) {
@@ -479,6 +517,30 @@ static K part_agg(K x, bool* lim) {
         }
     }
   }
+  };
+  combine(0);
+  // the moments' second round: each group's mean from the first round's exact sum and count,
+  // as the word takes it, then the squares of the deviations from it
+  std::vector<double> means;
+  for (uint32_t o = 0; o < nop; o++)
+    if (op[o] == SQ_SUM) means.resize(means.size() + (uint64_t)ng);
+  if (!means.empty()) {
+    double* m = means.data();
+    for (uint32_t o = 0; o < nop; o++) {
+      if (op[o] != SQ_SUM) continue;
+      const XAcc* x = xa + (uint64_t)fso[o - 2] * ng;
+      const Slot* c = acc + (1 + (o - 1)) * (uint64_t)ng;
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) {
+        XAcc u = x[g];
+        m[g] = c[g].j ? xs_round(&u) / (double)c[g].j : nanf64();
+      }
+      mu[o] = m, m += ng;
+    }
+    j.round = 1;
+    par_run(T, run_slice, &j);
+    combine(1);
+  }
+  free(wb);
   // each kernel step's vector, then each aggregate's from them
   std::vector<K> kv(nop);
   for (uint32_t o = 0; o < nop; o++) {
@@ -512,7 +574,19 @@ static K part_agg(K x, bool* lim) {
   for (uint32_t q = 0; q < nreq; q++) {
     K v;
     if (code[q] == AG_COUNT) v = mR(c);
-    else if (code[q] == AG_WAVG) {  // the products' sum over the weights' (0n for none)
+    else if (ag_tab[code[q]].step == ST_MOM) {  // the squares' sum over n (or n - 1), its root
+      K n = kv[at[q] + 1], sq = kv[at[q] + 2];
+      int f = ag_tab[code[q]].fin;
+      v = an((uint32_t)ng, T_FLOAT);
+      for (uint64_t g = 0; g < (uint64_t)ng; g++) {
+        int64_t m = pJ(n)[g];
+        double s = pF(sq)[g];
+        // (a sum below zero holds a NaN square: see sq_terms)
+        if (!m || s != s || s < 0) { pF(v)[g] = nanf64(); continue; }
+        double r = s / (double)(f == FN_VAR || f == FN_DEV ? m : m - 1);
+        pF(v)[g] = f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
+      }
+    } else if (code[q] == AG_WAVG) {  // the products' sum over the weights' (0n for none)
       K s = kv[at[q]], w = kv[at[q] + 1];
       v = an((uint32_t)ng, T_FLOAT);
       for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = ag_ratio(pF(s)[g], pF(w)[g]);

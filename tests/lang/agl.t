@@ -21,7 +21,7 @@
 > &/(#:'t`engines)=#:'t`etypes
 1
 > (t`name)@&{`pagg in x}'t`engines
-`sum`count`min`max`avg`first`last`wsum`wavg
+`sum`count`min`max`avg`first`last`wsum`wavg`var`dev`svar`sdev
 -- any other argument is refused
 > `agl 1
 'type

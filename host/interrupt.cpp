@@ -52,7 +52,9 @@ void on_sigint(int) {
   int e = errno;
   bool here = !forward || pthread_equal(pthread_self(), eval_thread);
   if (here && nl_due.exchange(0)) {  // sent on by the thread that took the Ctrl-C
+    // the echo, then the stop: the stop diagnostic, written by this thread, comes after it
     newline_past_echo();
+    if (running) korvi_request_stop();
     errno = e;
     return;
   }
@@ -62,9 +64,15 @@ void on_sigint(int) {
     else {
       pending = 1;
       first_ns = now;
+      // at a terminal the evaluating thread echoes and asks for the stop itself, so that the
+      // echo cannot land after the stop diagnostic
+      if (tty_in && !here) {
+        nl_due = 1;
+        if (pthread_kill(eval_thread, SIGINT) == 0) { errno = e; return; }
+        nl_due = 0;
+      }
+      if (tty_in) newline_past_echo();
       korvi_request_stop();
-      if (tty_in && here) newline_past_echo();
-      else if (tty_in) nl_due = 1, pthread_kill(eval_thread, SIGINT);
     }
   } else if (!tty_in) {
     die_by_sigint();

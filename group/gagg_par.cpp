@@ -104,14 +104,27 @@ void gmmN(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
 template <class KT, bool CL>
 static void sub_slots(const void* keys, uint64_t mn, uint64_t top, uint64_t start, uint32_t m, const int32_t* rb, uint32_t* gb) {
   const KT* kp = (const KT*)keys;
-  // two loops, so that the one over consecutive rows vectorises
   auto slot = [&](KT k) {
     uint64_t s = (uint64_t)(int64_t)k - mn;
     if constexpr (CL) s = s < top ? s : top;
     return (uint32_t)s;
   };
-  if (rb) for (uint32_t e = 0; e < m; e++) gb[e] = slot(kp[rb[e]]);
-  else for (uint32_t e = 0; e < m; e++) gb[e] = slot(kp[start + e]);
+  if (rb) {
+    for (uint32_t e = 0; e < m; e++) gb[e] = slot(kp[rb[e]]);
+    return;
+  }
+  uint32_t e = 0;
+  if constexpr (!CL && sizeof(KT) >= 4) {  // a slot is the low word of the difference: four at a time
+    const KT* p = kp + start;
+    const v4i32 u = splat_i32((int32_t)(uint32_t)mn);
+    for (; e + 4 <= m; e += 4) {
+      v4i32 k;
+      if constexpr (sizeof(KT) == 4) k = ld_i32(p + e);
+      else k = veven32(ld_i64(p + e), ld_i64(p + e + 2));
+      vst(gb + e, k - u);
+    }
+  }
+  for (; e < m; e++) gb[e] = slot(kp[start + e]);
 }
 uint32_t gsub(const void* keys, int kw, int64_t mn, uint64_t top, const uint8_t* mask, uint64_t start, uint32_t len,
               int32_t* rb, const int32_t** r, uint32_t* gb) {

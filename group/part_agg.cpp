@@ -182,9 +182,10 @@ static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
   return false;
 }
 
-// one aggregate over the rows [0, n) of a block whose first row has position g0
+// one aggregate over the rows [0, n) of a block whose first row has position g0 (out of line:
+// folded into the slice's loop, the minimums, maximums and rows kept ran 5-8% slower)
 template <class KF>
-static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
+__attribute__((noinline)) static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
   if (std::is_same<KF, OneKey>::value && block_one(op, t, src, n, a + key(0))) return;
   if (t == T_FLOAT) {
     const double* v = (const double*)src;

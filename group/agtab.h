@@ -95,3 +95,11 @@ static inline double ag_ratio(double s, double w) {
   double r = s / w;
   return r == r ? r : nanf64();
 }
+// The finish fin of the moments of one column from s, the exact sum of the squares of the
+// deviations from the mean, over c values: over c (var, dev) or c - 1 (svar, sdev; 0.0 % 0 for
+// one value, as the word divides), the square root for dev and sdev; no value: 0n.
+static inline double ag_mfin(int fin, double s, uint64_t c) {
+  if (!c) return nanf64();
+  double r = s / (double)(fin == FN_VAR || fin == FN_DEV ? c : c - 1);
+  return fin == FN_DEV || fin == FN_SDEV ? __builtin_sqrt(r) : r;
+}

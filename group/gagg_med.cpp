@@ -97,7 +97,7 @@ double ag_vfin(int agg, double* x, uint64_t c) {
     case FN_VAR: case FN_DEV: case FN_SVAR: case FN_SDEV: {
       // the word's two passes: the mean (the exact sum over the values), then the exact sum of
       // the rounded squares of the deviations from it, NaN when a square is (about an infinite
-      // mean), over n (var) or n - 1 (svar; 0.0 % 0 for one value, as the word divides)
+      // mean)
       if (!c) return nanf64();
       double mu = xsum1(x, c) / (double)c;
       bool nan = false;
@@ -107,10 +107,7 @@ double ag_vfin(int agg, double* x, uint64_t c) {
         nan |= d != d;
         x[i] = d;
       }
-      double s = nan ? nanf64() : xsum1(x, c);
-      int f = ag_tab[agg].fin;
-      double r = s / (double)(f == FN_VAR || f == FN_DEV ? c : c - 1);
-      return f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
+      return ag_mfin(ag_tab[agg].fin, nan ? nanf64() : xsum1(x, c), c);
     }
     case FN_ROW: case FN_COV: case FN_SCOV: case FN_COR: break;  // not of one column's values
   }
@@ -333,10 +330,7 @@ static K mom_many(K x, int agg, const uint8_t* mask) {
     if (s && tp(s) == T_LIST && nn(s) == 3 && nn(pK(s)[0]) == ng) {
       K o = mut(mR(pK(s)[1]));
       int f = ag_tab[agg].fin;
-      for (uint64_t g = 0; g < ng; g++) {
-        double r = bad[g] || !cnt[g] ? nanf64() : pF(o)[g] / (double)(f == FN_VAR || f == FN_DEV ? cnt[g] : cnt[g] - 1);
-        pF(o)[g] = f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
-      }
+      for (uint64_t g = 0; g < ng; g++) pF(o)[g] = ag_mfin(f, bad[g] ? nanf64() : pF(o)[g], cnt[g]);
       z = an(3, T_LIST);
       pK(z)[0] = mR(pK(m)[0]), pK(z)[1] = o, pK(z)[2] = mR(pK(m)[2]);
     }

@@ -496,28 +496,28 @@ static K part_agg(K x, bool* lim) {
   if (j.bad) { free(acc), free(xa), free(lv), free(wb); return 0; }
   // thread 0's accumulators take the others' in thread order (the steps of round r)
   auto combine = [&](int r) {
-  for (int32_t t = 1; t < T; t++) {
-    Slot* s = acc + (uint64_t)t * per;
-    if (!r) for (uint64_t g = 0; g < (uint64_t)ng; g++) acc[g].j += s[g].j;
-    for (uint32_t o = 0; o < nop; o++) {
-      if ((op[o] == SQ_SUM) != (r == 1)) continue;
-      Slot *d = acc + (1 + o) * (uint64_t)ng, *e = s + (1 + o) * (uint64_t)ng;
-      bool f = vt[o] == T_FLOAT;
-      if (fso[o] >= 0) {
-        XAcc *xd = xa + (uint64_t)fso[o] * ng, *xe = xa + ((uint64_t)t * nfs + fso[o]) * ng;
-        for (uint64_t g = 0; g < (uint64_t)ng; g++) xs_merge(&xd[g], &xe[g]);
-        continue;
-      }
-      for (uint64_t g = 0; g < (uint64_t)ng; g++) switch (op[o]) {
-          case ST_ADD: if (!f) d[g].j = (int64_t)((uint64_t)d[g].j + (uint64_t)e[g].j); break;
-          case ST_COUNT: d[g].j += e[g].j; break;
-          case ST_MIN: if (f ? e[g].f < d[g].f : e[g].j < d[g].j) d[g] = e[g]; break;
-          case ST_MAX: if (f ? e[g].f > d[g].f : e[g].j > d[g].j) d[g] = e[g]; break;
-          case ST_FIRST: if (d[g].j < 0) d[g] = e[g]; break;
-          case ST_LAST: if (e[g].j >= 0) d[g] = e[g]; break;
+    for (int32_t t = 1; t < T; t++) {
+      Slot* s = acc + (uint64_t)t * per;
+      if (!r) for (uint64_t g = 0; g < (uint64_t)ng; g++) acc[g].j += s[g].j;
+      for (uint32_t o = 0; o < nop; o++) {
+        if ((op[o] == SQ_SUM) != (r == 1)) continue;
+        Slot *d = acc + (1 + o) * (uint64_t)ng, *e = s + (1 + o) * (uint64_t)ng;
+        bool f = vt[o] == T_FLOAT;
+        if (fso[o] >= 0) {
+          XAcc *xd = xa + (uint64_t)fso[o] * ng, *xe = xa + ((uint64_t)t * nfs + fso[o]) * ng;
+          for (uint64_t g = 0; g < (uint64_t)ng; g++) xs_merge(&xd[g], &xe[g]);
+          continue;
         }
+        for (uint64_t g = 0; g < (uint64_t)ng; g++) switch (op[o]) {
+            case ST_ADD: if (!f) d[g].j = (int64_t)((uint64_t)d[g].j + (uint64_t)e[g].j); break;
+            case ST_COUNT: d[g].j += e[g].j; break;
+            case ST_MIN: if (f ? e[g].f < d[g].f : e[g].j < d[g].j) d[g] = e[g]; break;
+            case ST_MAX: if (f ? e[g].f > d[g].f : e[g].j > d[g].j) d[g] = e[g]; break;
+            case ST_FIRST: if (d[g].j < 0) d[g] = e[g]; break;
+            case ST_LAST: if (e[g].j >= 0) d[g] = e[g]; break;
+          }
+      }
     }
-  }
   };
   combine(0);
   // the moments' second round: each group's mean from the first round's exact sum and count,
@@ -580,12 +580,8 @@ static K part_agg(K x, bool* lim) {
       int f = ag_tab[code[q]].fin;
       v = an((uint32_t)ng, T_FLOAT);
       for (uint64_t g = 0; g < (uint64_t)ng; g++) {
-        int64_t m = pJ(n)[g];
-        double s = pF(sq)[g];
-        // (a sum below zero holds a NaN square: see sq_terms)
-        if (!m || s != s || s < 0) { pF(v)[g] = nanf64(); continue; }
-        double r = s / (double)(f == FN_VAR || f == FN_DEV ? m : m - 1);
-        pF(v)[g] = f == FN_DEV || f == FN_SDEV ? sqrt(r) : r;
+        double s = pF(sq)[g];  // (a sum below zero holds a NaN square: see sq_terms)
+        pF(v)[g] = ag_mfin(f, s != s || s < 0 ? nanf64() : s, (uint64_t)pJ(n)[g]);
       }
     } else if (code[q] == AG_WAVG) {  // the products' sum over the weights' (0n for none)
       K s = kv[at[q]], w = kv[at[q] + 1];

@@ -194,7 +194,14 @@ static K i1I(K x, K i) {
     }
     r = an(n, T_LIST);
     const int32_t* p = pI(i);
-    for (uint32_t k = 0; k < n; k++) pK(r)[k] = io(x, (uint32_t)p[k]);
+    // each item's header is counted: fetched some items ahead, as a gather of millions of
+    // lists in another order waits on every header
+    const K* xs = pK(x);
+    uint32_t xn = nn(x);
+    for (uint32_t k = 0; k < n; k++) {
+      if (k + 16 < n && (uint32_t)p[k + 16] < xn && !isimm(xs[p[k + 16]])) __builtin_prefetch(HD(xs[p[k + 16]]), 1);
+      pK(r)[k] = io(x, (uint32_t)p[k]);
+    }
     m0(i);
     return sqz(r);
   }

@@ -15,7 +15,16 @@ const uint8_t Tw[40] = {0, 6, 6, 0, 3, 4, 5, 6, 6, 3, 5, 5, 5, 6, 5, 5, 5, 6, 6,
 const char TS[] = "0AIIIIIIFCSDTNHJYEMmiifcsopqruvwxdtnhjye";
 
 __thread uint8_t rc_sync;
-static thread_local BlockHeader* bkt[24];  // free-list heads by class
+// This thread's free blocks by class: a stack of their addresses, and past what it can hold
+// a list linked through the blocks. Popping the stack reads the addresses in order, so blocks
+// freed in another order than they were made (a reordered list of millions of vectors) come
+// back without a chain of misses: each pop of the linked list waits on the block before.
+struct FreeBlocks {
+  BlockHeader* head[24];
+  BlockHeader** st[24];
+  uint32_t n[24], cap[24];
+};
+static thread_local FreeBlocks fb;
 static thread_local uint32_t acn;          // allocations through anc (colour counter)
 void acn_set(uint32_t v) { acn = v; }
 
@@ -199,18 +208,47 @@ uint64_t vbytes(int t, uint64_t n) { return ((n << Tw[t]) + 7) >> 3; }
 // a free block of a class above k on this thread's lists
 static bool free_above(int k) {
   for (int j = k + 1; j < 24; j++)
-    if (bkt[j]) return true;
+    if (fb.n[j] || fb.head[j]) return true;
   return false;
+}
+
+// a free block of class k < 24 off this thread's stack (its blocks some pops ahead fetched, as
+// the caller writes each header), else off its list; 0 when there is none
+static inline BlockHeader* pop_free(int k) {
+  FreeBlocks& f = fb;
+  uint32_t n = f.n[k];
+  if (n) {
+    BlockHeader** s = f.st[k];
+    f.n[k] = --n;
+    if (n >= 8) __builtin_prefetch(s[n - 8], 1);
+    return s[n];
+  }
+  BlockHeader* h = f.head[k];
+  if (h) f.head[k] = h->link;
+  return h;
+}
+
+static bool grow_free(FreeBlocks& f, int k) {
+  uint32_t c = f.cap[k] ? f.cap[k] * 2 : 256;
+  if (!c) return false;
+  BlockHeader** s = (BlockHeader**)realloc(f.st[k], (size_t)c * sizeof(BlockHeader*));
+  if (!s) return false;
+  f.st[k] = s, f.cap[k] = c;
+  return true;
+}
+
+// block h of class k onto this thread's stack, or its list when the stack cannot grow
+static inline void put_free(BlockHeader* h, int k) {
+  FreeBlocks& f = fb;
+  if (f.n[k] < f.cap[k] || grow_free(f, k)) f.st[k][f.n[k]++] = h;
+  else h->link = f.head[k], f.head[k] = h;
 }
 
 // a block of class k, or 0 when the memory for it cannot be mapped
 static K mb_try(int k) {
   if (k < 24) {
-    BlockHeader* h = bkt[k];
-    if (h) {
-      bkt[k] = h->link;
-      return (K)(uintptr_t)h + 64;
-    }
+    BlockHeader* h = pop_free(k);
+    if (h) return (K)(uintptr_t)h + 64;
   }
   // mapped alone, or a region of its own (never unmapped) unless a larger free block can be split
   if (k >= 24 || (k >= reg_top && !free_above(k))) {
@@ -225,8 +263,7 @@ static K mb_try(int k) {
   BlockHeader* u = (BlockHeader*)(uintptr_t)(p - 64 + ((uint64_t)64 << k));
   memset(u, 0, 64);
   u->cls = (uint8_t)k;
-  u->link = bkt[k];
-  bkt[k] = u;
+  put_free(u, k);
   HD(p)->cls = (uint8_t)k;
   return p;
 }
@@ -274,10 +311,8 @@ K an(uint32_t n, int t) {
   uint64_t d = vbytes(t, n);
   int k = size_class(d);
   if (d > 32704) return anc(k, d, n, t);
-  BlockHeader* h = bkt[k];
-  K p;
-  if (h) bkt[k] = h->link, p = (K)(uintptr_t)h + 64;
-  else p = mb(k);
+  BlockHeader* h = pop_free(k);
+  K p = h ? (K)(uintptr_t)h + 64 : mb(k);
   return hdr(p, k, n, t);
 }
 
@@ -310,8 +345,7 @@ K aunc(K x) {
 static inline void push_free(K x, int k) {
   BlockHeader* h = HD(x);
   h->rc = 0;
-  h->link = bkt[k];
-  bkt[k] = h;
+  put_free(h, k);
 }
 
 void m0c(K x, int k) {
@@ -361,7 +395,15 @@ void m0(K x) {
         continue;
       }
       h->row1 = 0;
-    } else y = pK(f->x)[f->i++];
+    } else {
+      // the items' headers fetched some items ahead: a list of millions of vectors made in
+      // another order would wait on each
+      if (f->i + 8 < f->n) {
+        K z = pK(f->x)[f->i + 8];
+        if (z && !isimm(z)) __builtin_prefetch(HD(z), 1);
+      }
+      y = pK(f->x)[f->i++];
+    }
     if (!y || isimm(y) || !dec(y)) continue;
     if (!listlike(HD(y)->type)) { free_block(y); continue; }
     if (sp == cap) {
@@ -376,22 +418,26 @@ void m0(K x) {
   if (st != local) free(st);
 }
 
+static void trim_block(BlockHeader* h, int k) {
+  uint64_t b = (uint64_t)(uintptr_t)h, a = (b + 64 + pg - 1) & ~(pg - 1);
+  uint64_t e = (b + ((uint64_t)64 << k)) & ~(pg - 1);
+#ifdef __linux__
+  if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_DONTNEED);
+#else
+  if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_FREE);  // taken back as memory runs short
+#endif
+}
+
 // The pages of this thread's free blocks of min_bytes and more go back to the system: each
 // block stays on its free list with its header page; what the rest held is lost, and its
 // pages come back as it is used again.
 void mtrim(uint64_t min_bytes) {
   int k = 0;
   while (k < 24 && ((uint64_t)64 << k) < min_bytes) k++;
-  for (; k < 24; k++)
-    for (BlockHeader* h = bkt[k]; h; h = h->link) {
-      uint64_t b = (uint64_t)(uintptr_t)h, a = (b + 64 + pg - 1) & ~(pg - 1);
-      uint64_t e = (b + ((uint64_t)64 << k)) & ~(pg - 1);
-#ifdef __linux__
-      if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_DONTNEED);
-#else
-      if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_FREE);  // taken back as memory runs short
-#endif
-    }
+  for (; k < 24; k++) {
+    for (uint32_t i = 0; i < fb.n[k]; i++) trim_block(fb.st[k][i], k);
+    for (BlockHeader* h = fb.head[k]; h; h = h->link) trim_block(h, k);
+  }
 }
 
 void mRn(uint32_t n, K* p) {

@@ -12,9 +12,12 @@
 // other value or key types, for no row selected, and for groups whose sorted part passes
 // GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form instead: each group's
 // first n items, no more than its rows, one after another in one vector, the groups in the
-// order of their keys' grade, with each item's key: (keys; values).
+// order of their keys' grade, with each item's key: (keys; values). dir 4 or 5 (ascending,
+// descending) gives the groups in the order of their keys' grade instead of that of "count", for
+// a select whose only aggregate this is: its rows then need no reordering by key.
 #include "group/gagg.h"
 #include "arith/cast.h"
+#include "language/apply.h"
 #include "language/nyi.h"
 #include "lists/find.h"
 #include "lists/grade.h"
@@ -68,7 +71,7 @@ static inline int64_t gt_slot(const GtRows* j, uint64_t i) {
   if (j->mask && !j->mask[i]) return -1;
   uint64_t c = (uint64_t)kat(j->codes, j->cw, i) - (uint64_t)j->base;
   if (j->s2g) return c < j->m ? (int64_t)c : j->top < j->m ? (int64_t)j->top : -1;
-  return c < j->ng ? (int64_t)c : -1;
+  return c < j->ng ? (int64_t)c : j->top < j->ng ? (int64_t)j->top : -1;
 }
 static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   int64_t c = gt_slot(j, i);
@@ -123,6 +126,21 @@ static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i
   }
 }
 
+// item q of o from its order key k and its row i: an integer is its key, a float its key's image
+// but for 0.0 and -0.0 (one key) and the NaNs (one key), read back from the row; an entry's rows
+// lie anywhere in the column, and reading each is a miss
+static inline void gt_putk(void* o, const GtRows* L, uint64_t q, int64_t k, uint32_t i) {
+  int64_t v = L->desc ? ~k : k;
+  switch (L->vw) {
+    case 1: ((int16_t*)o)[q] = (int16_t)v; break;
+    case 2: ((int32_t*)o)[q] = (int32_t)v; break;
+    case 3: ((int64_t*)o)[q] = v; break;
+    default:
+      if (v == fkey_bits(0) || v == fkey_bits(0x7FF8000000000000ull)) ((int64_t*)o)[q] = ((const int64_t*)L->vals)[i];
+      else ((uint64_t*)o)[q] = fkey_inv_bits(v);
+  }
+}
+
 // (k, row) into the first h (held, at most len) of len items in (key, row) order, rows coming
 // in ascending order: a later row goes in only below a strictly greater key (when all len are
 // held, the last falls out)
@@ -159,6 +177,10 @@ struct GtTop {
   // reads every row and keeps those of its slots in the one table of entries, so many groups
   // need no table per slice and no merge of slices
   int32_t W;
+  // the flat form's keys: each group's key (kb bytes, of gk) at each of its items in fk
+  uint8_t* fk;
+  const uint8_t* gk;
+  int kb;
 };
 static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
   *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
@@ -251,7 +273,9 @@ static void gt_merge(void* c, int32_t) {
       const GtRows* L = j->L;
       void* o = L->fo ? (void*)(L->fo + (L->fst[g] << j->vw)) : (void*)pG(j->out[g]);
       uint64_t ln = L->fo ? fh : len;
-      for (uint64_t q = 0, s = 0; q < ln && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_put(o, j->vw, q, L->vals, fr[s]);
+      for (uint64_t q = 0, s = 0; q < ln && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_putk(o, L, q, fk[s], fr[s]);
+      if (j->fk)
+        for (uint64_t q = 0; q < fh; q++) memcpy(j->fk + (L->fst[g] + q) * j->kb, j->gk + g * j->kb, j->kb);
     }
   }
 }
@@ -339,37 +363,145 @@ static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step)
   return ok;
 }
 
-// Integer keys over a narrow range, n# for n up to GT_FEW: one pass keeps each key slot's
-// first len items and first row per slice, with no pass of "count" before it; the groups are
-// the slots with rows, in order of their first rows. False when it does not apply (*res unset).
-static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t len, int vw, K* res) {
+// Integer keys over a narrow range (the null key in the slot past the others'), n# for n up to
+// GT_FEW: one pass keeps each key slot's first len items and first row, with no pass of
+// "count" before it: per slice of the rows, or, when the slices' entries would pass
+// gtop_slice_most, with the threads over ranges of slots of one table. The groups are the
+// slots with rows, in order of their first rows, or (ko) of their keys: the slots' order with the
+// null's first; flat gives the flat form (see gtopC) in that order. False when it does not
+// apply (*res unset).
+struct GtMark {
+  const uint8_t* st;
+  uint64_t S, sw;
+  int32_t T, W;
+  uint64_t* bm;
+  uint64_t cnt[64];
+  // the keys' order: slot of position q (the null's first), and then each group's key, first
+  // row and slot from position cnt[w] on in range w
+  uint64_t top;
+  int64_t mn;
+  int kw;
+  K gk;
+  int32_t* fr;
+  uint32_t* g2e;
+  uint8_t* gi;  // the flat form: each group's items, its rows up to len
+  uint64_t len;
+};
+static inline const uint32_t* gt_head(const GtMark* j, uint64_t e) {
+  for (int32_t t = 0; t < j->T; t++) {
+    const uint32_t* h = (const uint32_t*)(j->st + ((uint64_t)t * j->S + e) * j->sw);
+    if (h[0]) return h;
+  }
+  return nullptr;
+}
+static inline uint64_t gt_pos_slot(const GtMark* j, uint64_t q) {
+  return j->top == NOTOP ? q : q ? q - 1 : j->top;
+}
+// range w of positions: its groups counted (gk unset), else put from group cnt[w] on
+static void gt_korder(void* c, int32_t w) {
+  GtMark* j = (GtMark*)c;
+  uint64_t a = j->S * (uint64_t)w / (uint64_t)j->W, b = j->S * (uint64_t)(w + 1) / (uint64_t)j->W, g = j->gk ? j->cnt[w] : 0;
+  for (uint64_t q = a; q < b; q++) {
+    uint64_t e = gt_pos_slot(j, q);
+    const uint32_t* h = gt_head(j, e);
+    if (!h) continue;
+    if (j->gk) {
+      // the key from its slot (the null's its width's null): reading it at the first row is a miss
+      int64_t k = e == j->top ? (j->kw == 2 ? (int64_t)INT32_MIN : INT64_MIN) : (int64_t)((uint64_t)j->mn + e);
+      kput(j->gk, j->kw, g, k), j->fr[g] = (int32_t)h[1], j->g2e[g] = (uint32_t)e;
+      if (j->gi) {
+        uint64_t r = 0;
+        for (int32_t t = 0; t < j->T && r < j->len; t++) r += *(const uint32_t*)(j->st + ((uint64_t)t * j->S + e) * j->sw);
+        j->gi[g] = (uint8_t)(r < j->len ? r : j->len);
+      }
+    }
+    g++;
+  }
+  if (!j->gk) j->cnt[w] = g;
+}
+// each slot's first row (that of the first slice with its rows) marked among the rows, over
+// W ranges of slots
+static void gt_mark(void* c, int32_t w) {
+  GtMark* j = (GtMark*)c;
+  uint64_t a = j->S * (uint64_t)w / (uint64_t)j->W, b = j->S * (uint64_t)(w + 1) / (uint64_t)j->W, ng = 0;
+  for (uint64_t e = a; e < b; e++)
+    if (const uint32_t* h = gt_head(j, e)) __atomic_fetch_or(&j->bm[h[1] >> 6], 1ull << (h[1] & 63), __ATOMIC_RELAXED), ng++;
+  j->cnt[w] = ng;
+}
+// the flat form of the slots' first items: each group's key, first row and items put in the keys'
+// order (mk), then its items from fst[g] on in one vector and its key at each; (keys; values)
+static uint64_t gt_step(uint64_t ng, int32_t TJ) {
+  uint64_t step = ng / (8 * (uint64_t)TJ);
+  return step < 1 ? 1 : step > 64 ? 64 : step;
+}
+static bool gt_slots_flat(GtMark* mk, GtTop* j, uint64_t ng, int kt, int vt, int32_t TJ, K* res) {
+  K gk = an((uint32_t)ng, kt), fr = an((uint32_t)ng, T_INT);
+  uint32_t* g2e = (uint32_t*)malloc(ng * 4);
+  uint8_t* gi = (uint8_t*)malloc(ng);
+  uint64_t* fst = (uint64_t*)malloc(ng * 8 + 8);
+  K fv = 0, kv = 0;
+  bool ok = gk && fr && g2e && gi && fst;
+  if (ok) {
+    mk->gk = gk, mk->fr = pI(fr), mk->g2e = g2e, mk->gi = gi;
+    par_run(mk->W, gt_korder, mk);
+    uint64_t at = 0;
+    for (uint64_t g = 0; g < ng; g++) fst[g] = at, at += gi[g];
+    fst[ng] = at;
+    fv = an((uint32_t)at, vt), kv = fv ? an((uint32_t)at, kt) : 0;
+    ok = kv;
+  }
+  if (ok) {
+    GtRows* L = j->L;
+    L->fo = (uint8_t*)pG(fv), L->fst = fst;
+    j->ng = ng, j->g2e = g2e, j->step = gt_step(ng, TJ);
+    j->fk = (uint8_t*)pG(kv), j->gk = (const uint8_t*)pG(gk), j->kb = 1 << (Tw[kt] - 3);
+    par_run(TJ, gt_merge, j);
+    K r = an(2, T_LIST);
+    pK(r)[0] = kv, pK(r)[1] = fv, *res = r;
+  } else {
+    if (fv) m0(fv);
+  }
+  if (gk) m0(gk);
+  if (fr) m0(fr);
+  free(g2e), free(gi), free(fst);
+  return ok;
+}
+static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bool flat, uint64_t len, int vw, K* res) {
   int kt = tp(keys), kw = wcode(kt);
   uint64_t n = nn(keys);
   if (kt == T_SYM || n < 65536) return false;
   int32_t TJ = par_thread_count(n), T = TJ;
   int64_t mn, mx;
-  gmmP(pG(keys), kw, n, TJ, &mn, &mx);
-  uint64_t S = (uint64_t)mx - (uint64_t)mn + 1;
-  if (S == 0 || S > 4194304 || S > 2 * n + 1024 || S * len > 8388608) return false;
-  while (T > 1 && (uint64_t)T * S * len > 8388608) T--;
-  uint64_t sw = (8 + 12 * len + 7) / 8 * 8;
+  uint64_t top;
+  gmmN(pG(keys), kw, n, TJ, &mn, &mx, &top);
+  uint64_t S = (uint64_t)mx - (uint64_t)mn + 1 + (top != NOTOP), sw = (8 + 12 * len + 7) / 8 * 8;
+  if (S == 0 || S > 16777216 || S > 2 * n + 1024 || S * sw > 536870912) return false;
+  while (T > 1 && (uint64_t)T * S * len > gtop_slice_most) T--;
+  // fewer slices than threads: the threads take ranges of slots over one table instead
+  int32_t W = T < TJ ? TJ : 0;
+  T = W ? 1 : T;
   K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!st) { err_clear(); return false; }
-  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, NOTOP};
-  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0, 0};
-  par_run(T, gt_top, &j);
-  // each slot's first row (that of the first slice with its rows) marked among the rows
-  uint64_t* bm = (uint64_t*)calloc((n + 63) / 64, 8);
+  GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, top};
+  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0, W};
+  if (W) par_run(W, gt_clear, &j);
+  par_run(W ? W : T, gt_top, &j);
+  ko |= flat;
+  GtMark mk = {j.st, S, sw, T, TJ < 64 ? TJ : 64, ko ? nullptr : (uint64_t*)calloc((n + 63) / 64, 8), {}, top, mn, kw, 0, nullptr, nullptr, nullptr, len};
+  if (mk.bm || ko) par_run(mk.W, ko ? gt_korder : gt_mark, &mk);
   uint64_t ng = 0;
-  for (uint64_t e = 0; bm && e < S; e++)
-    for (int32_t t = 0; t < T; t++) {
-      const uint32_t* h = (const uint32_t*)(j.st + ((uint64_t)t * S + e) * sw);
-      if (h[0]) { bm[h[1] >> 6] |= 1ull << (h[1] & 63), ng++; break; }
-    }
-  if (!bm || !ng) {
+  for (int32_t w = 0; w < mk.W; w++) { uint64_t c = mk.cnt[w]; mk.cnt[w] = ng, ng += c; }
+  uint64_t* bm = mk.bm;
+  if ((!bm && !ko) || !ng) {
     free(bm), m0(st);
     *res = mR(ce[T_LIST]);  // no row selected: the general path gives the empty list its item's type
-    return bm || (err_clear(), false);
+    return bm || ko || (err_clear(), false);
+  }
+  if (flat) {
+    bool ok = gt_slots_flat(&mk, &j, ng, kt, tp(vals), TJ, res);
+    m0(st);
+    if (!ok) err_clear();
+    return ok;
   }
   K gk = an((uint32_t)ng, kt), fr = an((uint32_t)ng, T_INT), out = an((uint32_t)ng, T_LIST);
   uint32_t* g2e = (uint32_t*)malloc(ng * 4);
@@ -377,16 +509,16 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, uint64_t le
   bool ok = gk && fr && out && g2e && full;
   if (out) for (uint64_t g = 0; g < ng; g++) pK(out)[g] = 0;
   for (uint64_t g = 0; g < ng && ok; g++) ok = (pK(out)[g] = an((uint32_t)len, tp(vals))) != 0;
+  if (ok && ko) mk.gk = gk, mk.fr = pI(fr), mk.g2e = g2e, par_run(mk.W, gt_korder, &mk);
   if (ok) {
     uint64_t g = 0;
-    for (uint64_t w = 0; w < (n + 63) / 64; w++)
+    for (uint64_t w = 0; w < (bm ? (n + 63) / 64 : 0); w++)
       for (uint64_t b = bm[w]; b; b &= b - 1) {
         uint64_t r = w * 64 + (uint64_t)__builtin_ctzll(b);
         int64_t k = kat(pG(keys), kw, r);
-        kput(gk, kw, g, k), pI(fr)[g] = (int32_t)r, g2e[g] = (uint32_t)((uint64_t)k - (uint64_t)mn), g++;
+        kput(gk, kw, g, k), pI(fr)[g] = (int32_t)r, g2e[g] = (uint32_t)gslot(k, mn, top), g++;
       }
-    uint64_t step = ng / (8 * (uint64_t)TJ);
-    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.full = full, j.step = step < 1 ? 1 : step > 64 ? 64 : step;
+    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.full = full, j.step = gt_step(ng, TJ);
     par_run(TJ, gt_merge, &j);
     if (!desc)  // as the whole group's ascending sort is marked (see gtopC)
       for (uint64_t q = 0; q < ng; q++) if (full[q]) HD(pK(out)[q])->attr = A_SORTED;
@@ -439,9 +571,10 @@ K gtopC(K x) {
   K dir = a[0], keys = a[1], vals = a[2], nk = a[3], mk = nn(x) == 5 ? a[4] : 0;
   int64_t take, d;
   if (!gt_int(dir, &d) || !gt_int(nk, &take) || isimm(keys) || isimm(vals)) return gt_decline(x);
-  // dir 2 or 3: the flat form (gt_flat) of the ascending or descending order
-  bool flat = d == 2 || d == 3;
-  d &= flat ? 1 : 3;
+  // dir 2 or 3: the flat form (gt_flat) of the ascending or descending order; 4 or 5 the
+  // groups in their keys' order
+  bool flat = d == 2 || d == 3, ko = d == 4 || d == 5;
+  d &= flat || ko ? 1 : 3;
   int vt = tp(vals);
   int vw = gt_vw(tp(vals)), kt = tp(keys);
   if (vw < 0 || (d != 0 && d != 1) || (take < 0 && take != NJ) || (take != NJ && (uint64_t)take > GT_MAXSORT) || nn(vals) != nn(keys) || kt < T_BYTE ||
@@ -453,7 +586,7 @@ K gtopC(K x) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   K res;
-  if (!flat && take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, (uint64_t)take, vw, &res)) {
+  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, ko, flat, (uint64_t)take, vw, &res)) {
     if (cm) m0(cm);
     m0(x);
     return res;
@@ -481,7 +614,7 @@ K gtopC(K x) {
   uint64_t span = (uint64_t)mx - (uint64_t)mn + (top != NOTOP);
   // few items of each group: kept per slice in one pass while the slices' items stay few
   uint64_t len = take == NJ ? 0 : (uint64_t)take;
-  bool few = len && len <= GT_FEW && ng * len <= 8388608;
+  bool few = len && len <= GT_FEW && ng * len <= 33554432;
   // direct slots over a wider span for the few items, whose table of entries is by slot; the
   // rows laid out group after group look up each row's group twice, so wider spans find their
   // codes once instead
@@ -514,8 +647,7 @@ K gtopC(K x) {
               mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP,
               fv ? (uint8_t*)pG(fv) : nullptr, fst};
   int32_t TJ = par_thread_count(n);
-  uint64_t step = ng / (8 * (uint64_t)TJ);
-  step = step < 1 ? 1 : step > 64 ? 64 : step;
+  uint64_t step = gt_step(ng, TJ);
   int32_t T = TJ;
   while (T > 1 && (uint64_t)T * ng * len > gtop_slice_most) T--;
   if (ok && few) {
@@ -565,5 +697,15 @@ K gtopC(K x) {
     return r;
   }
   m0(g);
+  if (ko) {  // the groups in their keys' order: keys, values and first rows by the keys' grade
+    K o = asc(mR(pK(r)[0]));
+    for (int c = 0; c < 3 && o; c++) {
+      K v = i1(pK(r)[c], mR(o));
+      if (!v) { m0(o), o = 0; break; }
+      m0(pK(r)[c]), pK(r)[c] = v;
+    }
+    if (!o) { m0(r), err_clear(); return mR(ce[T_LIST]); }
+    m0(o);
+  }
   return r;
 }

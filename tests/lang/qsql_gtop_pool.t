@@ -7,14 +7,14 @@
 -- told apart; the select has max u beside it
 > G.VT:`float`long`int`short`date`timestamp`time`timespan`month`minute`second`sym`bool
 > G.val:{[y;n]f:(-0.0 0.0 0.5 -0.5 0n 0.0 -0.0)n?7;f:@[f;&0=n?17;:;0w];f:@[f;&0=n?19;:;-0w];j:@[(n?20)-10;&0=n?7;:;0N];$[y=`float;f;y=`long;j;y=`int;`int$j;y=`short;`short$j;y=`date;`date$j;y=`timestamp;`timestamp$1000000000*j;y=`time;`time$j;y=`timespan;`timespan$j;y=`month;`month$j;y=`minute;`minute$j;y=`second;`second$j;y=`sym;`$'"abc"@n?3;01b@n?2]}
-> G.KT:`long`int`sym`date`short
-> G.key:{[y;n;g]k:$[g;n?g;!n];$[y=`long;1000*k;y=`int;`int$k;y=`sym;`$'$k;y=`date;`date$k;`short$k]}
+> G.KT:`long`int`sym`date`short`longn
+> G.key:{[y;n;g]k:$[g;n?g;!n];$[y=`longn;@[k;&0=n?9;:;0N];y=`long;1000*k;y=`int;`int$k;y=`sym;`$'$k;y=`date;`date$k;`short$k]}
 > G.tb:{[n;g;kt;vt]+`k`v`u!(G.key[kt;n;g];G.val[vt;n];n?100)}
 -- one query: n# (0N: none) of the sort dir (1 >, 0 <) of v by k, in form fm under where wh
 > G.SI:({x@>x};{x@<x})
 > G.tr:{[n;dir]s:(G.SI 1-dir;,`v);$[0N~n;s;(QS.TK;n;s)]}
 > G.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80)))
-> G.q:{[t;n;dir;fm;wh]a:G.tr[n;dir];c:G.WH wh;b:(,`k)!,,`k;$[fm=`select;?[t;c;b;`r`m!(a;(,`max;,`u))];?[t;c;b;a]]}
+> G.q:{[t;n;dir;fm;wh]a:G.tr[n;dir];c:G.WH wh;b:(,`k)!,,`k;$[fm=`select;?[t;c;b;`r`m!(a;(,`max;,`u))];fm=`one;?[t;c;b;(,`r)!,a];?[t;c;b;a]]}
 > G.gen:{[t;c].[`QS.FP;();:;0];r:.[G.q[t];c;{(`err;x)}];.[`QS.FP;();:;1];r}
 > G.rv:{$[`m~@x;$[`M~@!x;(.x)`r;.x];x]}
 > G.same:{(x~y)&(`ser G.rv x)~`ser G.rv y}
@@ -27,4 +27,13 @@
 > G.run[((70000,'1 7 2000) cross `long`sym) cross `float`long`timestamp;(((0 1 2 5 0N) cross 1 0) cross ,`select) cross 0 1]
 ()
 > G.run[(,70000 0) cross (,`int) cross `float`long;(((1 2) cross 1 0) cross ,`select) cross ,1]
+()
+-- long keys with nulls over narrow slots (the null key's slot past the others'), one per row
+-- too: the single pass of the slots; alone in its select (`one), gtop gives the groups in
+-- their keys' order, through the slots and through the groups of "count" (symbols)
+> G.run[((70000,'7 2000) cross `longn) cross `float`long;(((1 2 5) cross 1 0) cross `select`one) cross 0 1]
+()
+> G.run[(,70000 0) cross (,`longn) cross ,`float;(((,2) cross 1 0) cross `select`one) cross ,1]
+()
+> G.run[((70000,'7 2000) cross `sym`long) cross ,`float;(((2 0N) cross 1 0) cross ,`one) cross 0 1]
 ()

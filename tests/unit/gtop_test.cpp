@@ -37,7 +37,8 @@ TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
   if (*GetParam()) setenv("KORVI_THREADS", GetParam(), 1);
   // (direction; keys; values; take[; mask]) over every key and value kind, take 1 to 3
   const char* calls[] = {"(1;G.kd;G.vf;2)", "(0;G.kd;G.vi;3)", "(1;G.kd;G.vf;1;G.m)", "(1;G.ks;G.vf;2)",
-                         "(0;G.ks;G.vi;2;G.m)", "(1;G.ky;G.vf;2)", "(0;G.ky;G.vi;3;G.m)", "(3;G.kd;G.vf;2)"};
+                         "(0;G.ks;G.vi;2;G.m)", "(1;G.ky;G.vf;2)", "(0;G.ky;G.vi;3;G.m)", "(3;G.kd;G.vf;2)",
+                         "(5;G.kd;G.vf;2)", "(4;G.ks;G.vi;3;G.m)"};
   for (const char* c : calls) {
     std::string q = std::string("r:`gtop") + c + ";`ser r";
     gtop_slice_most = 8388608;
@@ -47,6 +48,23 @@ TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
     EXPECT_EQ(ev(q), slices) << c;
   }
   EXPECT_EQ(ev("#*`gtop(1;G.kd;G.vf;2)"), ev("#?G.kd"));
+}
+
+// dir 4 and 5: the groups of dir 0 and 1 in the order of their keys' grade (the null key first),
+// through the slots (with and without the null key, slices and ranges) and through the groups
+// of "count" (symbols; slots too sparse)
+TEST_P(Gtop, KeysOrderIsTheFirstRowsOrderGraded) {
+  if (*GetParam()) setenv("KORVI_THREADS", GetParam(), 1);
+  const char* calls[][2] = {{"(5;G.kd;G.vf;2)", "(1;G.kd;G.vf;2)"}, {"(4;G.ks;G.vi;3;G.m)", "(0;G.ks;G.vi;3;G.m)"},
+                            {"(5;G.ky;G.vf;1)", "(1;G.ky;G.vf;1)"}, {"(4;1000*G.kd;G.vf;2)", "(0;1000*G.kd;G.vf;2)"},
+                            {"(5;G.kd;G.vi;0N)", "(1;G.kd;G.vi;0N)"}};
+  for (auto& c : calls)
+    for (uint64_t most : {8388608ull, 64ull}) {
+      gtop_slice_most = most;
+      std::string ko = ev(std::string("r:`gtop") + c[0] + ";`ser r");
+      ASSERT_EQ(ko.rfind("0x", 0), 0u) << c[0] << ": " << ko;
+      EXPECT_EQ(ko, ev(std::string("r:`gtop") + c[1] + ";`ser r@\\:<*r")) << c[0] << " " << most;
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Threads, Gtop, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });

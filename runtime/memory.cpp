@@ -15,16 +15,18 @@ const uint8_t Tw[40] = {0, 6, 6, 0, 3, 4, 5, 6, 6, 3, 5, 5, 5, 6, 5, 5, 5, 6, 6,
 const char TS[] = "0AIIIIIIFCSDTNHJYEMmiifcsopqruvwxdtnhjye";
 
 __thread uint8_t rc_sync;
-// This thread's free blocks by class: a stack of their addresses, and past what it can hold
-// a list linked through the blocks. Popping the stack reads the addresses in order, so blocks
-// freed in another order than they were made (a reordered list of millions of vectors) come
-// back without a chain of misses: each pop of the linked list waits on the block before.
+// This thread's free blocks by class: a list linked through the blocks, and a stack of the
+// addresses of the items of lists released. Popping the stack reads the addresses in order, so
+// the vectors of a list of millions, released in another order than they were made, come back
+// without a chain of misses, where each pop of the list waits on the block before; single
+// blocks keep the list, whose pop and push touch no more than the block.
 struct FreeBlocks {
-  BlockHeader* head[24];
-  BlockHeader** st[24];
-  uint32_t n[24], cap[24];
+  BlockHeader** st;
+  uint32_t n, cap;
+  BlockHeader* head;
+  uint64_t pad;
 };
-static thread_local FreeBlocks fb;
+static thread_local FreeBlocks fb[24];
 static thread_local uint32_t acn;          // allocations through anc (colour counter)
 void acn_set(uint32_t v) { acn = v; }
 
@@ -208,40 +210,40 @@ uint64_t vbytes(int t, uint64_t n) { return ((n << Tw[t]) + 7) >> 3; }
 // a free block of a class above k on this thread's lists
 static bool free_above(int k) {
   for (int j = k + 1; j < 24; j++)
-    if (fb.n[j] || fb.head[j]) return true;
+    if (fb[j].n || fb[j].head) return true;
   return false;
 }
 
-// a free block of class k < 24 off this thread's stack (its blocks some pops ahead fetched, as
-// the caller writes each header), else off its list; 0 when there is none
+// a free block of class k < 24 off this thread's list, else off its stack (its blocks some pops
+// ahead fetched, as the caller writes each header); 0 when there is none
 static inline BlockHeader* pop_free(int k) {
-  FreeBlocks& f = fb;
-  uint32_t n = f.n[k];
-  if (n) {
-    BlockHeader** s = f.st[k];
-    f.n[k] = --n;
-    if (n >= 8) __builtin_prefetch(s[n - 8], 1);
-    return s[n];
+  FreeBlocks& f = fb[k];
+  BlockHeader* h = f.head;
+  if (h) {
+    f.head = h->link;
+    return h;
   }
-  BlockHeader* h = f.head[k];
-  if (h) f.head[k] = h->link;
-  return h;
+  uint32_t n = f.n;
+  if (!n) return nullptr;
+  f.n = --n;
+  if (n >= 8) __builtin_prefetch(f.st[n - 8], 1);
+  return f.st[n];
 }
 
-static bool grow_free(FreeBlocks& f, int k) {
-  uint32_t c = f.cap[k] ? f.cap[k] * 2 : 256;
+static bool grow_free(FreeBlocks& f) {
+  uint32_t c = f.cap ? f.cap * 2 : 256;
   if (!c) return false;
-  BlockHeader** s = (BlockHeader**)realloc(f.st[k], (size_t)c * sizeof(BlockHeader*));
+  BlockHeader** s = (BlockHeader**)realloc(f.st, (size_t)c * sizeof(BlockHeader*));
   if (!s) return false;
-  f.st[k] = s, f.cap[k] = c;
+  f.st = s, f.cap = c;
   return true;
 }
 
-// block h of class k onto this thread's stack, or its list when the stack cannot grow
-static inline void put_free(BlockHeader* h, int k) {
-  FreeBlocks& f = fb;
-  if (f.n[k] < f.cap[k] || grow_free(f, k)) f.st[k][f.n[k]++] = h;
-  else h->link = f.head[k], f.head[k] = h;
+// block h of class k onto this thread's list, or (an item of a list released) its stack
+template <bool ITEM = false> static inline void put_free(BlockHeader* h, int k) {
+  FreeBlocks& f = fb[k];
+  if (ITEM && (f.n < f.cap || grow_free(f))) f.st[f.n++] = h;
+  else h->link = f.head, f.head = h;
 }
 
 // a block of class k, or 0 when the memory for it cannot be mapped
@@ -342,10 +344,10 @@ K aunc(K x) {
   return u;
 }
 
-static inline void push_free(K x, int k) {
+template <bool ITEM = false> static inline void push_free(K x, int k) {
   BlockHeader* h = HD(x);
   h->rc = 0;
-  put_free(h, k);
+  put_free<ITEM>(h, k);
 }
 
 void m0c(K x, int k) {
@@ -354,14 +356,14 @@ void m0c(K x, int k) {
   push_free(x, k);
 }
 
-static inline void free_block(K x) {
+template <bool ITEM = false> static inline void free_block(K x) {
   int k = HD(x)->cls;
   if (k && HD(x)->row1) row1_drop(x);  // a table block handed over under another type
   // a mapped file block: its region starts at the page holding the header (the data starts at
   // the second page, or a few bytes into it where a file header is mapped with the data)
   if (k == 0) unmap_later((x - 64) & ~(uint64_t)(pg - 1));
   else if (k >= 9) m0c(x, k);
-  else push_free(x, k);
+  else push_free<ITEM>(x, k);
 }
 
 // drop one reference; true when it was the last
@@ -405,7 +407,7 @@ void m0(K x) {
       y = pK(f->x)[f->i++];
     }
     if (!y || isimm(y) || !dec(y)) continue;
-    if (!listlike(HD(y)->type)) { free_block(y); continue; }
+    if (!listlike(HD(y)->type)) { free_block<true>(y); continue; }
     if (sp == cap) {
       Frame* ns = (Frame*)malloc(sizeof(Frame) * cap * 2);
       if (!ns) die("OOM");
@@ -435,8 +437,8 @@ void mtrim(uint64_t min_bytes) {
   int k = 0;
   while (k < 24 && ((uint64_t)64 << k) < min_bytes) k++;
   for (; k < 24; k++) {
-    for (uint32_t i = 0; i < fb.n[k]; i++) trim_block(fb.st[k][i], k);
-    for (BlockHeader* h = fb.head[k]; h; h = h->link) trim_block(h, k);
+    for (uint32_t i = 0; i < fb[k].n; i++) trim_block(fb[k].st[i], k);
+    for (BlockHeader* h = fb[k].head; h; h = h->link) trim_block(h, k);
   }
 }
 

@@ -1,6 +1,7 @@
 // Allocation, release, reference counts, copy-on-write, resizing, start-up constants, the
 // scratch arena and free blocks giving their pages back.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 #include <vector>
 #include "runtime/k.h"
@@ -305,4 +306,43 @@ TEST_F(Mem, TrimGivesFreeBlocksPagesBack) {
     xs[i] = x;
   }
   for (K x : xs) m0(x);
+}
+
+// The vectors of a list released, in another order than they were made, come back to the next
+// allocations of their class, all of them, after no more than a split block's remainder (on a
+// thread of its own, whose lists hold nothing before); the pages trimmed from such items come
+// back too, usable.
+TEST_F(Mem, ItemsOfAListReleasedComeBack) {
+  std::thread([] {
+    const uint32_t N = 100000;
+    std::vector<K> made(N);
+    for (uint32_t i = 0; i < N; i++) made[i] = an(2, T_FLOAT);
+    K l = an(N, T_LIST);
+    for (uint32_t i = 0; i < N; i++) pK(l)[i] = made[(uint64_t)i * 7919 % N];  // N and 7919 coprime
+    m0(l);  // the list's own block goes on the list of its class, its items on the stack
+    std::vector<K> again(N + 8);
+    for (K& x : again) x = an(2, T_FLOAT);
+    std::sort(made.begin(), made.end()), std::sort(again.begin(), again.end());
+    EXPECT_TRUE(std::includes(again.begin(), again.end(), made.begin(), made.end()));
+    for (K x : again) m0(x);
+
+    const int M = 64;  // 16 KB blocks, items of a list: trimmed off the stack
+    K big = an(M, T_LIST);
+    for (int i = 0; i < M; i++) {
+      K x = an(2000, T_LONG);
+      memset(pG(x), 1, 16000);
+      pK(big)[i] = x;
+    }
+    m0(big);
+    int64_t before = resident_bytes();
+    mtrim(16 << 10);
+    EXPECT_GT(before - resident_bytes(), (int64_t)M * 8192);
+    std::vector<K> back(M);
+    for (int i = 0; i < M; i++) {
+      K x = back[i] = an(2000, T_LONG);
+      pJ(x)[0] = 5, pJ(x)[1999] = 6;
+      EXPECT_EQ(pJ(x)[0] + pJ(x)[1999], 11);
+    }
+    for (K x : back) m0(x);
+  }).join();
 }

@@ -230,9 +230,21 @@ static inline BlockHeader* pop_free(int k) {
   return f.st[n];
 }
 
+// A thread that ends gives back its stacks' arrays (its free blocks stay unused, as those of
+// its lists do).
+static pthread_key_t fb_key;
+static pthread_once_t fb_once = PTHREAD_ONCE_INIT;
+static thread_local bool fb_held;
+static void fb_release(void* p) {
+  FreeBlocks* f = (FreeBlocks*)p;
+  for (int k = 0; k < 24; k++) free(f[k].st), f[k].st = nullptr, f[k].n = f[k].cap = 0;
+}
+static void fb_key_make() { pthread_key_create(&fb_key, fb_release); }
+
 static bool grow_free(FreeBlocks& f) {
   uint32_t c = f.cap ? f.cap * 2 : 256;
   if (!c) return false;
+  if (!fb_held) pthread_once(&fb_once, fb_key_make), pthread_setspecific(fb_key, fb), fb_held = true;
   BlockHeader** s = (BlockHeader**)realloc(f.st, (size_t)c * sizeof(BlockHeader*));
   if (!s) return false;
   f.st = s, f.cap = c;

@@ -226,7 +226,7 @@ static inline BlockHeader* pop_free(int k) {
   uint32_t n = f.n;
   if (!n) return nullptr;
   f.n = --n;
-  if (n >= 8) __builtin_prefetch(f.st[n - 8], 1);
+  if (n >= 24) __builtin_prefetch(f.st[n - 24], 1);
   return f.st[n];
 }
 
@@ -412,8 +412,8 @@ void m0(K x) {
     } else {
       // the items' headers fetched some items ahead: a list of millions of vectors made in
       // another order would wait on each
-      if (f->i + 8 < f->n) {
-        K z = pK(f->x)[f->i + 8];
+      if (f->i + 24 < f->n) {
+        K z = pK(f->x)[f->i + 24];
         if (z && !isimm(z)) __builtin_prefetch(HD(z), 1);
       }
       y = pK(f->x)[f->i++];

@@ -8,9 +8,9 @@
 // floats, 0N lowest for integers and temporal values. For n up to GT_FEW each slice of rows
 // keeps every group's first n in one pass (by integer keys of a narrow range with no pass of
 // "count" before it); otherwise the rows are laid out group after group in row order by one
-// counting pass and each group is sorted on the pool. Declines (the empty general list) for
-// other value or key types, for no row selected, and for groups whose sorted part passes
-// GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form instead: each group's
+// counting pass and each group is sorted on the pool (a group past GT_MAXSORT rows by the grade
+// after them). Declines (the empty general list) for other value or key types, for no row
+// selected, and for n past GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form instead: each group's
 // first n items, no more than its rows, one after another in one vector, the groups in the
 // order of their keys' grade, with each item's key: (keys; values). dir 4 or 5 (ascending,
 // descending) gives the groups in the order of their keys' grade instead of that of "count", for
@@ -28,7 +28,8 @@
 #include <string.h>
 #include <type_traits>
 
-// A group sorts on one thread: past this many items the general path's grade is the faster.
+// A group sorts on one thread: past this many items it is sorted by the grade the general path
+// takes (after the pool has sorted the others), which sorts on every thread.
 enum : uint64_t { GT_MAXSORT = 65536 };
 // the entries that slices of the rows may hold together (each len items a group) before the
 // threads take ranges of slots over one table instead
@@ -65,6 +66,10 @@ struct GtRows {
   uint64_t top;  // direct slots: the null key's slot (NOTOP: none)
   uint8_t* fo;           // the flat form: every group's items in one vector, group g's from
   const uint64_t* fst;   // item fst[g] on, no more than the group's rows (null: per group)
+  // the layout by W workers over ranges of groups (0: by the T slices): each reads every row
+  // and counts and puts those of its groups in the one table of counts, so that many groups
+  // need no counts per slice
+  int32_t W;
 };
 // the slot of row i (its direct slot, or its group's code; -1 for none), and its group
 static inline int64_t gt_slot(const GtRows* j, uint64_t i) {
@@ -78,13 +83,18 @@ static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   return c >= 0 && j->s2g ? j->s2g[c] : c;
 }
 template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
-  uint64_t lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
-  uint32_t* cn = j->cnt + (uint64_t)t * j->ng;
+  uint64_t lo = 0, hi = j->n, a = 0, b = ~0ull;
+  uint32_t* cn = j->cnt;
+  if (j->W) a = j->ng * (uint64_t)t / (uint64_t)j->W, b = j->ng * (uint64_t)(t + 1) / (uint64_t)j->W;
+  else {
+    lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
+    cn += (uint64_t)t * j->ng;
+  }
   const V* v = (const V*)j->vals;
   bool desc = j->desc;
   for (uint64_t i = lo; i < hi; i++) {
     int64_t g = gt_grp(j, i);
-    if (g < 0) continue;
+    if (g < 0 || (uint64_t)g - a >= b - a) continue;
     if (PUT) {
       uint32_t p = cn[g]++;
       j->rows[p] = (uint32_t)i, j->keys[p] = gt_key<V>(v[i], desc);
@@ -292,6 +302,7 @@ static void gt_run(void* c, int32_t t) {
       if (j->fo && len > cn) len = cn;
       void* o = j->fo ? (void*)(j->fo + (j->fst[g] << j->vw)) : (void*)pG(j->out[g]);
       if (!len) continue;
+      if (len > GT_FEW && cn > GT_MAXSORT) continue;  // by the grade after the pool's jobs (gt_big)
       if (len < cn && len <= GT_FEW) {
         uint32_t br[GT_FEW];
         gt_few(j->keys + c0, j->rows + c0, cn, len, br);
@@ -329,26 +340,44 @@ static int gt_vw(int t) {
   return -1;
 }
 
+// The first len of a group's cn values (rows rs) past GT_MAXSORT in the grade's order, into o: its
+// values gathered in row order, graded by < or > as the general path grades them, taken in
+// that order; false when memory ran out.
+static bool gt_big(const GtJob* j, int vt, bool desc, const uint32_t* rs, uint64_t cn, uint64_t len, void* o) {
+  K v = an((uint32_t)cn, vt);
+  if (!v) return false;
+  for (uint64_t q = 0; q < cn; q++) gt_put(pG(v), j->vw, q, j->vals, rs[q]);
+  K gi = desc ? dsc(mR(v)) : asc(mR(v));
+  K gl = gi ? ct(T_LONG, gi) : 0;
+  if (gl)
+    for (uint64_t q = 0; q < len; q++) gt_put(o, j->vw, q, pG(v), (uint64_t)pJ(gl)[q]);
+  m0(v);
+  if (gl) m0(gl);
+  return gl;
+}
+
 // Each group's values laid out group after group, then sorted on the pool.
-static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step) {
+static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64_t step) {
   uint64_t n = L->n, ng = L->ng;
-  int32_t T = par_thread_count(n);
-  while (T > 1 && (uint64_t)T * (ng + 1) > 8388608) T--;
+  int32_t T = par_thread_count(n), W = 0;
+  while (T > 1 && (uint64_t)T * (ng + 1) > gtop_slice_most) T--;
+  // fewer slices than threads: the threads take ranges of groups over one table of counts
+  if (T < TJ) W = TJ, T = 1;
   uint32_t* cnt = (uint32_t*)calloc((uint64_t)T * ng + 1, 4);
   K rows = anl(n + 1, T_INT), lk = rows ? anl(n + 1, T_LONG) : 0;
   uint64_t* off = (uint64_t*)malloc((ng + 1) * 8);
   bool ok = cnt && rows && lk && off;
   if (!lk) err_clear();
   if (ok) {
-    L->T = T, L->cnt = cnt, L->rows = (uint32_t*)pI(rows), L->keys = pJ(lk);
-    par_run(T, gt_lay<false>, L);
+    L->T = T, L->W = W, L->cnt = cnt, L->rows = (uint32_t*)pI(rows), L->keys = pJ(lk);
+    par_run(W ? W : T, gt_lay<false>, L);
     uint64_t o = 0;
     for (uint64_t i = 0; i < ng; i++) {
       off[i] = o;
       for (int32_t t = 0; t < T; t++) { uint32_t* c = cnt + (uint64_t)t * ng + i; uint32_t k = *c; *c = (uint32_t)o; o += k; }
     }
     off[ng] = o;
-    par_run(T, gt_lay<true>, L);
+    par_run(W ? W : T, gt_lay<true>, L);
     GtJob j;
     memset(&j, 0, sizeof j);
     j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;
@@ -356,6 +385,13 @@ static bool gt_sorted(GtRows* L, int64_t take, K out, int32_t TJ, uint64_t step)
     j.fo = L->fo, j.fst = L->fst;
     par_run(TJ, gt_run, &j);
     for (int t = 0; t < 64; t++) ok &= !j.fail[t], free(j.buf[t]);
+    for (uint64_t g = 0; g < ng && ok; g++) {
+      uint64_t c0 = off[g], cn = off[g + 1] - c0, len = j.take < 0 ? cn : (uint64_t)j.take;
+      if (len > cn) len = cn;  // (a take past GT_MAXSORT is declined: a large group holds it)
+      if (len <= GT_FEW || cn <= GT_MAXSORT) continue;
+      void* o = j.fo ? (void*)(j.fo + (j.fst[g] << j.vw)) : (void*)pG(j.out[g]);
+      ok = gt_big(&j, vt, L->desc, j.rows + c0, cn, len, o);
+    }
   }
   free(cnt), free(off);
   if (rows) m0(rows);
@@ -598,13 +634,9 @@ K gtopC(K x) {
   K g = gaggT(q);
   if (!g || tp(g) != T_LIST || nn(g) != 3) { if (cm) m0(cm); m0(x); return g; }
   K gk = pK(g)[0], gc = pK(g)[1];
-  uint64_t ng = nn(gk), most = 0;
-  for (uint64_t i = 0; i < ng; i++) {
-    uint64_t c = (uint64_t)pJ(gc)[i], s = take == NJ || (uint64_t)take >= c ? c : (uint64_t)take;
-    most = s > most ? s : most;
-  }
+  uint64_t ng = nn(gk);
   // no group (no row selected): the general path gives the empty list its item's type
-  if (most > GT_MAXSORT || !ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
+  if (!ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
   // integer keys over a narrow range: each row's key less the smallest is its slot
   int kw = wcode(kt);
   // (the null key in the slot past the others')
@@ -665,7 +697,7 @@ K gtopC(K x) {
       par_run(TJ, gt_merge, &j);
       m0(st);
     } else err_clear();
-  } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, take, out, TJ, step);
+  } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, vt, take, out, TJ, step);
   // an ascending sort of a whole group is marked sorted, as the sort x@<x marks it (and n#
   // of it when n is the group's count, which # gives as it is)
   if (ok && d == 0 && !flat)

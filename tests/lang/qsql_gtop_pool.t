@@ -37,3 +37,10 @@
 ()
 > G.run[((70000,'7 2000) cross `sym`long) cross ,`float;(((2 0N) cross 1 0) cross ,`one) cross 0 1]
 ()
+-- a group past 65,536 rows (the only one, or the null key's of 98% of the rows) sorted by the
+-- grade after the others, for a take past 16 and the whole group, beside many small groups
+> G.run[((70000,'1) cross `long`longn) cross `float`long;(((17 0N) cross 1 0) cross `select`one) cross 0 1]
+()
+> G.tb:{[n;g;kt;vt]+`k`v`u!(@[G.key[kt;n;g];&0<n?50;:;0N];G.val[vt;n];n?100)}
+> G.run[((70000,'2000) cross ,`longn) cross ,`float;(((17 0N) cross 1 0) cross `select`one) cross 0 1]
+()

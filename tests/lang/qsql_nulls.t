@@ -76,6 +76,10 @@ k v
 > m:100000;gk:m?20000;b:([]j:nl[gk;0=8!gk];s:`$"s",/:$m?10000;i:`int$m?25000;v:nl[m?1000.0;(0=5!gk)|0=7!!m];q:nl[m?1000;0=6!!m])
 > both'("ungroup select v:2 sublist {x@>x}v by j from b where ~^v";"ungroup select v:3 sublist {x@<x}v by s from b where ~^v";"ungroup select q:2 sublist {x@>x}q by i from b where ~^q";"ungroup select v:2 sublist {x@>x}v by j from b")
 1 1 1 1
+-- the null key's group past 65,536 rows: its first 20 by the grade, beside the others
+> b2:([]j:nl[m?30000;0<m?4];v:m?1000.0)
+> both'("ungroup select v:20 sublist {x@>x}v by j from b2";"ungroup select v:30 sublist {x@<x}v by j from b2 where v>10")
+1 1
 > r:ungroup select v:2 sublist {x@>x}v by j from b where ~^v
 > (cols r;&/~^r`v;(#r)=+/{2&#x}'=b[`j]@&~^b`v)
 (`j`v

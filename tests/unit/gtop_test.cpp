@@ -2,7 +2,7 @@
 // slots over one table of entries (many groups) against the slices of rows each with its own
 // entries, by serialised bytes: direct integer slots with and without the null key, slots
 // sparser than the range mode takes, symbols through their groups' codes, both directions,
-// masks, on 1, 3 and all threads.
+// masks, the rows laid out by ranges of groups for takes past 16, on 1, 3 and all threads.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
@@ -38,7 +38,9 @@ TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
   // (direction; keys; values; take[; mask]) over every key and value kind, take 1 to 3
   const char* calls[] = {"(1;G.kd;G.vf;2)", "(0;G.kd;G.vi;3)", "(1;G.kd;G.vf;1;G.m)", "(1;G.ks;G.vf;2)",
                          "(0;G.ks;G.vi;2;G.m)", "(1;G.ky;G.vf;2)", "(0;G.ky;G.vi;3;G.m)", "(3;G.kd;G.vf;2)",
-                         "(5;G.kd;G.vf;2)", "(4;G.ks;G.vi;3;G.m)"};
+                         "(5;G.kd;G.vf;2)", "(4;G.ks;G.vi;3;G.m)",
+                         // laid out group after group: by ranges of groups past the bound
+                         "(1;G.kd;G.vf;0N)", "(0;G.ky;G.vi;20;G.m)", "(3;G.ks;G.vf;20)", "(4;G.kd;G.vi;0N;G.m)"};
   for (const char* c : calls) {
     std::string q = std::string("r:`gtop") + c + ";`ser r";
     gtop_slice_most = 8388608;

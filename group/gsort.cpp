@@ -57,7 +57,7 @@ struct GtRows {
   uint64_t m, ng, n;
   const uint8_t* mask;
   const void* vals;
-  int vw;  // value width code 1..3; 4 floats
+  int vw;  // value width code 0..3; 4 floats
   bool desc;
   int32_t T;
   uint32_t* cnt;  // T x ng: rows of slice t per group, then the slice's cursors
@@ -104,6 +104,7 @@ template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
 template <bool PUT> static void gt_lay(void* c, int32_t t) {
   GtRows* j = (GtRows*)c;
   switch (j->vw) {
+    case 0: gt_lay1<PUT, int8_t>(j, t); break;
     case 1: gt_lay1<PUT, int16_t>(j, t); break;
     case 2: gt_lay1<PUT, int32_t>(j, t); break;
     case 3: gt_lay1<PUT, int64_t>(j, t); break;
@@ -113,7 +114,7 @@ template <bool PUT> static void gt_lay(void* c, int32_t t) {
 
 struct GtJob {
   const void* vals;
-  int vw;               // value width code 1..3 (floats 3)
+  int vw;               // value width code 0..3 (floats 3)
   int64_t take;         // items per group, -1 the whole group
   uint64_t ng;
   const uint64_t* off;  // ng + 1 offsets into rows and keys
@@ -130,6 +131,7 @@ struct GtJob {
 
 static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i) {
   switch (vw) {
+    case 0: ((int8_t*)o)[j] = ((const int8_t*)v)[i]; break;
     case 1: ((int16_t*)o)[j] = ((const int16_t*)v)[i]; break;
     case 2: ((int32_t*)o)[j] = ((const int32_t*)v)[i]; break;
     default: ((int64_t*)o)[j] = ((const int64_t*)v)[i];
@@ -142,6 +144,7 @@ static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i
 static inline void gt_putk(void* o, const GtRows* L, uint64_t q, int64_t k, uint32_t i) {
   int64_t v = L->desc ? ~k : k;
   switch (L->vw) {
+    case 0: ((int8_t*)o)[q] = (int8_t)v; break;
     case 1: ((int16_t*)o)[q] = (int16_t)v; break;
     case 2: ((int32_t*)o)[q] = (int32_t)v; break;
     case 3: ((int64_t*)o)[q] = v; break;
@@ -244,6 +247,7 @@ template <class V> static void gt_top1(GtTop* j, int32_t t) {
 static void gt_top(void* c, int32_t t) {
   GtTop* j = (GtTop*)c;
   switch (j->L->vw) {
+    case 0: gt_top1<int8_t>(j, t); break;
     case 1: gt_top1<int16_t>(j, t); break;
     case 2: gt_top1<int32_t>(j, t); break;
     case 3: gt_top1<int64_t>(j, t); break;
@@ -335,6 +339,7 @@ static K gt_decline(K x) { m0(x); return mR(ce[T_LIST]); }
 // the value width code of a type gtop sorts, -1 for others
 static int gt_vw(int t) {
   if (t == T_FLOAT) return 4;
+  if (t == T_BYTE) return 0;  // integers stored in bytes
   if (t == T_SHORT) return 1;
   if (t == T_INT || t == T_LONG || (t >= T_DATE && t <= T_TSPAN)) return Tw[t] == 5 ? 2 : Tw[t] == 6 ? 3 : -1;
   return -1;

@@ -26,7 +26,7 @@
 > {1%x}'(`gtop(1;0 0 0 0 0;-0.0 0.0 -1 -0.0 0n;2))1
 ,-0w 0w
 -- declined (()): value or key types it does not sort, a negative or large take, a bad form
-> {()~`gtop x}'((1;1 2;`a`b;1);(1;1 2;"ab";1);(1;1.5 2;1 2;1);(1;1 2;1 2;-1);(1;1 2;1 2;100000);(2;1 2;1 2;1);(1;1 2;1 2 3;1);(1;1 2;1 2))
+> {()~`gtop x}'((1;1 2;`a`b;1);(1;1 2;"ab";1);(1;1.5 2;1 2;1);(1;1 2;1 2;-1);(1;1 2;1 2;100000);(6;1 2;1 2;1);(1;1 2;1 2 3;1);(1;1 2;1 2))
 1 1 1 1 1 1 1 1
 -- the query forms that take it, and those that do not (a lambda of another text, a name, a
 -- negative take, a vector take)

@@ -6,7 +6,7 @@
 -- serialized, so that -0.0 and 0.0 (which ties keep in row order) and the sorted attribute are
 -- told apart; the select has max u beside it
 > G.VT:`float`long`int`short`date`timestamp`time`timespan`month`minute`second`sym`bool
-> G.val:{[y;n]f:(-0.0 0.0 0.5 -0.5 0n 0.0 -0.0)n?7;f:@[f;&0=n?17;:;0w];f:@[f;&0=n?19;:;-0w];j:@[(n?20)-10;&0=n?7;:;0N];$[y=`float;f;y=`long;j;y=`int;`int$j;y=`short;`short$j;y=`date;`date$j;y=`timestamp;`timestamp$1000000000*j;y=`time;`time$j;y=`timespan;`timespan$j;y=`month;`month$j;y=`minute;`minute$j;y=`second;`second$j;y=`sym;`$'"abc"@n?3;01b@n?2]}
+> G.val:{[y;n]f:(-0.0 0.0 0.5 -0.5 0n 0.0 -0.0)n?7;f:@[f;&0=n?17;:;0w];f:@[f;&0=n?19;:;-0w];j:@[(n?20)-10;&0=n?7;:;0N];$[y=`small;(n?20)-10;y=`float;f;y=`long;j;y=`int;`int$j;y=`short;`short$j;y=`date;`date$j;y=`timestamp;`timestamp$1000000000*j;y=`time;`time$j;y=`timespan;`timespan$j;y=`month;`month$j;y=`minute;`minute$j;y=`second;`second$j;y=`sym;`$'"abc"@n?3;01b@n?2]}
 > G.KT:`long`int`sym`date`short`longn
 > G.key:{[y;n;g]k:$[g;n?g;!n];$[y=`longn;@[k;&0=n?9;:;0N];y=`long;1000*k;y=`int;`int$k;y=`sym;`$'$k;y=`date;`date$k;`short$k]}
 > G.tb:{[n;g;kt;vt]+`k`v`u!(G.key[kt;n;g];G.val[vt;n];n?100)}
@@ -40,6 +40,9 @@
 -- a group past 65,536 rows (the only one, or the null key's of 98% of the rows) sorted by the
 -- grade after the others, for a take past 16 and the whole group, beside many small groups
 > G.run[((70000,'1) cross `long`longn) cross `float`long;(((17 0N) cross 1 0) cross `select`one) cross 0 1]
+()
+-- integer values stored in bytes (small, with no null)
+> G.run[((70000,'1 7 2000) cross `long`longn`sym) cross ,`small;(((1 2 17 0N) cross 1 0) cross `select`one) cross 0 1]
 ()
 > G.tb:{[n;g;kt;vt]+`k`v`u!(@[G.key[kt;n;g];&0<n?50;:;0N];G.val[vt;n];n?100)}
 > G.run[((70000,'2000) cross ,`longn) cross ,`float;(((17 0N) cross 1 0) cross `select`one) cross 0 1]

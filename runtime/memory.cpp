@@ -24,7 +24,7 @@ struct FreeBlocks {
   BlockHeader** st;
   uint32_t n, cap;
   BlockHeader* head;
-  uint64_t pad;
+  uint64_t pad;  // (32 bytes a class)
 };
 static thread_local FreeBlocks fb[24];
 static thread_local uint32_t acn;          // allocations through anc (colour counter)

@@ -10,9 +10,9 @@
 // "count" before it); otherwise the rows are laid out group after group in row order by one
 // counting pass and each group is sorted on the pool (a group past GT_MAXSORT rows by the grade
 // after them). Declines (the empty general list) for other value or key types, for no row
-// selected, and for n past GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form instead: each group's
-// first n items, no more than its rows, one after another in one vector, the groups in the
-// order of their keys' grade, with each item's key: (keys; values). dir 4 or 5 (ascending,
+// selected, and for n past GT_MAXSORT. dir 2 or 3 (ascending, descending) gives the flat form
+// instead: each group's first n items, no more than its rows, one after another in one vector,
+// the groups in the order of their keys' grade, with each item's key: (keys; values). dir 4 or 5 (ascending,
 // descending) gives the groups in the order of their keys' grade instead of that of "count", for
 // a select whose only aggregate this is: its rows then need no reordering by key.
 #include "group/gagg.h"
@@ -469,12 +469,13 @@ static void gt_mark(void* c, int32_t w) {
     if (const uint32_t* h = gt_head(j, e)) __atomic_fetch_or(&j->bm[h[1] >> 6], 1ull << (h[1] & 63), __ATOMIC_RELAXED), ng++;
   j->cnt[w] = ng;
 }
-// the flat form of the slots' first items: each group's key, first row and items put in the keys'
-// order (mk), then its items from fst[g] on in one vector and its key at each; (keys; values)
+// the groups a worker takes at a time from the shared counter: eight rounds per thread
 static uint64_t gt_step(uint64_t ng, int32_t TJ) {
   uint64_t step = ng / (8 * (uint64_t)TJ);
   return step < 1 ? 1 : step > 64 ? 64 : step;
 }
+// the flat form of the slots' first items: each group's key, first row and items put in the keys'
+// order (mk), then its items from fst[g] on in one vector and its key at each; (keys; values)
 static bool gt_slots_flat(GtMark* mk, GtTop* j, uint64_t ng, int kt, int vt, int32_t TJ, K* res) {
   K gk = an((uint32_t)ng, kt), fr = an((uint32_t)ng, T_INT);
   uint32_t* g2e = (uint32_t*)malloc(ng * 4);

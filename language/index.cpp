@@ -195,10 +195,10 @@ static K i1I(K x, K i) {
     r = an(n, T_LIST);
     const int32_t* p = pI(i);
     // each item's header is counted: fetched some items ahead, as a gather of millions of
-    // lists in another order waits on every header
+    // lists in another order waits on every header (and the item's slot of x, which lies
+    // anywhere in x too, twice as far ahead)
     const K* xs = pK(x);
     uint32_t xn = nn(x);
-    // (the item's slot of x fetched twice as far ahead, as it lies anywhere in x too)
     for (uint32_t k = 0; k < n; k++) {
       if (k + 32 < n && (uint32_t)p[k + 32] < xn) __builtin_prefetch(xs + p[k + 32]);
       if (k + 16 < n && (uint32_t)p[k + 16] < xn && !isimm(xs[p[k + 16]])) __builtin_prefetch(HD(xs[p[k + 16]]), 1);

@@ -32,8 +32,10 @@
 // takes (after the pool has sorted the others), which sorts on every thread.
 enum : uint64_t { GT_MAXSORT = 65536 };
 // the entries that slices of the rows may hold together (each len items a group) before the
-// threads take ranges of slots over one table instead
+// rows are partitioned by ranges of entries of one table instead
 uint64_t gtop_slice_most = 8388608;
+// the most bytes of entries a bucket of the partitioned pass spans (a worker's share in cache)
+uint64_t gtop_bucket_bytes = 262144;
 
 struct GtItem { int64_t k; uint32_t r; };
 
@@ -47,7 +49,7 @@ template <class V> static inline int64_t gt_key(V x, bool desc) {
 }
 
 // The selected rows and their order keys laid out group after group in row order by a
-// counting pass over T slices: each row's group (-1 for none) from its code less base through
+// counting pass over T slices (by the partitioned pass below for many groups): each row's group (-1 for none) from its code less base through
 // s2g (direct slots), or the code itself (found among the groups: ng for none).
 struct GtRows {
   const void* codes;
@@ -66,10 +68,6 @@ struct GtRows {
   uint64_t top;  // direct slots: the null key's slot (NOTOP: none)
   uint8_t* fo;           // the flat form: every group's items in one vector, group g's from
   const uint64_t* fst;   // item fst[g] on, no more than the group's rows (null: per group)
-  // the layout by W workers over ranges of groups (0: by the T slices): each reads every row
-  // and counts and puts those of its groups in the one table of counts, so that many groups
-  // need no counts per slice
-  int32_t W;
 };
 // the slot of row i (its direct slot, or its group's code; -1 for none), and its group
 static inline int64_t gt_slot(const GtRows* j, uint64_t i) {
@@ -83,18 +81,13 @@ static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   return c >= 0 && j->s2g ? j->s2g[c] : c;
 }
 template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
-  uint64_t lo = 0, hi = j->n, a = 0, b = ~0ull;
-  uint32_t* cn = j->cnt;
-  if (j->W) a = j->ng * (uint64_t)t / (uint64_t)j->W, b = j->ng * (uint64_t)(t + 1) / (uint64_t)j->W;
-  else {
-    lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
-    cn += (uint64_t)t * j->ng;
-  }
+  uint64_t lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
+  uint32_t* cn = j->cnt + (uint64_t)t * j->ng;
   const V* v = (const V*)j->vals;
   bool desc = j->desc;
   for (uint64_t i = lo; i < hi; i++) {
     int64_t g = gt_grp(j, i);
-    if (g < 0 || (uint64_t)g - a >= b - a) continue;
+    if (g < 0) continue;
     if (PUT) {
       uint32_t p = cn[g]++;
       j->rows[p] = (uint32_t)i, j->keys[p] = gt_key<V>(v[i], desc);
@@ -186,9 +179,9 @@ struct GtTop {
   uint8_t* full;             // set for a group of exactly len rows
   int vw;
   uint64_t step, next;
-  // workers over ranges of slots (0: T slices of the rows, each with its own entries): each
-  // reads every row and keeps those of its slots in the one table of entries, so many groups
-  // need no table per slice and no merge of slices
+  // partitioned (W workers; 0: T slices of the rows, each with its own entries): the rows are
+  // scattered by range of entries and each range's rows then kept by one worker in one table,
+  // so many groups need no table per slice, no merge of slices, and no miss a row
   int32_t W;
   // the flat form's keys: each group's key (kb bytes, of gk) at each of its items in fk
   uint8_t* fk;
@@ -198,43 +191,28 @@ struct GtTop {
 static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
   *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
 }
-// the entry of row i: in range mode its slot when that lies in [a, b), else -1 (the entries
-// by slot keep each worker's lines its own); by slices its group
-static inline int64_t gt_ent_of(const GtRows* L, uint64_t i, bool rng, uint64_t a, uint64_t b) {
-  if (!rng) return gt_grp(L, i);
-  int64_t c = gt_slot(L, i);
-  return c < 0 || (uint64_t)c - a >= b - a ? -1 : c;
-}
 template <class V> static void gt_top1(GtTop* j, int32_t t) {
   GtRows* L = j->L;
-  uint64_t lo = 0, hi = L->n, a = 0, b = ~0ull, sw = j->stride;
-  uint8_t* st = j->st;
-  bool rng = j->W;
-  if (rng) {
-    uint64_t m = L->s2g ? L->m : L->ng;
-    a = m * (uint64_t)t / (uint64_t)j->W, b = m * (uint64_t)(t + 1) / (uint64_t)j->W;
-  } else {
-    lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
-    st += (uint64_t)t * j->ne * sw;
-    memset(st, 0, j->ne * sw);
-  }
+  uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
+  uint64_t sw = j->stride;
+  uint8_t* st = j->st + (uint64_t)t * j->ne * sw;
+  memset(st, 0, j->ne * sw);
   const V* v = (const V*)L->vals;
   uint64_t len = j->len;
   bool desc = L->desc;
   // the entries of rows some way ahead are fetched while this row's is updated: the groups'
   // entries outgrow the cache, and each row's update waits on its entry
-  // (in range mode a worker keeps one row in W, so it looks W times as far)
-  uint64_t AHEAD = 16 * (rng ? (uint64_t)j->W : 1);
+  enum : uint64_t { AHEAD = 16 };
   for (uint64_t i = lo; i < hi && i < lo + AHEAD; i++) {
-    int64_t g = gt_ent_of(L, i, rng, a, b);
+    int64_t g = gt_grp(L, i);
     if (g >= 0) __builtin_prefetch(st + (uint64_t)g * sw, 1);
   }
   for (uint64_t i = lo; i < hi; i++) {
     if (i + AHEAD < hi) {
-      int64_t f = gt_ent_of(L, i + AHEAD, rng, a, b);
+      int64_t f = gt_grp(L, i + AHEAD);
       if (f >= 0) __builtin_prefetch(st + (uint64_t)f * sw, 1);
     }
-    int64_t g = gt_ent_of(L, i, rng, a, b);
+    int64_t g = gt_grp(L, i);
     if (g < 0) continue;
     uint32_t *h, *br;
     int64_t* bk;
@@ -254,11 +232,136 @@ static void gt_top(void* c, int32_t t) {
     default: gt_top1<double>(j, t);
   }
 }
-// range mode: the one table of entries cleared in W parts before the workers fill it
-static void gt_clear(void* c, int32_t t) {
-  GtTop* j = (GtTop*)c;
-  uint64_t a = j->ne * (uint64_t)t / (uint64_t)j->W, b = j->ne * (uint64_t)(t + 1) / (uint64_t)j->W;
-  memset(j->st + a * j->stride, 0, (b - a) * j->stride);
+
+// The partitioned pass: T slices of the rows count, then scatter, their selected rows by bucket
+// (a range of 2^sh entries, within a few hundred KB) as (order key, row, entry), slice after
+// slice, so a bucket's rows stay in row order; then workers take the buckets, largest first,
+// each in cache: the first len items of its entries (gt_bucket), or its groups' rows laid out
+// (gt_laybk). An entry is a row's slot (its key's, or its group's code), or (grp) its group.
+struct GtRec { int64_t k; uint32_t r, e; };
+struct GtPart {
+  GtRows* L;
+  GtTop* j;        // the first len items' table (gt_bucket)
+  uint64_t* off;   // the layout's ng + 1 offsets (gt_laybk)
+  bool grp;
+  int32_t T;
+  uint64_t m, P;   // entries, buckets
+  int sh;
+  uint64_t* at;    // T x P: each slice's rows per bucket, then its cursor in each
+  uint64_t* bs;    // P + 1: each bucket's first record
+  uint32_t* ord;   // the buckets by size, largest first
+  GtRec* rec;
+  uint64_t next, tot;  // the records
+};
+template <bool PUT, class V> static void gt_scat1(GtPart* p, int32_t t) {
+  GtRows* L = p->L;
+  uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / p->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / p->T);
+  uint64_t* at = p->at + (uint64_t)t * p->P;
+  const V* v = (const V*)L->vals;
+  bool desc = L->desc, grp = p->grp;
+  int sh = p->sh;
+  GtRec* rec = p->rec;
+  for (uint64_t i = lo; i < hi; i++) {
+    int64_t c = grp ? gt_grp(L, i) : gt_slot(L, i);
+    if (c < 0) continue;
+    uint64_t& q = at[(uint64_t)c >> sh];
+    if (PUT) rec[q] = {gt_key<V>(v[i], desc), (uint32_t)i, (uint32_t)c};
+    q++;
+  }
+}
+template <bool PUT> static void gt_scat(void* c, int32_t t) {
+  GtPart* p = (GtPart*)c;
+  switch (p->L->vw) {
+    case 0: gt_scat1<PUT, int8_t>(p, t); break;
+    case 1: gt_scat1<PUT, int16_t>(p, t); break;
+    case 2: gt_scat1<PUT, int32_t>(p, t); break;
+    case 3: gt_scat1<PUT, int64_t>(p, t); break;
+    default: gt_scat1<PUT, double>(p, t);
+  }
+}
+// the next bucket by size and its entries [*ea, *eb); false when none is left
+static inline bool gt_next_bucket(GtPart* p, uint64_t* b, uint64_t* ea, uint64_t* eb) {
+  uint64_t k = __atomic_fetch_add(&p->next, 1, __ATOMIC_RELAXED);
+  if (k >= p->P) return false;
+  *b = p->ord[k], *ea = *b << p->sh, *eb = (*b + 1) << p->sh;
+  *eb = *eb < p->m ? *eb : p->m;
+  return true;
+}
+static void gt_bucket(void* c, int32_t) {
+  GtPart* p = (GtPart*)c;
+  GtTop* j = p->j;
+  uint64_t len = j->len, sw = j->stride, b, ea, eb;
+  while (gt_next_bucket(p, &b, &ea, &eb)) {
+    memset(j->st + ea * sw, 0, (eb - ea) * sw);
+    for (uint64_t q = p->bs[b]; q < p->bs[b + 1]; q++) {
+      const GtRec& x = p->rec[q];
+      uint32_t *h, *br;
+      int64_t* bk;
+      gt_ent(j->st + (uint64_t)x.e * sw, len, &h, &bk, &br);
+      if (!h[0]) h[1] = x.r;
+      gt_ins(bk, br, h[0] < len ? h[0] : len, len, x.k, x.r);
+      h[0]++;
+    }
+  }
+}
+// a bucket's groups counted, given their offsets from the bucket's first record on (the rows
+// of the groups before it), and their rows and keys laid out in row order
+static void gt_laybk(void* c, int32_t) {
+  GtPart* p = (GtPart*)c;
+  GtRows* L = p->L;
+  uint32_t* cn = L->cnt;
+  uint64_t b, ea, eb;
+  while (gt_next_bucket(p, &b, &ea, &eb)) {
+    const GtRec *x = p->rec + p->bs[b], *xe = p->rec + p->bs[b + 1];
+    for (const GtRec* q = x; q < xe; q++) cn[q->e]++;
+    uint64_t o = p->bs[b];
+    for (uint64_t g = ea; g < eb; g++) p->off[g] = o, o += cn[g], cn[g] = (uint32_t)p->off[g];
+    for (const GtRec* q = x; q < xe; q++) {
+      uint32_t at = cn[q->e]++;
+      L->rows[at] = q->r, L->keys[at] = q->k;
+    }
+  }
+}
+// the partitioned pass on T threads over m entries of sw bytes each; false when its scratch
+// is not to be had
+static bool gt_part(GtPart* p, uint64_t sw, void (*bucket)(void*, int32_t)) {
+  uint64_t m = p->m;
+  int sh = 0;
+  while (((2ull << sh) * sw) <= gtop_bucket_bytes) sh++;
+  while ((m >> sh) >= 512) sh++;
+  uint64_t P = ((m - 1) >> sh) + 1;
+  int32_t T = p->T;
+  p->P = P, p->sh = sh, p->next = 0, p->rec = nullptr;
+  p->at = (uint64_t*)calloc((uint64_t)T * P, 8), p->bs = (uint64_t*)malloc((P + 1) * 8), p->ord = (uint32_t*)malloc(P * 4);
+  K rk = 0;
+  bool ok = p->at && p->bs && p->ord;
+  if (ok) {
+    par_run(T, gt_scat<false>, p);
+    uint64_t tot = 0;
+    for (uint64_t b = 0; b < P; b++) {
+      p->bs[b] = tot;
+      for (int32_t t = 0; t < T; t++) { uint64_t* c = p->at + (uint64_t)t * P + b; uint64_t k = *c; *c = tot, tot += k; }
+      p->ord[b] = (uint32_t)b;
+    }
+    p->bs[P] = p->tot = tot;
+    const uint64_t* bs = p->bs;
+    std::sort(p->ord, p->ord + P, [bs](uint32_t a, uint32_t b) { return bs[a + 1] - bs[a] > bs[b + 1] - bs[b]; });
+    rk = anl((tot * sizeof(GtRec) + 7) / 8 + 1, T_LONG);  // the heap's own blocks: a repeat finds its pages mapped
+    ok = rk;
+  }
+  if (ok) {
+    p->rec = (GtRec*)pJ(rk);
+    par_run(T, gt_scat<true>, p);
+    par_run(T, bucket, p);
+  }
+  if (rk) m0(rk);
+  free(p->at), free(p->bs), free(p->ord);
+  return ok;
+}
+// j's one table of ne entries by the partitioned pass on its W threads
+static bool gt_part_top(GtTop* j) {
+  GtPart p = {j->L, j, nullptr, false, j->W, j->ne};
+  return gt_part(&p, j->stride, gt_bucket);
 }
 static void gt_merge(void* c, int32_t) {
   GtTop* j = (GtTop*)c;
@@ -267,11 +370,18 @@ static void gt_merge(void* c, int32_t) {
     uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
     if (g >= ng) break;
     uint64_t e = g + j->step < ng ? g + j->step : ng;
-    // entries by slot lie in another order than the groups: fetched some groups ahead
-    if (j->g2e)
-      for (uint64_t q = g; q < e && q < g + 8; q++) __builtin_prefetch(j->st + (uint64_t)j->g2e[q] * j->stride);
+    // entries by slot lie in another order than the groups, and each group's vector anywhere
+    // in the heap: both fetched some groups ahead
+    enum : uint64_t { AHEAD = 16 };
+    for (uint64_t q = g; q < e && q < g + AHEAD; q++) {
+      if (j->g2e) __builtin_prefetch(j->st + (uint64_t)j->g2e[q] * j->stride);
+      if (!j->L->fo) __builtin_prefetch(pG(j->out[q]), 1);
+    }
     for (; g < e; g++) {
-      if (j->g2e && g + 8 < e) __builtin_prefetch(j->st + (uint64_t)j->g2e[g + 8] * j->stride);
+      if (g + AHEAD < e) {
+        if (j->g2e) __builtin_prefetch(j->st + (uint64_t)j->g2e[g + AHEAD] * j->stride);
+        if (!j->L->fo) __builtin_prefetch(pG(j->out[g + AHEAD]), 1);
+      }
       int64_t fk[GT_FEW];
       uint32_t fr[GT_FEW];
       uint64_t fh = 0, rows = 0, en = j->g2e ? j->g2e[g] : g;
@@ -366,7 +476,7 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
   uint64_t n = L->n, ng = L->ng;
   int32_t T = par_thread_count(n), W = 0;
   while (T > 1 && (uint64_t)T * (ng + 1) > gtop_slice_most) T--;
-  // fewer slices than threads: the threads take ranges of groups over one table of counts
+  // fewer slices than threads: the rows partitioned by ranges of groups of one table of counts
   if (T < TJ) W = TJ, T = 1;
   uint32_t* cnt = (uint32_t*)calloc((uint64_t)T * ng + 1, 4);
   K rows = anl(n + 1, T_INT), lk = rows ? anl(n + 1, T_LONG) : 0;
@@ -374,15 +484,21 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
   bool ok = cnt && rows && lk && off;
   if (!lk) err_clear();
   if (ok) {
-    L->T = T, L->W = W, L->cnt = cnt, L->rows = (uint32_t*)pI(rows), L->keys = pJ(lk);
-    par_run(W ? W : T, gt_lay<false>, L);
-    uint64_t o = 0;
-    for (uint64_t i = 0; i < ng; i++) {
-      off[i] = o;
-      for (int32_t t = 0; t < T; t++) { uint32_t* c = cnt + (uint64_t)t * ng + i; uint32_t k = *c; *c = (uint32_t)o; o += k; }
+    L->T = T, L->cnt = cnt, L->rows = (uint32_t*)pI(rows), L->keys = pJ(lk);
+    if (W) {
+      GtPart p = {L, nullptr, off, true, W, ng};
+      ok = gt_part(&p, 12, gt_laybk);  // a group's count and offset
+      off[ng] = ok ? p.tot : 0;
+    } else {
+      par_run(T, gt_lay<false>, L);
+      uint64_t o = 0;
+      for (uint64_t i = 0; i < ng; i++) {
+        off[i] = o;
+        for (int32_t t = 0; t < T; t++) { uint32_t* c = cnt + (uint64_t)t * ng + i; uint32_t k = *c; *c = (uint32_t)o; o += k; }
+      }
+      off[ng] = o;
+      par_run(T, gt_lay<true>, L);
     }
-    off[ng] = o;
-    par_run(W ? W : T, gt_lay<true>, L);
     GtJob j;
     memset(&j, 0, sizeof j);
     j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;
@@ -407,7 +523,7 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
 // Integer keys over a narrow range (the null key in the slot past the others'), n# for n up to
 // GT_FEW: one pass keeps each key slot's first len items and first row, with no pass of
 // "count" before it: per slice of the rows, or, when the slices' entries would pass
-// gtop_slice_most, with the threads over ranges of slots of one table. The groups are the
+// gtop_slice_most, by the partitioned pass over one table. The groups are the
 // slots with rows, in order of their first rows, or (ko) of their keys: the slots' order with the
 // null's first; flat gives the flat form (see gtopC) in that order. False when it does not
 // apply (*res unset).
@@ -472,7 +588,7 @@ static void gt_mark(void* c, int32_t w) {
 // the groups a worker takes at a time from the shared counter: eight rounds per thread
 static uint64_t gt_step(uint64_t ng, int32_t TJ) {
   uint64_t step = ng / (8 * (uint64_t)TJ);
-  return step < 1 ? 1 : step > 64 ? 64 : step;
+  return step < 1 ? 1 : step > 256 ? 256 : step;
 }
 // the flat form of the slots' first items: each group's key, first row and items put in the keys'
 // order (mk), then its items from fst[g] on in one vector and its key at each; (keys; values)
@@ -519,15 +635,14 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
   uint64_t S = (uint64_t)mx - (uint64_t)mn + 1 + (top != NOTOP), sw = (8 + 12 * len + 7) / 8 * 8;
   if (S == 0 || S > 16777216 || S > 2 * n + 1024 || S * sw > 536870912) return false;
   while (T > 1 && (uint64_t)T * S * len > gtop_slice_most) T--;
-  // fewer slices than threads: the threads take ranges of slots over one table instead
+  // fewer slices than threads: the rows partitioned by ranges of slots of one table instead
   int32_t W = T < TJ ? TJ : 0;
   T = W ? 1 : T;
   K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!st) { err_clear(); return false; }
   GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, top};
   GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0, W};
-  if (W) par_run(W, gt_clear, &j);
-  par_run(W ? W : T, gt_top, &j);
+  if (W ? !gt_part_top(&j) : (par_run(T, gt_top, &j), false)) { m0(st), err_clear(); return false; }
   ko |= flat;
   GtMark mk = {j.st, S, sw, T, TJ < 64 ? TJ : 64, ko ? nullptr : (uint64_t*)calloc((n + 63) / 64, 8), {}, top, mn, kw, 0, nullptr, nullptr, nullptr, len};
   if (mk.bm || ko) par_run(mk.W, ko ? gt_korder : gt_mark, &mk);
@@ -689,8 +804,8 @@ K gtopC(K x) {
   int32_t T = TJ;
   while (T > 1 && (uint64_t)T * ng * len > gtop_slice_most) T--;
   if (ok && few) {
-    // fewer slices than threads: the threads take ranges of slots over one table of entries
-    // by slot instead (direct slots no sparser than two a group)
+    // fewer slices than threads: the rows partitioned by ranges of one table of entries by
+    // slot instead (direct slots no sparser than two a group)
     int32_t W = T < TJ && (!direct || span + 1 <= 2 * ng + 1024) ? TJ : 0;
     T = W ? 1 : T;
     L.T = T;
@@ -698,9 +813,8 @@ K gtopC(K x) {
     K st = anl((uint64_t)T * ne * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
     GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), nullptr, vw == 4 ? 3 : vw, step, 0, W};
     if ((ok = st)) {
-      if (W) par_run(W, gt_clear, &j);
-      par_run(W ? W : T, gt_top, &j);
-      par_run(TJ, gt_merge, &j);
+      if (W ? gt_part_top(&j) : (par_run(T, gt_top, &j), true)) par_run(TJ, gt_merge, &j);
+      else ok = false, err_clear();
       m0(st);
     } else err_clear();
   } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, vt, take, out, TJ, step);

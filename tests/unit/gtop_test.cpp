@@ -1,7 +1,7 @@
-// gtop_test.cpp: the first n of each group's sorted values when the threads take ranges of
-// slots over one table of entries (many groups) against the slices of rows each with its own
+// gtop_test.cpp: the first n of each group's sorted values when the rows are partitioned by
+// ranges of one table of entries (many groups) against the slices of rows each with its own
 // entries, by serialised bytes: direct integer slots with and without the null key, slots
-// sparser than the range mode takes, symbols through their groups' codes, both directions,
+// sparser than the partitioned pass takes, symbols through their groups' codes, both directions,
 // masks, the rows laid out by ranges of groups for takes past 16, on 1, 3 and all threads.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -29,11 +29,12 @@ struct Gtop : ::testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     gtop_slice_most = 8388608;
+    gtop_bucket_bytes = 262144;
     unsetenv("KORVI_THREADS");
   }
 };
 
-TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
+TEST_P(Gtop, PartitionedRowsGiveTheSlicesBytes) {
   if (*GetParam()) setenv("KORVI_THREADS", GetParam(), 1);
   // (direction; keys; values; take[; mask]) over every key and value kind, take 1 to 3
   const char* calls[] = {"(1;G.kd;G.vf;2)", "(0;G.kd;G.vi;3)", "(1;G.kd;G.vf;1;G.m)", "(1;G.ks;G.vf;2)",
@@ -46,8 +47,11 @@ TEST_P(Gtop, RangesOfSlotsGiveTheSlicesBytes) {
     gtop_slice_most = 8388608;
     std::string slices = ev(q);
     ASSERT_EQ(slices.rfind("0x", 0), 0u) << c << ": " << slices;
-    gtop_slice_most = 64;  // one slice's entries at most: the threads take ranges of slots
+    gtop_slice_most = 64;  // one slice's entries at most: the rows are partitioned
     EXPECT_EQ(ev(q), slices) << c;
+    gtop_bucket_bytes = 256;  // and a few hundred buckets of a few entries each
+    EXPECT_EQ(ev(q), slices) << c << " (small buckets)";
+    gtop_bucket_bytes = 262144;
   }
   EXPECT_EQ(ev("#*`gtop(1;G.kd;G.vf;2)"), ev("#?G.kd"));
 }

@@ -131,6 +131,11 @@ static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i
   }
 }
 
+// whether a float's order key is read back from its row (the zeros' and the NaNs')
+static inline bool gt_readback(const GtRows* L, int64_t k) {
+  int64_t v = L->desc ? ~k : k;
+  return L->vw == 4 && (v == fkey_bits(0) || v == fkey_bits(0x7FF8000000000000ull));
+}
 // item q of o from its order key k and its row i: an integer is its key, a float its key's image
 // but for 0.0 and -0.0 (one key) and the NaNs (one key), read back from the row; an entry's rows
 // lie anywhere in the column, and reading each is a miss
@@ -142,7 +147,7 @@ static inline void gt_putk(void* o, const GtRows* L, uint64_t q, int64_t k, uint
     case 2: ((int32_t*)o)[q] = (int32_t)v; break;
     case 3: ((int64_t*)o)[q] = v; break;
     default:
-      if (v == fkey_bits(0) || v == fkey_bits(0x7FF8000000000000ull)) ((int64_t*)o)[q] = ((const int64_t*)L->vals)[i];
+      if (gt_readback(L, k)) ((int64_t*)o)[q] = ((const int64_t*)L->vals)[i];
       else ((uint64_t*)o)[q] = fkey_inv_bits(v);
   }
 }
@@ -176,7 +181,7 @@ struct GtTop {
   uint64_t ng;               // groups, and the entry of each (null: group g's is entry g)
   const uint32_t* g2e;
   K* out;
-  uint8_t* full;             // set for a group of exactly len rows
+  bool srt;                  // a group of exactly len rows marked sorted (ascending)
   int vw;
   uint64_t step, next;
   // partitioned (W workers; 0: T slices of the rows, each with its own entries): the rows are
@@ -382,6 +387,15 @@ static void gt_merge(void* c, int32_t) {
         if (j->g2e) __builtin_prefetch(j->st + (uint64_t)j->g2e[g + AHEAD] * j->stride);
         if (!j->L->fo) __builtin_prefetch(pG(j->out[g + AHEAD]), 1);
       }
+      // and the rows of the values read back (a NaN's, a zero's) of an entry fetched by now
+      if (g + AHEAD / 2 < e && j->L->T == 1 && j->L->vw == 4) {
+        uint64_t f = g + AHEAD / 2;
+        uint32_t *h, *br;
+        int64_t* bk;
+        gt_ent(j->st + (j->g2e ? j->g2e[f] : f) * j->stride, len, &h, &bk, &br);
+        for (uint64_t q = 0; q < h[0] && q < len; q++)
+          if (gt_readback(j->L, bk[q])) __builtin_prefetch((const int64_t*)j->L->vals + br[q]);
+      }
       int64_t fk[GT_FEW];
       uint32_t fr[GT_FEW];
       uint64_t fh = 0, rows = 0, en = j->g2e ? j->g2e[g] : g;
@@ -393,7 +407,7 @@ static void gt_merge(void* c, int32_t) {
         for (uint64_t q = 0; q < h[0] && q < len; q++, fh++) gt_ins(fk, fr, fh < len ? fh : len, len, bk[q], br[q]);
       }
       fh = fh < len ? fh : len;
-      if (j->full) j->full[g] = rows == len;
+      if (j->srt && rows == len) HD(j->out[g])->attr = A_SORTED;  // as gtopC marks the whole group's sort
       const GtRows* L = j->L;
       void* o = L->fo ? (void*)(L->fo + (L->fst[g] << j->vw)) : (void*)pG(j->out[g]);
       uint64_t ln = L->fo ? fh : len;
@@ -585,6 +599,34 @@ static void gt_mark(void* c, int32_t w) {
     if (const uint32_t* h = gt_head(j, e)) __atomic_fetch_or(&j->bm[h[1] >> 6], 1ull << (h[1] & 63), __ATOMIC_RELAXED), ng++;
   j->cnt[w] = ng;
 }
+// The groups in order of their first rows, marked in bm: each one's key, first row and slot, by
+// W ranges of the words of bm, counted and then put from group cnt[w] on
+struct GtFirst {
+  const uint64_t* bm;
+  uint64_t nw;
+  int32_t W;
+  uint64_t cnt[64];
+  K keys;
+  int kw;
+  K gk;
+  int32_t* fr;
+  uint32_t* g2e;
+  int64_t mn;
+  uint64_t top;
+};
+template <bool PUT> static void gt_first(void* c, int32_t w) {
+  GtFirst* f = (GtFirst*)c;
+  uint64_t a = f->nw * (uint64_t)w / (uint64_t)f->W, b = f->nw * (uint64_t)(w + 1) / (uint64_t)f->W, g = PUT ? f->cnt[w] : 0;
+  for (uint64_t q = a; q < b; q++) {
+    if (!PUT) { g += (uint64_t)__builtin_popcountll(f->bm[q]); continue; }
+    for (uint64_t m = f->bm[q]; m; m &= m - 1) {
+      uint64_t r = q * 64 + (uint64_t)__builtin_ctzll(m);
+      int64_t k = kat(pG(f->keys), f->kw, r);
+      kput(f->gk, f->kw, g, k), f->fr[g] = (int32_t)r, f->g2e[g] = (uint32_t)gslot(k, f->mn, f->top), g++;
+    }
+  }
+  if (!PUT) f->cnt[w] = g;
+}
 // the groups a worker takes at a time from the shared counter: eight rounds per thread
 static uint64_t gt_step(uint64_t ng, int32_t TJ) {
   uint64_t step = ng / (8 * (uint64_t)TJ);
@@ -641,7 +683,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
   K st = anl((uint64_t)T * S * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
   if (!st) { err_clear(); return false; }
   GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, top};
-  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, nullptr, vw == 4 ? 3 : vw, 1, 0, W};
+  GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, false, vw == 4 ? 3 : vw, 1, 0, W};
   if (W ? !gt_part_top(&j) : (par_run(T, gt_top, &j), false)) { m0(st), err_clear(); return false; }
   ko |= flat;
   GtMark mk = {j.st, S, sw, T, TJ < 64 ? TJ : 64, ko ? nullptr : (uint64_t*)calloc((n + 63) / 64, 8), {}, top, mn, kw, 0, nullptr, nullptr, nullptr, len};
@@ -662,25 +704,23 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
   }
   K gk = an((uint32_t)ng, kt), fr = an((uint32_t)ng, T_INT), out = an((uint32_t)ng, T_LIST);
   uint32_t* g2e = (uint32_t*)malloc(ng * 4);
-  uint8_t* full = (uint8_t*)malloc(ng);
-  bool ok = gk && fr && out && g2e && full;
-  if (out) for (uint64_t g = 0; g < ng; g++) pK(out)[g] = 0;
-  for (uint64_t g = 0; g < ng && ok; g++) ok = (pK(out)[g] = an((uint32_t)len, tp(vals))) != 0;
+  bool ok = gk && fr && out && g2e;
+  if (out) {
+    if (ok) anv(ng, (uint32_t)len, nullptr, tp(vals), pK(out));
+    else memset(pK(out), 0, ng * 8);
+  }
   if (ok && ko) mk.gk = gk, mk.fr = pI(fr), mk.g2e = g2e, par_run(mk.W, gt_korder, &mk);
   if (ok) {
-    uint64_t g = 0;
-    for (uint64_t w = 0; w < (bm ? (n + 63) / 64 : 0); w++)
-      for (uint64_t b = bm[w]; b; b &= b - 1) {
-        uint64_t r = w * 64 + (uint64_t)__builtin_ctzll(b);
-        int64_t k = kat(pG(keys), kw, r);
-        kput(gk, kw, g, k), pI(fr)[g] = (int32_t)r, g2e[g] = (uint32_t)gslot(k, mn, top), g++;
-      }
-    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.full = full, j.step = gt_step(ng, TJ);
+    if (bm) {
+      GtFirst f = {bm, (n + 63) / 64, mk.W, {}, keys, kw, gk, pI(fr), g2e, mn, top};
+      par_run(f.W, gt_first<false>, &f);
+      for (uint64_t w = 0, g = 0; w < (uint64_t)f.W; w++) { uint64_t c = f.cnt[w]; f.cnt[w] = g, g += c; }
+      par_run(f.W, gt_first<true>, &f);
+    }
+    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.srt = !desc, j.step = gt_step(ng, TJ);
     par_run(TJ, gt_merge, &j);
-    if (!desc)  // as the whole group's ascending sort is marked (see gtopC)
-      for (uint64_t q = 0; q < ng; q++) if (full[q]) HD(pK(out)[q])->attr = A_SORTED;
   }
-  free(bm), free(g2e), free(full), m0(st);
+  free(bm), free(g2e), m0(st);
   if (!ok) {
     if (gk) m0(gk);
     if (fr) m0(fr);
@@ -788,7 +828,7 @@ K gtopC(K x) {
     fst = (uint64_t*)malloc(ng * 8 + 8);
     if ((ok = pi && fst)) tot = gt_fst(pi, gc, take, fst), ok = (fv = an((uint32_t)tot, vt)) != 0;
   }
-  for (uint64_t i = 0; i < ng && ok && !flat; i++) ok = (pK(out)[i] = an((uint32_t)(take == NJ ? pJ(gc)[i] : take), tp(vals))) != 0;
+  if (ok && !flat) anv(ng, (uint32_t)take, take == NJ ? pJ(gc) : nullptr, tp(vals), pK(out));
   if (ok && direct) {
     memset(s2g, 0xff, (span + 1) * 4);
     for (uint64_t i = 0; i < ng; i++) {
@@ -811,7 +851,7 @@ K gtopC(K x) {
     L.T = T;
     uint64_t sw = (8 + 12 * len + 7) / 8 * 8, ne = W && direct ? span + 1 : ng;
     K st = anl((uint64_t)T * ne * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
-    GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), nullptr, vw == 4 ? 3 : vw, step, 0, W};
+    GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), false, vw == 4 ? 3 : vw, step, 0, W};
     if ((ok = st)) {
       if (W ? gt_part_top(&j) : (par_run(T, gt_top, &j), true)) par_run(TJ, gt_merge, &j);
       else ok = false, err_clear();

@@ -100,6 +100,9 @@ K an(uint32_t n, int t);                    // new value of n items: rc 1, attri
 K an0(uint32_t n, int t);                   // as an, through mb and never coloured
 K anl(uint64_t n, int t);                   // as an, but 0 with 'limit for 2^32 items or more
                                             // and 'wsfull when the memory cannot be mapped
+void anv(uint64_t count, uint32_t n, const int64_t* ns, int t, K* out);  // count new values as an
+                                            // makes them into out, value i of ns[i] items (n when
+                                            // ns is null), their headers written on the pool
 void mlimits();                             // reads the address-space limit and the machine's memory
 uint64_t mroom();                           // bytes a mapping may take: the smaller of the two
 bool mfits(uint64_t bytes);                 // bytes within mroom

@@ -2,6 +2,7 @@
 // 1 GiB regions split in halves on demand, large blocks mapped alone, reference counts,
 // and the registry of every mapping with its queue of deferred unmaps.
 #include "runtime/k.h"
+#include "runtime/par.h"
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -328,6 +329,70 @@ K an(uint32_t n, int t) {
   BlockHeader* h = pop_free(k);
   K p = h ? (K)(uintptr_t)h + 64 : mb(k);
   return hdr(p, k, n, t);
+}
+
+// ---- many vectors at once ----------------------------------------------------------------
+// Their blocks are taken on this thread: off its stack and list of class k, then carved from
+// fresh blocks up to 1,024 times as large (what splitting one block at a time gives); what is
+// left of the last goes on the list. Their headers are then written on the pool: each is a miss,
+// which a loop of an waits on in turn.
+struct AnvJob {
+  K* out;
+  const int64_t* ns;
+  uint32_t n;
+  int t;
+  uint64_t count;
+  int32_t T;
+  BlockHeader* const* src;  // equal sizes: the first a vectors' blocks, popped off the stack
+  uint64_t a;
+};
+static inline uint32_t anv_n(const AnvJob* j, uint64_t i) { return j->ns ? (uint32_t)j->ns[i] : j->n; }
+static void anv_hdr(void* c, int32_t w) {
+  AnvJob* j = (AnvJob*)c;
+  uint64_t a = j->count * (uint64_t)w / (uint64_t)j->T, b = j->count * (uint64_t)(w + 1) / (uint64_t)j->T;
+  for (uint64_t i = a; i < b; i++) {
+    uint64_t d = vbytes(j->t, anv_n(j, i));
+    if (d > 32704) continue;  // made by an
+    K p = i < j->a ? (K)(uintptr_t)j->src[j->a - 1 - i] + 64 : j->out[i];
+    memset(HD(p), 0, 64);
+    hdr(p, size_class(d), anv_n(j, i), j->t);
+    j->out[i] = p;
+  }
+}
+void anv(uint64_t count, uint32_t n, const int64_t* ns, int t, K* out) {
+  struct Carve { uint64_t at, left; } cv[24] = {};
+  enum { CARVE = 10 };
+  AnvJob j = {out, ns, n, t, count, par_thread_count(count), nullptr, 0};
+  if (!ns && vbytes(t, n) <= 32704) {  // the stack's top blocks read on the pool
+    FreeBlocks& f = fb[size_class(vbytes(t, n))];
+    j.a = f.n < count ? f.n : count, f.n -= (uint32_t)j.a, j.src = f.st + f.n;
+  }
+  for (uint64_t i = j.a; i < count; i++) {
+    uint32_t m = ns ? (uint32_t)ns[i] : n;
+    uint64_t d = vbytes(t, m);
+    if (d > 32704) { out[i] = an(m, t); continue; }
+    int k = size_class(d);
+    FreeBlocks& f = fb[k];
+    if (f.n) { out[i] = (K)(uintptr_t)f.st[--f.n] + 64; continue; }
+    if (f.head) { BlockHeader* h = f.head; f.head = h->link, out[i] = (K)(uintptr_t)h + 64; continue; }
+    Carve& c = cv[k];
+    if (!c.left) {  // no larger than the vectors still to make
+      uint64_t need = count - i;
+      int e = need > 1 ? 64 - __builtin_clzll(need - 1) : 0;
+      e = e < CARVE ? e : CARVE;
+      int kb = k + e < 24 ? k + e : 23;
+      c.at = mb(kb) - 64, c.left = 1ull << (kb - k);
+    }
+    out[i] = (K)(c.at + 64), c.at += (uint64_t)64 << k, c.left--;
+  }
+  for (int k = 0; k < 24; k++)
+    for (; cv[k].left; cv[k].left--, cv[k].at += (uint64_t)64 << k) {
+      BlockHeader* h = (BlockHeader*)(uintptr_t)cv[k].at;
+      memset(h, 0, 64);
+      h->cls = (uint8_t)k;
+      put_free(h, k);
+    }
+  par_run(j.T, anv_hdr, &j);
 }
 
 K an0(uint32_t n, int t) {

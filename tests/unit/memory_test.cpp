@@ -346,3 +346,55 @@ TEST_F(Mem, ItemsOfAListReleasedComeBack) {
     for (K x : back) m0(x);
   }).join();
 }
+
+// anv makes what a loop of an makes: carved from fresh blocks, off the stack of a list's items
+// released, and of mixed sizes (the large ones coloured by an); what is left of a carved block
+// is the next an's
+TEST_F(Mem, ManyVectorsAtOnceAreAnsOwn) {
+  std::thread([] {
+    auto same = [](K x, uint32_t n, int t) {
+      EXPECT_EQ(nn(x), n);
+      EXPECT_EQ(tp(x), t);
+      EXPECT_EQ(HD(x)->rc, 1u);
+      EXPECT_EQ(HD(x)->attr, 0);
+      EXPECT_EQ((x & 63), 0u);
+      if (vbytes(t, n) <= 32704) {
+        EXPECT_EQ(HD(x)->cls, size_class(vbytes(t, n)));
+        EXPECT_EQ(HD(x)->colour, 0);
+      }
+    };
+    const uint32_t N = 100000;
+    K l = an(N, T_LIST);
+    anv(N, 2, nullptr, T_FLOAT, pK(l));
+    for (uint32_t i = 0; i < N; i++) same(pK(l)[i], 2, T_FLOAT), pF(pK(l)[i])[0] = i, pF(pK(l)[i])[1] = -(double)i;
+    for (uint32_t i = 0; i < N; i++) ASSERT_EQ(pF(pK(l)[i])[0] - pF(pK(l)[i])[1], 2.0 * i) << i;  // no two overlap
+    std::vector<K> made(pK(l), pK(l) + N);
+    m0(l);  // its items go on the stack
+    std::vector<K> again(N);
+    anv(N, 2, nullptr, T_FLOAT, again.data());
+    std::sort(made.begin(), made.end()), std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, made);
+    for (K x : again) m0(x);
+
+    int64_t ns[] = {0, 1, 5, 100, 5000, 3, 70000, 2};  // 5,000 and 70,000 longs: past 32,704 bytes
+    K v[8];
+    anv(8, 0, ns, T_LONG, v);
+    for (int i = 0; i < 8; i++) {
+      same(v[i], (uint32_t)ns[i], T_LONG);
+      if (ns[i]) pJ(v[i])[0] = i, pJ(v[i])[ns[i] - 1] = i;
+    }
+    for (int i = 0; i < 8; i++) {
+      if (ns[i]) {
+        EXPECT_EQ(pJ(v[i])[0] + pJ(v[i])[ns[i] - 1], 2 * i);
+      }
+    }
+    for (K x : v) m0(x);
+
+    K c[3];  // a fresh class: four blocks carved, the fourth the next an's
+    anv(3, 200, nullptr, T_SHORT, c);
+    K d = an(200, T_SHORT);
+    EXPECT_EQ(d, *std::max_element(c, c + 3) + (64 << HD(d)->cls));
+    m0(d);
+    for (K x : c) m0(x);
+  }).join();
+}

@@ -238,13 +238,17 @@ QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
  w:$[(1<#F)&&/g;i;&{[d;f]$[`gtop~*f;0;(`avg~*f)|(`sum~*f)&`F~@d f 1]}[d]'F];w:$[1<#w;w;!0]
  ($[#w;,(`gmany;w);()]),{[E;j](E j;,j)}[E]'i@&~i in w}
 / the engines' run of route R over the rows ix (with mk: their mask): (key columns; the groups'
-/ order, () for a sort of their keys, `key when they come in it, `fold for gkag's; each
+/ order, () for a sort of their keys, `key when they come in it, `part when gtop's come in it
+/ and the others' are sorted, `fold for gkag's; each
 / aggregate's result, () where its engine declined), or () when the keys' engine declines
 QS.xr:{[d;n;ix;b;R;mk]nm:R`n;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'R`F
- $[1=#ks;$[QS.ko R;QS.fc[@[R;`F;{@[x;0;{@[x;2;+;4]}]}];QS.tk@*ks;m;vs;(ks;`key)];QS.fc[R;QS.tk@*ks;m;vs;(ks;())]];QS.fk[R;ks;m;vs]]}
+ $[1=#ks;$[QS.ko R;QS.fc[@[R;`F;{@[x;0;{@[x;2;+;4]}]}];QS.tk@*ks;m;vs;(ks;`key)];QS.kb[R;*ks];QS.fc[@[R;`F;{{$[`gtop~*x;@[x;2;+;4];x]}'x}];QS.tk@*ks;m;vs;(ks;`part)];QS.fc[R;QS.tk@*ks;m;vs;(ks;())]];QS.fk[R;ks;m;vs]]}
 / whether gtop is route R's only call: it then gives the groups in their keys' order (`key)
 QS.ko:{(1=#x`C)&`gtop~**x`C}
+/ whether route R calls gtop beside others by key column k, whose sort its groups in their keys'
+/ order keep (integers, symbols): gtop then gives them so (`part) and only the others' are sorted
+QS.kb:{[R;k](|/`gtop~/:(R`F)[;0])&(*$@k)in"IS"}
 / several keys: gkag folds its aggregates over the sorted tuples, giving (key columns;
 / aggregates) in the tuples' order, or else, as gkey, (codes; order; first)
 QS.fk:{[R;ks;m;vs]F:R`F;G:$[`gkag~R`k;`gkag $[m~(::);(ks;F[;0];vs);(ks;F[;0];vs;m)];`gkey ks]
@@ -257,11 +261,15 @@ QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gcv[f 0;k;m;v];`gagg
 / declined (all of them when the keys did)
 QS.gc:{[R;f]a:R`a;y:0<#:'R`Y;$[()~f;!a;`fold~f 1;(!a)@&y;[z:()~/:f 2;(!a)@&y|{[z;l]0<+/z l}[z]'R`L]]}
 / the columns the engines gave, keyed by the groups in the order of their keys: the tuples'
-/ (gkag, or the codes' order), else a sort; each column an expression over the aggregates'
-/ values
+/ (gkag, or the codes' order), else a sort (of the results not in it, for `part); each column
+/ an expression over the aggregates' values
 QS.fo:{[b;R;f]a:R`a;o:(!a)@&~(!a)in QS.gc[R;f];U:R`U;W:(R`F)[;0];$[`fold~f 1;(+(!b)!QS.nk f 0)!+o!QS.xe[U;QS.nw'[W;f 2]]'a o;QS.fo1[b;a;o;U;W;f]]}
-QS.fo1:{[b;a;o;U;W;f]r:f 2;q:r@*&~()~/:r;ks:f 0;y:`key~f 1;p:$[y;0;()~f 1;QS.srt@+(!b)!{x y}[;q 2]'ks;<(f 1)@q 0]
- V:QS.nw'[W;$[y;{$[()~x;x;x 1]}'r;{$[()~x;x;x[1]y]}[;p]'r]];(+(!b)!QS.nk ks@\:$[y;q 2;(q 2)p])!+o!QS.xe[U;V]'a o}
+QS.fo1:{[b;a;o;U;W;f]r:f 2;z:$[`part~f 1;W=`gtop;(#r)#0b];j:QS.fj[r;z];q:r@*j;ks:f 0;y:(`key~f 1)|$[#j;z@*j;0b]
+ p:$[y;0;(()~f 1)|`part~f 1;QS.srt@+(!b)!{x y}[;q 2]'ks;<(f 1)@q 0]
+ V:QS.nw'[W;$[y;{$[()~x;x;x 1]}'r;{[p;x;k]$[()~x;x;k;x 1;x[1]p]}[p]'[r;z]]];(+(!b)!QS.nk ks@\:$[y;q 2;(q 2)p])!+o!QS.xe[U;V]'a o}
+/ the results r that the groups' order comes from: those given, but those in their keys' order (z)
+/ while another is given
+QS.fj:{[r;z]e:~()~/:r;j:&e&~z;$[#j;j;&e]}
 / the integer values v of aggregate f at the storage the general path gives them: it squeezes
 / the groups' atoms, which are at the narrowest width but for first and last of a 64-bit column
 / (its items, boxed); on no groups the vector of the aggregate of no rows, an int for sum and

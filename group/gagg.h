@@ -227,7 +227,8 @@ extern uint8_t gagg_few_off;
 // set to 1 to leave several aggregates to their own paths, one by one (tests compare)
 extern uint8_t gagg_many_off;
 // the entries gtop's slices of the rows may hold together before its rows are partitioned by
-// ranges of entries of one table instead, and the bytes of entries such a range spans (tests
-// lower both)
+// ranges of entries of one table instead, the bytes of entries such a range spans, and the
+// most groups its slices lay out (tests lower them)
 extern uint64_t gtop_slice_most;
 extern uint64_t gtop_bucket_bytes;
+extern uint64_t gtop_lay_most;

@@ -36,6 +36,8 @@ enum : uint64_t { GT_MAXSORT = 65536 };
 uint64_t gtop_slice_most = 8388608;
 // the most bytes of entries a bucket of the partitioned pass spans (a worker's share in cache)
 uint64_t gtop_bucket_bytes = 262144;
+// the most groups laid out by slices of the rows
+uint64_t gtop_lay_most = 262144;
 
 struct GtItem { int64_t k; uint32_t r; };
 
@@ -490,8 +492,9 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
   uint64_t n = L->n, ng = L->ng;
   int32_t T = par_thread_count(n), W = 0;
   while (T > 1 && (uint64_t)T * (ng + 1) > gtop_slice_most) T--;
-  // fewer slices than threads: the rows partitioned by ranges of groups of one table of counts
-  if (T < TJ) W = TJ, T = 1;
+  // fewer slices than threads, or groups whose cursors outgrow the cache (each row's put is a
+  // miss then): the rows partitioned by ranges of groups of one table of counts
+  if (T < TJ || ng > gtop_lay_most) W = TJ, T = 1;
   uint32_t* cnt = (uint32_t*)calloc((uint64_t)T * ng + 1, 4);
   K rows = anl(n + 1, T_INT), lk = rows ? anl(n + 1, T_LONG) : 0;
   uint64_t* off = (uint64_t*)malloc((ng + 1) * 8);

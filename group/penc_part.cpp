@@ -28,7 +28,7 @@ struct PartEnc {
   uint32_t* dr;       // and their first rows
   uint32_t* dn;       // PP_N: distinct items of each partition
   uint32_t* remap;    // at off[p] + local code: the global code
-  uint64_t* dst;      // the distinct items in order of first occurrence
+  void* dst;          // the distinct items in order of first occurrence (at the items' width)
   uint64_t next;
   int32_t failed;
 };
@@ -98,7 +98,9 @@ static void pp_rank(void* c, int32_t t) {
     for (uint32_t q = 0; q < j->dn[p]; q++) {
       uint32_t r = j->dr[lo + q];
       uint64_t g = j->rank[r >> 6] + (uint64_t)__builtin_popcountll(j->words[r >> 6] & ((1ull << (r & 63)) - 1));
-      j->remap[lo + q] = (uint32_t)g, j->dst[g] = j->dv[lo + q];
+      j->remap[lo + q] = (uint32_t)g;
+      if (j->width == 3) ((uint64_t*)j->dst)[g] = j->dv[lo + q];
+      else ((int32_t*)j->dst)[g] = (int32_t)(uint32_t)j->dv[lo + q];
     }
   }
 }
@@ -116,14 +118,16 @@ int penc_part(K x, int32_t T, K* distinct, K* codes) {
   j.codes = cv ? pI(cv) : nullptr;
   j.cnt = (uint64_t*)gcalloc((uint64_t)j.T * PP_N, 8);
   j.off = (uint64_t*)gmalloc((PP_N + 1) * 8);
-  j.pv = (uint64_t*)gmalloc(n * 8);
-  j.pr = (uint32_t*)gmalloc(n * 4);
+  // the large scratch from the heap's own blocks: a repeat finds its pages mapped, where each
+  // page of a fresh mapping is a fault, and the threads' faults wait on one lock
+  j.pv = (uint64_t*)gbig(n * 8);
+  j.pr = (uint32_t*)gbig(n * 4);
   j.words = (uint64_t*)gcalloc(W + 1, 8);
   j.rank = (uint64_t*)gmalloc((W + 1) * 8);
-  j.dv = (uint64_t*)gmalloc(n * 8);
-  j.dr = (uint32_t*)gmalloc(n * 4);
+  j.dv = (uint64_t*)gbig(n * 8);
+  j.dr = (uint32_t*)gbig(n * 4);
   j.dn = (uint32_t*)gcalloc(PP_N, 4);
-  j.remap = (uint32_t*)gmalloc(n * 4);
+  j.remap = (uint32_t*)gbig(n * 4);
   bool ok = (cv || !codes) && j.cnt && j.off && j.pv && j.pr && j.words && j.rank && j.dv && j.dr && j.dn && j.remap;
   K d = 0;
   if (ok) {
@@ -142,17 +146,12 @@ int penc_part(K x, int32_t T, K* distinct, K* codes) {
     uint64_t m = 0;
     for (uint64_t w = 0; w < W; w++) j.rank[w] = m, m += (uint64_t)__builtin_popcountll(j.words[w]);
     d = an((uint32_t)m, tp(x));
-    j.dst = (uint64_t*)gmalloc((m + 1) * 8);
-    ok = j.dst;
-    if (ok) {
-      par_run(j.T, pp_rank, &j);
-      if (j.codes) par_run(j.T, pp_recode, &j);
-      if (j.width == 3) memcpy(pJ(d), j.dst, m * 8);
-      else for (uint64_t i = 0; i < m; i++) pI(d)[i] = (int32_t)(uint32_t)j.dst[i];
-    }
+    j.dst = pG(d);
+    par_run(j.T, pp_rank, &j);
+    if (j.codes) par_run(j.T, pp_recode, &j);
   }
-  free(j.cnt), free(j.off), free(j.pv), free(j.pr), free(j.words), free(j.rank), free(j.dv), free(j.dr), free(j.dn);
-  free(j.remap), free(j.dst);
+  free(j.cnt), free(j.off), gbfree(j.pv), gbfree(j.pr), free(j.words), free(j.rank), gbfree(j.dv), gbfree(j.dr), free(j.dn);
+  gbfree(j.remap);
   if (!ok) {
     if (cv) m0(cv);
     if (d) m0(d);

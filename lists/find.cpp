@@ -11,19 +11,12 @@
 #include "runtime/interrupt.h"
 #include "lists/find.h"
 #include <stdlib.h>
-#include <sys/mman.h>
 #include "arith/cast.h"
 #include "arith/simd.h"
 #include "language/apply.h"
 #include "lists/lists.h"
+#include "runtime/err.h"
 #include "runtime/par.h"
-
-// transparent huge pages for a large private mapping (Linux; a no-op elsewhere)
-static void huge_pages(void* p, uint64_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-}
 
 static inline K nulli() { return aj(NJ); }                          // the null index
 static inline K idx(int64_t i) { return i == NJ ? nulli() : aint(i); }  // index atom or null
@@ -164,24 +157,23 @@ void fndL_hash(void* p, int32_t i) {
   j->wide ? probe_slice<int64_t, true>(j, i) : probe_slice<int32_t, true>(j, i);
 }
 
-// Table memory, 64-byte aligned. Large tables are mapped on their own and asked for huge pages
-// where the system has them: a random fill of a big table otherwise spends much of its time in
-// page faults.
+// Table memory, 64-byte aligned. Large tables come from the heap's own blocks, which ask for
+// huge pages from 8 MB and keep their pages mapped for the next table: a random fill of a
+// freshly mapped table spends much of its time in page faults.
 static const uint64_t MAP_AT = (uint64_t)1 << 21;
 static void* tbl_alloc(uint64_t bytes) {
   if (bytes > ((uint64_t)1 << 46)) return nullptr;
   bytes = (bytes + 63) & ~(uint64_t)63;
   if (bytes < MAP_AT) return aligned_alloc(64, bytes);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
-  huge_pages(p, bytes);
-  return p;
+  K b = anl(bytes / 8, T_LONG);
+  if (!b) { err_clear(); return nullptr; }
+  return pJ(b);
 }
 static void tbl_free(void* p, uint64_t bytes) {
   if (!p) return;
   bytes = (bytes + 63) & ~(uint64_t)63;
   if (bytes < MAP_AT) free(p);
-  else munmap(p, bytes);
+  else m0((K)(uintptr_t)p);
 }
 
 template <class T, class P> static void lut_fill(const T* x, uint64_t nx, int64_t mn, P* t) {

@@ -22,6 +22,7 @@
 #include "lists/find.h"
 #include "lists/grade.h"
 #include "runtime/err.h"
+#include "runtime/interrupt.h"
 #include "runtime/par.h"
 #include "runtime/sym.h"
 #include <algorithm>
@@ -88,6 +89,7 @@ template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
   const V* v = (const V*)j->vals;
   bool desc = j->desc;
   for (uint64_t i = lo; i < hi; i++) {
+    if (!(i & 65535) && stop_pending()) return;  // the caller answers the stop
     int64_t g = gt_grp(j, i);
     if (g < 0) continue;
     if (PUT) {
@@ -215,6 +217,7 @@ template <class V> static void gt_top1(GtTop* j, int32_t t) {
     if (g >= 0) __builtin_prefetch(st + (uint64_t)g * sw, 1);
   }
   for (uint64_t i = lo; i < hi; i++) {
+    if (!(i & 65535) && stop_pending()) return;
     if (i + AHEAD < hi) {
       int64_t f = gt_grp(L, i + AHEAD);
       if (f >= 0) __builtin_prefetch(st + (uint64_t)f * sw, 1);
@@ -269,6 +272,7 @@ template <bool PUT, class V> static void gt_scat1(GtPart* p, int32_t t) {
   int sh = p->sh;
   GtRec* rec = p->rec;
   for (uint64_t i = lo; i < hi; i++) {
+    if (!(i & 65535) && stop_pending()) return;
     int64_t c = grp ? gt_grp(L, i) : gt_slot(L, i);
     if (c < 0) continue;
     uint64_t& q = at[(uint64_t)c >> sh];
@@ -289,7 +293,7 @@ template <bool PUT> static void gt_scat(void* c, int32_t t) {
 // the next bucket by size and its entries [*ea, *eb); false when none is left
 static inline bool gt_next_bucket(GtPart* p, uint64_t* b, uint64_t* ea, uint64_t* eb) {
   uint64_t k = __atomic_fetch_add(&p->next, 1, __ATOMIC_RELAXED);
-  if (k >= p->P) return false;
+  if (k >= p->P || stop_pending()) return false;
   *b = p->ord[k], *ea = *b << p->sh, *eb = (*b + 1) << p->sh;
   *eb = *eb < p->m ? *eb : p->m;
   return true;
@@ -344,6 +348,9 @@ static bool gt_part(GtPart* p, uint64_t sw, void (*bucket)(void*, int32_t)) {
   bool ok = p->at && p->bs && p->ord;
   if (ok) {
     par_run(T, gt_scat<false>, p);
+    ok = !stop_pending();
+  }
+  if (ok) {
     uint64_t tot = 0;
     for (uint64_t b = 0; b < P; b++) {
       p->bs[b] = tot;
@@ -361,6 +368,7 @@ static bool gt_part(GtPart* p, uint64_t sw, void (*bucket)(void*, int32_t)) {
     par_run(T, gt_scat<true>, p);
     par_run(T, bucket, p);
   }
+  ok = ok && !stop_pending();
   if (rk) m0(rk);
   free(p->at), free(p->bs), free(p->ord);
   return ok;
@@ -375,7 +383,7 @@ static void gt_merge(void* c, int32_t) {
   uint64_t len = j->len, ng = j->ng, ne = j->ne;
   for (;;) {
     uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
-    if (g >= ng) break;
+    if (g >= ng || stop_pending()) break;
     uint64_t e = g + j->step < ng ? g + j->step : ng;
     // entries by slot lie in another order than the groups, and each group's vector anywhere
     // in the heap: both fetched some groups ahead
@@ -425,7 +433,7 @@ static void gt_run(void* c, int32_t t) {
   auto lt = [](const GtItem& a, const GtItem& b) { return a.k < b.k || (a.k == b.k && a.r < b.r); };
   for (;;) {
     uint64_t g = __atomic_fetch_add(&j->next, j->step, __ATOMIC_RELAXED);
-    if (g >= j->ng) break;
+    if (g >= j->ng || stop_pending()) break;
     for (uint64_t e = g + j->step < j->ng ? g + j->step : j->ng; g < e; g++) {
       uint64_t c0 = j->off[g], cn = j->off[g + 1] - c0;
       uint64_t len = j->take < 0 ? cn : (uint64_t)j->take;
@@ -508,6 +516,7 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
       off[ng] = ok ? p.tot : 0;
     } else {
       par_run(T, gt_lay<false>, L);
+      if (stop_pending()) { free(cnt), free(off), m0(rows), m0(lk); return false; }  // counts cut short
       uint64_t o = 0;
       for (uint64_t i = 0; i < ng; i++) {
         off[i] = o;
@@ -523,6 +532,7 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
     j.fo = L->fo, j.fst = L->fst;
     par_run(TJ, gt_run, &j);
     for (int t = 0; t < 64; t++) ok &= !j.fail[t], free(j.buf[t]);
+    ok = ok && !stop_pending();
     for (uint64_t g = 0; g < ng && ok; g++) {
       uint64_t c0 = off[g], cn = off[g + 1] - c0, len = j.take < 0 ? cn : (uint64_t)j.take;
       if (len > cn) len = cn;  // (a take past GT_MAXSORT is declined: a large group holds it)
@@ -659,10 +669,14 @@ static bool gt_slots_flat(GtMark* mk, GtTop* j, uint64_t ng, int kt, int vt, int
     j->ng = ng, j->g2e = g2e, j->step = gt_step(ng, TJ);
     j->fk = (uint8_t*)pG(kv), j->gk = (const uint8_t*)pG(gk), j->kb = 1 << (Tw[kt] - 3);
     par_run(TJ, gt_merge, j);
+    ok = !stop_pending();
+  }
+  if (ok) {
     K r = an(2, T_LIST);
     pK(r)[0] = kv, pK(r)[1] = fv, *res = r;
   } else {
     if (fv) m0(fv);
+    if (kv) m0(kv);
   }
   if (gk) m0(gk);
   if (fr) m0(fr);
@@ -687,7 +701,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
   if (!st) { err_clear(); return false; }
   GtRows L = {pG(keys), kw, mn, nullptr, S, S, n, mask, pG(vals), vw, desc, T, nullptr, nullptr, nullptr, top};
   GtTop j = {&L, len, S, sw, (uint8_t*)pJ(st), 0, nullptr, nullptr, false, vw == 4 ? 3 : vw, 1, 0, W};
-  if (W ? !gt_part_top(&j) : (par_run(T, gt_top, &j), false)) { m0(st), err_clear(); return false; }
+  if (W ? !gt_part_top(&j) : (par_run(T, gt_top, &j), stop_pending())) { m0(st), err_clear(); return false; }
   ko |= flat;
   GtMark mk = {j.st, S, sw, T, TJ < 64 ? TJ : 64, ko ? nullptr : (uint64_t*)calloc((n + 63) / 64, 8), {}, top, mn, kw, 0, nullptr, nullptr, nullptr, len};
   if (mk.bm || ko) par_run(mk.W, ko ? gt_korder : gt_mark, &mk);
@@ -722,6 +736,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
     }
     j.ng = ng, j.g2e = g2e, j.out = pK(out), j.srt = !desc, j.step = gt_step(ng, TJ);
     par_run(TJ, gt_merge, &j);
+    ok = !stop_pending();
   }
   free(bm), free(g2e), m0(st);
   if (!ok) {
@@ -856,8 +871,9 @@ K gtopC(K x) {
     K st = anl((uint64_t)T * ne * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
     GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), false, vw == 4 ? 3 : vw, step, 0, W};
     if ((ok = st)) {
-      if (W ? gt_part_top(&j) : (par_run(T, gt_top, &j), true)) par_run(TJ, gt_merge, &j);
+      if (W ? gt_part_top(&j) : (par_run(T, gt_top, &j), !stop_pending())) par_run(TJ, gt_merge, &j);
       else ok = false, err_clear();
+      ok = ok && !stop_pending();
       m0(st);
     } else err_clear();
   } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, vt, take, out, TJ, step);

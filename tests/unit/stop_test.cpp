@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "group/gagg.h"
 #include "group/group.h"
 #include "include/korvi.h"
 #include "tests/unit/abi_util.h"
@@ -153,6 +154,26 @@ TEST_F(Stop, GroupedAggregationDeclines) {
   }
 }
 
+// so do the grouped sorts: the first items by slots, by slices or partitioned, the groups of
+// "count", whole groups laid out by slices or partitioned, and the flat form
+TEST_F(Stop, GroupedSortsDecline) {
+  struct Case { const char* th; uint64_t span; int64_t dir, take; uint64_t most; };
+  const Case cases[] = {{"1", 1000, 1, 2, 8388608}, {"4", 100000, 1, 2, 64}, {"4", 1ull << 40, 0, 3, 8388608},
+                        {"4", 1000, 1, NJ, 8388608}, {"4", 100000, 0, NJ, 64}, {"4", 100000, 3, 2, 64}};
+  for (const Case& c : cases) {
+    setenv("KORVI_THREADS", c.th, 1);
+    gtop_slice_most = c.most;
+    korvi_request_stop();
+    K r = gtopC(list4(aj(c.dir), longs(c.span, 15), floats(16), aj(c.take)));
+    gtop_slice_most = 8388608;
+    ASSERT_TRUE(r) << err();
+    EXPECT_EQ(tp(r), T_LIST);
+    EXPECT_EQ(nn(r), 0u) << "span " << c.span << " dir " << c.dir << " take " << c.take << " on " << c.th;
+    m0(r);
+    stop_clear();
+  }
+}
+
 std::string ev(const char* src) {  // queries rewritten as at the console
   korvi_handle h = korvi_eval_qsql(src);
   if (!h) return std::string("ERR ") + korvi_last_error();
@@ -170,7 +191,8 @@ TEST(StopSession, LongStatementsStopWithinASecond) {
   korvi_set_diagnostics(0);
   ASSERT_EQ(ev("n:2000000;j:n?1000000000000;f:n?1.0;g:n?100000;t:([]k:g;v:f);u:([]k:!100000;w:100000?1.0);kept:7;r:0"), "::");
   const char* longs[] = {"do[1000; r:=j]", "do[1000; r:=f]", "do[1000; r:<f]", "do[1000; r:j?j]",
-                         "do[1000; r:select sum v, med v by k from t]", "do[1000; r:ej[`k;t;u]]", "do[1000; r:aj[`k;t;u]]"};
+                         "do[1000; r:select sum v, med v by k from t]", "do[1000; r:select v:2#{x@>x}v by k from t]",
+                         "do[1000; r:select v:{x@>x}v by k from t]", "do[1000; r:ej[`k;t;u]]", "do[1000; r:aj[`k;t;u]]"};
   for (const char* src : longs) {
     std::string got;
     std::thread w([&] {

@@ -501,8 +501,9 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
   int32_t T = par_thread_count(n), W = 0;
   while (T > 1 && (uint64_t)T * (ng + 1) > gtop_slice_most) T--;
   // fewer slices than threads, or groups whose cursors outgrow the cache (each row's put is a
-  // miss then): the rows partitioned by ranges of groups of one table of counts
-  if (T < TJ || ng > gtop_lay_most) W = TJ, T = 1;
+  // miss then; on one thread, where no other slice's misses overlap them, from an eighth as
+  // many): the rows partitioned by ranges of groups of one table of counts
+  if (T < TJ || ng > (TJ > 1 ? gtop_lay_most : gtop_lay_most / 8)) W = TJ, T = 1;
   uint32_t* cnt = (uint32_t*)calloc((uint64_t)T * ng + 1, 4);
   K rows = anl(n + 1, T_INT), lk = rows ? anl(n + 1, T_LONG) : 0;
   uint64_t* off = (uint64_t*)malloc((ng + 1) * 8);

@@ -30,6 +30,7 @@ struct Gtop : ::testing::TestWithParam<const char*> {
   void TearDown() override {
     gtop_slice_most = 8388608;
     gtop_bucket_bytes = 262144;
+    gtop_lay_most = 262144;
     unsetenv("KORVI_THREADS");
   }
 };
@@ -44,10 +45,10 @@ TEST_P(Gtop, PartitionedRowsGiveTheSlicesBytes) {
                          "(1;G.kd;G.vf;0N)", "(0;G.ky;G.vi;20;G.m)", "(3;G.ks;G.vf;20)", "(4;G.kd;G.vi;0N;G.m)"};
   for (const char* c : calls) {
     std::string q = std::string("r:`gtop") + c + ";`ser r";
-    gtop_slice_most = 8388608;
+    gtop_slice_most = 8388608, gtop_lay_most = 262144;
     std::string slices = ev(q);
     ASSERT_EQ(slices.rfind("0x", 0), 0u) << c << ": " << slices;
-    gtop_slice_most = 64;  // one slice's entries at most: the rows are partitioned
+    gtop_slice_most = 64, gtop_lay_most = 64;  // one slice's entries at most: the rows are partitioned
     EXPECT_EQ(ev(q), slices) << c;
     gtop_bucket_bytes = 256;  // and a few hundred buckets of a few entries each
     EXPECT_EQ(ev(q), slices) << c << " (small buckets)";

@@ -52,8 +52,9 @@ template <class V> static inline int64_t gt_key(V x, bool desc) {
 }
 
 // The selected rows and their order keys laid out group after group in row order by a
-// counting pass over T slices (by the partitioned pass below for many groups): each row's group (-1 for none) from its code less base through
-// s2g (direct slots), or the code itself (found among the groups: ng for none).
+// counting pass over T slices (by the partitioned pass below for many groups): each row's
+// group (-1 for none) from its code less base through s2g (direct slots), or the code itself
+// (found among the groups: ng for none).
 struct GtRows {
   const void* codes;
   int cw;
@@ -517,15 +518,17 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
       off[ng] = ok ? p.tot : 0;
     } else {
       par_run(T, gt_lay<false>, L);
-      if (stop_pending()) { free(cnt), free(off), m0(rows), m0(lk); return false; }  // counts cut short
+      ok = !stop_pending();  // counts cut short would misplace the rows
       uint64_t o = 0;
-      for (uint64_t i = 0; i < ng; i++) {
+      for (uint64_t i = 0; i < ng && ok; i++) {
         off[i] = o;
         for (int32_t t = 0; t < T; t++) { uint32_t* c = cnt + (uint64_t)t * ng + i; uint32_t k = *c; *c = (uint32_t)o; o += k; }
       }
       off[ng] = o;
-      par_run(T, gt_lay<true>, L);
+      if (ok) par_run(T, gt_lay<true>, L);
     }
+  }
+  if (ok) {  // (the offsets of a layout cut short are not all set)
     GtJob j;
     memset(&j, 0, sizeof j);
     j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;

@@ -82,7 +82,8 @@ int main() {
 }
 
 // the ten questions on x (and q8's form of the flat top n, nulls left out: q8u; each whole
-// group sorted: q8a), each on all cores and on one thread; false when answers differ
+// group sorted: q8a; q8 beside another aggregate: q8m), each on all cores and on one thread;
+// false when answers differ
 static bool questions(const DataSet& d, int reps, const char* only) {
   // sample deviation and correlation: the words when the library has them, else lambdas
   bool sdev = holds("QS.fn`sdev"), cor = holds("QS.fn`cor");
@@ -90,7 +91,7 @@ static bool questions(const DataSet& d, int reps, const char* only) {
                         : "select m:med v3, s:{%(var x)*c%-1+c:count x} v3 by id4,id5 from x";
   std::string q9 = cor ? "select r2:{x*x} cor[v1;v2] by id2,id4 from x"
                        : "select r2:{[a;b]c:(avg a*b)-(avg a)*avg b;c*c%(var a)*var b}[v1;v2] by id2,id4 from x";
-  const char* qs[12][2] = {
+  const char* qs[13][2] = {
       {"q1", "select v1:sum v1 by id1 from x"},
       {"q2", "select v1:sum v1 by id1,id2 from x"},
       {"q3", "select v1:sum v1, v3:avg v3 by id3 from x"},
@@ -101,6 +102,7 @@ static bool questions(const DataSet& d, int reps, const char* only) {
       {"q8", "select v3:2#{x@>x}v3 by id6 from x"},
       {"q8u", "ungroup select v3:2 sublist {x@>x}v3 by id6 from x where ~^v3"},
       {"q8a", "select v3:{x@>x}v3 by id6 from x"},
+      {"q8m", "select v3:2#{x@>x}v3, m:max v1 by id6 from x"},
       {"q9", q9.c_str()},
       {"q10", "select v3:sum v3, cnt:count i by id1,id2,id3,id4,id5,id6 from x"},
   };

@@ -77,9 +77,9 @@ static void pe1(void* ctx, int32_t t) {
   uint64_t cap = 256;
   uint64_t* vals = (uint64_t*)gmalloc(cap * 8);
   uint32_t cnt = 0;
-  if (!keys || !slots || !vals) { j->failed = 1; goto done; }
+  if (!keys || !slots || !vals) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }
   for (uint64_t b0 = lo; b0 < hi; b0 += STOP_ROWS) {
-    if (stop_pending()) { j->failed = 1; goto done; }  // the caller answers the stop
+    if (stop_pending()) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }  // the caller answers the stop
     uint64_t b1 = hi - b0 < STOP_ROWS ? hi : b0 + STOP_ROWS;
     for (uint64_t i = b0; i < b1; i++) {
       uint64_t v = item(j, i);
@@ -90,11 +90,11 @@ static void pe1(void* ctx, int32_t t) {
       else {
         if (cnt == cap) {
           uint64_t* nv = (uint64_t*)grealloc(vals, cap * 2 * 8);
-          if (!nv) { j->failed = 1; goto done; }
+          if (!nv) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }
           vals = nv; cap *= 2;
         }
         vals[cnt] = v; keys[s] = v; slots[s] = cnt + 1; code = cnt++;
-        if (2 * (uint64_t)cnt >= size && gsrh(&keys, &slots, &size, &bits)) { j->failed = 1; goto done; }
+        if (2 * (uint64_t)cnt >= size && gsrh(&keys, &slots, &size, &bits)) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); goto done; }
       }
       if (j->codes) j->codes[i] = (int32_t)code;
     }

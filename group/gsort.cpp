@@ -136,11 +136,6 @@ static inline void gt_put(void* o, int vw, uint64_t j, const void* v, uint64_t i
   }
 }
 
-// whether a float's order key is read back from its row (the zeros' and the NaNs')
-static inline bool gt_readback(const GtRows* L, int64_t k) {
-  int64_t v = L->desc ? ~k : k;
-  return L->vw == 4 && (v == fkey_bits(0) || v == fkey_bits(0x7FF8000000000000ull));
-}
 // item q of o from its order key k and its row i: an integer is its key, a float its key's image
 // but for 0.0 and -0.0 (one key) and the NaNs (one key), read back from the row; an entry's rows
 // lie anywhere in the column, and reading each is a miss
@@ -152,7 +147,7 @@ static inline void gt_putk(void* o, const GtRows* L, uint64_t q, int64_t k, uint
     case 2: ((int32_t*)o)[q] = (int32_t)v; break;
     case 3: ((int64_t*)o)[q] = v; break;
     default:
-      if (gt_readback(L, k)) ((int64_t*)o)[q] = ((const int64_t*)L->vals)[i];
+      if (v == fkey_bits(0) || v == fkey_bits(0x7FF8000000000000ull)) ((int64_t*)o)[q] = ((const int64_t*)L->vals)[i];
       else ((uint64_t*)o)[q] = fkey_inv_bits(v);
   }
 }
@@ -397,15 +392,6 @@ static void gt_merge(void* c, int32_t) {
       if (g + AHEAD < e) {
         if (j->g2e) __builtin_prefetch(j->st + (uint64_t)j->g2e[g + AHEAD] * j->stride);
         if (!j->L->fo) __builtin_prefetch(pG(j->out[g + AHEAD]), 1);
-      }
-      // and the rows of the values read back (a NaN's, a zero's) of an entry fetched by now
-      if (g + AHEAD / 2 < e && j->L->T == 1 && j->L->vw == 4) {
-        uint64_t f = g + AHEAD / 2;
-        uint32_t *h, *br;
-        int64_t* bk;
-        gt_ent(j->st + (j->g2e ? j->g2e[f] : f) * j->stride, len, &h, &bk, &br);
-        for (uint64_t q = 0; q < h[0] && q < len; q++)
-          if (gt_readback(j->L, bk[q])) __builtin_prefetch((const int64_t*)j->L->vals + br[q]);
       }
       int64_t fk[GT_FEW];
       uint32_t fr[GT_FEW];

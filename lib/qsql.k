@@ -247,8 +247,9 @@ QS.xr:{[d;n;ix;b;R;mk]nm:R`n;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~
 / whether gtop is route R's only call: it then gives the groups in their keys' order (`key)
 QS.ko:{(1=#x`C)&`gtop~**x`C}
 / whether route R calls gtop beside others by key column k, whose sort its groups in their keys'
-/ order keep (integers, symbols): gtop then gives them so (`part) and only the others' are sorted
-QS.kb:{[R;k](|/`gtop~/:(R`F)[;0])&(*$@k)in"IS"}
+/ order keep (integers, symbols, temporal values as their counts of units; not floats):
+/ gtop then gives them so (`part) and only the others' are sorted
+QS.kb:{[R;k](|/`gtop~/:(R`F)[;0])&(*$@k)in QS.KT@&~QS.KT="F"}
 / several keys: gkag folds its aggregates over the sorted tuples, giving (key columns;
 / aggregates) in the tuples' order, or else, as gkey, (codes; order; first)
 QS.fk:{[R;ks;m;vs]F:R`F;G:$[`gkag~R`k;`gkag $[m~(::);(ks;F[;0];vs);(ks;F[;0];vs;m)];`gkey ks]

@@ -47,3 +47,10 @@
 > G.tb:{[n;g;kt;vt]+`k`v`u!(@[G.key[kt;n;g];&0<n?50;:;0N];G.val[vt;n];n?100)}
 > G.run[((70000,'2000) cross ,`longn) cross ,`float;(((17 0N) cross 1 0) cross `select`one) cross 0 1]
 ()
+-- date keys, and with nulls (the null key first in the keys' order): beside max, gtop gives its
+-- groups in their keys' order and only max's are sorted
+> G.run[((70000,'7 2000) cross `date) cross `float`long;(((1 2 0N) cross 1 0) cross ,`select) cross 0 1]
+()
+> G.tb:{[n;g;kt;vt]+`k`v`u!(@[G.key[kt;n;g];&0<n?50;:;0Nd];G.val[vt;n];n?100)}
+> G.run[((70000,'7 2000) cross ,`date) cross ,`float;(((2 0N) cross 1 0) cross ,`select) cross 0 1]
+()

@@ -99,15 +99,19 @@ template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
     } else cn[g]++;
   }
 }
+// f called with a null pointer of the value type of width code vw (0..3 integers, 4 floats)
+template <class F> static inline void gt_by_vw(int vw, F f) {
+  switch (vw) {
+    case 0: f((int8_t*)nullptr); break;
+    case 1: f((int16_t*)nullptr); break;
+    case 2: f((int32_t*)nullptr); break;
+    case 3: f((int64_t*)nullptr); break;
+    default: f((double*)nullptr);
+  }
+}
 template <bool PUT> static void gt_lay(void* c, int32_t t) {
   GtRows* j = (GtRows*)c;
-  switch (j->vw) {
-    case 0: gt_lay1<PUT, int8_t>(j, t); break;
-    case 1: gt_lay1<PUT, int16_t>(j, t); break;
-    case 2: gt_lay1<PUT, int32_t>(j, t); break;
-    case 3: gt_lay1<PUT, int64_t>(j, t); break;
-    default: gt_lay1<PUT, double>(j, t);
-  }
+  gt_by_vw(j->vw, [&](auto* v) { gt_lay1<PUT, std::remove_pointer_t<decltype(v)>>(j, t); });
 }
 
 struct GtJob {
@@ -196,6 +200,15 @@ struct GtTop {
 static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
   *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
 }
+// row r of order key k into entry e: counted, its first row kept, among its first len items
+static inline void gt_keep(uint8_t* e, uint64_t len, int64_t k, uint32_t r) {
+  uint32_t *h, *br;
+  int64_t* bk;
+  gt_ent(e, len, &h, &bk, &br);
+  if (!h[0]) h[1] = r;
+  gt_ins(bk, br, h[0] < len ? h[0] : len, len, k, r);
+  h[0]++;
+}
 template <class V> static void gt_top1(GtTop* j, int32_t t) {
   GtRows* L = j->L;
   uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
@@ -219,24 +232,12 @@ template <class V> static void gt_top1(GtTop* j, int32_t t) {
       if (f >= 0) __builtin_prefetch(st + (uint64_t)f * sw, 1);
     }
     int64_t g = gt_grp(L, i);
-    if (g < 0) continue;
-    uint32_t *h, *br;
-    int64_t* bk;
-    gt_ent(st + (uint64_t)g * sw, len, &h, &bk, &br);
-    if (!h[0]) h[1] = (uint32_t)i;
-    gt_ins(bk, br, h[0] < len ? h[0] : len, len, gt_key<V>(v[i], desc), (uint32_t)i);
-    h[0]++;
+    if (g >= 0) gt_keep(st + (uint64_t)g * sw, len, gt_key<V>(v[i], desc), (uint32_t)i);
   }
 }
 static void gt_top(void* c, int32_t t) {
   GtTop* j = (GtTop*)c;
-  switch (j->L->vw) {
-    case 0: gt_top1<int8_t>(j, t); break;
-    case 1: gt_top1<int16_t>(j, t); break;
-    case 2: gt_top1<int32_t>(j, t); break;
-    case 3: gt_top1<int64_t>(j, t); break;
-    default: gt_top1<double>(j, t);
-  }
+  gt_by_vw(j->L->vw, [&](auto* v) { gt_top1<std::remove_pointer_t<decltype(v)>>(j, t); });
 }
 
 // The partitioned pass: T slices of the rows count, then scatter, their selected rows by bucket
@@ -278,13 +279,7 @@ template <bool PUT, class V> static void gt_scat1(GtPart* p, int32_t t) {
 }
 template <bool PUT> static void gt_scat(void* c, int32_t t) {
   GtPart* p = (GtPart*)c;
-  switch (p->L->vw) {
-    case 0: gt_scat1<PUT, int8_t>(p, t); break;
-    case 1: gt_scat1<PUT, int16_t>(p, t); break;
-    case 2: gt_scat1<PUT, int32_t>(p, t); break;
-    case 3: gt_scat1<PUT, int64_t>(p, t); break;
-    default: gt_scat1<PUT, double>(p, t);
-  }
+  gt_by_vw(p->L->vw, [&](auto* v) { gt_scat1<PUT, std::remove_pointer_t<decltype(v)>>(p, t); });
 }
 // the next bucket by size and its entries [*ea, *eb); false when none is left
 static inline bool gt_next_bucket(GtPart* p, uint64_t* b, uint64_t* ea, uint64_t* eb) {
@@ -302,12 +297,7 @@ static void gt_bucket(void* c, int32_t) {
     memset(j->st + ea * sw, 0, (eb - ea) * sw);
     for (uint64_t q = p->bs[b]; q < p->bs[b + 1]; q++) {
       const GtRec& x = p->rec[q];
-      uint32_t *h, *br;
-      int64_t* bk;
-      gt_ent(j->st + (uint64_t)x.e * sw, len, &h, &bk, &br);
-      if (!h[0]) h[1] = x.r;
-      gt_ins(bk, br, h[0] < len ? h[0] : len, len, x.k, x.r);
-      h[0]++;
+      gt_keep(j->st + (uint64_t)x.e * sw, len, x.k, x.r);
     }
   }
 }

@@ -103,3 +103,10 @@ static inline double ag_mfin(int fin, double s, uint64_t c) {
   double r = s / (double)(fin == FN_VAR || fin == FN_DEV ? c : c - 1);
   return fin == FN_DEV || fin == FN_SDEV ? __builtin_sqrt(r) : r;
 }
+
+// A long as the float it converts to, as an integer of 128 bits. An average adds its values
+// converted to float, so the engines that sum longs as integers add these: the same exact sum
+// (the longs beyond 2^53 rounded as the conversion rounds them, 2^63 - 1 up to 2^63).
+static inline __int128 ag_lround(int64_t x) {
+  return (uint64_t)x + (1ull << 53) <= (1ull << 54) ? (__int128)x : (__int128)(double)x;
+}

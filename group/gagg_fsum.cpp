@@ -113,15 +113,16 @@ template <class VT> static int32_t fs_unit(const VT* v, uint64_t lo, uint64_t hi
   int e;
   if constexpr (std::is_same_v<VT, double>) e = xs_topexp(v + lo, hi - lo);
   else {
-    uint64_t top = 0;
+    // longs: the bits of the largest magnitude from an or of x ^ (x >> 63) (|x|, less one
+    // when negative), 0N left out as the sums leave it. Every |x| is then at most 2^b, as is
+    // its float, so the exponent of 2^b bounds them (the unit one higher than the exact one at
+    // most: the sums stay exact)
+    uint64_t o = 0;
     for (uint64_t i = lo; i < hi; i++) {
-      double d = (double)v[i];
-      uint64_t b;
-      memcpy(&b, &d, 8);
-      b &= 0x7fffffffffffffffull;
-      top = b > top ? b : top;
+      int64_t x = v[i];
+      o |= x == NJ ? 0 : (uint64_t)(x ^ (x >> 63));
     }
-    e = top ? (int)(top >> 52) : -1;
+    e = o ? 1023 + 64 - __builtin_clzll(o) : -1;
   }
   if (e < 0) return 0;
   if (e == 0x7ff || e < 80 || e > 1990) return INT32_MIN;
@@ -259,8 +260,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   for (int q = 0; q < k; q++) {
     K v = vals[q];
     if (isimm(v) || nn(v) != n || tp(v) < T_BYTE || tp(v) > T_FLOAT) return 0;
-    // (an average of longs is their exact integer sum over their count: the one pass's)
-    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG || tp(v) == T_LONG) return 0;
+    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG) return 0;
   }
   K dist = 0, codes = 0;
   const void* kp = pG(keys);

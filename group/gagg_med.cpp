@@ -10,7 +10,7 @@
 // and its two middle values selected in place. A sum is the exactly rounded sum of the group's
 // non-null values (integers converted to float), as the word `sum` gives it over the group's
 // values; the average is that sum over the number of those values (NaN for none; an average of
-// longs their exact integer sum over it). Sums by few keys come from the chunked exact sums, the
+// longs the exact integer sum of the floats they convert to over it). Sums by few keys come from the chunked exact sums, the
 // others from the values laid out as for medians.
 #include "group/gagg.h"
 #include "group/hpart.h"
@@ -29,7 +29,8 @@
 // What a group's values reduce to: median of floats (laid out as order keys), median of longs
 // (laid out as they are), the aggregate's finish over the values as floats (integers converted,
 // laid out as their bits: sums, averages, variances and deviations).
-// LK_AVGJ: the average of long values, from their exact integer sum (laid out as they are).
+// LK_AVGJ: the average of long values, from the exact integer sum of the floats they convert to
+// (laid out as they are).
 enum : int { LK_MEDF, LK_MEDJ, LK_FLT, LK_AVGJ };
 
 struct LayAggJob {
@@ -124,7 +125,7 @@ static void lagg1(void* c, int32_t) {
       uint64_t len = j->off[g + 1] - j->off[g];
       if (j->kind == LK_AVGJ) {
         __int128 t = 0;
-        for (uint64_t i = 0; i < len; i++) t += p[i];
+        for (uint64_t i = 0; i < len; i++) t += ag_lround(p[i]);
         j->out[g] = len ? (double)t / (double)len : nanf64();
       } else if (j->kind == LK_FLT) {
         j->out[g] = ag_vfin(j->agg, (double*)(void*)p, len);

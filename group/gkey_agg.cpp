@@ -65,7 +65,7 @@ template <int AGG> static void run_fmm(const Runs* R, const double* v, double* o
 // values of a batch of groups are gathered first, a null as NaN, so the gathers overlap; false
 // when memory runs out
 template <class V> static bool run_vals(const Runs* R, const V* v, double* out, int agg, int32_t T) {
-  if constexpr (std::is_same_v<V, int64_t>) {  // an average of longs: their exact integer sum
+  if constexpr (std::is_same_v<V, int64_t>) {  // an average of longs: the exact integer sum of their floats
     if (ag_tab[agg].fin == FN_RATIO) {
       pfor(R->m, T, [&](uint64_t a, uint64_t b, int32_t) {
         for (uint64_t g = a; g < b; g++) {
@@ -73,7 +73,7 @@ template <class V> static bool run_vals(const Runs* R, const V* v, double* out, 
           uint64_t c = 0;
           for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
             int64_t x = v[R->perm[k]];
-            if (x != NJ) t += x, c++;
+            if (x != NJ) t += ag_lround(x), c++;
           }
           out[g] = c ? (double)t / (double)c : nanf64();
         }

@@ -100,7 +100,8 @@ template <class VT, int KIND> static inline void mk_step(uint8_t* a, VT x, int32
       c += (uint64_t)w;
       memcpy(a, &c, 8);
     } else if constexpr (KIND == MK_AVG || KIND == MK_AVGN) {
-      add128((uint64_t*)a, (uint64_t)w, w < 0 ? ~0ull : 0);
+      __int128 v = sizeof(VT) == 8 ? ag_lround(w) : (__int128)w;  // longs as the floats they convert to
+      add128((uint64_t*)a, (uint64_t)v, (uint64_t)(v >> 64));
       if constexpr (KIND == MK_AVG) ((uint64_t*)a)[2]++;
     } else {
       int64_t c;

@@ -122,14 +122,14 @@ static void wjrLL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32
   }
 }
 
-// average of the non-null items of a long column as a float, from their exact integer sum;
-// NaN when there is none
+// average of the non-null items of a long column as a float, from the exact integer sum of the
+// floats they convert to; NaN when there is none
 static void wjavgL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, double* o) {
   for (uint32_t i = 0; i < n; i++) {
     __int128 s = 0;
     uint32_t c = 0;
     for (uint32_t j = R[i]; j < W[i]; j++)
-      if (x[j] != NJ) s += x[j], c++;
+      if (x[j] != NJ) s += ag_lround(x[j]), c++;
     o[i] = c ? (double)s / c : nanf64();
   }
 }

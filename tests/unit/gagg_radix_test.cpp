@@ -45,7 +45,7 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
   size_t C = cols.size();
   std::vector<std::vector<XAcc>> xs(C);
   std::vector<std::vector<int64_t>> ia(C), cn(C);
-  std::vector<std::vector<__int128>> isum(C);  // integer averages: the exact sum
+  std::vector<std::vector<__int128>> isum(C);  // integer averages: the exact sum of their floats
   std::vector<int64_t> rc;
   for (size_t i = 0; i < k.size(); i++) {
     if (mask && !mask[i]) continue;
@@ -82,7 +82,7 @@ static Ref reference(const std::vector<int64_t>& k, const std::vector<Col>& cols
         int64_t x = kat(pG(v), wcode(tp(v)), i);
         if (tp(v) == T_LONG && x == NJ) continue;
         if (a == AG_SUM) ia[q][g] = (int64_t)((uint64_t)ia[q][g] + (uint64_t)x);
-        else if (a == AG_AVG) isum[q][g] += x, cn[q][g]++;
+        else if (a == AG_AVG) isum[q][g] += (__int128)(double)x, cn[q][g]++;  // as the floats they convert to
         else if (a == AG_MIN ? x < ia[q][g] : x > ia[q][g]) ia[q][g] = x;
       }
     }

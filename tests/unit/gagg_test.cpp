@@ -109,7 +109,8 @@ static Ref reference(int agg, const std::vector<int64_t>& k, K vals, const std::
       int64_t v = jat(vals, i);
       if (vt == T_LONG && v == NJ) continue;
       if (agg == AG_SUM) is[g] = (int64_t)((uint64_t)is[g] + (uint64_t)v);
-      else if (agg == AG_AVG && vt == T_LONG) wide[g] += v, is[g]++;  // longs: the exact integer sum
+      // longs: the exact integer sum of the floats they convert to
+      else if (agg == AG_AVG && vt == T_LONG) wide[g] += (__int128)(double)v, is[g]++;
       else if (agg == AG_AVG) at[g + 1]++, is[g]++;
       else if (agg == AG_MIN ? v < is[g] : v > is[g]) is[g] = v;
     }

@@ -83,6 +83,9 @@ H.ni:{$[`F~@x;@[x;&(x=0w)|x=-0w;:;0.5];x]}
 H.BM:{(!H.BA)@&{$[`S~@*x;`gmany in QS.ar[**x;`engines];0]}'.H.BA}0
 H.big:{[n;G;kt;vt]H.bg[n;G;kt;vt;H.ni]}
 H.bigi:{[n;G;kt;vt]H.bg[n;G;kt;vt;{x}]}
+/ longs past 2^53 (each a multiple of 2^53 + 1, the largest magnitudes at the top), which an
+/ average adds as the floats they convert to
+H.bigl:{[n;G;kt]H.bg[n;G;kt;`long;{@[@[x*9007199254740993;&^x;:;0N];0 1 2;:;9223372036854775807 -9223372036854775807 9223372036854775806]}]}
 H.bg:{[n;G;kt;vt;f]g:n?G;t:+`k`v`w`u!(H.nk[kt;g];f H.val[vt;g];f@|H.val[vt;g];n?100);b:(,`k)!,,`k
  A:(H.BM#H.BA;-1_H.BA),{(,x)!,H.BA x}'!H.BA
  ,/,/{[t;b;A;c]{[t;b;c;a]r:H.cl[a;H.q[t;c;b;a];H.gen[t;c;b;a]];$[r;,((#t;c;a);r);()]}[t;b;c]'A}[t;b;A]'2#H.WH}

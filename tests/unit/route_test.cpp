@@ -130,6 +130,9 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
   // infinities kept: the exact sums' engines decline those aggregates to the general path
   for (const char* c : {"5;`long;`float", "1200;`long;`float"})
     expect_same(std::string("H.bigi[70000;") + c + "]", c);
+  // longs past 2^53: averages of the floats they convert to, on the chunked sums (5 groups),
+  // the one pass and the partitioned engine (1200)
+  for (const char* c : {"5;`long", "1200;`long", "5;`int"}) expect_same(std::string("H.bigl[70000;") + c + "]", c);
   gagg_radix_least = least;
 }
 

@@ -131,47 +131,63 @@ static inline uint64_t spre(int32_t id, uint32_t off, const char* lim) {
   return j ? v << (8 * (8 - j)) : 0;
 }
 
-// Order-preserving compression of the keys: at each of the 8 byte places, the byte values that
-// occur there numbered in order, in as few bits as their count needs; the places' numbers side by
-// side compare as the keys do. Names over a small alphabet (digits, tickers) then sort in a few
-// radix passes instead of one per varying byte.
+// Order-preserving compression of the keys: at each byte place of a name's next 8 or 16 bytes,
+// the byte values that occur there numbered in order, in as few bits as their count needs; the
+// places' numbers side by side compare as the keys do. Names over a small alphabet (digits,
+// tickers) then sort in a few radix passes instead of one per varying byte, and names of up to
+// 16 bytes whose varying places fit 64 bits (ids padded with zeros, say) in one sort.
 struct KeyPack {
-  uint8_t code[8][256];
-  int bits[8], shift[8];
+  uint8_t code[16][256];
+  int bits[16], shift[16];
   int total;
-  uint32_t count[8];  // values at each place
+  uint32_t count[16];  // values at each place (1 past the places in use)
 };
-static void pack_plan(const uint8_t* seen, int32_t T, KeyPack* kp) {
+enum : uint64_t { SEEN = 16 * 256 };  // a thread's flags: 256 byte values at each of 16 places
+// the plan over the first D places (8 or 16) of the T threads' flags
+static void pack_plan(const uint8_t* seen, int32_t T, int D, KeyPack* kp) {
   kp->total = 0;
-  for (int d = 0; d < 8; d++) {
+  for (int d = 0; d < 16; d++) {
     int c = 0;
     for (int b = 0; b < 256; b++) {
       bool on = false;
-      for (int32_t t = 0; t < T && !on; t++) on = seen[(uint64_t)t * 2048 + d * 256 + b];
+      for (int32_t t = 0; t < T && !on && d < D; t++) on = seen[(uint64_t)t * SEEN + d * 256 + b];
       kp->code[d][b] = (uint8_t)c;
       c += on;
     }
+    c = c ? c : 1;
     kp->bits[d] = c > 1 ? 32 - __builtin_clz((uint32_t)(c - 1)) : 0;
     kp->total += kp->bits[d], kp->count[d] = (uint32_t)c;
   }
-  for (int d = 7, sh = 0; d >= 0; d--) kp->shift[d] = sh, sh += kp->bits[d];
+  for (int d = 15, sh = 0; d >= 0; d--) kp->shift[d] = sh, sh += kp->bits[d];
 }
-// a place of one value codes it as 0, so every place adds its code at its shift
-static inline uint64_t pack_key(const KeyPack* kp, uint64_t v) {
+// a place of one value codes it as 0, so every place adds its code at its shift; W2: the places
+// of the second word w too
+template <bool W2> static inline uint64_t pack_key(const KeyPack* kp, uint64_t v, uint64_t w) {
   uint64_t r = 0;
 #pragma GCC unroll 8
   for (int d = 0; d < 8; d++) r |= (uint64_t)kp->code[d][(v >> (56 - 8 * d)) & 255] << kp->shift[d];
+  if constexpr (W2) {
+#pragma GCC unroll 8
+    for (int d = 0; d < 8; d++) r |= (uint64_t)kp->code[8 + d][(w >> (56 - 8 * d)) & 255] << kp->shift[8 + d];
+  }
   return r;
 }
 
-// the positions 0..n-1 sorted by the packed keys of kc (radix, stable); the array holding them
-template <class KT>
-static int32_t* pack_sort(const uint64_t* kc, const KeyPack* kp, uint64_t n, int32_t T, int32_t* l, int32_t* l2, void* kk) {
+// the positions 0..n-1 sorted by the packed keys of kc (and kc2: second words) (radix, stable);
+// the array holding them
+template <class KT, bool W2>
+static int32_t* pack_sort(const uint64_t* kc, const uint64_t* kc2, const KeyPack* kp, uint64_t n, int32_t T, int32_t* l,
+                          int32_t* l2, void* kk) {
   KT *k = (KT*)kk, *k2 = k + n;
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-    for (uint64_t i = a; i < b; i++) k[i] = (KT)pack_key(kp, kc[i]), l[i] = (int32_t)i;
+    for (uint64_t i = a; i < b; i++) k[i] = (KT)pack_key<W2>(kp, kc[i], W2 ? kc2[i] : 0), l[i] = (int32_t)i;
   });
   return rdx_run<KT, int32_t>(k, l, k2, l2, n, (kp->total + 7) / 8, T, nullptr);
+}
+static int32_t* pack_sort(const uint64_t* kc, const uint64_t* kc2, const KeyPack* kp, uint64_t n, int32_t T, int32_t* l,
+                          int32_t* l2, void* kk) {
+  if (kc2) return kp->total <= 32 ? pack_sort<uint32_t, true>(kc, kc2, kp, n, T, l, l2, kk) : pack_sort<uint64_t, true>(kc, kc2, kp, n, T, l, l2, kk);
+  return kp->total <= 32 ? pack_sort<uint32_t, false>(kc, kc2, kp, n, T, l, l2, kk) : pack_sort<uint64_t, false>(kc, kc2, kp, n, T, l, l2, kk);
 }
 
 // heap: on the calling thread, whose large scratch comes from the engine's heap (its pages stay
@@ -183,18 +199,21 @@ static void rk_free(bool heap, void* p) { heap ? gbfree(p) : free(p); }
 // Distinct keys whose places' codes, as digits of a mixed radix (each place's count of values its
 // base), span at most about 4n numbers: each position put at its key's number in a table that is
 // then read in order; one pass of scattered writes instead of the radix passes. false when the
-// span is wider, two keys are equal or memory lacks (nothing changed).
-static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int32_t* o, uint64_t n, int32_t T, bool heap) {
-  uint64_t P = 1, w8[8];
-  for (int d = 7; d >= 0; d--) {
-    w8[d] = P, P *= kp->count[d];
+// span is wider, two keys are equal or memory lacks (nothing changed). kc2: the second words, or
+// none.
+static bool direct_place(const uint64_t* kc, const uint64_t* kc2, const KeyPack* kp, int32_t* p, int32_t* o, uint64_t n,
+                         int32_t T, bool heap) {
+  int D = kc2 ? 16 : 8;
+  uint64_t P = 1, w16[16];
+  for (int d = D - 1; d >= 0; d--) {
+    w16[d] = P, P *= kp->count[d];
     if (P > 4 * n + 1024) return false;
   }
-  uint64_t(*w)[256] = (uint64_t(*)[256])malloc(8 * 256 * 8);
+  uint64_t(*w)[256] = (uint64_t(*)[256])malloc(16 * 256 * 8);
   int32_t* tab = w ? (int32_t*)rk_alloc(heap, P * 4 + 4) : 0;
   if (!w || !tab) { free(w), rk_free(heap, tab); return false; }
-  for (int d = 0; d < 8; d++)
-    for (int b = 0; b < 256; b++) w[d][b] = kp->code[d][b] * w8[d];
+  for (int d = 0; d < D; d++)
+    for (int b = 0; b < 256; b++) w[d][b] = kp->code[d][b] * w16[d];
   int32_t U = P >= 65536 ? T : 1;
   pfor(P, U, [&](uint64_t a, uint64_t b, int32_t) { memset(tab + a, 0xff, (b - a) * 4); });
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
@@ -202,6 +221,11 @@ static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int3
       uint64_t v = kc[i], r = 0;
 #pragma GCC unroll 8
       for (int d = 0; d < 8; d++) r += w[d][(v >> (56 - 8 * d)) & 255];
+      if (kc2) {
+        uint64_t x = kc2[i];
+#pragma GCC unroll 8
+        for (int d = 0; d < 8; d++) r += w[8 + d][(x >> (56 - 8 * d)) & 255];
+      }
       __atomic_store_n(&tab[r], (int32_t)i, __ATOMIC_RELAXED);  // equal keys (then declined) race
     }
   });
@@ -224,8 +248,9 @@ static bool direct_place(const uint64_t* kc, const KeyPack* kp, int32_t* p, int3
 }
 
 // p[0..n) (positions into ids, whose names agree on their first off bytes) put in byte order
-// of the names: a radix sort by the next 8 bytes, then each run of equal keys the same way
-// from 8 bytes further on; small runs by comparison. The runs are fixed on T threads.
+// of the names: a radix sort by the next 16 bytes where their varying places pack into 64 bits,
+// else by the next 8, then each run of equal keys the same way from there on; small runs by
+// comparison. The runs are fixed on T threads.
 static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, int32_t T, bool heap) {
   if (n < 2) return true;
   if (n <= 64) {
@@ -249,62 +274,106 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
     return true;
   }
   if (T < 2 || n < 32768) T = 1;
-  uint64_t* kc = (uint64_t*)rk_alloc(heap, n * 8);
+  uint64_t* kc = (uint64_t*)rk_alloc(heap, n * 16);  // the names' next 8 bytes, then the 8 after them
   void* kk = kc ? rk_alloc(heap, n * 16) : 0;  // the packed keys and the engine's other array, then the sorted keys
   int32_t* l = kk ? (int32_t*)rk_alloc(heap, n * 8) : 0;  // local positions 0..n-1, and the engine's other array
-  uint8_t* seen = (uint8_t*)calloc((size_t)T, 2048);
+  uint8_t* seen = (uint8_t*)calloc((size_t)T, SEEN);
   KeyPack* kp = (KeyPack*)malloc(sizeof(KeyPack));
   if (!kc || !kk || !l || !seen || !kp) { rk_free(heap, kc), rk_free(heap, kk), rk_free(heap, l), free(seen), free(kp); return false; }
+  uint64_t* kc2 = kc + n;
   int32_t* l2 = l + n;
-  uint8_t more[64] = {0};  // a chunk holds names that go on past these 8 bytes
+  uint8_t more[64] = {0}, more2[64] = {0};  // a chunk holds names that go on past 8 (16) bytes
+  // the empty name (or the empty rest of one) sorts first and is kept out of the places: its
+  // NULs would widen every place by one value (the null symbol among ids padded with zeros)
+  uint64_t zn[64] = {0}, zi[64];
   const char* lim = sym_read8_end();
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
-    uint8_t* sn = seen + (uint64_t)t * 2048;
-    uint64_t lo = 0;
+    uint8_t* sn = seen + (uint64_t)t * SEEN;
+    uint64_t lo = 0, lo2 = 0;
+    bool z = false;  // a name ends within the 8 bytes: NULs at the 8 places after them
     for (uint64_t i = a; i < b; i++) {
-      uint64_t v = spre(ids[p[i]], off, lim);
+      int32_t id = ids[p[i]];
+      uint64_t v = spre(id, off, lim);
       kc[i] = v, lo |= v;
+      if (!v) { kc2[i] = 0, zi[t] = i, zn[t]++; continue; }
 #pragma GCC unroll 8
       for (int d = 0; d < 8; d++) {  // mostly seen already: a load, rarely a store
         uint8_t* e = sn + d * 256 + ((v >> (56 - 8 * d)) & 255);
         if (!*e) *e = 1;
       }
+      uint64_t w = v & 255 ? spre(id, off + 8, lim) : 0;  // (a name that long)
+      kc2[i] = w, lo2 |= w;
+      if (!w) { z = true; continue; }
+#pragma GCC unroll 8
+      for (int d = 0; d < 8; d++) {
+        uint8_t* e = sn + (8 + d) * 256 + ((w >> (56 - 8 * d)) & 255);
+        if (!*e) *e = 1;
+      }
     }
-    more[t] = (lo & 255) != 0;
+    if (z)
+      for (int d = 8; d < 16; d++) sn[d * 256] = 1;
+    more[t] = (lo & 255) != 0, more2[t] = (lo2 & 255) != 0;
   });
-  pack_plan(seen, T, kp);
+  bool runs = false, runs2 = false;
+  uint64_t nz = 0, iz = 0;
+  for (int32_t t = 0; t < T; t++) {
+    runs = runs || more[t], runs2 = runs2 || more2[t];
+    if (zn[t]) nz += zn[t], iz = zi[t];
+  }
+  uint64_t b0 = 0;  // the sort's first position: 1 with the empty name put before it
+  if (nz == 1) {
+    std::swap(p[0], p[iz]), std::swap(kc[0], kc[iz]), std::swap(kc2[0], kc2[iz]);
+    b0 = 1;
+  } else if (nz)  // (equal names) all at their places
+    for (int d = 0; d < 16; d++) seen[d * 256] = 1;
+  // names going on past the 8 bytes take the 16 when their places fit a key of 64 bits
+  bool w2 = false;
+  if (runs) {
+    pack_plan(seen, T, 16, kp);
+    w2 = kp->total <= 64;
+  }
+  if (!w2) pack_plan(seen, T, 8, kp);
+  else runs = runs2;
   free(seen);
-  bool runs = false;
-  for (int32_t t = 0; t < T; t++) runs = runs || more[t];
-  // no name goes on past these 8 bytes: the names, distinct, have distinct keys
-  if (!runs && direct_place(kc, kp, p, l, n, T, heap)) {
+  // the rest from b0 on
+  uint64_t m = n - b0;
+  int32_t* ps = p + b0;
+  const uint64_t *ka = kc + b0, *kb = kc2 + b0;
+  const uint64_t* c2 = w2 ? kb : nullptr;
+  uint32_t step = w2 ? 16 : 8;
+  // no name goes on past the key's bytes: the names, distinct, have distinct keys
+  if (m < 2 || (!runs && direct_place(ka, c2, kp, ps, l, m, T, heap))) {
     free(kp), rk_free(heap, l), rk_free(heap, kc), rk_free(heap, kk);
     return true;
   }
-  int32_t* q = kp->total <= 32 ? pack_sort<uint32_t>(kc, kp, n, T, l, l2, kk) : pack_sort<uint64_t>(kc, kp, n, T, l, l2, kk);
+  int32_t* q = pack_sort(ka, c2, kp, m, T, l, l2, kk);
   free(kp);
   int32_t* o = q == l ? l2 : l;
-  uint64_t* k = (uint64_t*)kk;  // the sorted keys, needed only to find the runs
-  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-    if (runs) for (uint64_t i = a; i < b; i++) k[i] = kc[q[i]], o[i] = p[q[i]];
-    else for (uint64_t i = a; i < b; i++) o[i] = p[q[i]];
+  // the sorted keys, needed only to find the runs: the first words, then the second ones
+  uint64_t *k = (uint64_t*)kk, *k2 = k + m;
+  pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+    if (runs) for (uint64_t i = a; i < b; i++) k[i] = ka[q[i]], k2[i] = w2 ? kb[q[i]] : 0, o[i] = ps[q[i]];
+    else for (uint64_t i = a; i < b; i++) o[i] = ps[q[i]];
   });
-  memcpy(p, o, n * 4);
+  memcpy(ps, o, m * 4);
   rk_free(heap, l), rk_free(heap, kc);
+  // equal keys, and whether their names go on past them
+  auto same = [&](uint64_t i, uint64_t j) { return k[i] == k[j] && k2[i] == k2[j]; };
+  auto on = [&](uint64_t i) { return ((w2 ? k2[i] : k[i]) & 255) != 0; };
   bool ok = true;
   if (!runs) {
-  } else if (k[0] == k[n - 1]) {  // one run: names that agree on 8 more bytes, or equal names
-    if (k[0] & 255) ok = rank_run(ids, p, n, off + 8, T, heap);
+  } else if (same(0, m - 1)) {  // one run: names that agree on the key's bytes and more, or equal names
+    if (on(0)) ok = rank_run(ids, ps, m, off + step, T, heap);
   } else {
     int32_t C = T;
     uint8_t bad[64] = {0};
-    pfor(n, C, [&](uint64_t a, uint64_t b, int32_t c) {  // the runs that start in [a, b)
+    pfor(m, C, [&](uint64_t a, uint64_t b, int32_t c) {  // the runs that start in [a, b)
       uint64_t i = a;
-      while (i > 0 && i < b && k[i] == k[i - 1]) i++;
+      while (i > 0 && i < b && same(i, i - 1)) i++;
       while (i < b) {
         uint64_t j = i + 1;
-        while (j < n && k[j] == k[i]) j++;
-        if (j - i > 1 && (k[i] & 255) && !rank_run(ids, p + i, j - i, off + 8, 1, false)) bad[c] = 1;
+        while (j < m && same(j, i)) j++;
+        if (j - i > 1 && on(i) && !rank_run(ids, ps + i, j - i, off + step, 1, false)) bad[c] = 1;
         i = j;
       }
     });

@@ -1,8 +1,9 @@
 // The symbol grade by name and the sort permutation xs of symbol columns against the general
 // grade of the names as strings and std::stable_sort by bytes: a table of name shapes (short
 // packed names, names of 5 to 7 bytes, of exactly 8, longer ones, shared prefixes of 8 and 16
-// bytes, empty names, bytes of 0x80 and above, small and full alphabets), sizes from 0 to above
-// the parallel thresholds, few, repeated and all distinct names, at 1, 3 and all threads.
+// bytes, empty names, bytes of 0x80 and above, small and full alphabets, ids padded with zeros
+// to 12 bytes and more), sizes from 0 to above the parallel thresholds, few, repeated and all
+// distinct names, at 1, 3 and all threads.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -67,6 +68,12 @@ TEST_F(SymRank, GradeAndSortMatchGeneral) {
       {"digits", [&] { return "s" + std::to_string(g() % 10000000); }},
       {"small alphabet", [&] { return word(1 + g() % 7, '0', 4); }},  // few codes per place
       {"all bytes", [&] { return word(1 + g() % 20, 1, 255); }},
+      // ids padded with zeros: 16 bytes at once, with and without the empty name (the null
+      // symbol) beside them, and going on past 16 bytes
+      {"padded ids", [&] { std::string d = std::to_string(g() % 5000000); return "id" + std::string(10 - d.size(), '0') + d; }},
+      {"padded and empty", [&] { std::string d = std::to_string(g() % 900); return g() % 50 ? "id" + std::string(10 - d.size(), '0') + d : std::string(); }},
+      {"padded past 16", [&] { std::string d = std::to_string(g() % 9000); return "id" + std::string(10 - d.size(), '0') + d + (g() % 3 ? word(3 + g() % 9, 'a', 3) : ""); }},
+      {"9-16 bytes", [&] { return "ab" + word(7 + g() % 8, 'a', 5); }},
   };
   int all = par_cpu_count();
   for (auto& [shape, make] : shapes)

@@ -16,6 +16,10 @@
 
 K asc(K x);
 
+// the widest span of integer keys ranked by a table of it (a slot of 4 bytes a value): past
+// it they go through the encoder
+enum : uint64_t { SPAN_MOST = 16777216 };
+
 // A column's rank of row i: tbl[value - mn] for the table kinds, rank[code[i]] for the encoded.
 struct ColRank {
   int kind;            // 0, 1, 2, 3: tables of 8-, 16-, 32-, 64-bit integers; 4 codes; 5 chars
@@ -23,7 +27,7 @@ struct ColRank {
   uint32_t* tbl;       // rank by value - mn (kinds 0-3; none: value - mn itself); rank by code (kind 4)
   K codes;             // kind 4: an integer vector of one code per row (any width)
   uint64_t m;          // distinct values (the span's width when there is no table)
-  bool nul;            // kinds 2, 3 without a table: the null ranks 0, a value v ranks v - mn
+  bool nul;            // kinds 2, 3: the null ranks 0, a value v ranks v - mn (with a table tbl[v - mn], from 1)
   K dict;              // when asked: the distinct values in rank order, of the column's type
 };
 
@@ -51,7 +55,10 @@ static void fold_in(int64_t* key, uint64_t n, int32_t T, const V* v, int64_t mn,
   pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
     if constexpr (sizeof(V) >= 4) if (nul) {  // the null (the width's least value) ranks 0
       const V L = std::numeric_limits<V>::min();
-      if (set) for (uint64_t i = a; i < b; i++) key[i] = v[i] == L ? 0 : (int64_t)v[i] - mn;
+      if (tbl) {
+        if (set) for (uint64_t i = a; i < b; i++) key[i] = v[i] == L ? 0 : tbl[(int64_t)v[i] - mn];
+        else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + (v[i] == L ? 0 : tbl[(int64_t)v[i] - mn]);
+      } else if (set) for (uint64_t i = a; i < b; i++) key[i] = v[i] == L ? 0 : (int64_t)v[i] - mn;
       else for (uint64_t i = a; i < b; i++) key[i] = key[i] * (int64_t)m + (v[i] == L ? 0 : (int64_t)v[i] - mn);
       return;
     }
@@ -76,11 +83,12 @@ static void fold_col(int64_t* key, uint64_t n, int32_t T, const ColRank* c, cons
 }
 
 // the values present over [mn, mn + span], marked on the pool (read before written: threads
-// storing into the same lines would take them from each other)
+// storing into the same lines would take them from each other); with nul, nulls left out
 template <class V>
-static void mark_span(const V* v, uint64_t n, int32_t T, int64_t mn, uint32_t* t) {
+static void mark_span(const V* v, uint64_t n, int32_t T, int64_t mn, uint32_t* t, bool nul = false) {
   pfor(n, T, [=](uint64_t a, uint64_t b, int32_t) {
     for (uint64_t i = a; i < b; i++) {
+      if (nul && v[i] == std::numeric_limits<V>::min()) continue;
       uint32_t* q = &t[(int64_t)v[i] - mn];
       if (!__atomic_load_n(q, __ATOMIC_RELAXED)) __atomic_store_n(q, 1u, __ATOMIC_RELAXED);
     }
@@ -88,24 +96,43 @@ static void mark_span(const V* v, uint64_t n, int32_t T, int64_t mn, uint32_t* t
 }
 
 // ranks by value over [mn, mn + span]: presence, then each present value's place among them
-// (and, into a vector of type dt when it is not 0, the present values in order)
-static bool span_ranks(const void* p, int w, uint64_t n, int32_t T, int64_t mn, uint64_t span, ColRank* c, int dt = 0) {
+// (and, into a vector of type dt when it is not 0, the present values in order). With nul (int
+// and long columns holding nulls, the others' span [mn, mn + span]), the null ranks 0 and the
+// values from 1
+static bool span_ranks(const void* p, int w, uint64_t n, int32_t T, int64_t mn, uint64_t span, ColRank* c, int dt = 0,
+                       bool nul = false) {
   uint32_t* t = (uint32_t*)calloc(span + 1, 4);
   if (!t) return false;
   switch (w) {
     case 0: mark_span((const int8_t*)p, n, T, mn, t); break;
     case 5: mark_span((const uint8_t*)p, n, T, mn, t); break;
     case 1: mark_span((const int16_t*)p, n, T, mn, t); break;
-    case 2: mark_span((const int32_t*)p, n, T, mn, t); break;
-    default: mark_span((const int64_t*)p, n, T, mn, t);
+    case 2: mark_span((const int32_t*)p, n, T, mn, t, nul); break;
+    default: mark_span((const int64_t*)p, n, T, mn, t, nul);
   }
-  uint32_t r = 0;
-  for (uint64_t v = 0; v <= span; v++) { uint32_t h = t[v]; t[v] = r; r += h; }
-  c->kind = w, c->mn = mn, c->tbl = t, c->m = r;
+  // each present value's place: the chunks' counts, then each chunk's places from its base
+  int32_t U = span >= 262144 ? T : 1;
+  uint64_t base[65] = {0};
+  pfor(span + 1, U, [&](uint64_t a, uint64_t b, int32_t k) {
+    uint64_t h = 0;
+    for (uint64_t v = a; v < b; v++) h += t[v];
+    base[k + 1] = h;
+  });
+  for (int32_t k = 0; k < U; k++) base[k + 1] += base[k];
+  uint32_t r = (uint32_t)(nul + base[U]);
+  pfor(span + 1, U, [&](uint64_t a, uint64_t b, int32_t k) {
+    uint32_t q = (uint32_t)(nul + base[k]);
+    for (uint64_t v = a; v < b; v++) { uint32_t h = t[v]; t[v] = q; q += h; }
+  });
+  c->kind = w, c->mn = mn, c->tbl = t, c->m = r, c->nul = nul;
   if (dt && (c->dict = an(r, dt))) {
     int dw = w == 5 ? 0 : w;
-    for (uint64_t v = 0; v <= span; v++)
-      if ((v == span ? r : t[v + 1]) != t[v]) kput(c->dict, dw, t[v], mn + (int64_t)v);
+    if (nul) kput(c->dict, dw, 0, w == 2 ? INT32_MIN : NJ);
+    K d = c->dict;
+    pfor(span + 1, U, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t v = a; v < b; v++)
+        if ((v == span ? r : t[v + 1]) != t[v]) kput(d, dw, t[v], mn + (int64_t)v);
+    });
   }
   return true;
 }
@@ -142,17 +169,22 @@ static bool slot_ranks(K x, uint64_t n, int32_t T, ColRank* c, int dt) {
   K codes, dist;
   int32_t* at;
   uint64_t S;
-  if (sym_dist(x, T, 2 * n + 1024 < 4194304 ? 2 * n + 1024 : 4194304, &codes, &dist, &at, &S, nullptr)) return false;
+  if (sym_dist(x, T, 2 * n + 1024 < SPAN_MOST ? 2 * n + 1024 : SPAN_MOST, &codes, &dist, &at, &S, nullptr)) return false;
   uint64_t m = nn(dist);
   int32_t* rank = (int32_t*)malloc(m * 4 + 4);
   uint32_t* tbl = rank ? (uint32_t*)malloc(S * 4 + 4) : 0;
   bool ok = tbl && sym_ranks(pI(dist), m, par_thread_count(m), rank);
   if (ok && dt) ok = (c->dict = an(m, T_SYM)) != 0;
   if (ok) {
-    for (uint64_t s = 0; s < S; s++)
-      if (at[s] >= 0) tbl[s] = (uint32_t)rank[at[s]];
+    int32_t U = par_thread_count(S > m ? S : m);
+    pfor(S, U, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t s = a; s < b; s++)
+        if (at[s] >= 0) tbl[s] = (uint32_t)rank[at[s]];
+    });
     if (c->dict)
-      for (uint64_t q = 0; q < m; q++) pI(c->dict)[rank[q]] = pI(dist)[q];
+      pfor(m, U, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t q = a; q < b; q++) pI(c->dict)[rank[q]] = pI(dist)[q];
+      });
     c->kind = 4, c->tbl = tbl, c->codes = codes, c->m = m, tbl = 0;
   } else m0(codes), err_clear();
   m0(dist), free(at), free(rank), free(tbl);
@@ -193,11 +225,13 @@ static bool col_ranks(K x, uint64_t n, int32_t T, uint64_t room, ColRank* c, boo
       if (top != NOTOP) {  // nulls among the values: taken as they are over a narrow span only
         if (mx >= mn && span + 1 < room) { c->kind = w, c->mn = mn - 1, c->m = span + 2, c->nul = true; return true; }
         if (mx < mn && 1 < room) { c->kind = w, c->mn = 0, c->m = 1, c->nul = true; return true; }  // nulls alone
+        // else the others' span ranked, the null apart
+        if (mx >= mn && span < SPAN_MOST && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c, dt, true);
         gmmP(pG(x), w, n, T, &mn, &mx);
         span = (uint64_t)mx - (uint64_t)mn;
       }
       if (span < room) { c->kind = w, c->mn = mn, c->m = span + 1; return true; }
-      if (span < 4194304 && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c, dt);
+      if (span < SPAN_MOST && span <= 2 * n + 1024) return span_ranks(pG(x), w, n, T, mn, span, c, dt);
       // the encoder reads 64-bit items from long vectors only; timestamps and spans order as longs
       K z = w == 3 && t != T_LONG ? an(n, T_LONG) : mR(x);
       if (!z) { err_clear(); return false; }
@@ -328,7 +362,8 @@ K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
     }
     fold_col(key, n, T, &c, pG(x), j == 0);
     M *= c.m;
-    if (tc) tc[j].m = c.m, tc[j].mn = c.mn, tc[j].direct = c.kind != 4 && !c.tbl, tc[j].nul = c.nul, tc[j].vals = c.dict, c.dict = 0;
+    // (a table's null is its distinct values' first)
+    if (tc) tc[j].m = c.m, tc[j].mn = c.mn, tc[j].direct = c.kind != 4 && !c.tbl, tc[j].nul = c.nul && !c.tbl, tc[j].vals = c.dict, c.dict = 0;
     cr_free(&c);
   }
   *N = n, *Tp = T, *Mp = M;

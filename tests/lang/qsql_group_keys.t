@@ -50,6 +50,13 @@
 -- one group per row and at 100 groups that every column shares (few tuples over a wide range)
 > K.run[((2 4 6) cross `sum`count`min`max`avg) cross `v`f;1000;((0 -100 cross K.T) cross ,1b)]
 ()
+-- int and long keys with nulls after another key, over a span a table of their values takes
+-- (the null ranked first, apart from it): by two keys, and by three folded over the sorted
+-- tuples with the keys read back
+> K.nt:{[n;y]g:n?n;k:$[y=`int;`int$g;g];k:@[k;&0=n?7;:;*0#k];+`k1`k2`k3`v`f!(K.SY n?3;k;n?2;@[(n?1000)-500;&0=n?5;:;0N];n?1.0)}
+> {[y]t:K.nt[3000;y];(K.one[t;2;`sum;`v];K.one[t;3;`avg;`f];K.one[t;3;`max;`v])}'`int`long
+(1 1 1
+ 1 1 1)
 -- the builtin: (key columns; aggregates) in the tuples' order, or gkey's answer when the
 -- tuples span a narrow range or an aggregate is not one it folds
 > k6:(3 1 3 2 1;`b`a`b`c`a;"xyxzy";2 2 2 1 1;0.5 1.5 0.5 -0.0 0.0;2001.01.01 2001.01.02 2001.01.01 2001.01.03 2001.01.02)

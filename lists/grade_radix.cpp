@@ -1,6 +1,6 @@
 // grade_radix.cpp: the radix engine. Unsigned keys of up to 8 byte digits sort stably, with
 // positions travelling along (grades) or keys alone (sorts): serially below 32,768 keys, else on
-// the worker pool as one split on the top varying digit followed by bucket sorts that threads
+// the worker pool as one split on the top 8 varying bits followed by bucket sorts that threads
 // claim atomically, or as least-significant-digit passes over per-thread chunks. Digits in
 // which all keys agree are never passed over.
 #include "runtime/interrupt.h"
@@ -21,7 +21,8 @@ template <class KT, class PT> struct RadixJob {
   PT* op;         // where the current pass writes positions
   uint64_t n;
   uint32_t T;
-  uint32_t digit;  // pass digit; in the split the top varying digit
+  uint32_t digit;  // pass digit
+  uint32_t shift;  // the bits below the pass's digit: 8 x digit, in the split those below its top 8 varying bits
   uint32_t lower;  // split: number of lower varying digits; passes: 1 on the last pass
   uint32_t low[8]; // split: the lower varying digits, ascending; passes: [0] the digit count
   uint64_t* pc;    // T x 256 pass counters
@@ -35,6 +36,7 @@ template <class KT, class PT> struct RadixJob {
 
 static inline uint64_t clo(uint64_t n, uint32_t T, uint32_t a) { return n * a / T; }
 template <class KT> static inline uint32_t dig(KT k, uint32_t d) { return (uint32_t)(k >> (8 * d)) & 255; }
+template <class KT> static inline uint32_t digs(KT k, uint32_t sh) { return (uint32_t)(k >> sh) & 255; }
 
 // ---- split jobs -------------------------------------------------------------------------------
 // zero job a's 256 counters of h and count the digit over its chunk
@@ -43,8 +45,8 @@ template <class KT, class PT> static void hcount(RadixJob<KT, PT>* c, uint64_t* 
   memset(h, 0, 256 * 8);
   uint64_t s = clo(c->n, c->T, a), e = clo(c->n, c->T, a + 1);
   const KT* k = c->k;
-  uint32_t d = c->digit;
-  for (uint64_t i = s; i < e; i++) h[dig(k[i], d)]++;
+  uint32_t d = c->shift;
+  for (uint64_t i = s; i < e; i++) h[digs(k[i], d)]++;
 }
 
 template <class KT, class PT> static void kordx_mh(void* c_, int32_t a) {
@@ -58,14 +60,14 @@ template <class KT, class PT> static void hscatter(RadixJob<KT, PT>* c, uint64_t
   uint64_t s = clo(c->n, c->T, a), e = clo(c->n, c->T, a + 1);
   const KT* k = c->k;
   KT* ok = c->ok;
-  uint32_t d = c->digit;
+  uint32_t d = c->shift;
   if (c->p) {
     const PT* p = c->p;
     PT* op = c->op;
-    if (posonly) for (uint64_t i = s; i < e; i++) op[h[dig(k[i], d)]++] = p[i];
-    else for (uint64_t i = s; i < e; i++) { uint64_t j = h[dig(k[i], d)]++; ok[j] = k[i], op[j] = p[i]; }
+    if (posonly) for (uint64_t i = s; i < e; i++) op[h[digs(k[i], d)]++] = p[i];
+    else for (uint64_t i = s; i < e; i++) { uint64_t j = h[digs(k[i], d)]++; ok[j] = k[i], op[j] = p[i]; }
   } else {
-    for (uint64_t i = s; i < e; i++) ok[h[dig(k[i], d)]++] = k[i];
+    for (uint64_t i = s; i < e; i++) ok[h[digs(k[i], d)]++] = k[i];
   }
 }
 
@@ -258,18 +260,18 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   RadixJob<KT, PT> c;
   memset(&c, 0, sizeof c);
   c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T, c.both = both, c.stoppable = stoppable;
-  // split attempt on the top varying digit
+  // split attempt on the top 8 varying bits (a top byte of a few values would leave a few
+  // buckets, each sorted by one thread), the buckets then by the varying bytes below them
   c.sc = (uint64_t*)malloc(256 * 8 * (uint64_t)T);
   if (c.sc) {
     KT orx = 0, k0 = k[0];
     if (orx_in) orx = *orx_in;
     else for (uint64_t i = 0; i < n; i++) orx |= k[i] ^ k0;
-    int D = -1;
-    for (int d = dc - 1; d >= 0; d--)
-      if (dig(orx, (uint32_t)d)) { D = d; break; }
-    if (D > 0) {
-      c.digit = (uint32_t)D;
-      for (int d = 0; d < D; d++)
+    if (dc < (int)sizeof(KT)) orx &= (KT)((KT)1 << (8 * dc)) - 1;
+    int tb = orx ? 8 * (int)sizeof(unsigned long long) - 1 - __builtin_clzll((unsigned long long)orx) : -1;
+    if (tb >= 8) {
+      c.shift = (uint32_t)(tb - 7);
+      for (int d = 0; 8 * d < (int)c.shift; d++)
         if (dig(orx, (uint32_t)d)) c.low[c.lower++] = (uint32_t)d;
       par_run(T, kordx_mh<KT, PT>, &c);
       uint64_t big = bsum(c.sc, c.T, c.starts);
@@ -306,7 +308,7 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   }
   for (int j = 0; j < nd; j++) {
     if (stoppable && stop_pending()) { free(c.pc), free(c.ac); return 0; }
-    c.digit = (uint32_t)dv[j];
+    c.digit = (uint32_t)dv[j], c.shift = 8 * c.digit;
     c.lower = p && !both && j + 1 == nd;
     if (j == 0)  // the keys stand as the all-digit counts saw them: their block is this pass's
       for (int t = 0; t < T; t++) memcpy(c.pc + 256 * (uint64_t)t, c.ac + 2048 * (uint64_t)t + 256 * (uint64_t)dv[0], 256 * 8);

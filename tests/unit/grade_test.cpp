@@ -110,6 +110,16 @@ TEST_F(Grade, EngineEveryPath) {
   std::vector<uint64_t> big(60000);
   for (size_t i = 0; i < big.size(); i++) big[i] = (i % 5 < 3 ? 0x7Full << 56 : (g() & (0xFFull << 56))) | (g() & 0xFFFFFF);
   engine_case(big, 5, RDX_PASSES);
+  // the top varying bits below a byte's top (keys under 2^51, whose top byte holds 6 values;
+  // keys of 12 bits): the split on the top 8 varying bits, each bucket by the bytes below them,
+  // the one they share included
+  std::vector<uint64_t> nb(100000);
+  for (auto& e : nb) e = g() % 1460000000000000ull;
+  for (auto& e : nb) if (g() % 5 == 0) e = nb[g() % nb.size()];
+  engine_case(nb, 8, RDX_SPLIT);
+  std::vector<uint64_t> sm(50000);
+  for (auto& e : sm) e = g() & 4095;
+  engine_case(sm, 4, RDX_SPLIT);
   // all keys equal: positions untouched, no pass
   std::vector<uint64_t> eq(40000, 99);
   engine_case(eq, 4, RDX_NONE);

@@ -289,51 +289,62 @@ static bool rank_run(const int32_t* ids, int32_t* p, uint64_t n, uint32_t off, i
   const char* lim = sym_read8_end();
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
     uint8_t* sn = seen + (uint64_t)t * SEEN;
-    uint64_t lo = 0, lo2 = 0;
-    bool z = false;  // a name ends within the 8 bytes: NULs at the 8 places after them
+    uint64_t lo = 0;
     for (uint64_t i = a; i < b; i++) {
-      int32_t id = ids[p[i]];
-      uint64_t v = spre(id, off, lim);
+      uint64_t v = spre(ids[p[i]], off, lim);
       kc[i] = v, lo |= v;
-      if (!v) { kc2[i] = 0, zi[t] = i, zn[t]++; continue; }
+      if (!v) { zi[t] = i, zn[t]++; continue; }
 #pragma GCC unroll 8
       for (int d = 0; d < 8; d++) {  // mostly seen already: a load, rarely a store
         uint8_t* e = sn + d * 256 + ((v >> (56 - 8 * d)) & 255);
         if (!*e) *e = 1;
       }
-      uint64_t w = v & 255 ? spre(id, off + 8, lim) : 0;  // (a name that long)
-      kc2[i] = w, lo2 |= w;
-      if (!w) { z = true; continue; }
-#pragma GCC unroll 8
-      for (int d = 0; d < 8; d++) {
-        uint8_t* e = sn + (8 + d) * 256 + ((w >> (56 - 8 * d)) & 255);
-        if (!*e) *e = 1;
-      }
     }
-    if (z)
-      for (int d = 8; d < 16; d++) sn[d * 256] = 1;
-    more[t] = (lo & 255) != 0, more2[t] = (lo2 & 255) != 0;
+    more[t] = (lo & 255) != 0;
   });
   bool runs = false, runs2 = false;
   uint64_t nz = 0, iz = 0;
   for (int32_t t = 0; t < T; t++) {
-    runs = runs || more[t], runs2 = runs2 || more2[t];
+    runs = runs || more[t];
     if (zn[t]) nz += zn[t], iz = zi[t];
   }
   uint64_t b0 = 0;  // the sort's first position: 1 with the empty name put before it
   if (nz == 1) {
-    std::swap(p[0], p[iz]), std::swap(kc[0], kc[iz]), std::swap(kc2[0], kc2[iz]);
+    std::swap(p[0], p[iz]), std::swap(kc[0], kc[iz]);
     b0 = 1;
   } else if (nz)  // (equal names) all at their places
     for (int d = 0; d < 16; d++) seen[d * 256] = 1;
-  // names going on past the 8 bytes take the 16 when their places fit a key of 64 bits
+  // names going on past the 8 bytes take the 16 when the 8 tell too few of them apart (their
+  // places' bits number fewer than the names': long runs of equal keys) and the 16's places
+  // fit a key of 64 bits; else more passes over the keys would buy nothing. The next 8 bytes
+  // are read then only
+  pack_plan(seen, T, 8, kp);
   bool w2 = false;
-  if (runs) {
+  if (runs && kp->total < 62 && (1ull << kp->total) < 4 * n) {
+    pfor(n - b0, T, [&](uint64_t a, uint64_t b, int32_t t) {
+      uint8_t* sn = seen + (uint64_t)t * SEEN;
+      uint64_t lo2 = 0;
+      bool z = false;  // a name ends within the first 8 bytes: NULs at the 8 places after them
+      for (uint64_t i = a + b0; i < b + b0; i++) {
+        uint64_t w = kc[i] & 255 ? spre(ids[p[i]], off + 8, lim) : 0;  // (a name that long)
+        kc2[i] = w, lo2 |= w;
+        if (!w) { z = true; continue; }
+#pragma GCC unroll 8
+        for (int d = 0; d < 8; d++) {
+          uint8_t* e = sn + (8 + d) * 256 + ((w >> (56 - 8 * d)) & 255);
+          if (!*e) *e = 1;
+        }
+      }
+      if (z)
+        for (int d = 8; d < 16; d++) sn[d * 256] = 1;
+      more2[t] = (lo2 & 255) != 0;
+    });
+    for (int32_t t = 0; t < T; t++) runs2 = runs2 || more2[t];
     pack_plan(seen, T, 16, kp);
     w2 = kp->total <= 64;
+    if (!w2) pack_plan(seen, T, 8, kp);
   }
-  if (!w2) pack_plan(seen, T, 8, kp);
-  else runs = runs2;
+  if (w2) runs = runs2;
   free(seen);
   // the rest from b0 on
   uint64_t m = n - b0;

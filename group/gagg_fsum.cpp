@@ -64,21 +64,54 @@ static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
 // s + span those of g, what a value leaves past them into rl; NaN and 0N skipped (shorter
 // integers have no null). Integers below 2^33 (unit 0 or less) need no split: a chunk's sums of
 // them stay below 2^52, so they are exact as they are added.
+// With a few slots (FEW_SPAN at most) each of four rows in turn adds into a copy of its own on
+// the stack: four chains of additions instead of one through the same few slots (exact sums
+// come out the same in any order). There a skipped value adds 0 and is not counted, without a
+// branch, which missing values would mispredict; the sums never hold -0.0, so adding 0 changes
+// none. Over more slots the loads and stores of the slots bound the loop, and a branch costs
+// less than the masks.
+enum : uint64_t { FEW_SPAN = 16 };
+// d when k, else 0.0, by a mask of its bits
+static inline double fs_keep(double d, bool k) {
+  uint64_t b;
+  memcpy(&b, &d, 8);
+  b &= -(uint64_t)k;
+  memcpy(&d, &b, 8);
+  return d;
+}
+// mag: the or of the longs' x ^ (x >> 63), which tells whether the chunk's unit was 0
 template <class VT> static void fs_plain(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
-                                         double* s, uint32_t* c) {
-  for (uint32_t e = 0; e < m; e++) {
-    VT x = v[rb ? (uint64_t)rb[e] : start + e];
-    if constexpr (sizeof(VT) == 8)
-      if (x == std::numeric_limits<VT>::min()) continue;
-    uint32_t g = gb[e];
-    s[g] += (double)x, c[g]++;
+                                         double* s, uint32_t* c, uint64_t span, uint64_t* mag) {
+  uint64_t o = 0;
+  if (span > FEW_SPAN) {
+    for (uint32_t e = 0; e < m; e++) {
+      VT x = v[rb ? (uint64_t)rb[e] : start + e];
+      if constexpr (sizeof(VT) == 8) {
+        if (x == std::numeric_limits<VT>::min()) continue;
+        o |= (uint64_t)(x ^ (x >> 63));
+      }
+      uint32_t g = gb[e];
+      s[g] += (double)x, c[g]++;
+    }
+  } else {
+    double a[4][FEW_SPAN] = {};
+    uint32_t n[4][FEW_SPAN] = {};
+    for (uint32_t e = 0; e < m; e++) {
+      VT x = v[rb ? (uint64_t)rb[e] : start + e];
+      bool k = sizeof(VT) < 8 || x != std::numeric_limits<VT>::min();
+      if constexpr (sizeof(VT) == 8) o |= k ? (uint64_t)(x ^ (x >> 63)) : 0;
+      a[e & 3][gb[e]] += fs_keep((double)x, k), n[e & 3][gb[e]] += k;
+    }
+    for (uint64_t g = 0; g < span; g++)
+      s[g] += (a[0][g] + a[1][g]) + (a[2][g] + a[3][g]), c[g] += n[0][g] + n[1][g] + n[2][g] + n[3][g];
   }
+  *mag |= o;
 }
 template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, const int32_t* rb, const uint32_t* gb,
                                        double* s, uint64_t span, uint32_t* c, double C1, double C2,
-                                       std::vector<std::pair<uint64_t, double>>* rl, uint64_t col) {
+                                       std::vector<std::pair<uint64_t, double>>* rl, uint64_t col, uint64_t* mag) {
   if constexpr (!std::is_floating_point_v<VT>)
-    if (C1 <= 0x1.8p52) return fs_plain(v, start, m, rb, gb, s, c);
+    if (C1 <= 0x1.8p52) return fs_plain(v, start, m, rb, gb, s, c, span, mag);
   double* s2 = s + span;
   auto skip = [](VT x) {
     if constexpr (std::is_floating_point_v<VT>) return x != x;
@@ -88,17 +121,27 @@ template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, 
   // the rests are only marked here, which keeps the loop free of branches on them; a block
   // that has one is read again for them
   uint64_t any = 0;
-  for (uint32_t e = 0; e < m; e++) {
+  auto one = [&](uint32_t e, double* sh, double* sg, uint32_t* cn) {
     VT x = v[rb ? (uint64_t)rb[e] : start + e];
-    if (skip(x)) continue;
+    bool k = !skip(x);
     uint32_t g = gb[e];
-    double d = (double)x, h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
-    s[g] += h, s2[g] += q, c[g]++;
+    double d = fs_keep((double)x, k), h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
+    sh[g] += h, sg[g] += q, cn[g] += k;
     double w = r - q;
     uint64_t b;
     memcpy(&b, &w, 8);
     any |= b << 1;
-  }
+  };
+  if (span <= FEW_SPAN) {  // copies of the few slots, as fs_plain keeps them
+    double a[4][FEW_SPAN] = {}, a2[4][FEW_SPAN] = {};
+    uint32_t n[4][FEW_SPAN] = {};
+    for (uint32_t e = 0; e < m; e++) one(e, a[e & 3], a2[e & 3], n[e & 3]);
+    for (uint64_t g = 0; g < span; g++) {
+      s[g] += (a[0][g] + a[1][g]) + (a[2][g] + a[3][g]), s2[g] += (a2[0][g] + a2[1][g]) + (a2[2][g] + a2[3][g]);
+      c[g] += n[0][g] + n[1][g] + n[2][g] + n[3][g];
+    }
+  } else
+    for (uint32_t e = 0; e < m; e++) one(e, s, s2, c);
   if (__builtin_expect(any != 0, 0))
     for (uint32_t e = 0; e < m; e++) {
       VT x = v[rb ? (uint64_t)rb[e] : start + e];
@@ -135,37 +178,48 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb, std::vec
   int32_t* fr = ch_first(j, c);
   uint64_t lo = c * j->rows, hi = lo + j->rows < j->n ? lo + j->rows : j->n;
   double C1[FS_COLS], C2[FS_COLS];
-  for (int q = 0; q < j->k; q++) {
-    int32_t u = 0;
-    switch (j->vw[q]) {
-      case 0: case 1: case 2: break;  // (below 2^33: no split)
-      case 3: u = fs_unit((const int64_t*)j->vals[q], lo, hi); break;
-      default: u = fs_unit((const double*)j->vals[q], lo, hi);
-    }
-    if (u == INT32_MIN) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
+  // longs are taken as below 2^32 (unit 0: no split) until their pass shows otherwise; then
+  // the column's chunk is summed again at its unit
+  uint64_t mag[FS_COLS] = {};
+  auto unit = [&](int q, int32_t u) {
+    if (u == INT32_MIN) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return false; }
     C1[q] = ldexp(1.5, u + 52), C2[q] = ldexp(1.5, u - 34 + 52);
-  }
-  for (uint64_t start = lo; start < hi; start += FS_BLK) {
-    const int32_t* r;
-    uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
-    for (uint32_t e = 0; e < m; e++) {
-      uint32_t g = gb[e];
-      if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
-      rc[g]++;
-    }
-    for (int q = 0; q < j->k; q++) {
-      double* s = ch_sum(j, c, q);
-      uint32_t* cn = ch_cnt(j, c, q);
-      uint64_t S = j->span, cq = (uint64_t)q;
-      switch (j->vw[q]) {
-        case 0: fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
-        case 1: fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
-        case 2: fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
-        case 3: fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq); break;
-        default: fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq);
+    return true;
+  };
+  for (int q = 0; q < j->k; q++)
+    if (!unit(q, j->vw[q] == 4 ? fs_unit((const double*)j->vals[q], lo, hi) : 0)) return;
+  // the columns from q0 to q1 over the chunk's blocks (the rows' counts and first rows with all)
+  auto pass = [&](int q0, int q1, bool rows) {
+    for (uint64_t start = lo; start < hi; start += FS_BLK) {
+      const int32_t* r;
+      uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
+      if (rows)
+        for (uint32_t e = 0; e < m; e++) {
+          uint32_t g = gb[e];
+          if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
+          rc[g]++;
+        }
+      for (int q = q0; q < q1; q++) {
+        double* s = ch_sum(j, c, q);
+        uint32_t* cn = ch_cnt(j, c, q);
+        uint64_t S = j->span, cq = (uint64_t)q;
+        switch (j->vw[q]) {
+          case 0: fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
+          case 1: fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
+          case 2: fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
+          case 3: fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
+          default: fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q);
+        }
       }
     }
-  }
+  };
+  pass(0, j->k, true);
+  for (int q = 0; q < j->k; q++)
+    if (j->vw[q] == 3 && mag[q] >> 32) {  // a long of 2^32 or more: the unit the chunk needs
+      if (!unit(q, fs_unit((const int64_t*)j->vals[q], lo, hi))) return;
+      memset(ch_sum(j, c, q), 0, 16 * j->span), memset(ch_cnt(j, c, q), 0, 4 * j->span);
+      pass(q, q + 1, false);
+    }
 }
 
 static void fs1(void* x, int32_t t) {

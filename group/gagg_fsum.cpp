@@ -141,7 +141,17 @@ template <class VT> static void fs_add(const VT* v, uint64_t start, uint32_t m, 
       c[g] += n[0][g] + n[1][g] + n[2][g] + n[3][g];
     }
   } else
-    for (uint32_t e = 0; e < m; e++) one(e, s, s2, c);
+    for (uint32_t e = 0; e < m; e++) {  // (as fs_plain: over many slots a branch on the null)
+      VT x = v[rb ? (uint64_t)rb[e] : start + e];
+      if (skip(x)) continue;
+      uint32_t g = gb[e];
+      double d = (double)x, h = (d + C1) - C1, r = d - h, q = (r + C2) - C2;
+      s[g] += h, s2[g] += q, c[g]++;
+      double w = r - q;
+      uint64_t b;
+      memcpy(&b, &w, 8);
+      any |= b << 1;
+    }
   if (__builtin_expect(any != 0, 0))
     for (uint32_t e = 0; e < m; e++) {
       VT x = v[rb ? (uint64_t)rb[e] : start + e];
@@ -172,6 +182,21 @@ template <class VT> static int32_t fs_unit(const VT* v, uint64_t lo, uint64_t hi
   return e - 1023 + 1 - 33;
 }
 
+// column q of chunk c over a block's m selected rows
+static inline void fs_col(FsumJob* j, uint64_t c, int q, uint64_t start, uint32_t m, const int32_t* r, const uint32_t* gb,
+                          double C1, double C2, std::vector<std::pair<uint64_t, double>>* rl, uint64_t* mag) {
+  double* s = ch_sum(j, c, q);
+  uint32_t* cn = ch_cnt(j, c, q);
+  uint64_t S = j->span, cq = (uint64_t)q;
+  switch (j->vw[q]) {
+    case 0: fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1, C2, rl, cq, mag); break;
+    case 1: fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1, C2, rl, cq, mag); break;
+    case 2: fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1, C2, rl, cq, mag); break;
+    case 3: fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1, C2, rl, cq, mag); break;
+    default: fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1, C2, rl, cq, mag);
+  }
+}
+
 static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb, std::vector<std::pair<uint64_t, double>>* rl) {
   memset(j->tab + c * j->stride, 0, j->stride);
   uint32_t* rc = ch_rows(j, c);
@@ -188,37 +213,25 @@ static void fs_chunk(FsumJob* j, uint64_t c, uint32_t* gb, int32_t* rb, std::vec
   };
   for (int q = 0; q < j->k; q++)
     if (!unit(q, j->vw[q] == 4 ? fs_unit((const double*)j->vals[q], lo, hi) : 0)) return;
-  // the columns from q0 to q1 over the chunk's blocks (the rows' counts and first rows with all)
-  auto pass = [&](int q0, int q1, bool rows) {
-    for (uint64_t start = lo; start < hi; start += FS_BLK) {
-      const int32_t* r;
-      uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
-      if (rows)
-        for (uint32_t e = 0; e < m; e++) {
-          uint32_t g = gb[e];
-          if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
-          rc[g]++;
-        }
-      for (int q = q0; q < q1; q++) {
-        double* s = ch_sum(j, c, q);
-        uint32_t* cn = ch_cnt(j, c, q);
-        uint64_t S = j->span, cq = (uint64_t)q;
-        switch (j->vw[q]) {
-          case 0: fs_add((const int8_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
-          case 1: fs_add((const int16_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
-          case 2: fs_add((const int32_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
-          case 3: fs_add((const int64_t*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q); break;
-          default: fs_add((const double*)j->vals[q], start, m, r, gb, s, S, cn, C1[q], C2[q], rl, cq, mag + q);
-        }
-      }
+  for (uint64_t start = lo; start < hi; start += FS_BLK) {
+    const int32_t* r;
+    uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
+    for (uint32_t e = 0; e < m; e++) {
+      uint32_t g = gb[e];
+      if (!rc[g]) fr[g] = r ? r[e] : (int32_t)(start + e);
+      rc[g]++;
     }
-  };
-  pass(0, j->k, true);
+    for (int q = 0; q < j->k; q++) fs_col(j, c, q, start, m, r, gb, C1[q], C2[q], rl, mag + q);
+  }
   for (int q = 0; q < j->k; q++)
     if (j->vw[q] == 3 && mag[q] >> 32) {  // a long of 2^32 or more: the unit the chunk needs
       if (!unit(q, fs_unit((const int64_t*)j->vals[q], lo, hi))) return;
       memset(ch_sum(j, c, q), 0, 16 * j->span), memset(ch_cnt(j, c, q), 0, 4 * j->span);
-      pass(q, q + 1, false);
+      for (uint64_t start = lo; start < hi; start += FS_BLK) {
+        const int32_t* r;
+        uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, (uint32_t)(hi - start < FS_BLK ? hi - start : (uint64_t)FS_BLK), rb, &r, gb);
+        fs_col(j, c, q, start, m, r, gb, C1[q], C2[q], rl, mag + q);
+      }
     }
 }
 

@@ -70,7 +70,7 @@ static inline uint32_t* ch_cnt(const FsumJob* j, uint64_t c, int q) {
 // branch, which missing values would mispredict; the sums never hold -0.0, so adding 0 changes
 // none. Over more slots the loads and stores of the slots bound the loop, and a branch costs
 // less than the masks.
-enum : uint64_t { FEW_SPAN = 16 };
+enum : uint64_t { FEW_SPAN = 4 };
 // d when k, else 0.0, by a mask of its bits
 static inline double fs_keep(double d, bool k) {
   uint64_t b;

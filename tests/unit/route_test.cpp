@@ -124,15 +124,16 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
   threads(GetParam());
   uint64_t least = gagg_radix_least;
   gagg_radix_least = 1024;
+  // (3 symbol groups: the chunked sums' few slots, through copies on the stack)
   for (const char* c : {"5;`long;`long", "5;`int;`float", "5;`sym;`float", "5;`long;`int", "1200;`long;`float",
-                        "1200;`int;`long"})
+                        "1200;`int;`long", "3;`sym;`float", "3;`sym;`long"})
     expect_same(std::string("H.big[70000;") + c + "]", c);
   // infinities kept: the exact sums' engines decline those aggregates to the general path
   for (const char* c : {"5;`long;`float", "1200;`long;`float"})
     expect_same(std::string("H.bigi[70000;") + c + "]", c);
   // longs past 2^53: averages of the floats they convert to, on the chunked sums (5 groups),
   // the one pass and the partitioned engine (1200)
-  for (const char* c : {"5;`long", "1200;`long", "5;`int"}) expect_same(std::string("H.bigl[70000;") + c + "]", c);
+  for (const char* c : {"5;`long", "1200;`long", "5;`int", "3;`sym"}) expect_same(std::string("H.bigl[70000;") + c + "]", c);
   gagg_radix_least = least;
 }
 

@@ -293,12 +293,13 @@ static void gt_bucket(void* c, int32_t) {
   GtPart* p = (GtPart*)c;
   GtTop* j = p->j;
   uint64_t len = j->len, sw = j->stride, b, ea, eb;
+  uint8_t* st = j->st;
+  const GtRec* rec = p->rec;
   while (gt_next_bucket(p, &b, &ea, &eb)) {
-    memset(j->st + ea * sw, 0, (eb - ea) * sw);
-    for (uint64_t q = p->bs[b]; q < p->bs[b + 1]; q++) {
-      const GtRec& x = p->rec[q];
-      gt_keep(j->st + (uint64_t)x.e * sw, len, x.k, x.r);
-    }
+    memset(st + ea * sw, 0, (eb - ea) * sw);
+    // the bounds and tables in locals: the entries' stores would have them read again each row
+    const GtRec *x = rec + p->bs[b], *xe = rec + p->bs[b + 1];
+    for (; x < xe; x++) gt_keep(st + (uint64_t)x->e * sw, len, x->k, x->r);
   }
 }
 // a bucket's groups counted, given their offsets from the bucket's first record on (the rows

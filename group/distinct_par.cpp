@@ -1,6 +1,6 @@
 // distinct_par.cpp: the parallel integer path of distinct: per-slice minimum and maximum, then
-// either first positions in per-slice lookup rows (small spans) or per-slice hash tables merged
-// by first position; gives up (0) so that the serial path answers when memory or cardinality
+// first positions in per-slice lookup rows (small spans), per-slice bitmaps (spans near the
+// count), or per-slice hash tables merged by first position; gives up (0) so that the serial path answers when memory or cardinality
 // rules it out.
 #include "runtime/interrupt.h"
 #include "group/group.h"
@@ -25,6 +25,11 @@ struct DistinctJob {
   uint32_t scount[64];
   uint32_t sneg1[64];
   uint32_t failed;
+  uint64_t* bits;   // the bitmap path: T bitmaps of words words each
+  uint64_t words;
+  void* scratch;    // n items: each slice's first occurrences in its own rows' places
+  uint64_t at[64];  // each slice's first item in the result
+  uint8_t* out;
 };
 
 static inline int64_t ld(const DistinctJob* j, uint64_t i) {
@@ -109,6 +114,86 @@ static void hsh(DistinctJob* j, int t) {
 static void pdq_hash(void* c, int32_t t) {
   DistinctJob* j = (DistinctJob*)c;
   j->width == 3 ? hsh<int64_t>(j, t) : j->width == 2 ? hsh<int32_t>(j, t) : hsh<int16_t>(j, t);
+}
+
+// Spans past the lookup rows but near the count: each slice marks its values in a bitmap of
+// the span and keeps its own first occurrences in its part of a scratch vector (at most its
+// rows); each slice's bitmap then becomes the union of the slices' before it, and a slice keeps
+// those of its firsts that no earlier slice holds. The slices' survivors, slice after slice,
+// are the distinct values in order of their first positions.
+template <class I> static void bm_mark(DistinctJob* j, int t) {
+  uint64_t lo, hi, mn = (uint64_t)j->min;
+  bounds(j->n, t, j->slices, &lo, &hi);
+  uint64_t* b = j->bits + (uint64_t)t * j->words;
+  memset(b, 0, j->words * 8);
+  const I* s = (const I*)j->source;
+  I* d = (I*)j->scratch + lo;
+  uint64_t m = 0;
+  for (uint64_t i = lo; i < hi; i++) {
+    if (!((i - lo) & 65535) && stop_pending()) { __atomic_store_n(&j->failed, 1, __ATOMIC_RELAXED); return; }
+    uint64_t o = (uint64_t)(int64_t)s[i] - mn, w = o >> 6, bit = 1ull << (o & 63), old = b[w];
+    b[w] = old | bit, d[m] = s[i], m += !(old & bit);  // written always, kept when new
+  }
+  j->scount[t] = (uint32_t)m;
+}
+static void pdq_bm_mark(void* c, int32_t t) {
+  DistinctJob* j = (DistinctJob*)c;
+  j->width == 3 ? bm_mark<int64_t>(j, t) : j->width == 2 ? bm_mark<int32_t>(j, t) : bm_mark<int16_t>(j, t);
+}
+// over a range of words: slice t's bitmap becomes the union of slices 0 .. t-1's
+static void pdq_bm_prefix(void* c, int32_t t) {
+  DistinctJob* j = (DistinctJob*)c;
+  uint64_t lo, hi;
+  bounds(j->words, t, j->slices, &lo, &hi);
+  for (uint64_t w = lo; w < hi; w++) {
+    uint64_t acc = 0;
+    for (int r = 0; r < j->slices; r++) {
+      uint64_t* p = j->bits + (uint64_t)r * j->words + w;
+      uint64_t x = *p;
+      *p = acc, acc |= x;
+    }
+  }
+}
+template <class I> static void bm_keep(DistinctJob* j, int t) {
+  uint64_t lo, hi, mn = (uint64_t)j->min;
+  bounds(j->n, t, j->slices, &lo, &hi);
+  const uint64_t* b = j->bits + (uint64_t)t * j->words;
+  I* d = (I*)j->scratch + lo;
+  uint32_t m = 0;
+  for (uint32_t q = 0; q < j->scount[t]; q++) {
+    uint64_t o = (uint64_t)(int64_t)d[q] - mn;
+    d[m] = d[q], m += !(b[o >> 6] >> (o & 63) & 1);
+  }
+  j->scount[t] = m;
+}
+static void pdq_bm_keep(void* c, int32_t t) {
+  DistinctJob* j = (DistinctJob*)c;
+  j->width == 3 ? bm_keep<int64_t>(j, t) : j->width == 2 ? bm_keep<int32_t>(j, t) : bm_keep<int16_t>(j, t);
+}
+static void pdq_bm_out(void* c, int32_t t) {
+  DistinctJob* j = (DistinctJob*)c;
+  uint64_t lo, hi, w = 2 << (j->width - 1);
+  bounds(j->n, t, j->slices, &lo, &hi);
+  memcpy(j->out + j->at[t] * w, (const uint8_t*)j->scratch + lo * w, j->scount[t] * w);
+}
+static K bitmaps(DistinctJob* j, K x) {
+  uint64_t w = 2 << (j->width - 1);
+  j->bits = (uint64_t*)gmalloc(j->words * j->slices * 8);
+  j->scratch = j->bits ? gmalloc((uint64_t)j->n * w) : nullptr;
+  K r = 0;
+  if (j->scratch) {
+    par_run(j->slices, pdq_bm_mark, j);
+    if (!j->failed) {
+      par_run(j->slices, pdq_bm_prefix, j);
+      par_run(j->slices, pdq_bm_keep, j);
+      uint64_t m = 0;
+      for (int t = 0; t < j->slices; t++) j->at[t] = m, m += j->scount[t];
+      if ((r = an((uint32_t)m, tp(x)))) j->out = pG(r), par_run(j->slices, pdq_bm_out, j);
+      else err_clear();
+    }
+  }
+  free(j->bits), free(j->scratch);
+  return r;
 }
 
 struct Rec { uint32_t first; int64_t v; };
@@ -216,6 +301,9 @@ K unqP(K x) {
   if (span <= 1048575 && (span + 1) * j->slices <= 16777216) {
     j->range = (int64_t)span + 1;
     r = lookup(j, x);
+  } else if (span < (1ull << 26) && span <= 8ull * j->n && ((span >> 6) + 1) * j->slices <= (8ull << 20)) {
+    j->words = (span >> 6) + 1;
+    r = bitmaps(j, x);
   } else if (!grp_hpart_off && many(j)) {
     // slices would outgrow their tables: the partitioned path answers (the caller's next step)
   } else {

@@ -137,16 +137,16 @@ template <class F> static auto bykey(int t, F f) {
   }
 }
 // probes of a direct index: every pair stored and kept only when found (no branch on the
-// outcome), or (DENSE) the position of every y item stored, miss when none; a later key's
-// slot asked for from memory meanwhile
-template <bool DENSE, class T>
+// outcome), or (DENSE) the position of every y item stored, miss when none; with PF (an index
+// past the cache) a later key's slot asked for from memory meanwhile
+template <bool DENSE, bool PF, class T>
 static uint32_t direct_probe(const EqIndex* ix, const T* y, uint32_t a, uint32_t b, int32_t* yp, int32_t* xp, int32_t miss) {
   const int32_t* val = ix->val;
   uint64_t mn = (uint64_t)ix->min, span = ix->span;
   enum { D = 128 };
   uint32_t m = a;
   for (uint32_t q = a; q < b; q++) {
-    if (q + D < b) {
+    if (PF && q + D < b) {
       uint64_t h = (uint64_t)(int64_t)y[q + D] - mn;
       if (h < span) __builtin_prefetch(val + h);
     }
@@ -164,9 +164,11 @@ static void eq_probe(void* c, int32_t t) {
   uint32_t m = a;
   bool dense = j->miss >= 0;
   if (ix->direct) {
+    bool pf = ix->span > 65536;  // an index of more than 256 KB
     m = bykey(j->ty, [&](auto z) {
       const auto* y = (decltype(z))(uintptr_t)j->y;
-      return dense ? direct_probe<true>(ix, y, a, b, j->yp, j->xp, j->miss) : direct_probe<false>(ix, y, a, b, j->yp, j->xp, 0);
+      if (pf) return dense ? direct_probe<true, true>(ix, y, a, b, j->yp, j->xp, j->miss) : direct_probe<false, true>(ix, y, a, b, j->yp, j->xp, 0);
+      return dense ? direct_probe<true, false>(ix, y, a, b, j->yp, j->xp, j->miss) : direct_probe<false, false>(ix, y, a, b, j->yp, j->xp, 0);
     });
     j->got[t] = m - a;
     return;

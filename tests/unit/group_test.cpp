@@ -62,7 +62,7 @@ TEST_F(Group, DistinctEveryPathMatchesReference) {
   const Case cases[] = {
       {T_SHORT, -300, 600}, {T_SHORT, -32768, 65536},
       {T_INT, 5, 100}, {T_INT, -1000, 65535}, {T_INT, -1000, 65537}, {T_INT, 0, 1048575},
-      {T_INT, 0, 1048577}, {T_INT, -(1 << 26), 1ull << 27}, {T_INT, INT32_MIN, 1ull << 32},
+      {T_INT, 0, 1048577}, {T_INT, -1000, 2000000}, {T_INT, -(1 << 26), 1ull << 27}, {T_INT, INT32_MIN, 1ull << 32},
       {T_LONG, 0, 100}, {T_LONG, -(1ll << 40), 1ull << 41}, {T_LONG, 0, 1ull << 26},
       {T_DATE, 0, 3000}, {T_TSTAMP, 0, 1ull << 50}};
   for (size_t n : {2u, 1000u, 300000u}) {
@@ -97,8 +97,8 @@ TEST_F(Group, DistinctManyValuesPerSliceGoesSerial) {
 
 TEST_F(Group, ParallelDistinctSurvivesAllocationFailures) {
   std::mt19937_64 g(11);
-  for (uint64_t span : {1000ull, 1ull << 36}) {
-    std::vector<int64_t> v = draw(g, 300000, -5, span, T_LONG, true);
+  for (uint64_t span : {1000ull, 1ull << 21, 1ull << 36}) {
+    std::vector<int64_t> v = draw(g, 300000, -5, span, T_LONG, span != 1ull << 21);  // (0N would widen the span)
     std::vector<int64_t> want = ref_distinct(v);
     set_threads(8);
     for (int k = 1; k <= 12; k++) {

@@ -78,6 +78,7 @@ TEST_F(Stop, KernelsAnswerARequestedStop) {
       {"group of floats", [] { return grp(floats(3)); }},
       {"group of symbols", [] { return grp(syms()); }},
       {"distinct of wide longs", [] { return unq(longs(1ull << 50, 4)); }},
+      {"distinct of longs of a span near their count", [] { return unq(longs(2000000, 4)); }},
       {"grade of longs", [] { return asc(longs(1ull << 50, 5)); }},
       {"grade of floats", [] { return asc(floats(6)); }},
       {"grade of symbols", [] { return asc(syms()); }},

@@ -14,7 +14,8 @@
 // instead: each group's first n items, no more than its rows, one after another in one vector,
 // the groups in the order of their keys' grade, with each item's key: (keys; values). dir 4 or 5 (ascending,
 // descending) gives the groups in the order of their keys' grade instead of that of "count", for
-// a select whose only aggregate this is: its rows then need no reordering by key.
+// a select whose only aggregate this is: its rows then need no reordering by key. Any of these
+// plus 8 stops each group's list at its rows, as n sublist of the sorted values gives it.
 #include "group/gagg.h"
 #include "arith/cast.h"
 #include "language/apply.h"
@@ -118,6 +119,7 @@ struct GtJob {
   const void* vals;
   int vw;               // value width code 0..3 (floats 3)
   int64_t take;         // items per group, -1 the whole group
+  bool upto;            // no more than the group's rows
   uint64_t ng;
   const uint64_t* off;  // ng + 1 offsets into rows and keys
   const uint32_t* rows;
@@ -196,6 +198,7 @@ struct GtTop {
   uint8_t* fk;
   const uint8_t* gk;
   int kb;
+  bool cap;  // each group's list no longer than its rows
 };
 static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
   *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
@@ -395,10 +398,10 @@ static void gt_merge(void* c, int32_t) {
         for (uint64_t q = 0; q < h[0] && q < len; q++, fh++) gt_ins(fk, fr, fh < len ? fh : len, len, bk[q], br[q]);
       }
       fh = fh < len ? fh : len;
-      if (j->srt && rows == len) HD(j->out[g])->attr = A_SORTED;  // as gtopC marks the whole group's sort
+      if (j->srt && (rows == len || (j->cap && rows < len))) HD(j->out[g])->attr = A_SORTED;  // as gtopC marks the whole group's sort
       const GtRows* L = j->L;
       void* o = L->fo ? (void*)(L->fo + (L->fst[g] << j->vw)) : (void*)pG(j->out[g]);
-      uint64_t ln = L->fo ? fh : len;
+      uint64_t ln = L->fo || j->cap ? fh : len;
       for (uint64_t q = 0, s = 0; q < ln && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_putk(o, L, q, fk[s], fr[s]);
       if (j->fk)
         for (uint64_t q = 0; q < fh; q++) memcpy(j->fk + (L->fst[g] + q) * j->kb, j->gk + g * j->kb, j->kb);
@@ -415,7 +418,7 @@ static void gt_run(void* c, int32_t t) {
     for (uint64_t e = g + j->step < j->ng ? g + j->step : j->ng; g < e; g++) {
       uint64_t c0 = j->off[g], cn = j->off[g + 1] - c0;
       uint64_t len = j->take < 0 ? cn : (uint64_t)j->take;
-      if (j->fo && len > cn) len = cn;
+      if ((j->fo || j->upto) && len > cn) len = cn;
       void* o = j->fo ? (void*)(j->fo + (j->fst[g] << j->vw)) : (void*)pG(j->out[g]);
       if (!len) continue;
       if (len > GT_FEW && cn > GT_MAXSORT) continue;  // by the grade after the pool's jobs (gt_big)
@@ -474,7 +477,7 @@ static bool gt_big(const GtJob* j, int vt, bool desc, const uint32_t* rs, uint64
 }
 
 // Each group's values laid out group after group, then sorted on the pool.
-static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64_t step) {
+static bool gt_sorted(GtRows* L, int vt, int64_t take, bool cap, K out, int32_t TJ, uint64_t step) {
   uint64_t n = L->n, ng = L->ng;
   int32_t T = par_thread_count(n), W = 0;
   while (T > 1 && (uint64_t)T * (ng + 1) > gtop_slice_most) T--;
@@ -508,7 +511,7 @@ static bool gt_sorted(GtRows* L, int vt, int64_t take, K out, int32_t TJ, uint64
   if (ok) {  // (the offsets of a layout cut short are not all set)
     GtJob j;
     memset(&j, 0, sizeof j);
-    j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.ng = ng, j.off = off;
+    j.vals = L->vals, j.vw = L->vw == 4 ? 3 : L->vw, j.take = take == NJ ? -1 : take, j.upto = cap, j.ng = ng, j.off = off;
     j.rows = (const uint32_t*)pI(rows), j.keys = pJ(lk), j.out = pK(out), j.step = step;
     j.fo = L->fo, j.fst = L->fst;
     par_run(TJ, gt_run, &j);
@@ -664,7 +667,18 @@ static bool gt_slots_flat(GtMark* mk, GtTop* j, uint64_t ng, int kt, int vt, int
   free(g2e), free(gi), free(fst);
   return ok;
 }
-static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bool flat, uint64_t len, int vw, K* res) {
+// each group's items when the lists stop at the groups' rows: its rows, at most len
+struct GtLens { const GtMark* mk; const uint32_t* g2e; uint64_t ng, len; int64_t* lens; };
+static void gt_lens(void* c, int32_t w) {
+  GtLens* l = (GtLens*)c;
+  const GtMark* j = l->mk;
+  for (uint64_t g = l->ng * (uint64_t)w / (uint64_t)j->W, e = l->ng * (uint64_t)(w + 1) / (uint64_t)j->W; g < e; g++) {
+    uint64_t r = 0;
+    for (int32_t t = 0; t < j->T && r < l->len; t++) r += *(const uint32_t*)(j->st + ((uint64_t)t * j->S + l->g2e[g]) * j->sw);
+    l->lens[g] = (int64_t)(r < l->len ? r : l->len);
+  }
+}
+static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bool flat, bool cap, uint64_t len, int vw, K* res) {
   int kt = tp(keys), kw = wcode(kt);
   uint64_t n = nn(keys);
   if (kt == T_SYM || n < 65536) return false;
@@ -704,8 +718,8 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
   uint32_t* g2e = (uint32_t*)malloc(ng * 4);
   bool ok = gk && fr && out && g2e;
   if (out) {
-    if (ok) anv(ng, (uint32_t)len, nullptr, tp(vals), pK(out));
-    else memset(pK(out), 0, ng * 8);
+    if (ok && !cap) anv(ng, (uint32_t)len, nullptr, tp(vals), pK(out));
+    else memset(pK(out), 0, ng * 8);  // (lists that stop at their rows: made once the groups are known)
   }
   if (ok && ko) mk.gk = gk, mk.fr = pI(fr), mk.g2e = g2e, par_run(mk.W, gt_korder, &mk);
   if (ok) {
@@ -715,7 +729,14 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
       for (uint64_t w = 0, g = 0; w < (uint64_t)f.W; w++) { uint64_t c = f.cnt[w]; f.cnt[w] = g, g += c; }
       par_run(f.W, gt_first<true>, &f);
     }
-    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.srt = !desc, j.step = gt_step(ng, TJ);
+    if (cap) {
+      GtLens l = {&mk, g2e, ng, len, (int64_t*)malloc(ng * 8 + 8)};
+      if ((ok = l.lens)) par_run(mk.W, gt_lens, &l), anv(ng, (uint32_t)len, l.lens, tp(vals), pK(out));
+      free(l.lens);
+    }
+  }
+  if (ok) {
+    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.srt = !desc, j.step = gt_step(ng, TJ), j.cap = cap;
     par_run(TJ, gt_merge, &j);
     ok = !stop_pending();
   }
@@ -768,7 +789,9 @@ K gtopC(K x) {
   int64_t take, d;
   if (!gt_int(dir, &d) || !gt_int(nk, &take) || isimm(keys) || isimm(vals)) return gt_decline(x);
   // dir 2 or 3: the flat form (gt_flat) of the ascending or descending order; 4 or 5 the
-  // groups in their keys' order
+  // groups in their keys' order; plus 8, lists no longer than their groups
+  bool cap = d >= 8 && d < 16;
+  if (cap) d -= 8;
   bool flat = d == 2 || d == 3, ko = d == 4 || d == 5;
   d &= flat || ko ? 1 : 3;
   int vt = tp(vals);
@@ -782,7 +805,7 @@ K gtopC(K x) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   K res;
-  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, ko, flat, (uint64_t)take, vw, &res)) {
+  if (take != NJ && take >= 1 && (uint64_t)take <= GT_FEW && gt_slots(keys, vals, mask, d == 1, ko, flat, cap, (uint64_t)take, vw, &res)) {
     if (cm) m0(cm);
     m0(x);
     return res;
@@ -827,7 +850,12 @@ K gtopC(K x) {
     fst = (uint64_t*)malloc(ng * 8 + 8);
     if ((ok = pi && fst)) tot = gt_fst(pi, gc, take, fst), ok = (fv = an((uint32_t)tot, vt)) != 0;
   }
-  if (ok && !flat) anv(ng, (uint32_t)take, take == NJ ? pJ(gc) : nullptr, tp(vals), pK(out));
+  // (lists no longer than their groups: each one's items)
+  int64_t* lens = ok && !flat && cap && take != NJ ? (int64_t*)malloc(ng * 8 + 8) : nullptr;
+  if (lens) for (uint64_t i = 0; i < ng; i++) lens[i] = pJ(gc)[i] < take ? pJ(gc)[i] : take;
+  ok = ok && (lens || flat || !cap || take == NJ);
+  if (ok && !flat) anv(ng, (uint32_t)take, take == NJ ? pJ(gc) : lens, tp(vals), pK(out));
+  free(lens);
   if (ok && direct) {
     memset(s2g, 0xff, (span + 1) * 4);
     for (uint64_t i = 0; i < ng; i++) {
@@ -851,13 +879,14 @@ K gtopC(K x) {
     uint64_t sw = (8 + 12 * len + 7) / 8 * 8, ne = W && direct ? span + 1 : ng;
     K st = anl((uint64_t)T * ne * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
     GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), false, vw == 4 ? 3 : vw, step, 0, W};
+    j.cap = cap;
     if ((ok = st)) {
       if (W ? gt_part_top(&j) : (par_run(T, gt_top, &j), !stop_pending())) par_run(TJ, gt_merge, &j);
       else ok = false, err_clear();
       ok = ok && !stop_pending();
       m0(st);
     } else err_clear();
-  } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, vt, take, out, TJ, step);
+  } else if (ok && (take == NJ || len)) ok = gt_sorted(&L, vt, take, cap, out, TJ, step);
   // an ascending sort of a whole group is marked sorted, as the sort x@<x marks it (and n#
   // of it when n is the group's count, which # gives as it is)
   if (ok && d == 0 && !flat)

@@ -308,12 +308,13 @@ QS.GO:QS.AN@&~QS.AN in QS.AW
 / co-moments by group through gagg (the co-moment builtin's sums, group by group)
 QS.gcv:{[f;k;m;v]r:`gagg $[m~(::);(`comom;k;v);(`comom;k;v;m)];$[()~r;();(r 0;QS.gc3[f]. r 1;r 2)]}
 QS.gc3:{[f;s;sx;sy;c]$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
-/ a group's values sorted, {x@>x} or {x@<x} of a column, and n# of that (n a long atom, not
-/ negative): (`gtop; column; 1 descending, 0 ascending; n, 0N for all), else (); gtop gives
-/ each group's list as the grade and # give it
+/ a group's values sorted, {x@>x} or {x@<x} of a column, and n# or n sublist of that (n a long
+/ atom, not negative): (`gtop; column; 1 descending, 0 ascending, plus 8 for sublist; n, 0N for
+/ all), else (); gtop gives each group's list as the grade and # (or sublist) give it
 QS.SI:({x@>x};{x@<x})
 QS.TK:*`p "a#b"
-QS.gs:{[d;w]$[~`A~@w;();2=#w;QS.gs1[d;w;0N];~3=#w;();~QS.TK~*w;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();2=#w 2;QS.gs1[d;w 2;w 1];()]}
+QS.gs:{[d;w]$[~`A~@w;();2=#w;QS.gs1[d;w;0N];~3=#w;();~(QS.TK~*w)|QS.SL~*w;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();~2=#w 2;();~QS.SL~*w;QS.gs1[d;w 2;w 1];QS.g8 QS.gs1[d;w 2;w 1]]}
+QS.g8:{$[()~x;x;@[x;2;+;8]]}
 QS.gs1:{[d;w;n]$[~QS.isc[d;w 1];();(*w)~QS.SI 0;(`gtop;*w 1;1;n);(*w)~QS.SI 1;(`gtop;*w 1;0;n);()]}
 QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
 / temporal keys as their counts of units, float keys as long keys equal where = takes the

@@ -1,4 +1,4 @@
--- a group's values sorted by {x@>x} or {x@<x}, and n# of that, by keys: one call of gtop for
+-- a group's values sorted by {x@>x} or {x@<x}, and n# or n sublist of that, by keys: one call of gtop for
 -- all groups against the general path (QS.FP 0: the function applied group by group), over
 -- the product of value types (with nulls, NaN, infinities, -0.0 and ties), key types, group
 -- counts (1, a few, many, one per row), takes below and above the groups' sizes, where
@@ -31,8 +31,8 @@
 -- the query forms that take it, and those that do not (a lambda of another text, a name, a
 -- negative take, a vector take)
 > t:([]k:1 2 1 3 2 1;v:1 5 2 0N 7 4)
-> {`gtop~*QS.fa2[+t;`p x]}'("2#{x@>x}v";"{x@<x}v";"0#{x@<x}v";"17#{x@>x}v")
-1 1 1 1
+> {`gtop~*QS.fa2[+t;`p x]}'("2#{x@>x}v";"{x@<x}v";"0#{x@<x}v";"17#{x@>x}v";"2 sublist {x@>x}v")
+1 1 1 1 1
 > {()~QS.fa2[+t;`p x]}'("{x@>x }v";"{x@>x}k+v";"-2#{x@>x}v";"2 3#{x@>x}v";"2#{x@>x}z";"2#{y@>x}v")
 1 1 1 1 1 1
 > select s:2#{x@>x}v, u:{x@<x}v, m:max v by k from t
@@ -41,6 +41,12 @@ k| s     u     m
 1| 4 2   1 2 4 4
 2| 7 5   5 7   7
 3| 0N 0N ,0N   -9223372036854775807
+> select s:2 sublist {x@>x}v, m:max v by k from t
+k| s   m
+-| ------------------------
+1| 4 2 4
+2| 7 5 7
+3| ,0N -9223372036854775807
 -- the product: value columns of every sortable type and of types it declines, keys of
 -- several types, group counts g (one per row when 0); floats of few values, -0.0 and 0.0 among
 -- them, so that ties are many. Results are matched, and their sorted column also compared as
@@ -69,6 +75,12 @@ k| s     u     m
 > G.run[(,40 3) cross (`long`sym) cross G.VT;(((0 1 2 17 0N) cross 1 0) cross ,`exec) cross 0 1]
 ()
 > G.run[((300,'10 40 0) cross ,`long) cross `float`long`int;(((16 17 29 30 31 0N) cross 1 0) cross ,`select) cross 0 1]
+()
+-- n sublist of the sort (a take below 0 here): each list stops at its group's rows
+> G.tr:{[n;dir]s:(G.SI 1-dir;,`v);$[0N~n;s;0>n;(QS.SL;-n;s);(QS.TK;n;s)]}
+> G.run[((40,'1 3 20 0) cross G.KT) cross G.VT;(((0 -1 -2 -17) cross 1 0) cross `select`exec) cross 0 1]
+()
+> G.run[((300,'10 40 0) cross ,`long) cross `float`int;(((-2 -17 -31) cross 1 0) cross ,`select) cross 0 1]
 ()
 -- no row selected, no row at all, a value column marked sorted: the general path's answer
 > G.e:{[q]q:qrw q;.[`QS.FP;();:;0];r:. q;.[`QS.FP;();:;1];G.same[. q;r]}

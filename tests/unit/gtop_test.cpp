@@ -42,7 +42,9 @@ TEST_P(Gtop, PartitionedRowsGiveTheSlicesBytes) {
                          "(0;G.ks;G.vi;2;G.m)", "(1;G.ky;G.vf;2)", "(0;G.ky;G.vi;3;G.m)", "(3;G.kd;G.vf;2)",
                          "(5;G.kd;G.vf;2)", "(4;G.ks;G.vi;3;G.m)",
                          // laid out group after group: by ranges of groups past the bound
-                         "(1;G.kd;G.vf;0N)", "(0;G.ky;G.vi;20;G.m)", "(3;G.ks;G.vf;20)", "(4;G.kd;G.vi;0N;G.m)"};
+                         "(1;G.kd;G.vf;0N)", "(0;G.ky;G.vi;20;G.m)", "(3;G.ks;G.vf;20)", "(4;G.kd;G.vi;0N;G.m)",
+                         // lists that stop at their groups' rows (n sublist)
+                         "(9;G.kd;G.vf;2)", "(8;G.ks;G.vi;3;G.m)", "(13;G.kd;G.vf;2)", "(9;G.ky;G.vf;20)", "(8;G.kd;G.vi;0N)"};
   for (const char* c : calls) {
     std::string q = std::string("r:`gtop") + c + ";`ser r";
     gtop_slice_most = 8388608, gtop_lay_most = 262144;
@@ -55,6 +57,12 @@ TEST_P(Gtop, PartitionedRowsGiveTheSlicesBytes) {
     gtop_bucket_bytes = 262144;
   }
   EXPECT_EQ(ev("#*`gtop(1;G.kd;G.vf;2)"), ev("#?G.kd"));
+  // n sublist: the whole groups' sorted lists cut at n, no longer than the groups (sorted when whole)
+  for (const char* c : {"1;G.kd;G.vf", "0;G.kd;G.vi", "1;G.ky;G.vf", "0;G.ks;G.vi"})
+    for (const char* n : {"1", "2", "20"}) {
+      std::string a = std::string("a:`gtop(") + c + ";0N);", b = std::string("b:`gtop(8+") + c + ";" + n + ");";
+      EXPECT_EQ(ev(a + b + "(`ser b)~`ser(a 0;{(" + n + "&#x)#x}'a 1;a 2)"), ev("1b")) << c << " " << n;
+    }
 }
 
 // dir 4 and 5: the groups of dir 0 and 1 in the order of their keys' grade (the null key first),

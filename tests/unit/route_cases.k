@@ -23,10 +23,10 @@ H.BY:{$[x in`two`wide`twoj`twod;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!
 H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];|H.val[vt;g];n?100)}
 H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))
 / the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
-/ it does not go the general way, which gives their value or their error), the sorted groups,
-/ an expression of aggregates and count i
+/ it does not go the general way, which gives their value or their error), the sorted groups
+/ (all, n# and n sublist of them), an expression of aggregates and count i
 H.ts:{[vt]A:QS.AGL;T:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}'[A`name;A`nargs]
- T,(({x@>x};,`v);(#;2;({x@<x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i))}
+ T,(({x@>x};,`v);(#;2;({x@<x};,`v));(,`sublist;2;({x@>x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i))}
 / the columns of case k of the trees T: one alone, all at once, each beside a lambda, as exec
 H.NC:{2+3*#x}
 H.ca:{[T;k]n:#T;$[k<n;(,`r)!,T k;k=n;(`$"a",/:$!n)!T;k<1+2*n;`r`m!(T k-n+1;({x 1};,`w));T k-1+2*n]}
@@ -76,7 +76,7 @@ H.prun:{[d;n;G;kt;vt]H.db[d;H.tb[n;G;kt;vt]];T:H.ts vt;B:(H.BY kt;(,`date)!,,`da
 / them), where the engines of many rows take them: each plain aggregate alone, those gmany
 / takes all at once, all at once, with and without a where, and the sorted groups, against the
 / general path
-H.BA:`s`c`a`n`x`f`l`ws`wa`va`t!((,`sum;,`v);(,`count;,`v);(,`avg;,`v);(,`min;,`v);(,`max;,`v);(,`first;,`v);(,`last;,`v);(,`wsum;,`w;,`v);(,`wavg;,`w;,`v);(,`var;,`v);(#;2;({x@>x};,`v)))
+H.BA:`s`c`a`n`x`f`l`ws`wa`va`t`sl!((,`sum;,`v);(,`count;,`v);(,`avg;,`v);(,`min;,`v);(,`max;,`v);(,`first;,`v);(,`last;,`v);(,`wsum;,`w;,`v);(,`wavg;,`w;,`v);(,`var;,`v);(#;2;({x@>x};,`v));(,`sublist;3;({x@<x};,`v)))
 H.nk:{[kt;g]$[kt=`int;`int$H.key[`long;g];H.key[kt;g]]}
 H.ni:{$[`F~@x;@[x;&(x=0w)|x=-0w;:;0.5];x]}
 / the names of H.BA whose word gmany takes

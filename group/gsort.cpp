@@ -198,7 +198,7 @@ struct GtTop {
   uint8_t* fk;
   const uint8_t* gk;
   int kb;
-  bool cap;  // each group's list no longer than its rows
+  bool upto;  // each group's list no longer than its rows
 };
 static inline void gt_ent(uint8_t* e, uint64_t len, uint32_t** h, int64_t** bk, uint32_t** br) {
   *h = (uint32_t*)e, *bk = (int64_t*)(e + 8), *br = (uint32_t*)(e + 8 + 8 * len);
@@ -398,10 +398,10 @@ static void gt_merge(void* c, int32_t) {
         for (uint64_t q = 0; q < h[0] && q < len; q++, fh++) gt_ins(fk, fr, fh < len ? fh : len, len, bk[q], br[q]);
       }
       fh = fh < len ? fh : len;
-      if (j->srt && (rows == len || (j->cap && rows < len))) HD(j->out[g])->attr = A_SORTED;  // as gtopC marks the whole group's sort
+      if (j->srt && (rows == len || (j->upto && rows < len))) HD(j->out[g])->attr = A_SORTED;  // as gtopC marks the whole group's sort
       const GtRows* L = j->L;
       void* o = L->fo ? (void*)(L->fo + (L->fst[g] << j->vw)) : (void*)pG(j->out[g]);
-      uint64_t ln = L->fo || j->cap ? fh : len;
+      uint64_t ln = L->fo || j->upto ? fh : len;
       for (uint64_t q = 0, s = 0; q < ln && fh; q++, s = s + 1 == fh ? 0 : s + 1) gt_putk(o, L, q, fk[s], fr[s]);
       if (j->fk)
         for (uint64_t q = 0; q < fh; q++) memcpy(j->fk + (L->fst[g] + q) * j->kb, j->gk + g * j->kb, j->kb);
@@ -736,7 +736,7 @@ static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bo
     }
   }
   if (ok) {
-    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.srt = !desc, j.step = gt_step(ng, TJ), j.cap = cap;
+    j.ng = ng, j.g2e = g2e, j.out = pK(out), j.srt = !desc, j.step = gt_step(ng, TJ), j.upto = cap;
     par_run(TJ, gt_merge, &j);
     ok = !stop_pending();
   }
@@ -851,9 +851,10 @@ K gtopC(K x) {
     if ((ok = pi && fst)) tot = gt_fst(pi, gc, take, fst), ok = (fv = an((uint32_t)tot, vt)) != 0;
   }
   // (lists no longer than their groups: each one's items)
-  int64_t* lens = ok && !flat && cap && take != NJ ? (int64_t*)malloc(ng * 8 + 8) : nullptr;
+  bool capped = ok && !flat && cap && take != NJ;
+  int64_t* lens = capped ? (int64_t*)malloc(ng * 8 + 8) : nullptr;
   if (lens) for (uint64_t i = 0; i < ng; i++) lens[i] = pJ(gc)[i] < take ? pJ(gc)[i] : take;
-  ok = ok && (lens || flat || !cap || take == NJ);
+  ok = ok && (lens || !capped);
   if (ok && !flat) anv(ng, (uint32_t)take, take == NJ ? pJ(gc) : lens, tp(vals), pK(out));
   free(lens);
   if (ok && direct) {
@@ -879,7 +880,7 @@ K gtopC(K x) {
     uint64_t sw = (8 + 12 * len + 7) / 8 * 8, ne = W && direct ? span + 1 : ng;
     K st = anl((uint64_t)T * ne * sw / 8, T_LONG);  // from the heap's own blocks: a repeat finds its pages mapped
     GtTop j = {&L, len, ne, sw, st ? (uint8_t*)pJ(st) : nullptr, ng, W && direct ? g2e : nullptr, pK(out), false, vw == 4 ? 3 : vw, step, 0, W};
-    j.cap = cap;
+    j.upto = cap;
     if ((ok = st)) {
       if (W ? gt_part_top(&j) : (par_run(T, gt_top, &j), !stop_pending())) par_run(TJ, gt_merge, &j);
       else ok = false, err_clear();

@@ -241,9 +241,12 @@ QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
 / order, () for a sort of their keys, `key when they come in it, `part when gtop's come in it
 / and the others' are sorted, `fold for gkag's; each
 / aggregate's result, () where its engine declined), or () when the keys' engine declines
-QS.xr:{[d;n;ix;b;R;mk]nm:R`n;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
+QS.xr:{[d;n;ix;b;R;mk]z:QS.cz[n;ix;mk]&R`n;ix:$[z&mk;&ix;ix];mk:mk&~z;nm:(R`n)&~z;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'R`F
  $[1=#ks;$[QS.ko R;QS.fc[@[R;`F;{@[x;0;{@[x;2;+;4]}]}];QS.tk@*ks;m;vs;(ks;`key)];QS.kb[R;*ks];QS.fc[@[R;`F;{{$[`gtop~*x;@[x;2;+;4];x]}'x}];QS.tk@*ks;m;vs;(ks;`part)];QS.fc[R;QS.tk@*ks;m;vs;(ks;())]];QS.fk[R;ks;m;vs]]}
+/ whether the rows ix (with mk: their mask) of n are few enough that the engines take the keys
+/ and values at those rows only: gathering them costs less than grouping every row by a mask
+QS.cz:{[n;ix;mk]$[ix~(::);0;n>8*$[mk;+/ix;#ix]]}
 / whether gtop is route R's only call: it then gives the groups in their keys' order (`key)
 QS.ko:{(1=#x`C)&`gtop~**x`C}
 / whether route R calls gtop beside others by key column k, whose sort its groups in their keys'

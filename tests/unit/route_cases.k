@@ -21,7 +21,9 @@ H.BY:{$[x in`two`wide`twoj`twod;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!
 / a table of n rows over G groups (0: one a row): keys k, k2, values v, w (its nulls on other
 / rows than v's, so that a pair holds one or two), u for the wheres
 H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[vt;g];|H.val[vt;g];n?100)}
-H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(>;,`u;1000))
+/ the wheres: none, half the rows (the engines take them by a mask), two conditions, a tenth
+/ (the engines take the rows kept), none kept
+H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(<;,`u;10);,(>;,`u;1000))
 / the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
 / it does not go the general way, which gives their value or their error), the sorted groups
 / (all, n# and n sublist of them), an expression of aggregates and count i

@@ -71,9 +71,49 @@ QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
 / QS.FP 0 turns the engines and the each over groups off (the general path gives the same
 / value)
 QS.FP:1
-QS.by:{[d;n;c;b;a]R:QS.rt[d;c;b;a];r:$[#c;QS.at[d;n;(::);*c];(::)];mk:(`mask~R`w)&QS.bv[n;r]
- ix:$[mk;r;QS.wr[d;n;c;r]];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&0<#g;QS.wr[d;n;c;r];ix]
+/ The conditions run first: when they keep fewer than an eighth of the rows (QS.cz), the
+/ columns the by and the aggregates read are taken at those rows (i their row numbers) and the
+/ rest runs over them alone; else the engines take one condition as a mask of all rows. Then
+/ the aggregates' row-by-row arguments become columns (QS.xa), and the route takes the rest.
+QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:(1=#c)&QS.bv[n;r];w:$[~#c;(::);m;$[n>8*+/r;&r;(::)];QS.wr[d;n;c;r]]
+ $[QS.FP&(~()~a)&QS.cz[n;w;0];QS.by1[QS.cw[d;w;b;a];#w;();b;a;(::);(::);0];QS.by1[d;n;c;b;a;r;w;m]]}
+/ w: the rows kept, (::) when they are the one condition's mask r (m)
+QS.by1:{[d;n;c;b;a;r;w;m]z:QS.xa[d;n;a];d:z 0;a:z 1;R:QS.rt[d;c;b;a];mk:(`mask~R`w)&m
+ ix:$[mk;r;QS.rp[d;n;c;r;w]];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&0<#g;QS.rp[d;n;c;r;w];ix]
  $[(#g)=#R`a;QS.bg[d;n;ix;b;R`x];QS.by2[d;n;ix;b;R;f;g]]}
+QS.rp:{[d;n;c;r;w]$[~#c;(::);w~(::);QS.wr[d;n;c;r];w]}
+/ Aggregates of row-by-row expressions of columns (sum a*1-b, avg x in s) take the engines as
+/ aggregates of columns: each such argument is computed once over the rows into a column of its
+/ own, named with a blank (no column's name holds one), which the aggregate then reads. An
+/ expression's value on a row is the same over a group's slice as over the whole column; first
+/ and last keep their argument (their result holds its storage).
+QS.xa:{[d;n;a]$[~QS.FP;(d;a;());()~a;(d;a;());[z:{[n;s;w]r:QS.xw[n;s;w];(r 0;QS.a1[s 1;r 1];r 2)}[n]/[(d;();());$[`m~@a;.a;,a]]
+ $[(z 1)~$[`m~@a;.a;,a];(d;a;());(z 0;$[`m~@a;(!a)!z 1;*z 1];z 2)]]]}
+/ tree w with the columns of expressions E read again as their trees
+QS.xs:{[E;w]$[(`S~@w)&1=#w;[j:({x 1}'E)?*w;$[j<#E;E[j;0];w]];`A~@w;QS.xs[E]'w;w]}
+/ list x with item y
+QS.a1:{x,$[y~*y;y;,y]}
+/ tree w with its aggregates' row-by-row arguments read from columns; s: (columns; ; the
+/ expressions computed, as (tree; name)); gives (columns; tree; expressions)
+QS.xw:{[n;s;w]$[~`A~@w;(s 0;w;s 2);~#w;(s 0;w;s 2);QS.xg[s 0;w];QS.xg1[n;s;w];~(::)~l:QS.xl[s 0;w];QS.xg1[n;s;l];QS.ok1 w;QS.xv[n;s;w];(s 0;w;s 2)]}
+/ a lambda of one argument applied to one, whose body is an aggregate of its argument alone
+/ ({sum x*x} v): the body over the argument, else (::)
+QS.xl:{[d;w]$[~(2=#w)&QS.l1 h:*w;(::);[b:QS.xl1[h;w 1];$[(::)~b;b;QS.xg[d;b];b;(::)]]]}
+QS.xl1:{[f;a]l:.f;t:l 0;p:*l 3;t:-1_$["{["~2#t;(1+t?"]")_t;1_t];b:.[{`p x};,t;{()}]
+ $[~(`A~@b)&1<#b;(::);~&/(QS.nms b)in p,*b;(::);QS.xb[p;a;b]]}
+QS.xb:{[p;a;w]$[(`S~@w)&1=#w;$[p~*w;a;w];`A~@w;QS.xb[p;a]'w;w]}
+/ the atomic verb of tree w over its arguments rewritten
+QS.xv:{[n;s;w]z:{[n;s;x]r:QS.xw[n;(s 0;();s 2);x];(r 0;QS.a1[s 1;r 1];r 2)}[n]/[(s 0;,*w;s 2);1_w];(z 0;z 1;z 2)}
+/ whether tree w applies a word of the table (not first or last) to as many arguments as it takes
+QS.xg:{[d;w]h:*w;$[~(`S~@h)&1=#h;0;~(f:*h)in QS.AN;0;f in`first`last;0;f in !d;0;~QS.std f;0;(-1+#w)=QS.ar[f;`nargs]]}
+QS.xg1:{[n;s;w]z:{[n;s;x]r:QS.xc[n;s;x];(r 0;QS.a1[s 1;r 1];r 2)}[n]/[(s 0;,*w;s 2);1_w];(z 0;z 1;z 2)}
+/ argument x: a row-by-row expression of columns computed into a column (the same tree once)
+QS.xc:{[n;s;x]d:s 0;E:s 2;$[~QS.rb[d;x];(d;x;E);`S~@x;(d;x;E);[j:QS.li[*:'E;x];$[j<#E;(d;,E[j;1];E);QS.xc1[n;s;x]]]]}
+QS.xc1:{[n;s;x]d:s 0;v:.[QS.ae[d;n;(::)];,x;{()}];$[(`A~@v)|(v~*v)|~n=#v;(d;x;s 2);[k:`$" e",$#s 2;(d,(,k)!,v;,k;(s 2),,(x;k))]]}
+/ whether tree x is made of atomic verbs over columns, i and atoms
+QS.rb:{[d;x]$[`S~@x;(1=#x)&(*x)in(!d),`i;~`A~@x;(x~*x)&~(::)~x;~QS.ok1 x;0;QS.l1@*x;0;&/QS.rb[d]'1_x]}
+/ the columns of d that the by b and the columns a read, at the rows w, with i their numbers
+QS.cw:{[d;w;b;a]u:?,/QS.nms'(.b),$[`m~@a;.a;,a];c:(!d)@&(!d)in u;e:c!(d c)@\:w;$[`i in c;e;e,(,`i)!,w]}
 / the general columns g over the rows ix, joined with those the engines gave
 QS.by2:{[d;n;ix;b;R;f;g]k:QS.fo[b;R;f];r:$[#g;QS.mg[R;k;QS.bg[d;n;ix;b;g#R`a]];k];$[()~r;QS.bg[d;n;ix;b;R`x];`x~R`e;QS.xd[b;r];r]}
 / the engines' columns k and the general ones h, keyed alike, in the columns' order (() when
@@ -353,7 +393,9 @@ Q.words,:`sublist`ungroup
 plan:{T:`p qrw x;$[~`C~@x;'`type;~(5=#T)&(*T)~QS.QF;'`type;QS.pn . QS.ev[QS.E0]'1_T]}
 QS.QF:*`p "?[a;b;c;d]"
 QS.pn:{[t;c;b;a]v:$[`s~@t;. t;t];$[Q.ispt v;Q.pplan[v;c;QS.ud QS.bn b;a];QS.pn1[QS.tb t;c;QS.ud QS.bn b;a]]}
-QS.pn1:{[t;c;b;a]d:+t;a:QS.ua[b;a];$[`m~@b;QS.pr[d;QS.rt[d;c;b;a]];QS.pr0[d;$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];"no by: over the columns whole"]]}
+QS.pn1:{[t;c;b;a]d:+t;a:QS.ua[b;a];$[`m~@b;QS.pr[d;QS.pxr[d;#t;c;b;a]];QS.pr0[d;$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];"no by: over the columns whole"]]}
+/ the route, the aggregates of expressions shown as written
+QS.pxr:{[d;n;c;b;a]z:QS.xa[d;n;a];R:QS.rt[z 0;c;b;z 1];E:z 2;$[#E;@[@[R;`U;QS.xs[E]'];`a;QS.xs[E]'];R]}
 / the rows of route R over the columns d
 QS.pr:{[d;R]a:R`a;o:!a;Q:R`U;E:QS.ce R
  r:,/{[d;Q;E;n;w;l;y]$[#y;,(n;QS.pw w;QS.pcl[d;w];`general;y);{[d;Q;E;n;j](n;QS.pw Q j;QS.pcl[d;Q j];E j;"")}[d;Q;E;n]'l]}[d;Q;E]'[o;.a;R`L;R`Y]

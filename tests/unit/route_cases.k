@@ -26,9 +26,11 @@ H.tb:{[n;G;kt;vt]g:$[G;n?G;!n];+`k`k2`v`w`u!(H.key[kt;g];H.key[`sym;n?3];H.val[v
 H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(<;,`u;10);,(>;,`u;1000))
 / the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
 / it does not go the general way, which gives their value or their error), the sorted groups
-/ (all, n# and n sublist of them), an expression of aggregates and count i
+/ (all, n# and n sublist of them), an expression of aggregates and count i, aggregates of
+/ row-by-row expressions (of the columns, i and atoms) and a lambda that is one
 H.ts:{[vt]A:QS.AGL;T:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}'[A`name;A`nargs]
- T,(({x@>x};,`v);(#;2;({x@<x};,`v));(,`sublist;2;({x@>x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i))}
+ T,(({x@>x};,`v);(#;2;({x@<x};,`v));(,`sublist;2;({x@>x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i)),H.XT}
+H.XT:((,`sum;(-;,`v;,`w));(,`avg;(*;2;,`v));(,`max;(+;,`v;,`i));(,`wavg;(+;,`u;1);(*;,`v;,`v));(,`count;(>;,`u;50));({sum x*x};,`v))
 / the columns of case k of the trees T: one alone, all at once, each beside a lambda, as exec
 H.NC:{2+3*#x}
 H.ca:{[T;k]n:#T;$[k<n;(,`r)!,T k;k=n;(`$"a",/:$!n)!T;k<1+2*n;`r`m!(T k-n+1;({x 1};,`w));T k-1+2*n]}

@@ -13,7 +13,7 @@ in:{r:`memb(x;y);$[()~r;{(#y)>y?x}[x;(),y];r]}
 
 / x like y: whether the string x, each string of a list or each symbol's name matches the glob
 / pattern y ("*" any run, "?" any one character, "[set]" and "[^set]" one of a set)
-like:{p:(),y;$[|/`s`S=@x;`lk($x;p);`lk(x;p)]}
+like:{p:(),y;$[`s~@x;`lk($x;p);`lk(x;p)]}
 / x ss y: the start positions of the substring y in the string x, overlapping ones included
 ss:{s:(),x;w:(),y;$[~&/`C=@:'(s;w);'`type;0=#w;'`length
  [i:&s=*w;i:i@&i<1+(#s)-#w;{[s;w;i;j]i@&(s i+j)=w j}[s;w]/[i;1_!#w]]]}

@@ -2,6 +2,10 @@
 // with ranges a-z and "[^set]" negation, no escape character. Matching keeps one remembered
 // star point, so it needs no recursion and no memory and backtracks at most linearly.
 #include "runtime/k.h"
+#include "group/group.h"
+#include "runtime/interrupt.h"
+#include "runtime/sym.h"
+#include <string.h>
 
 K lkT(K x);
 
@@ -71,7 +75,54 @@ static int lk1(K s, const uint8_t* p, size_t m) {
   return lk_match(pG(s), nn(s), p, m);
 }
 
-// lk (strings; pattern): 0/1 for one string, a byte vector for a list of strings
+// the names of symbol ids id[a..b) against the pattern, one 0/1 byte each
+static void lk_ids(const int32_t* id, uint8_t* hit, uint64_t a, uint64_t b, const uint8_t* p, size_t m) {
+  for (uint64_t i = a; i < b; i++) {
+    int32_t s = id[i];
+    if (s < 0) {
+      const char* t = su(s);
+      hit[i] = lk_match((const uint8_t*)t, strlen(t), p, m);
+      continue;
+    }
+    uint8_t c[4];  // a packed name: its bytes little-endian, up to the first NUL
+    size_t n = 0;
+    for (uint32_t u = (uint32_t)s; n < 4 && (u >> (8 * n)); n++) c[n] = (uint8_t)(u >> (8 * n));
+    hit[i] = lk_match(c, n, p, m);
+  }
+}
+
+// A symbol vector: each distinct name is matched once (on the pool when there are many) and the
+// rows take their name's answer through its code; names nearly all distinct are matched row by
+// row on the pool instead, with no encoding
+static K lk_syms(K s, const uint8_t* p, size_t m) {
+  uint64_t n = nn(s);
+  K r = an((uint32_t)n, T_BYTE);
+  if (!r || !n) return r;
+  uint8_t* hit = pG(r);
+  int32_t T = par_thread_count(n);
+  K d = 0, c = 0;
+  if (n < 4096 || grp_many(s) || penc(s, T, &d, &c)) {
+    const int32_t* id = pI(s);
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { lk_ids(id, hit, a, b, p, m); });
+  } else {
+    uint64_t D = nn(d);
+    K h = an((uint32_t)D, T_BYTE);
+    if (!h) { m0(d); m0(c); m0(r); return 0; }
+    const int32_t* id = pI(d);
+    uint8_t* dh = pG(h);
+    pfor(D, par_thread_count(D), [&](uint64_t a, uint64_t b, int32_t) { lk_ids(id, dh, a, b, p, m); });
+    const int32_t* code = pI(c);
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+      for (uint64_t i = a; i < b; i++) hit[i] = dh[code[i]];
+    });
+    m0(h); m0(d); m0(c);
+  }
+  if (stop_now()) { m0(r); return 0; }
+  return r;
+}
+
+// lk (strings; pattern): 0/1 for one string, a byte vector for a list of strings or a symbol
+// vector (each symbol's name)
 K lkT(K x) {
   if (tp(x) != T_LIST || nn(x) != 2 || tp(pK(x)[1]) != T_CHAR) return et(x);
   K s = pK(x)[0], pat = pK(x)[1];
@@ -85,6 +136,7 @@ K lkT(K x) {
   int t = tp(s);
   if (!lk_check(p, m)) r = ed0();
   else if (t == T_CHAR || t == T_CA) r = ai(lk1(s, p, m));
+  else if (t == T_SYM) r = lk_syms(s, p, m);
   else if (t == T_LIST) {
     uint32_t n = nn(s);
     r = an(n, T_BYTE);

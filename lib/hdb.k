@@ -352,8 +352,8 @@ Q.pm3:{[R;kb;om;fm;sq;nq;nv]y:{[f;s;n;c]$[f in`var`dev;[r:Q.avv[s;n];$[f~`dev;%r
  $[kb;(!R)!+@[+.R;om;:;y];+@[+R;om;:;y]]}
 / (by keys that are the partition column; the by without them, 0b when none is left)
 Q.pby:{[p;b]$[`m~@b;[m:{[k;x]x~,k}[p`k]'.b;k:(!b)@&~m;((!b)@&m;$[#k;k!b k;0b])];(0#`;b)]}
-/ each partition's partial results, those that kept rows combined (none did: the first one's,
-/ the aggregates over no rows; the partitions one after
+/ each partition's partial results, those that kept rows combined (none did: by nothing the
+/ first one's, the aggregates over no rows; by keys none of its rows, no group; the partitions one after
 / another: the kernels of each run on all cores; running the partitions' lambdas under pe
 / would share the table's dict between interpreter threads)
 Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
@@ -362,7 +362,7 @@ Q.pf3:{[p;J;c;b;B;cs;S]N:S 4
   E:$[#F;Q.pxe[t;();B 1;S 5;F];()];k:{[B;p;j;r]$[#*B;+(B[0]!(#B 0)#,(#r)#p[`v]j),+r;r]}[B;p;j]
   (k r;$[()~E;E;k E])}[p;c;B;cs;S]
  q:g'J;E:{x 1}'q;E:E@&{$[()~x;0;0<#x]}'E;q:*:'q;k:{[nn;x]$[nn in !x;0<+/x nn;0<#x]}[*N]'q
- q:$[|/k;,/q@&k;*q];R:Q.pf2[q;b;S 0;S 1;N 1;N 2;S 3];$[#E;Q.pf6[R;q;$[1=#E;*E;,/E];b;S;Q.pfs[S;q]];R]}
+ q:$[|/k;,/q@&k;`m~@b;0#*q;*q];R:Q.pf2[q;b;S 0;S 1;N 1;N 2;S 3];$[#E;Q.pf6[R;q;$[1=#E;*E;,/E];b;S;Q.pfs[S;q]];R]}
 / Exact float sums: each partition's float sums come with the terms of their exact sums (xsr),
 / rows of the keys and terms that add up exactly to each group's sum of the partition; the
 / sums combined over the partitions' terms are then exactly rounded, as over the table read

@@ -79,7 +79,7 @@ QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:(1=#c)&QS.bv[n;r];w:$[~#c;(:
  $[QS.FP&(~()~a)&QS.cz[n;w;0];QS.by1[QS.cw[d;w;b;a];#w;();b;a;(::);(::);0];QS.by1[d;n;c;b;a;r;w;m]]}
 / w: the rows kept, (::) when they are the one condition's mask r (m)
 QS.by1:{[d;n;c;b;a;r;w;m]z:QS.xa[d;n;a];d:z 0;a:z 1;R:QS.rt[d;c;b;a];mk:(`mask~R`w)&m
- ix:$[mk;r;QS.rp[d;n;c;r;w]];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&0<#g;QS.rp[d;n;c;r;w];ix]
+ ix:$[mk;r;QS.rp[d;n;c;r;w]];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&(0<#g)|0=#R`a;QS.rp[d;n;c;r;w];ix]
  $[(#g)=#R`a;QS.bg[d;n;ix;b;R`x];QS.by2[d;n;ix;b;R;f;g]]}
 QS.rp:{[d;n;c;r;w]$[~#c;(::);w~(::);QS.wr[d;n;c;r];w]}
 / Aggregates of row-by-row expressions of columns (sum a*1-b, avg x in s) take the engines as
@@ -283,12 +283,13 @@ QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
 / aggregate's result, () where its engine declined), or () when the keys' engine declines
 QS.xr:{[d;n;ix;b;R;mk]z:QS.cz[n;ix;mk]&R`n;ix:$[z&mk;&ix;ix];mk:mk&~z;nm:(R`n)&~z;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
  vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'R`F
- $[1=#ks;$[QS.ko R;QS.fc[@[R;`F;{@[x;0;{@[x;2;+;4]}]}];QS.tk@*ks;m;vs;(ks;`key)];QS.kb[R;*ks];QS.fc[@[R;`F;{{$[`gtop~*x;@[x;2;+;4];x]}'x}];QS.tk@*ks;m;vs;(ks;`part)];QS.fc[R;QS.tk@*ks;m;vs;(ks;())]];QS.fk[R;ks;m;vs]]}
+ $[1=#ks;$[QS.ko[R;*ks];QS.fc[@[R;`F;{@[x;0;{@[x;2;+;4]}]}];QS.tk@*ks;m;vs;(ks;`key)];QS.kb[R;*ks];QS.fc[@[R;`F;{{$[`gtop~*x;@[x;2;+;4];x]}'x}];QS.tk@*ks;m;vs;(ks;`part)];QS.fc[R;QS.tk@*ks;m;vs;(ks;())]];QS.fk[R;ks;m;vs]]}
 / whether the rows ix (with mk: their mask) of n are few enough that the engines take the keys
 / and values at those rows only: gathering them costs less than grouping every row by a mask
 QS.cz:{[n;ix;mk]$[ix~(::);0;n>8*$[mk;+/ix;#ix]]}
-/ whether gtop is route R's only call: it then gives the groups in their keys' order (`key)
-QS.ko:{(1=#x`C)&`gtop~**x`C}
+/ whether gtop is route R's only call by key column k: it then gives the groups in their keys'
+/ order (`key), but for floats (whose long keys, fkey's, are not in the floats' order)
+QS.ko:{[R;k](1=#R`C)&(`gtop~**R`C)&~`F~@k}
 / whether route R calls gtop beside others by key column k, whose sort its groups in their keys'
 / order keep (integers, symbols, temporal values as their counts of units; not floats):
 / gtop then gives them so (`part) and only the others' are sorted

@@ -60,6 +60,21 @@ b g | sz a
 > Q.PGN:-1;(plan A 1)`engine
 `ppart`ppart`ppart`ppart`ppart
 > Q.PGN:33554432;
+-- by the partition column (and another key) with no row passing: no group, on every way, as
+-- over the table read whole; a select by keys of no columns keeps the rows the where keeps
+> Z:("select m:min sz, c:count i by date from t where sz>500";"select a:avg px, c:count i by date from t where sz>500";"select by date from t where sz>500")
+> Z,:("select var w,n:count i by date from t where sz>500";"select mx:max sz by date,s from t where sz>500";"select s:sum w by d:date from t where px>1e9")
+> z:rn'Z;Q.PGN:-1;y:rn'Z;Q.PGN:33554432;Q.PFP:0;x:rn'Z;Q.PFP:1;t0:t;t:0!t;w:rn'Z;t:t0;(z~'w;y~'w;x~'w;#'w)
+(1 1 1 1 1 1
+ 1 1 1 1 1 1
+ 1 1 1 1 1 1
+ 0 0 0 0 0 0)
+> Z:("select by s from t where sz<15";"select by s,g from t where px>1";"select by date from t where sz>15")
+> W:("select by s from select from (0!t) where sz<15";"select by s,g from select from (0!t) where px>1";"select by date from select from (0!t) where sz>15")
+> z:rn'Z;Q.PFP:0;y:rn'Z;Q.PFP:1;w:rn'W;(z~'w;y~'w;#'w)
+(1 1 1
+ 1 1 1
+ 5 10 5)
 
 -- A query that goes the joined way fails with 'wsfull before joining when its columns' bytes
 -- (their files') are more than the memory available (Q.PWS: bytes given instead of what the

@@ -89,6 +89,26 @@
  0n 0n 0n 1.7677669529663689
  `e`b`d`a
  `e`b`d`c)
+-- select by keys and no result columns: each group's last row of those the where keeps (one
+-- condition, whose flags are a mask of the rows; two; one that keeps none), as the same select
+-- over the rows kept first; by one to six keys of every type and a computed key, on the route
+-- and the general path (QS.FP 0), at 12, 2,000 and 100,000 rows
+> K.WC:(,(>;,`v;0);((>;,`v;0);(<;,`f;10.0));,(>;,`v;1000))
+> K.nb:{[t;B;c]r:?[t;c;B;()];s:?[t;c;0b;()];r~?[s;();B;()]}
+> K.nc:{[t;m]b:K.ks m;B:(b!,:'b;(,`z)!,({x};,`k1));,/{[t;B;c]$[&/K.nb[t;;c]'B;();,(B;c)]}[t;B]'K.WC}
+> K.nr:{[M;n;C],/{[M;n;x]t:K.tb[n] . x;r:,/K.nc[t]'M;$[#r;,(n;x;r);()]}[M;n]'C}
+> K.nr[1+!6;12;((1 3 0 cross K.T) cross 01b)]
+()
+> K.nr[2 6;2000;((3 0 cross K.T) cross ,1b)]
+()
+> K.nr[1 2;100000;((1000 0 cross `long`sym`float) cross ,1b)]
+()
+> QS.FP:0;r:K.nr[1 2;2000;((3 0 cross K.T) cross ,1b)];QS.FP:1;r
+()
+> t:([]s:`a`b`a`c;v:1 2 3 4)
+> (select by s from t where v>2;exec by s from t where v>2)
+((+(,`s)!,`a`c)!+(,`v)!,3 4
+ (+(,`s)!,`a`c)!+(,`v)!,3 4)
 -- exec and update by several keys against the general path
 > K.cmp:{[q]a:q[];.[`QS.FP;();:;0];b:q[];.[`QS.FP;();:;1];a~b}
 > t:K.tb[300;4;`sym;1b]

@@ -82,6 +82,14 @@ k| s   m
 ()
 > G.run[((300,'10 40 0) cross ,`long) cross `float`int;(((-2 -17 -31) cross 1 0) cross ,`select) cross 0 1]
 ()
+-- by float keys (negative ones, -0.0 beside 0.0, NaN, infinities): the sort alone, as exec,
+-- select, n sublist and ungroup select, gives its groups in the keys' order, not their bits'
+> G.key:{[y;n;g]k:$[g;n?g;!n];k:0.5*k-g%2;k:@[k;&0=n?9;:;0n];k:@[k;&0=n?11;:;-0.0];k:@[k;&0=n?13;:;-0w];@[k;&0=n?17;:;0w]}
+> G.q:{[t;n;dir;fm;wh]a:G.tr[n;dir];c:G.WH wh;b:(,`k)!,,`k;$[fm=`one;?[t;c;b;(,`r)!,a];fm=`ung;qfung[t;c;b;(,`r)!,a];?[t;c;b;a]]}
+> G.run[((40,'3 20 0) cross ,`float) cross `long`float`sym;(((0 2 -2 0N) cross 1 0) cross `one`exec`ung) cross 0 1]
+()
+> G.run[(,70000 1000) cross (,`float) cross `long`float;(((3 -3 0N) cross 1 0) cross `one`exec`ung) cross 0 1]
+()
 -- no row selected, no row at all, a value column marked sorted: the general path's answer
 > G.e:{[q]q:qrw q;.[`QS.FP;();:;0];r:. q;.[`QS.FP;();:;1];G.same[. q;r]}
 > t:([]k:1 2 1 3 2 1;v:1 5 2 0N 7 4.0;u:1 2 3 4 5 6)

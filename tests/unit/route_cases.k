@@ -11,12 +11,13 @@ H.nl:{[v;g]@[v;&(g=1)|0=7!!#g;:;*0#v]}
 H.fl:{$[13<#x;@[x;3 8 13;:;(-0.0;0w;-0w)];x]}
 H.val:{[y;g]n:#g;$[y=`long;H.nl[(n?1000)-500;g];y=`int;`int$(n?2000)-1000;y=`short;`short$(n?200)-100;y=`bool;0=n?2
  y=`float;H.fl H.nl[(n?100.0)-50;g];y=`real;`real$H.nl[(n?100.0)-50;g];y=`sym;H.nl[H.SY n?50;g];y=`char;"abc" n?3;2020.01.01+n?100]}
-/ keys of type y from group ids g (group 0 the null where the type has one); `two: k with a
+/ keys of type y from group ids g (group 0 the null where the type has one; floats below 0 too,
+/ whose bits are not in their order); `two: k with a
 / second key k2, `wide: the same over a range of k wider than the rows (so that their tuples
 / are folded over their sort), `expr: an expression of k; `twoj, `twod: k2 with a long or a
 / date k whose group 0 is the null
 H.KT:`long`sym`int`short`date`char`float`two`expr`wide`twoj`twod
-H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g;y=`wide;250*g;y=`twoj;@[g*7-3;&0=g;:;0N];y=`twod;@[2020.01.01+g;&0=g;:;0Nd];g]}
+H.key:{[y;g]$[y=`long;@[g*7-3;&0=g;:;0N];y=`sym;@[H.SY g;&0=g;:;`];y=`int;`int$g;y=`short;`short$g;y=`date;2020.01.01+g;y=`char;"abcdefgh" 8!g;y=`float;0.5*g-2;y=`wide;250*g;y=`twoj;@[g*7-3;&0=g;:;0N];y=`twod;@[2020.01.01+g;&0=g;:;0Nd];g]}
 H.BY:{$[x in`two`wide`twoj`twod;`k`k2!(,`k;,`k2);x=`expr;(,`k)!,({x};,`k);(,`k)!,,`k]}
 / a table of n rows over G groups (0: one a row): keys k, k2, values v, w (its nulls on other
 / rows than v's, so that a pair holds one or two), u for the wheres
@@ -62,8 +63,8 @@ H.wr:{[d;p;t]f:d,"/",p,"/pt/";c:!+t;(,(f,".d";c;-1;0)),{[f;c;v]$[`S~@v;((f,$c);H
 H.db:{[d;t]n:#t;j:`long$(0;n%3;(2*n)%3);P:("2021.01.01";"2021.01.02";"2021.01.04";"2021.01.05")
  W:,/{[d;t;p;a;b]H.wr[d;p;t a+!b-a]}[d;t]'[P;j,n;(1_j),n,n];`wcq W,,((d,"/sym");H.SYM;-1;0)
  r:Q.dload d;{.[x;();:;y]}'[r 0;r 1];.[`mt;();:;Q.pread pt];}
-/ the partition conditions before the others
-H.PW:(();,(=;,`date;2021.01.02);,(>;,`date;2021.01.01);((within;,`date;2021.01.01 2021.01.02);(>;,`u;50));,(>;,`u;30))
+/ the partition conditions before the others; one that keeps no row
+H.PW:(();,(=;,`date;2021.01.02);,(>;,`date;2021.01.01);((within;,`date;2021.01.01 2021.01.02);(>;,`u;50));,(>;,`u;30);,(>;,`u;1000))
 H.pq:{[c;b;a]H.q[`pt;c;b;a]}
 H.pcl:{[c;b;a;x;y]H.cl[a;x;y]}
 H.pg:{[c;b;a]H.gen[`mt;c;b;a]}

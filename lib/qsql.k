@@ -468,7 +468,7 @@ QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
  T:(s;m;D;(QS.an s)|s=".";B;&m&s in";)]}\n";&m&s=",";&(~m)&(s="/")&(s@-1+!#s)in" \t")
  o:,/QS.wd[T]'QS.KW;o:o@<o;r:"";c:0
  while[#o;p:*o;o:1_o
-  if[~p<c;e:QS.qe[T;p];k:#QS.SM;q:.[QS.q1;(T;p;e;?L,QS.lc[T;p]);{()}];u:$[()~q;0;QS.tnw[s;c;p]]
+  if[~p<c;e:QS.qe[T;p];k:#QS.SM;q:.[QS.q1;(QS.ncm[T;p;e];p;e;?L,QS.lc[T;p]);{()}];u:$[()~q;0;QS.tnw[s;c;p]]
    QS.sf[k;$[()~q;0N;(#r)+(p-c+u)+4*0<u]]
    if[~()~q;r,:(QS.sub[s;c;p-u]),$[u;"qfung[",2_q;q];c:e]]]
  r,QS.sub[s;c;#s]}
@@ -477,14 +477,20 @@ QS.rwl:{[s;L]s:(),s;m:QS.ok s;D:+\m*(s in"([{")-s in")]}";B:+\m*(s="{")-s="}"
 QS.tnw:{[s;c;p]$[~"select"~s p+!6;0;[j:p;while[(j>c)&(s j-1)in" \t";j-:1];QS.tnv[s;c;p;j]]]}
 QS.tnv:{[s;c;p;j]$[(j=p)|j<c+7;0;~"ungroup"~s(j-7)+!7;0;(j>c+7)&(QS.an s j-8)|"."=s j-8;0;p+7-j]}
 / end of the query at p: a ; at its depth, a bracket it did not open, or the end of its line
-/ unless the next line is indented and goes on with by, from, where or a comma
+/ unless the next line is indented and goes on with by, from, where or a comma, or the line
+/ ends in a comma or a verb (its clause goes on)
 QS.qe:{[T;p]s:T 0;D:T 2;C:T 5;d:D p;k:1+C'p;e:#s
- while[k<#C;j:C k;c:s j;$[((c=";")&d=D j)|(d>D j)|(c="\n")&(d=D j)&~QS.cont[s;j];[e:j;k:#C];k+:1]]
+ while[k<#C;j:C k;c:s j;$[((c=";")&d=D j)|(d>D j)|(c="\n")&(d=D j)&~QS.cont[T;p;j];[e:j;k:#C];k+:1]]
  QS.qc[T;p;e]}
 / a comment on the query's last line ends it; the blanks before the end stay outside
-QS.qc:{[T;p;e]s:T 0;j:T 7;j:j@&(j>p)&j<e;e:$[#j;*j;e];while[(e>p)&(s e-1)in" \t\r";e-:1];e}
-QS.cont:{[s;j]k:j+1;while[(k<#s)&(s k)in" \t";k+:1]
- $[k=j+1;0;","=s k;1;|/{[s;k;w](w~s k+!#w)&~QS.an s k+#w}[s;k]'("by";"from";"where")]}
+QS.qc:{[T;p;e]s:T 0;e:QS.lcm[T;p;e];while[(e>p)&(s e-1)in" \t\r";e-:1];e}
+/ the start of the comment on the last line of the text from p to e, else e
+QS.lcm:{[T;p;e]s:T 0;l:p+&"\n"=s p+!e-p;l:*|p,l;j:T 7;j:j@&(j>l)&j<e;$[#j;*j;e]}
+/ T with the comments on the lines of the query from p to e before its last made blanks
+QS.ncm:{[T;p;e]s:T 0;j:T 7;j:j@&(j>p)&j<QS.lcm[T;p;e];$[#j;@[T;0;:;@[s;,/{[s;e;c]c+!(e-c)&(c_s)?"\n"}[s;e]'j;:;" "]];T]}
+/ whether the line ending at j goes on with the query at p (its comment aside)
+QS.cont:{[T;p;j]s:T 0;k:j+1;while[(k<#s)&(s k)in" \t";k+:1];i:QS.lcm[T;p;j]-1;while[(i>p)&(s i)in" \t\r";i-:1]
+ $[(k=j+1)|(k=#s)|(s k)in"\r\n";0;","=s k;1;((T 1)i)&(s i)in QS.VG;1;|/{[s;k;w](w~s k+!#w)&~QS.an s k+#w}[s;k]'("by";"from";"where")]}
 / pieces of s from a to b split at the commas cm, trimmed, each as (its place in s; text): an
 / empty clause is none, an empty piece among several is malformed
 QS.pc:{[s;cm;a;b]c:cm@&(cm>a)&cm<b;o:a,1+c;r:{[s;x;y]QS.tr QS.sub[s;x;y]}[s]'[o;c,b];e:&0=#:'r

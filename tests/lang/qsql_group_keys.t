@@ -90,10 +90,10 @@
  `e`b`d`a
  `e`b`d`c)
 -- select by keys and no result columns: each group's last row of those the where keeps (one
--- condition, whose flags are a mask of the rows; two; one that keeps none), as the same select
--- over the rows kept first; by one to six keys of every type and a computed key, on the route
--- and the general path (QS.FP 0), at 12, 2,000 and 100,000 rows
-> K.WC:(,(>;,`v;0);((>;,`v;0);(<;,`f;10.0));,(>;,`v;1000))
+-- condition, whose flags are a mask of the rows, one that keeps few rows; two; one that keeps
+-- none), as the same select over the rows kept first; by one to six keys of every type and a
+-- computed key, on the route and the general path (QS.FP 0), at 12, 2,000 and 100,000 rows
+> K.WC:(,(>;,`v;0);,(>;,`v;450);((>;,`v;0);(<;,`f;10.0));,(>;,`v;1000))
 > K.nb:{[t;B;c]r:?[t;c;B;()];s:?[t;c;0b;()];r~?[s;();B;()]}
 > K.nc:{[t;m]b:K.ks m;B:(b!,:'b;(,`z)!,({x};,`k1));,/{[t;B;c]$[&/K.nb[t;;c]'B;();,(B;c)]}[t;B]'K.WC}
 > K.nr:{[M;n;C],/{[M;n;x]t:K.tb[n] . x;r:,/K.nc[t]'M;$[#r;,(n;x;r);()]}[M;n]'C}

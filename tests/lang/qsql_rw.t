@@ -64,6 +64,24 @@
 "a:?[t;,(>;,`v;1);0b;()\n] / c\nb:2"
 > qrw "r:select from t   "
 "r:?[t;();0b;()]   "
+-- a line that ends in a comma or a verb, its comment aside, goes on over the indented line
+-- after; a line after it that is not indented, or blank, does not
+> qrw "a:select a, / c\n  b from t where v>\n  1 / d\nb:2"
+"a:?[t;,(>;,`v;1);0b;(`a`b)!(,`a;,`b)\n\n] / d\nb:2"
+> qrw "a:select from t / c\n  where v>1\nb:2"
+"a:?[t;,(>;,`v;1);0b;()\n]\nb:2"
+> qrw "a:select a,\nb from t"
+'parse
+ a:select a,
+   ^
+ qrw "a:select a,\nb from t"
+     ^
+> qrw "a:exec v from t where v>\n \n  1"
+'parse
+ a:exec v from t where v>
+                        ^
+ qrw "a:exec v from t where v>\n \n  1"
+     ^
 -- a rewrite is kept for the same text, but not past a change of the names that chose its
 -- column names
 > qrw "select foo v from t"

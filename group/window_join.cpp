@@ -11,7 +11,13 @@
 #include "runtime/xsum.h"
 #include "group/agtab.h"
 
-// the aggregates are the table's (agtab.h), by their codes; first, last, min and max end a window
+// The builtin's own codes (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count) as the table's
+// aggregates (agtab.h); any other code averages a float column and sums any other column.
+static int wj_agg(int64_t code, bool fl) {
+  static const int8_t ag[7] = {AG_FIRST, AG_LAST, AG_MIN, AG_MAX, AG_SUM, AG_AVG, AG_COUNT};
+  return code >= 0 && code < 7 ? (int)ag[code] : fl ? (int)AG_AVG : (int)AG_SUM;
+}
+// first, last, min and max end a window
 static inline bool win_ends(int64_t code) { return code == AG_FIRST || code == AG_LAST || code == AG_MIN || code == AG_MAX; }
 
 // Window cache: per slot the group (start, end), the window times searched and the bounds
@@ -196,14 +202,13 @@ K wjc(K x) {
   K cv = tkey(mR(codes), 0);
   if (!cv) { jfree(&k); m0(x); return 0; }
   if (isimm(cv) || (HD(cv)->type != T_LONG && HD(cv)->type != T_JA)) { m0(cv); jfree(&k); return et(x); }
-  k.v[5] = cv;
-  const int64_t* code = pJ(cv);
+  k.v[5] = cv = mut(cv);  // the codes become the table's in place
   uint32_t nr = nn(k.v[0]);
+  int64_t* code = pJ(cv);
   for (uint32_t c = 0; c < nc; c++) {
-    // the aggregates and value types the window join takes: the table's
-    if (code[c] < 0 || code[c] >= AG_N || !ag_tab[code[c]].on[EN_WJ]) { jfree(&k); return et(x); }
-    if (code[c] == AG_COUNT) continue;
     K col = pK(cols)[c];
+    code[c] = wj_agg(code[c], !isimm(col) && tp(col) == T_FLOAT);
+    if (code[c] == AG_COUNT) continue;
     int t = tp(col);
     if (isimm(col) || t < T_RANGE || t > T_CHAR) { jfree(&k); return et(x); }
     if (_N(col) != nr) { jfree(&k); return el(x); }

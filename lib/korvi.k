@@ -270,9 +270,8 @@ aj0:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;1];t]}
 / column named col. first last min max sum avg count of integer and float columns (count of
 / any column, first and last of any vector) run in the builtin wj; other functions and
 / columns go window by window. A name given twice is made unique as in queries (p, p1).
-/ the codes of the engine's table of aggregates, by name
-Q.AGC:{x[`name]!x`code}`agl 0
-Q.wjc:{$[x~first;Q.AGC`first;x~last;Q.AGC`last;x~min;Q.AGC`min;x~max;Q.AGC`max;x~sum;Q.AGC`sum;x~avg;Q.AGC`avg;x~count;Q.AGC`count;-1]}
+/ the builtin's codes: 0 first 1 last 2 min 3 max 4 sum 5 avg 6 count (-1 another function)
+Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
  tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
  Q.jcat[t]@+(Q.unx[!+t;!+t;ag@\:1])!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
@@ -280,16 +279,16 @@ Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
 / left to fill. first and last of other vectors index them at the builtin's first and last
 / row numbers.
 Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;n:(@'v)in`I`F
- f:&(k=Q.AGC`count)|(k>=0)&n;e:&(k in Q.AGC`first`last)&~n|`A=@'v;s:&~(!#ag)in f,e
+ f:&(k=6)|(k>=0)&n;e:&(k in 0 1)&~n|`A=@'v;s:&~(!#ag)in f,e
  (Q.wjfast[b;v f;k f],Q.wjfl[b;#q;v e;k e],Q.wjgen[b;#q;ag[s]@\:0;v s])@<f,e,s}
 Q.wjfl:{[b;n;v;k]$[#k;{x y}'[v;`wj@@[b;1 2;:;((#k)#,!n;k)]];()]}
 / the builtin's aggregates; a float minimum or maximum is never -0.0
-Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in Q.AGC`min`max)&(@'v)=`F];()]}
+Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
 / the window of each row as the first row (the first of the row numbers) and a count, each
 / function f applied to its column's items there; with no left rows the column has the type
 / of f's result over an empty window (() when f fails there)
 Q.wjgen:{[b;n;fs;v]$[#fs;Q.wjwin[b;n;fs;v];()]}
-Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;Q.AGC`first`count)];iw:{x+!y}'[ix 0;ix 1]
+Q.wjwin:{[b;n;fs;v]ix:`wj@@[b;1 2;:;(2#,!n;0 6)];iw:{x+!y}'[ix 0;ix 1]
  {[iw;f;v]$[#iw;f'v iw;@[{0#,x y}[f];v@!0;{()}]]}[iw]'[fs;v]}
 wj:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];1];t]}
 wj1:{[w;c;t;a]Q.lkey[Q.wj[w;c;;@[a;0;unkey];0];t]}

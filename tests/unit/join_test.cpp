@@ -4,7 +4,6 @@
 // paths at several thread counts); equi-join positions against a nested loop; key run bounds and
 // the run check against a std::map of key tuples.
 #include <gtest/gtest.h>
-#include "group/agtab.h"
 #include <math.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -158,7 +157,7 @@ TEST_F(Join, ListTimes) {
   r = ajc(lst({mR(rt), ivec(T_TSTAMP, {0}), lvec({0}), lvec({3})}));
   EXPECT_EQ(r, 0u);
   EXPECT_EQ(errname(), "type");
-  r = wjc(lst({mR(rt), lst({lvec({5, 6, 7})}), lvec({AG_SUM}), lst({atm(T_DATEA, 2)}), ivec(T_DATE, {3}), lvec({0}), lvec({3})}));
+  r = wjc(lst({mR(rt), lst({lvec({5, 6, 7})}), lvec({4}), lst({atm(T_DATEA, 2)}), ivec(T_DATE, {3}), lvec({0}), lvec({3})}));
   EXPECT_TRUE(same(r, lst({lvec({13})})));
   r = ajc(lst({aA0(0), lvec({1, 2}), lvec({NJ, NJ}), lvec({NJ, NJ})}));  // an empty list goes with anything
   EXPECT_TRUE(same(r, lvec({NJ, NJ})));
@@ -333,9 +332,8 @@ static void ref_window(const Case& c, size_t i, bool prev, uint32_t* R, uint32_t
   }
   *R = (uint32_t)r, *W = (uint32_t)(A > r ? A : r);
 }
-// the reference's codes (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count) as the table's
-static const int64_t AGOF[7] = {AG_FIRST, AG_LAST, AG_MIN, AG_MAX, AG_SUM, AG_AVG, AG_COUNT};
-// aggregate of code over rows r..w-1 as the table of codes says (0N and NaN skipped by sums)
+// aggregate of the builtin's code (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count) over
+// rows r..w-1 (0N and NaN skipped by sums)
 static uint64_t ref_aggF(const std::vector<double>& x, uint32_t r, uint32_t w, int64_t code) {
   bool e = r >= w;
   double o;
@@ -383,11 +381,10 @@ static void check_wj(std::mt19937_64& g, const Case& c, bool prev, const char* w
     fv[j] = g() % 7 == 0 ? NAN : (double)((int64_t)(g() % 1000) - 500) / 4;
     lv[j] = g() % 7 == 0 ? NJ : (int64_t)(g() % 2000000) - 1000000;
   }
-  std::vector<int64_t> codes = {0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 6}, agc;
-  for (int64_t q : codes) agc.push_back(AGOF[q]);
+  std::vector<int64_t> codes = {0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 6};
   K cols = an((uint32_t)codes.size(), T_LIST);
   for (size_t k = 0; k < codes.size(); k++) pK(cols)[k] = k < 7 ? fvec(fv) : k < 14 ? lvec(lv) : vS({"a"});
-  K args = lst({c.rt.make(), cols, lvec(agc), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e)});
+  K args = lst({c.rt.make(), cols, lvec(codes), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e)});
   if (prev) args = psh(args, ai(1));
   K r = wjc(args);
   ASSERT_TRUE(r) << what;
@@ -443,8 +440,8 @@ TEST_F(Join, WindowParallelPaths) {
     K first = 0;
     for (const char* th : {"1", "2", "8", "64"}) {
       setenv("KORVI_THREADS", th, 1);
-      K cols = lst({fvec(fv), fvec(fv), lvec(lv), lvec(lv), lvec(lv), vS({"a"})});
-      K r = wjc(lst({c.rt.make(), cols, lvec({AG_MAX, AG_AVG, AG_MIN, AG_SUM, AG_AVG, AG_COUNT}), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e), ai(1)}));
+      K cols = lst({fvec(fv), fvec(fv), lvec(lv), lvec(lv), lvec(lv), vS({"a"})});  // max avg min sum avg count
+      K r = wjc(lst({c.rt.make(), cols, lvec({3, 5, 2, 4, 5, 6}), c.lo.make(), c.hi.make(), lvec(c.s), lvec(c.e), ai(1)}));
       ASSERT_TRUE(r);
       if (!first) first = r;
       else EXPECT_TRUE(mtc_(first, r)) << n << " rows, " << th << " threads", m0(r);

@@ -55,7 +55,7 @@ int main() {
        "g:`wjb(,q1;,t1);b:(qu`bid)`aj(q2;t2;g 0;g 1)", "(a`bid)~b");
   run("w:(-100+t2;t2)");
   pair("wj sum and max (1M windows on 10M)", "a:wj[w;`sym`time;tr;(qu;(sum;`bid);(max;`time))]",
-       "g:`wjb(,q1;,t1);b:`wj(q2;(qu`bid;q2);0 3;w 0;w 1;g 0;g 1;1)",
+       "g:`wjb(,q1;,t1);b:`wj(q2;(qu`bid;q2);4 3;w 0;w 1;g 0;g 1;1)",
        "(a[`bid`time])~b");
   korvi_shutdown();
   return 0;

@@ -20,8 +20,10 @@ Q.dj:{$[x~,".";y;x,"/",y]}
 / raise the error e with the path p, within the 32 bytes of an error name (a long path keeps
 / its end)
 Q.dfail:{[p;e]Q.dfw[p;e;""]}
-/ (with the reason w, when not empty, on the line after)
-Q.dfw:{[p;e;w]m:e,": ";k:32-#m;m:m,$[k<#p;"..",(2-k)#p;p];$[#w;`err (m;w);`err m]}
+/ (with the reason w, when not empty, on the line after); a whole path under the working
+/ directory is named from there
+Q.dfw:{[p;e;w]p:Q.drel p;m:e,": ";k:32-#m;m:m,$[k<#p;"..",(2-k)#p;p];$[#w;`err (m;w);`err m]}
+Q.drel:{d:(."\\cd"),"/";$[(d~(#d)#x)&(#d)<#x;(#d)_x;x]}
 / the reason of the error being trapped: the line after its name, when it is indented by two
 / (a caret block's source line is indented by one)
 Q.dwhy:{t:`err[::];t:(1+t?"\n")_t;l:(t?"\n")#t;$["  "~2#l;2_l;""]}
@@ -63,9 +65,12 @@ Q.dcnt:{[e]r:e 6;$[1<#?r;Q.dfail[e 2;"length"];#r;*r;0]}
 Q.dtyp:{[e]c:(*e)3;$[#c;[t:+{x 7}'e;z:+{(x[6]=0)&x[7]=`A}'e;i:{*(&~x),0}'z;r:t@'i
  b:{[r;z;t]&~(t=r)|z}[r]'[+z;+t];j:*(&0<#:'b),#e;$[j<#e;[k:*b j;Q.dfw[e[j;4]k;"type";($c k)," reads as ",($t[k]j)," here and as ",($r k)," in ",e[i k;2]]];::]];::]}
 / the partitioned table n of the plans e of the partitions holding it, in partition order (all
-/ partitions must list the columns of the first); dm the domains by name
+/ partitions must list the columns of the first); dm the domains by name. Its column files
+/ are read by queries long after the load, so their paths are kept whole (the working
+/ directory may change in between).
 Q.dpart:{[dm;k;e;n]c:(*e)3;{[c;e]$[c~e 3;::;Q.dfail[Q.dj[e 2;".d"];"mismatch"]]}[c]'e
- Q.dtyp e;r:Q.dcnt'e;`.Q.pt`n`k`c`v`r`f`d`m!(n;+/r;k;c;{x 1}'e;r;{x 4}'e;{x 5}'e;dm)}
+ Q.dtyp e;r:Q.dcnt'e;f:{[w;f]{[w;p]$["/"~*p;p;w,"/",p]}[w]'f}[."\\cd"]'{x 4}'e
+ `.Q.pt`n`k`c`v`r`f`d`m!(n;+/r;k;c;{x 1}'e;r;f;{x 5}'e;dm)}
 / the partitions among the directory names ds under the directories ps (one each): (letter
 / index, 3 for none; paths; values), in the order of the values
 Q.dparts:{[ps;ds]m:{[ds;c]Q.dpt[c]'ds}[ds]'"DMJ";k:$[#ds;(|/'m)?1;3]

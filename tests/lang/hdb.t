@@ -206,6 +206,24 @@ date       averyverylongcolumn
 6
 > *`ldir@,"."
 ,"db"
+-- a database opened by a relative path is read from the same place after the working
+-- directory changes, and a failed read names the file from the working directory
+> \cd db
+> select sum sz by s from trade
+s   | sz
+----| ---
+goog| 7
+ibm | 103
+msft| 203
+> \l .
+> \cd ..
+> exec sum sz from trade where date=2020.01.02
+300
+> "db/2020.01.02/trade/sz" 1: 3#1:"db/2020.01.02/trade/sz"
+> .[{select from trade where date=x};,2020.01.02;{x}]
+"format: db/2020.01.02/trade/sz"
+> `wcq ("db/2020.01.02/trade/sz";100 200;-1;0)
+"db/2020.01.02/trade/sz"
 
 -- a directory that holds no tables
 > `wcq (("none/stuff/x";1 2;-1;0);("none/plain";1 2;-1;0))

@@ -113,6 +113,23 @@ def test_globals_and_namespaces():
         korvi.set_global("gz", object())
 
 
+def test_database_by_relative_path_after_chdir(tmp_path):
+    # a database loaded by a relative path keeps being read from there when Python changes
+    # the working directory
+    back = os.getcwd()
+    (tmp_path / "elsewhere").mkdir()
+    try:
+        os.chdir(tmp_path)
+        korvi.eval('`wcq (("rdb/sym";`a`b;-1;0);("rdb/2024.01.02/pt/.d";`s`v;-1;0);'
+                   '("rdb/2024.01.02/pt/s";0 1 0;2;0);("rdb/2024.01.02/pt/v";1 2 3;-1;0))')
+        korvi.eval('loaddb "rdb"')
+        os.chdir(tmp_path / "elsewhere")
+        assert korvi.eval_qsql("exec sum v from pt where s=`a").scalar() == 4
+        assert korvi.eval_qsql("count select from pt").scalar() == 3
+    finally:
+        os.chdir(back)
+
+
 def test_make_table():
     t = korvi.make_table(["a", "b"], [[1, 2], ["x", "y"]])
     assert t.is_table() and t.count() == 2 and t.colname(1) == "b"

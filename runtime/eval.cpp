@@ -103,9 +103,7 @@ K evn(const char* text, const char* end, int print) {
     if (*s == '\\') {
       const char* e = strchrnul(s, '\n');
       if (!*e && end && e < end) { v = ed0(); goto fail; }
-      size_t n = (size_t)(e - s - 1);
-      if (n >= 255) { v = ez0(); goto fail; }
-      v = sysc(s + 1, n);
+      v = sysc(s + 1, (size_t)(e - s - 1));
       s = *e ? e + 1 : e;
     } else {
       K tree;

@@ -27,7 +27,6 @@ extern "C" KAPI void ko_host_exit(int on) { EngineLock lk; sys_exit_on = on ? 1 
 // ---- small commands ----------------------------------------------------------------------------
 // \cd [dir]: change the working directory, or read it
 static K bscd(const char* a) {
-  char d[256];
   size_t n = strlen(a);
   while (n && (a[n - 1] == ' ' || a[n - 1] == '\r')) n--;
   if (!n) {
@@ -35,10 +34,11 @@ static K bscd(const char* a) {
     if (!getcwd(b, sizeof b)) return eo0();
     return aCz(b);
   }
-  memcpy(d, a, n);
-  d[n] = 0;
-  if (chdir(d)) return eo0();
-  return NIL;
+  char* d = strndup(a, n);
+  if (!d) return ez0();
+  int rc = chdir(d);
+  free(d);
+  return rc ? eo0() : NIL;
 }
 
 // \d [ns]: show or set the current namespace; \d .foo and \d foo select foo, \d . the root
@@ -55,10 +55,11 @@ static K bsl_cmd(const char* a) {
   size_t m = strlen(a);
   while (m && (a[m - 1] == ' ' || a[m - 1] == '\r')) m--;
   if (!m) return eo0();  // \l needs a file name
-  char p[256];
-  memcpy(p, a, m);
-  p[m] = 0;
-  return bsl(p);
+  char* p = strndup(a, m);
+  if (!p) return ez0();
+  K r = bsl(p);
+  free(p);
+  return r;
 }
 
 // \\: in the REPL host, end the process as exit 0 does (at-exit handlers run); elsewhere an error
@@ -189,10 +190,13 @@ K sysd(const char* c) {
   return bsext(c);
 }
 
+// a command line of any length (a timed query is often longer than a line of the screen)
 K sysc(const char* cmd, size_t n) {
-  char c[256];
-  if (n > 255) return ez0();
+  char b[256], *c = n < sizeof b ? b : (char*)malloc(n + 1);
+  if (!c) return ez0();
   memcpy(c, cmd, n);
   c[n] = 0;
-  return sysd(c);
+  K r = sysd(c);
+  if (c != b) free(c);
+  return r;
 }

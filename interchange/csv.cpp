@@ -36,6 +36,11 @@ static double mono() {
 void csv_msg(const char* fmt, const char* path) {
   if (!(csv_quiet & 1)) fprintf(stderr, fmt, path);
 }
+void csv_full(const char* path) {
+  uint32_t n;
+  sym_stats(&n, 0, 0);
+  if (!(csv_quiet & 1)) fprintf(stderr, "csv: the symbol pool is full (%u distinct names) reading '%s'\n", n, path);
+}
 
 // ---- numbers in the C locale -------------------------------------------------------------------
 static locale_t c_locale() {
@@ -441,7 +446,8 @@ static void symcells(void* ctx, int32_t i) {
   }
   sym_prep(s->v + lo, hi - lo);
 }
-static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* out, char** buf, size_t* cap) {
+// false when memory or the symbol pool (*full set, 'limit raised) runs out
+static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* out, char** buf, size_t* cap, bool* full) {
   uint64_t bn = n < SYMBLOCK ? n : SYMBLOCK;
   SymName* v = (SymName*)malloc(bn * sizeof(SymName));
   uint8_t* dbl = (uint8_t*)malloc(bn);
@@ -475,7 +481,7 @@ static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* ou
     }
     for (uint64_t r = 0; ok && r < m; r++)
       if (dbl[r]) v[r].s = esc + (uintptr_t)v[r].s, sym_prep(v + r, 1);
-    ok = ok && us_batch(v, m, out + a);
+    if (ok && !us_batch(v, m, out + a)) ok = false, *full = true;
     if (ok && m) advise(j, &last, (uint64_t)(slot[a + m - 1] ? slot[a + m - 1] - 1 : 0));
   }
   free(v), free(dbl), free(esc);
@@ -577,18 +583,19 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
   size_t cap = 256;
   char* buf = (char*)malloc(cap);
   K names = buf ? an(hn, T_SYM) : 0;
-  bool ok = names != 0;
+  bool ok = names != 0, hfull = false;
   for (uint32_t i = 0; ok && i < hn; i++) {
     ok = unescape(&hc[i], &buf, &cap);
     int32_t id = 0;
-    ok = ok && us_data(buf, strlen(buf), &id);
+    if (ok && !us_data(buf, strlen(buf), &id)) ok = false, hfull = true;
     if (ok) pI(names)[i] = id;
   }
   free(hc);
   if (!ok) {
     if (names) m0(names);
     free(buf), unload_file(&j);
-    csv_msg("csv: out of memory reading '%s'\n", path);
+    if (hfull) csv_full(path);
+    else csv_msg("csv: out of memory reading '%s'\n", path);
     return 0;
   }
   K cols = aL(hn);
@@ -630,12 +637,13 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
 
   // symbols on the calling thread
   double t0 = mono();
+  bool full = false;
   for (uint32_t c = 0; c < hn && ok; c++) {
     K col = pK(cols)[c];
     if (j.mkind[c] == 1) { HD(col)->type = T_FLOAT; continue; }
     if (j.mkind[c] != 2) continue;
     K s = an((uint32_t)total, T_SYM);
-    if (!symcol(&j, pJ(col), total, pI(s), &buf, &cap)) ok = false;
+    if (!symcol(&j, pJ(col), total, pI(s), &buf, &cap, &full)) ok = false;
     m0(col);
     pK(cols)[c] = s;
   }
@@ -643,8 +651,8 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
   free_job(&j), free(buf), unload_file(&j);
   if (!ok) {
     m0(names), m0(cols);
-    err_clear();
-    csv_msg("csv: out of memory reading '%s'\n", path);
+    if (full) csv_full(path);
+    else err_clear(), csv_msg("csv: out of memory reading '%s'\n", path);
     return 0;
   }
   *names_out = names, *cols_out = cols;
@@ -689,7 +697,7 @@ K csvrT(K x) {
   path[n] = 0;
   m0(x);
   K names, cols;
-  if (!csv_cols(path, &names, &cols)) return eo0();
+  if (!csv_cols(path, &names, &cols)) return err_len() ? 0 : eo0();  // 'limit: the symbol pool is full
   if (!csv_unique(names)) return m0(names), m0(cols), (K)0;
   return flp(mkDict(names, cols));
 }

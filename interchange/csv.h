@@ -6,7 +6,9 @@
 
 // Both readers deliver a column_set: a symbol vector of names and a general list of equally
 // long columns (long, float or symbol vectors). 1 on success with new values in both out
-// parameters; 0 with nothing stored and a message printed (unless csv_quiet bit 0 is set).
+// parameters; 0 with nothing stored and a message printed (unless csv_quiet bit 0 is set),
+// and no error raised unless the symbol pool filled up ('limit, saying how many names it
+// holds).
 int csv_cols(const char* path, K* names, K* cols);
 int ref_cols(const char* path, K* names, K* cols);
 // 1 when both readers agree on the file (the parallel one run with forced chunk count
@@ -30,3 +32,5 @@ double csv_strtod(const char* s, char** end);
 int csv_text_float(const char* s, const char* e, double* out);
 // message on standard error unless csv_quiet
 void csv_msg(const char* fmt, const char* path);
+// the message that the symbol pool filled up reading path, with the count of its names
+void csv_full(const char* path);

@@ -118,8 +118,7 @@ int ref_cols(const char* path, K* names_out, K* cols_out) {
   for (uint32_t i = 0; i < ncol; i++) {
     if (!us_data(rows[0].c[i].s, strlen(rows[0].c[i].s), &pI(names)[i])) {
       m0(names), arena_release(mark);
-      err_clear();
-      csv_msg("csv: out of memory reading '%s'\n", path);
+      csv_full(path);
       return 0;
     }
   }
@@ -150,8 +149,7 @@ int ref_cols(const char* path, K* names_out, K* cols_out) {
     if (!ok) {
       for (uint32_t k = c + 1; k < ncol; k++) pK(cols)[k] = ai(0);
       m0(names), m0(cols), arena_release(mark);
-      err_clear();
-      csv_msg("csv: out of memory reading '%s'\n", path);
+      csv_full(path);
       return 0;
     }
   }

@@ -105,6 +105,7 @@ void anv(uint64_t count, uint32_t n, const int64_t* ns, int t, K* out);  // coun
                                             // ns is null), their headers written on the pool
 void mlimits();                             // reads the address-space limit and the machine's memory
 uint64_t mroom();                           // bytes a mapping may take: the smaller of the two
+uint64_t mlimit();                          // the address-space limit (all ones: none)
 bool mfits(uint64_t bytes);                 // bytes within mroom
 K anc(int k, uint64_t d, uint32_t n, int t);  // a coloured large block
 K mb(int k);                                // data pointer of a block of class k

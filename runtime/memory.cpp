@@ -74,6 +74,7 @@ void mlimits() {
 }
 
 uint64_t mroom() { return as_limit < phys_bytes ? as_limit : phys_bytes; }
+uint64_t mlimit() { return as_limit; }
 
 bool mfits(uint64_t bytes) { return bytes <= mroom(); }
 

@@ -36,10 +36,12 @@ static inline int64_t spack(const char* s, size_t n) {
   return w;
 }
 
-// The pool is reserved at once, 1 GiB, or a sixteenth of the room for mappings when that is less.
+// The pool is reserved at once: 2 GiB, the most that ids of 32 bits reach (a pooled id is
+// minus its offset), or a sixteenth of the address-space limit when that is less. Its pages
+// cost memory only as names fill them.
 static bool pool_map() {
-  size_t top = (size_t)1 << 30;
-  while (top > ((size_t)64 << 10) && top > mroom() / 16) top >>= 1;
+  size_t top = (size_t)1 << 31;
+  while (top > ((size_t)64 << 10) && top > mlimit() / 16) top >>= 1;
   for (size_t sz = top; sz >= ((size_t)64 << 10); sz >>= 1) {
     void* a = mmap(0, sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (a == MAP_FAILED) continue;
@@ -176,12 +178,20 @@ int32_t usn(const char* s, size_t n) {
 }
 int32_t us(const char* s) { return usn(s, strlen(s)); }
 
+// 'limit, saying how many names the full pool holds (called without the lock)
+static void pool_full() {
+  ez0();
+  uint32_t n;
+  sym_stats(&n, 0, 0);
+  err_why("the symbol pool is full: it holds %u distinct names", n);
+}
+
 bool us_data(const char* s, size_t n, int32_t* id) {
   n = cutnul(s, n);
   int64_t p = spack(s, n);
   if (p >= 0) { *id = (int32_t)p; return true; }
   if (pool_intern(s, n, id) == SYM_OK) return true;
-  ez0();
+  pool_full();
   return false;
 }
 
@@ -347,7 +357,7 @@ bool us_batch(const SymName* v, uint64_t n, int32_t* ids) {
   bool ok = true;
   for (uint64_t a = 0; a < n && ok; a += B) {
     uint64_t m = n - a < B ? n - a : B;
-    if (batch_block(v + a, m, ids + a, m >= 32768 ? c : 0) != m) ok = false, ez0();
+    if (batch_block(v + a, m, ids + a, m >= 32768 ? c : 0) != m) ok = false, pool_full();
   }
   if (c) free(c->first), free(c->bt), free(c);
   return ok;
@@ -396,6 +406,13 @@ void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used) {
   if (names) *names = shn;
   if (slots) *slots = shc;
   if (used) *used = s0 ? (uint64_t)(s1 - s0) : 0;
+}
+
+bool sym_skip(size_t bytes) {
+  SyncLock l(&g_alloc_mx);
+  if ((!s0 && !pool_map()) || (size_t)(sE - s1) < bytes) return false;
+  s1 += bytes;
+  return true;
 }
 
 size_t sym_room(size_t room) {

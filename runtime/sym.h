@@ -67,3 +67,6 @@ void sym_stats(uint32_t* names, uint32_t* slots, uint64_t* used);
 // test hook: leave at most `room` free bytes in the pool (SIZE_MAX restores the whole
 // mapping); returns the room there was before
 size_t sym_room(size_t room);
+// test hook: leave the next `bytes` of the pool unused, so that later names get ids beyond
+// them; false when the pool has no such room
+bool sym_skip(size_t bytes);

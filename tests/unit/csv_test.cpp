@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 #include "interchange/csv.h"
@@ -187,25 +188,51 @@ TEST_F(Csv, CommaLocaleReadsAsTheCLocale) {
 }  // namespace
 
 namespace {
-// data that would fill the symbol pool fails the read instead of ending the process
+// data that would fill the symbol pool fails the read instead of ending the process: 'limit,
+// saying that the pool is full and how many names it holds, from a column or the header, by
+// either reader, with the message on standard error
 TEST_F(Csv, FullSymbolPoolFailsTheRead) {
-  std::string s = "name\n";
+  std::string s = "name\n", h;
   for (int i = 0; i < 200; i++) s += "a_long_distinct_cell_text_" + std::to_string(i) + "\n";
-  write(s);
+  for (int i = 0; i < 200; i++) h += (i ? "," : "") + std::string("a_long_distinct_header_") + std::to_string(i);
   std::string js = "{";
   for (int i = 0; i < 200; i++) js += (i ? ",\"" : "\"") + std::string("a_long_distinct_json_key_") + std::to_string(i) + "\":1";
   js += "}";
+  auto full = [](const std::string& e) {
+    std::smatch m;
+    std::regex re("'limit\n  the symbol pool is full: it holds ([0-9]+) distinct names\n");
+    uint32_t names;
+    sym_stats(&names, 0, 0);
+    return std::regex_match(e, m, re) && m[1] == std::to_string(names);
+  };
+  for (const std::string& text : {s, h + "\n1\n"}) {
+    write(text);
+    size_t was = sym_room(256);
+    K r = csvrT(aCn(path.data(), path.size()));
+    EXPECT_EQ(r, 0u);
+    EXPECT_TRUE(full(std::string(err_ptr(), err_len()))) << std::string(err_ptr(), err_len());
+    err_clear();
+    K n, c;
+    EXPECT_EQ(ref_cols(path.c_str(), &n, &c), 0);
+    EXPECT_TRUE(full(std::string(err_ptr(), err_len()))) << std::string(err_ptr(), err_len());
+    err_clear();
+    csv_quiet = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(csv_cols(path.c_str(), &n, &c), 0);
+    std::string msg = testing::internal::GetCapturedStderr();
+    csv_quiet = 1;
+    err_clear();
+    EXPECT_TRUE(std::regex_match(msg, std::regex("csv: the symbol pool is full \\([0-9]+ distinct names\\) reading '.*'\n"))) << msg;
+    sym_room(SIZE_MAX);
+    (void)was;
+    EXPECT_NE(read().substr(0, 1), "'");
+  }
   size_t was = sym_room(256);
-  EXPECT_EQ(read(), "'io");
-  K n, c;
-  EXPECT_EQ(ref_cols(path.c_str(), &n, &c), 0);
-  err_clear();
   EXPECT_EQ(js0(aCn(js.data(), js.size())), 0u);
-  EXPECT_EQ(std::string(err_ptr(), 6), "'limit");
+  EXPECT_TRUE(full(std::string(err_ptr(), err_len()))) << std::string(err_ptr(), err_len());
   err_clear();
   sym_room(SIZE_MAX);
   (void)was;
-  EXPECT_NE(read(), "'io");
 }
 // A column of names new to the pool (with repeats, empty cells, quoted cells holding commas
 // and doubled quotes, cells cut at a NUL) reads to the same texts and the same ids, relative

@@ -107,7 +107,9 @@ TEST_F(Sym, FullPoolFromDataIsLimit) {
   int32_t id = 0;
   err_clear();
   EXPECT_FALSE(us_data("a_brand_new_long_name", 21, &id));
-  EXPECT_EQ(std::string(err_ptr(), err_len()), "'limit\n");
+  uint32_t names;
+  sym_stats(&names, 0, 0);
+  EXPECT_EQ(std::string(err_ptr(), err_len()), "'limit\n  the symbol pool is full: it holds " + std::to_string(names) + " distinct names\n");
   EXPECT_TRUE(us_data("already_in_the_pool", 19, &id));  // found: needs no room
   EXPECT_EQ(id, us("already_in_the_pool"));
   EXPECT_TRUE(us_data("tiny", 4, &id));                 // packed: never touches the pool
@@ -118,6 +120,34 @@ TEST_F(Sym, FullPoolFromDataIsLimit) {
   EXPECT_GT(was, (size_t)1 << 15);
   EXPECT_TRUE(us_data("a_brand_new_long_name", 21, &id));
   EXPECT_STREQ(su(id), "a_brand_new_long_name");
+}
+
+// The pool takes names up to the last offset a 32-bit id holds (2^31 - 1), past 1 GiB: their ids
+// decode and are found again, one by one and in batches, and the name that would pass it is
+// refused with 'limit (in a child process: the pool stays full)
+static bool up_to_the_last_id(uint64_t used) {
+  if (!sym_skip(((size_t)1 << 30) - used + 100) || us("past_one_gib_name") >= -(1 << 30)) return false;
+  if (std::string(su(us("past_one_gib_name"))) != "past_one_gib_name") return false;
+  uint64_t at;
+  sym_stats(0, 0, &at);
+  if (!sym_skip(((uint64_t)1 << 31) - at - 40)) return false;  // room for 40 bytes
+  int32_t a = us("name_of_19_bytes_a"), b = 0, ids[3];
+  if (a != -(int32_t)(((uint64_t)1 << 31) - 40) || std::string(su(a)) != "name_of_19_bytes_a") return false;
+  SymName v[3] = {{"name_of_19_bytes_b", 18, 0}, {"name_of_19_bytes_a", 18, 0}, {"one_more_name", 13, 0}};
+  sym_prep(v, 3);
+  err_clear();
+  if (us_batch(v, 3, ids) || ids[1] != a || std::string(su(ids[0])) != "name_of_19_bytes_b") return false;
+  if (ids[0] != -(int32_t)(((uint64_t)1 << 31) - 21) || err_len() < 6 || memcmp(err_ptr(), "'limit", 6)) return false;
+  err_clear();
+  return !us_data("x_more", 6, &b) && us_data("name_of_19_bytes_b", 18, &b) && b == ids[0];
+}
+TEST_F(Sym, PoolReachesTheLastId) {
+  uint64_t used;
+  size_t room = sym_room(SIZE_MAX);
+  sym_stats(0, 0, &used);
+  if (mlimit() / 16 < ((uint64_t)1 << 31)) GTEST_SKIP() << "the pool is smaller under this address-space limit";
+  EXPECT_EQ(used + room, (uint64_t)1 << 31);
+  EXPECT_EXIT(exit(up_to_the_last_id(used) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Sym, FullPoolFromCodeDies) {
@@ -215,7 +245,7 @@ TEST_F(Sym, FullPoolStopsABatchWhereOneByOneStops) {
     sym_room(100);  // four names of 22 bytes (with the NUL) fit
     err_clear();
     EXPECT_FALSE(us_many(v.data(), v.size(), ids.data()));
-    EXPECT_EQ(std::string(err_ptr(), err_len()), "'limit\n");
+    EXPECT_EQ(std::string(err_ptr(), err_len()).substr(0, 42), "'limit\n  the symbol pool is full: it holds");
     err_clear();
     sym_room(SIZE_MAX);
     for (int i = 0; i < 5; i++) EXPECT_STREQ(su(ids[i]), names[i].c_str()) << off << " " << i;

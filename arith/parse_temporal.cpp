@@ -38,16 +38,18 @@ bool digits(Cur& c, int64_t* v) {
 const int64_t NS_DAY = 86400000000000ll, NS_H = 3600000000000ll, NS_M = 60000000000ll,
               NS_S = 1000000000ll;
 
-// date: an optional "-", year "." month "." day, each at least one digit, the day within the
-// month of the proleptic Gregorian calendar
-bool tdx(Cur& c, int64_t* days) {
+// date: an optional "-", year "." month "." day, or year "-" month "-" day (the form of ISO
+// 8601 that CSV files and most tools write; *iso set), each at least one digit, the day within
+// the month of the proleptic Gregorian calendar
+bool tdx(Cur& c, int64_t* days, bool* iso) {
   bool neg = minus(c);
   int64_t y, m, d;
-  if (!digits(c, &y) || ch(c) != '.') return false;
-  c.p++;
-  if (!digits(c, &m) || ch(c) != '.') return false;
+  if (!digits(c, &y) || (ch(c) != '.' && ch(c) != '-')) return false;
+  char sep = *c.p++;
+  if (!digits(c, &m) || ch(c) != sep) return false;
   c.p++;
   if (!digits(c, &d)) return false;
+  *iso = sep == '-';
   if (neg) y = -y;
   if (!dok(y, m, d)) return false;
   *days = ymd2days(y, m, d);
@@ -88,7 +90,8 @@ enum { OK = 0, NUL = 1, LIM = 2 };
 
 int pD(Cur& c, int64_t* v) {
   int64_t d;
-  if (!tdx(c, &d) || !at_end(c)) return NUL;
+  bool iso;
+  if (!tdx(c, &d, &iso) || !at_end(c)) return NUL;
   // the null pattern is no date either
   if (d != (int32_t)d || d == NI32) return LIM;
   *v = d;
@@ -106,11 +109,15 @@ int pT(Cur& c, int64_t* v) {
   return OK;
 }
 
+// a date, then "D" and a clock right after it; after an ISO date "T" or one blank may stand
+// for the "D" (2024-01-01T12:00:00.000000001, 2024-01-01 12:00:00.000)
 int pP(Cur& c, int64_t* v) {
   int64_t d;
-  if (!tdx(c, &d)) return NUL;
+  bool iso;
+  if (!tdx(c, &d, &iso)) return NUL;
   Clock k = {0, 0, 0, 0};
-  if (ch(c) == 'D') {
+  int sep = ch(c);
+  if (sep == 'D' || (iso && (sep == 'T' || sep == ' '))) {
     c.p++;
     Cur t = c;
     if (!at_end(t) && !ttx(c, &k)) return NUL;

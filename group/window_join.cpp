@@ -5,6 +5,7 @@
 // cut into chunks over the worker pool, each with its own cache.
 #include "runtime/interrupt.h"
 #include <math.h>
+#include <stdlib.h>
 #include "group/join.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
@@ -62,6 +63,24 @@ static void wjbounds(const int64_t* k, uint32_t nr, const int64_t* lo, const int
   }
 }
 
+// Consecutive windows that move forward over a group's rows (neither bound goes back, and they
+// overlap by more than they move) are one window moved along: the rows that enter are added and
+// those that leave taken away, so a run of such windows costs its rows once, not the sum of its
+// windows' sizes. Windows of other groups never overlap.
+static inline bool win_moves(uint32_t r0, uint32_t w0, uint32_t r, uint32_t w) {
+  return r >= r0 && w >= w0 && r < w0 && (r - r0) + (w - w0) < w - r;
+}
+// windows shorter than these are taken afresh: a scan of them costs less than moving a sum, or
+// a queue of the rows that may be the extreme
+enum : uint32_t { WIN_SLIDE = 48, WIN_SLIDE_EXT = 384 };
+// how window i is taken: 2 moved on from window i-1, whose state is held; 1 afresh, its state
+// kept for window i+1, which moves on from it; 0 afresh alone
+static inline int win_way(const uint32_t* R, const uint32_t* W, uint32_t i, uint32_t n, bool held,
+                          uint32_t least = WIN_SLIDE) {
+  if (held && win_moves(R[i - 1], W[i - 1], R[i], W[i])) return 2;
+  return i + 1 < n && W[i + 1] - R[i + 1] >= least && win_moves(R[i], W[i], R[i + 1], W[i + 1]);
+}
+
 // the exactly rounded sum of x[r..w-1] (NaN left out, as `sum` leaves it), and the count of the
 // others
 static double fsum(const double* x, uint32_t r, uint32_t w, uint32_t* cnt) {
@@ -71,6 +90,31 @@ static double fsum(const double* x, uint32_t r, uint32_t w, uint32_t* cnt) {
   return xsum1(x + r, w - r);
 }
 
+// A float window's sum: its finite values exactly, its count of values (NaN left out, as `sum`
+// leaves it) and of infinities of each sign, so that values leave as exactly as they came in;
+// rounding it gives the exactly rounded sum of the window
+struct WinSum {
+  XAcc a;
+  uint32_t c, pi, ni;
+};
+static inline void ws_put(WinSum* s, double v, bool in) {
+  if (v != v) return;
+  s->c += in ? 1 : -1;
+  if (isinf(v)) { (v > 0 ? s->pi : s->ni) += in ? 1 : -1; return; }
+  xs_add1(&s->a, in ? v : -v);
+}
+static void ws_fresh(WinSum* s, const double* x, uint32_t r, uint32_t w) {
+  xs_clear(&s->a);
+  xs_add(&s->a, x + r, w - r);  // NaN and the infinities stay out of the limbs
+  uint32_t c = 0, pi = 0, ni = 0;
+  for (uint32_t j = r; j < w; j++) c += x[j] == x[j], pi += x[j] == INFINITY, ni += x[j] == -INFINITY;
+  s->c = c, s->pi = pi, s->ni = ni;
+}
+static double ws_round(WinSum* s) {
+  s->a.pinf = s->pi != 0, s->a.ninf = s->ni != 0;
+  return xs_round(&s->a);
+}
+
 // first, last, min and max of one window; the float and long kernels differ only in their
 // null, their starting extremes and whether the minimum skips the null (NaN skips itself)
 template <class T> struct WinEnds;
@@ -78,7 +122,7 @@ template <> struct WinEnds<double> {
   static double null() { return nanf64(); }
   static double lo() { return -INFINITY; }
   static double hi() { return INFINITY; }
-  static bool keep(double) { return true; }
+  static bool keep(double v) { return v == v; }
 };
 template <> struct WinEnds<int64_t> {
   static int64_t null() { return NJ; }
@@ -86,44 +130,109 @@ template <> struct WinEnds<int64_t> {
   static int64_t hi() { return WJ; }
   static bool keep(int64_t v) { return v != NJ; }
 };
-template <class T> static T win_end(const T* x, uint32_t r, uint32_t w, int64_t code) {
-  typedef WinEnds<T> E;
-  bool e = r >= w;
-  switch (code) {
-    case AG_FIRST: return e ? E::null() : x[r];
-    case AG_LAST: return e ? E::null() : x[w - 1];
-    case AG_MIN: {
-      T m = E::hi();
-      for (uint32_t j = r; j < w; j++) m = E::keep(x[j]) && x[j] < m ? x[j] : m;
-      return m;
-    }
-    default: {
-      T m = E::lo();
-      for (uint32_t j = r; j < w; j++) m = x[j] > m ? x[j] : m;
-      return m;
-    }
+
+// The rows of a moving window that may still be its minimum (or maximum): a queue of rows in
+// order whose values rise (fall), the front the window's extreme; of equal values the earlier
+// stays in front, as a scan keeps the first it meets. A ring that doubles when full.
+struct WinQueue {
+  uint32_t* q;
+  uint64_t cap, h, t;
+  bool failed;
+};
+static bool wq_push(WinQueue* w, uint32_t j) {
+  if (w->t - w->h == w->cap) {
+    uint64_t c = w->cap ? 2 * w->cap : 1024;
+    uint32_t* q = (uint32_t*)malloc(c * 4);
+    if (!q) return false;
+    for (uint64_t i = w->h; i < w->t; i++) q[i - w->h] = w->q[i & (w->cap - 1)];
+    free(w->q);
+    w->q = q, w->t -= w->h, w->h = 0, w->cap = c;
   }
+  w->q[w->t++ & (w->cap - 1)] = j;
+  return true;
+}
+template <class T, bool MAX> static void wq_add(WinQueue* w, const T* x, uint32_t j) {
+  if (!WinEnds<T>::keep(x[j])) return;
+  while (w->t > w->h) {
+    T b = x[w->q[(w->t - 1) & (w->cap - 1)]];
+    if (MAX ? !(b < x[j]) : !(b > x[j])) break;
+    w->t--;
+  }
+  if (!wq_push(w, j)) w->failed = true;
+}
+template <class T, bool MAX> static T win_scan(const T* x, uint32_t r, uint32_t e) {
+  T m = MAX ? WinEnds<T>::lo() : WinEnds<T>::hi();
+  for (uint32_t k = r; k < e; k++)
+    if (WinEnds<T>::keep(x[k]) && (MAX ? x[k] > m : x[k] < m)) m = x[k];
+  return m;
+}
+template <class T, bool MAX> static void win_ext(const T* x, const uint32_t* R, const uint32_t* W, uint32_t n, T* o) {
+  WinQueue w{nullptr, 0, 0, 0, false};
+  bool held = false;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t r = R[i], e = W[i], j = r;
+    int way = win_way(R, W, i, n, held, WIN_SLIDE_EXT);
+    held = way != 0;
+    if (!way) { o[i] = win_scan<T, MAX>(x, r, e); continue; }
+    if (way == 2) j = W[i - 1];
+    else w.h = w.t = 0;
+    while (w.t > w.h && w.q[w.h & (w.cap - 1)] < r) w.h++;
+    for (; j < e; j++) wq_add<T, MAX>(&w, x, j);
+    if (w.failed) {  // no memory for the queue: this window by a scan, the next afresh
+      o[i] = win_scan<T, MAX>(x, r, e);
+      w.failed = held = false;
+      continue;
+    }
+    o[i] = w.t > w.h ? x[w.q[w.h & (w.cap - 1)]] : MAX ? WinEnds<T>::lo() : WinEnds<T>::hi();
+  }
+  free(w.q);
+}
+template <class T> static void win_ends_col(const T* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, T* o) {
+  if (code == AG_MIN) return win_ext<T, false>(x, R, W, n, o);
+  if (code == AG_MAX) return win_ext<T, true>(x, R, W, n, o);
+  for (uint32_t i = 0; i < n; i++)
+    o[i] = R[i] >= W[i] ? WinEnds<T>::null() : code == AG_FIRST ? x[R[i]] : x[W[i] - 1];
 }
 
 static void wjrFF(const double* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, double* o) {
+  if (win_ends(code)) return win_ends_col(x, R, W, n, code, o);
+  WinSum s;
+  xs_zero(&s.a);
+  bool held = false;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t r = R[i], w = W[i], c = 0;
-    if (win_ends(code)) o[i] = win_end(x, r, w, code);
-    else if (code == AG_SUM) o[i] = r >= w ? 0.0 : fsum(x, r, w, &c);
+    int way = win_way(R, W, i, n, held);
+    held = way != 0;
+    double v;
+    if (!way) v = r >= w ? 0.0 : fsum(x, r, w, &c);
     else {
-      double s = r >= w ? 0.0 : fsum(x, r, w, &c);
-      o[i] = c ? s / c : nanf64();
+      if (way == 1) ws_fresh(&s, x, r, w);
+      else {
+        for (uint32_t j = R[i - 1]; j < r; j++) ws_put(&s, x[j], false);
+        for (uint32_t j = W[i - 1]; j < w; j++) ws_put(&s, x[j], true);
+      }
+      c = s.c;
+      v = c ? ws_round(&s) : 0.0;
     }
+    o[i] = code == AG_SUM ? v : c ? v / c : nanf64();
   }
 }
 
-// Long columns: 0N is skipped by min, max and sum (as +/ skips it).
+// Long columns: 0N is skipped by min, max and sum (as +/ skips it); sums wrap as +/ does
 static void wjrLL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, int64_t* o) {
+  if (win_ends(code)) return win_ends_col(x, R, W, n, code, o);
+  uint64_t s = 0;
+  bool held = false;
   for (uint32_t i = 0; i < n; i++) {
-    uint32_t r = R[i], w = W[i];
-    if (win_ends(code)) { o[i] = win_end(x, r, w, code); continue; }
-    uint64_t s = 0;
-    for (uint32_t j = r; j < w; j++) s += x[j] == NJ ? 0 : (uint64_t)x[j];
+    uint32_t r = R[i], w = W[i], j = r;
+    int way = win_way(R, W, i, n, held);
+    held = way != 0;
+    if (way == 2) {
+      for (uint32_t k = R[i - 1]; k < r; k++) s -= x[k] == NJ ? 0 : (uint64_t)x[k];
+      j = W[i - 1];
+    } else
+      s = 0;
+    for (; j < w; j++) s += x[j] == NJ ? 0 : (uint64_t)x[j];
     o[i] = (int64_t)s;
   }
 }
@@ -131,10 +240,20 @@ static void wjrLL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32
 // average of the non-null items of a long column as a float, from the exact integer sum of the
 // floats they convert to; NaN when there is none
 static void wjavgL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, double* o) {
+  __int128 s = 0;
+  uint32_t c = 0;
+  bool held = false;
   for (uint32_t i = 0; i < n; i++) {
-    __int128 s = 0;
-    uint32_t c = 0;
-    for (uint32_t j = R[i]; j < W[i]; j++)
+    uint32_t r = R[i], w = W[i], j = r;
+    int way = win_way(R, W, i, n, held);
+    held = way != 0;
+    if (way == 2) {
+      for (uint32_t k = R[i - 1]; k < r; k++)
+        if (x[k] != NJ) s -= ag_lround(x[k]), c--;
+      j = W[i - 1];
+    } else
+      s = 0, c = 0;
+    for (; j < w; j++)
       if (x[j] != NJ) s += ag_lround(x[j]), c++;
     o[i] = c ? (double)s / c : nanf64();
   }

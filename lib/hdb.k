@@ -23,7 +23,9 @@ Q.dfail:{[p;e]Q.dfw[p;e;""]}
 / (with the reason w, when not empty, on the line after); a whole path under the working
 / directory is named from there
 Q.dfw:{[p;e;w]p:Q.drel p;m:e,": ";k:32-#m;m:m,$[k<#p;"..",(2-k)#p;p];$[#w;`err (m;w);`err m]}
-Q.drel:{d:(."\\cd"),"/";$[(d~(#d)#x)&(#d)<#x;(#d)_x;x]}
+Q.drel:{w:Q.dcwd[];d:w,"/";$[(#w)&(d~(#d)#x)&(#d)<#x;(#d)_x;x]}
+/ the working directory ("" when it cannot be read, as when it was removed)
+Q.dcwd:{@[{."\\cd"};0;""]}
 / the reason of the error being trapped: the line after its name, when it is indented by two
 / (a caret block's source line is indented by one)
 Q.dwhy:{t:`err[::];t:(1+t?"\n")_t;l:(t?"\n")#t;$["  "~2#l;2_l;""]}
@@ -69,7 +71,7 @@ Q.dtyp:{[e]c:(*e)3;$[#c;[t:+{x 7}'e;z:+{(x[6]=0)&x[7]=`A}'e;i:{*(&~x),0}'z;r:t@'
 / are read by queries long after the load, so their paths are kept whole (the working
 / directory may change in between).
 Q.dpart:{[dm;k;e;n]c:(*e)3;{[c;e]$[c~e 3;::;Q.dfail[Q.dj[e 2;".d"];"mismatch"]]}[c]'e
- Q.dtyp e;r:Q.dcnt'e;f:{[w;f]{[w;p]$["/"~*p;p;w,"/",p]}[w]'f}[."\\cd"]'{x 4}'e
+ Q.dtyp e;r:Q.dcnt'e;f:{[w;f]{[w;p]$[("/"~*p)|~#w;p;w,"/",p]}[w]'f}[Q.dcwd[]]'{x 4}'e
  `.Q.pt`n`k`c`v`r`f`d`m!(n;+/r;k;c;{x 1}'e;r;f;{x 5}'e;dm)}
 / the partitions among the directory names ds under the directories ps (one each): (letter
 / index, 3 for none; paths; values), in the order of the values

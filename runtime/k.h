@@ -41,7 +41,8 @@ static inline bool is_func(int t) { return t >= 25 && t <= 32; }
 struct BlockHeader {
   K row1;             // a one-row table that is its own enlisted row: the column list it was
                       // found with, held (so it cannot change in place); 0 when not known
-  uint8_t pad0[24];
+  uint8_t fresh;      // a block whose pages past its header the process never used
+  uint8_t pad0[23];
   uint8_t cls;        // size class k (block = 64 << k bytes); 0 marks a mapped file block
   uint8_t colour;     // cache-colour shift in 64-byte lines
   uint16_t pad1;
@@ -116,6 +117,13 @@ K aunc(K x);                                // move a coloured block's header ba
 void mRn(uint32_t n, K* p);                 // retain each pointer word
 K mRa(K list);                              // retain every item of a general list
 void mflush();                              // perform the queued unmaps
+// released blocks mapped alone, kept mapped for reuse within a bound and a time
+bool mkeep_put(uint64_t addr, uint64_t bytes);  // keeps the block (false: over the bound)
+uint64_t mkeep_take(uint64_t bytes);        // a kept block of that many bytes, or 0
+uint64_t mkeep_drop();                      // every kept block goes back; the bytes they held
+uint64_t mkeep_bytes(uint32_t* count);      // bytes and blocks kept
+void mkeep_set(int64_t idle_ns, uint64_t cap);  // how long they are kept and the bound (all ones:
+                                            // a quarter of the memory available)
 void mtrim(uint64_t min_bytes);             // free blocks of min_bytes and more give their pages back
 [[noreturn]] void die(const char* msg);
 int size_class(uint64_t data_bytes);

@@ -93,9 +93,11 @@ static uint64_t proc_num(const char* f, const char* lab, uint64_t mul) {
 
 // The builtin mfl: the mappings released so far (file columns, large blocks) are unmapped now
 // instead of at the end of the statement, so a loop over files holds one file's pages at a time.
+// The large blocks kept for reuse go back with them.
 K mflC(K x) {
   m0(x);
   mflush();
+  mkeep_drop();
   return NIL;
 }
 
@@ -146,27 +148,48 @@ static bool grow(void** p, uint32_t* cap, size_t item) {
   return true;
 }
 
+// the mapping a at bytes, of the given kind, recorded in the registry; false when it is full
+static bool reg_add(void* a, uint64_t bytes, int kind) {
+  if (nreg == creg) {
+    if (npnd || nreg) reg_flush_locked();  // also drops the entries of blocks kept for reuse
+    if (nreg == creg && !grow((void**)&reg, &creg, sizeof(RegEntry))) return false;
+  }
+  reg[nreg++] = RegEntry{(uint64_t)(uintptr_t)a, bytes, (uint8_t)kind, {}};
+  return true;
+}
+
+// A mapping that fails first gives back the blocks kept for reuse, and is tried once more.
 void* mm(uint64_t bytes, int kind) {
   SyncLock l(&g_alloc_mx);
   void* a = mmap(0, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (a == MAP_FAILED && mkeep_drop())
+    a = mmap(0, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (a == MAP_FAILED) return 0;
-  if (nreg == creg) {
-    if (npnd) reg_flush_locked();
-    if (nreg == creg && !grow((void**)&reg, &creg, sizeof(RegEntry))) {
-      if (kind == 0) die("MMAP");
-      munmap(a, bytes);
-      return 0;
-    }
+  if (!reg_add(a, bytes, kind)) {
+    if (kind == 0) die("MMAP");
+    munmap(a, bytes);
+    return 0;
   }
-  reg[nreg++] = RegEntry{(uint64_t)(uintptr_t)a, bytes, (uint8_t)kind, {}};
   return a;
 }
 
-// queue the registry entry of the mapping at addr for unmapping
+// a heap block of the given bytes mapped alone, taken from those kept for reuse; 0 when none is
+static void* mm_kept(uint64_t bytes) {
+  void* a = (void*)(uintptr_t)mkeep_take(bytes);
+  if (!a) return 0;
+  SyncLock l(&g_alloc_mx);
+  if (reg_add(a, bytes, 0)) return a;
+  munmap(a, bytes);
+  return 0;
+}
+
+// queue the registry entry of the mapping at addr for unmapping; a heap block leaves the
+// registry to be kept for reuse where the bound lets it
 static void unmap_later(uint64_t addr) {
   SyncLock l(&g_alloc_mx);
   for (uint32_t i = nreg; i-- > 0;)
     if (reg[i].addr == addr) {
+      if (reg[i].kind == 0 && mkeep_put(addr, reg[i].size)) { reg[i].addr = 0; return; }
       if (npnd == cpnd && !grow((void**)&pnd, &cpnd, sizeof(uint32_t))) {
         reg_flush_locked();  // cannot queue: unmap what is queued and this one now
         munmap((void*)(uintptr_t)reg[i].addr, reg[i].size), reg[i].addr = 0;
@@ -186,7 +209,9 @@ uint64_t mreg_bytes(uint32_t* count) {
   uint32_t c = 0;
   for (uint32_t i = 0; i < nreg; i++)
     if (reg[i].addr) b += reg[i].size, c++;
-  if (count) *count = c;
+  uint32_t kc;
+  b += mkeep_bytes(&kc);  // blocks kept for reuse are mapped too
+  if (count) *count = c + kc;
   return b;
 }
 
@@ -266,19 +291,21 @@ static K mb_try(int k) {
     BlockHeader* h = pop_free(k);
     if (h) return (K)(uintptr_t)h + 64;
   }
-  // mapped alone, or a region of its own (never unmapped) unless a larger free block can be split
+  // mapped alone (or one kept from before), or a region of its own (never unmapped) unless a
+  // larger free block can be split
   if (k >= 24 || (k >= reg_top && !free_above(k))) {
-    void* a = mm((uint64_t)64 << k, 0);
-    if (!a) return 0;
+    void* a = k >= 24 ? mm_kept((uint64_t)64 << k) : nullptr;
+    bool fresh = !a;
+    if (!a && !(a = mm((uint64_t)64 << k, 0))) return 0;
     K p = (K)(uintptr_t)a + 64;
-    HD(p)->cls = (uint8_t)k;
+    HD(p)->cls = (uint8_t)k, HD(p)->fresh = fresh;
     return p;
   }
   K p = mb_try(k + 1);  // split the next class up: keep the lower half, free the upper one
   if (!p) return 0;
   BlockHeader* u = (BlockHeader*)(uintptr_t)(p - 64 + ((uint64_t)64 << k));
   memset(u, 0, 64);
-  u->cls = (uint8_t)k;
+  u->cls = (uint8_t)k, u->fresh = HD(p)->fresh;  // the halves of untouched memory are untouched
   put_free(u, k);
   HD(p)->cls = (uint8_t)k;
   return p;
@@ -287,6 +314,7 @@ static K mb_try(int k) {
 K mb(int k) {
   K p = mb_try(k);
   if (!p) die("OOM");
+  HD(p)->fresh = 0;
   return p;
 }
 
@@ -297,11 +325,34 @@ static inline K hdr(K p, int k, uint32_t n, int t) {
   return p;
 }
 
+// The pages of a large block the process never used are touched on the pool before its value
+// is made, so their first-touch cost (the kernel's, and a virtual machine's host's) is spread
+// over the threads instead of paid by the one that fills the value. Parallel-each threads,
+// whose kernels run serially, and blocks below TOUCH_MIN touch their own pages as they fill
+// them.
+static const uint64_t TOUCH_MIN = 8u << 20, TOUCH_SLICE = 4u << 20;
+struct TouchJob { char* p; uint64_t bytes; int32_t T; };
+static void touch_job(void* c, int32_t w) {
+  TouchJob* j = (TouchJob*)c;
+  uint64_t a = j->bytes * (uint64_t)w / (uint64_t)j->T, b = j->bytes * (uint64_t)(w + 1) / (uint64_t)j->T;
+  a = (a + pg - 1) & ~(pg - 1);
+  for (uint64_t o = a; o < b; o += pg) ((volatile char*)j->p)[o] = 0;
+}
+static void touch(char* p, uint64_t bytes) {
+  if (bytes < TOUCH_MIN || rc_sync || !pg) return;
+  int32_t T = par_thread_count(bytes >> 3);
+  if ((uint64_t)T > bytes / TOUCH_SLICE) T = (int32_t)(bytes / TOUCH_SLICE);
+  if (T < 2) return;
+  TouchJob j = {p, bytes, T};
+  par_run(T, touch_job, &j);
+}
+
 // the header of a large block p of class k, its data shifted by a cache colour. A block of
 // 8 MB and more asks for huge pages: long scans then run at the memory's speed instead of the
 // page walker's (a third faster on one thread), and filling it takes 512 times fewer faults.
 static K colour(K p, int k, uint64_t d, uint32_t n, int t) {
   if (k >= 17) huge_advise((void*)(uintptr_t)(p - 64), (uint64_t)64 << k);
+  if (HD(p)->fresh) HD(p)->fresh = 0, touch((char*)(uintptr_t)p, d);
   uint32_t r = 0;
   if (k <= 23) {
     uint64_t slack = ((uint64_t)64 << k) - d;
@@ -321,7 +372,11 @@ static K colour(K p, int k, uint64_t d, uint32_t n, int t) {
   return hdr(p, k, n, t);
 }
 
-K anc(int k, uint64_t d, uint32_t n, int t) { return colour(mb(k), k, d, n, t); }
+K anc(int k, uint64_t d, uint32_t n, int t) {
+  K p = mb_try(k);
+  if (!p) die("OOM");
+  return colour(p, k, d, n, t);
+}
 
 K an(uint32_t n, int t) {
   uint64_t d = vbytes(t, n);
@@ -501,6 +556,7 @@ void m0(K x) {
 static void trim_block(BlockHeader* h, int k) {
   uint64_t b = (uint64_t)(uintptr_t)h, a = (b + 64 + pg - 1) & ~(pg - 1);
   uint64_t e = (b + ((uint64_t)64 << k)) & ~(pg - 1);
+  h->fresh = e > a;  // its pages, given back, are new memory again when it is used
 #ifdef __linux__
   if (e > a) madvise((void*)(uintptr_t)a, e - a, MADV_DONTNEED);
 #else

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "runtime/k.h"
 #include "tests/unit/resident.h"
@@ -72,7 +73,11 @@ TEST_F(Mem, LargeBlocksAreColouredAndRestored) {
   }
 }
 
-TEST_F(Mem, BlocksMappedAlone) {
+// A block mapped alone, released, stays mapped for the next allocation of its class, which
+// takes it back with its pages; it goes back to the system once unused for the idle time
+// (without any call of this thread), and at once when it does not fit the bound.
+TEST_F(Mem, BlocksMappedAloneKeptThenGivenBack) {
+  mkeep_drop();
   uint32_t before;
   mreg_bytes(&before);
   K x = an(1u << 27, T_LONG);  // 1 GiB of data: class 25, a mapping of its own
@@ -81,11 +86,49 @@ TEST_F(Mem, BlocksMappedAlone) {
   uint32_t during;
   mreg_bytes(&during);
   EXPECT_EQ(during, before + 1);
-  m0(x);  // queued, unmapped at the flush
+  m0(x);  // kept
   mflush();
-  uint32_t after;
+  uint32_t after, kc;
+  mreg_bytes(&after);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(mkeep_bytes(&kc), (uint64_t)64 << 25);
+  EXPECT_EQ(kc, 1u);
+  K y = an(1u << 27, T_LONG);  // the same block again, its pages in place
+  EXPECT_EQ(y, x);
+  EXPECT_EQ(mkeep_bytes(nullptr), 0u);
+  EXPECT_EQ(pJ(y)[(1u << 27) - 1], 42);
+  m0(y);
+  mkeep_set(50000000, ~0ull);  // unused for 50 ms: given back
+  for (int i = 0; i < 200 && mkeep_bytes(nullptr); i++) usleep(10000);
+  EXPECT_EQ(mkeep_bytes(nullptr), 0u);
   mreg_bytes(&after);
   EXPECT_EQ(after, before);
+  mkeep_set(60000000000, (uint64_t)1 << 30);  // a bound of 1 GiB: a 2 GiB block is not kept
+  m0(an(1u << 27, T_LONG));
+  mflush();
+  EXPECT_EQ(mkeep_bytes(nullptr), 0u);
+  mreg_bytes(&after);
+  EXPECT_EQ(after, before);
+  m0(an(1u << 26, T_LONG));  // 1 GiB fits it
+  EXPECT_EQ(mkeep_bytes(nullptr), (uint64_t)1 << 30);
+  mkeep_set(5000000000, ~0ull);
+  EXPECT_EQ(mkeep_drop(), (uint64_t)1 << 30);
+  mreg_bytes(&after);
+  EXPECT_EQ(after, before);
+}
+
+// New large blocks of memory the process never used are touched before they are handed out,
+// and a released block's pages given back make it new again; either way the value holds what
+// is written into it.
+TEST_F(Mem, FreshBlocksTouchedOnThePool) {
+  std::thread([] {
+    K x = an(3u << 20, T_LONG);  // 24 MB: split off a fresh region
+    BlockHeader* h = HD(x - 64 * (uint64_t)HD(x)->colour);  // the block's own header
+    EXPECT_EQ(h->fresh, 0);
+    for (uint32_t i = 0; i < 3u << 20; i++) pJ(x)[i] = i;
+    EXPECT_EQ(pJ(x)[(3u << 20) - 1], (int64_t)(3u << 20) - 1);
+    m0(x);
+  }).join();
 }
 
 TEST_F(Mem, ReleaseOfListsAndCounts) {

@@ -37,7 +37,8 @@ QS.pj:{[f;a;w]$[1=#w;{[f;a;w;y]f . @[a;w;:;,y]}[f;a;w];{[f;a;w;y;z]f . @[a;w;:;(
 / the table a query reads: a global by name, a keyed table by its rows
 QS.tb:{$[`s~@x;QS.tb@. x;`M~@x;x;`m~@x;$[`M~@!x;unkey x;Q.ispt x;Q.pro x;'`type];'`type]}
 / the columns of dict d that tree t names, at rows ix (:: all n rows), with i the row numbers
-QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[ix~(::);d c;(d c)@\:ix]
+/ (none named: no column is read, as indexing by no names would make a prototype of n nulls)
+QS.en:{[d;n;ix;t]u:QS.nms t;c:(!d)@&(!d)in u;e:c!$[~#c;();ix~(::);d c;(d c)@\:ix]
  $[(`i in c)|~`i in u;e;e,(,`i)!,$[ix~(::);!n;ix]]}
 / tree t over rows ix; the query marks t as its clause being evaluated, so an error points at
 / it (QS.ae does not mark: once per group)
@@ -235,7 +236,7 @@ QS.tl:{c:(`ser 0#x)4;i:0x0405060708?c;$[i<5;"xhijf"i;*$@x]}
 / whether engine e takes word f over columns of the type letters l
 QS.ek:{[f;e;l]i:QS.AN?f;E:QS.AGL[`engines]i;j:E?e;$[j<#E;[t:QS.AGL[`etypes][i]j;$["*"in t;1;&/l in t]];0]}
 / the letters of the columns of form f in d
-QS.fl:{[d;f]c:(),f 1;c:c@&c in !d;QS.tl'd c}
+QS.fl:{[d;f]c:(),f 1;c:c@&c in !d;$[#c;QS.tl'd c;()]}
 / the engine of form f by one key (or tuple codes): gtop for sorted groups, the first of gagg,
 / gmed and gcvm that takes its word over its columns' types; a word none of them takes that the
 / library computes from sums and averages (QS.AW) through gagg; ` when none
@@ -280,9 +281,10 @@ QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
 / the engines' run of route R over the rows ix (with mk: their mask): (key columns; the groups'
 / order, () for a sort of their keys, `key when they come in it, `part when gtop's come in it
 / and the others' are sorted, `fold for gkag's; each
-/ aggregate's result, () where its engine declined), or () when the keys' engine declines
+/ aggregate's result, () where its engine declined), or () when the keys' engine declines; i is
+/ the range of the rows (count, which reads only its length, takes the rows kept as they are)
 QS.xr:{[d;n;ix;b;R;mk]z:QS.cz[n;ix;mk]&R`n;ix:$[z&mk;&ix;ix];mk:mk&~z;nm:(R`n)&~z;ks:$[nm;d@*:'.b;QS.at[d;n;ix]'.b];m:$[mk;ix;nm&~ix~(::);@[~n#1>0;ix;:;1>0];(::)]
- vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;c]v:$[c in !d;d c;!n];$[nm|ix~(::);v;v ix]}[d;n;ix;nm]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'R`F
+ vs:{[d;n;ix;nm;f]v:{[d;n;ix;nm;w;c]$[c in !d;$[nm|ix~(::);d c;(d c)ix];nm|ix~(::);!n;`count~w;ix;(!n)ix]}[d;n;ix;nm;*f]'(),f 1;$[1=#v;*v;v]}[d;n;ix;nm]'R`F
  $[1=#ks;$[QS.ko[R;*ks];QS.fc[@[R;`F;{@[x;0;{@[x;2;+;4]}]}];QS.tk@*ks;m;vs;(ks;`key)];QS.kb[R;*ks];QS.fc[@[R;`F;{{$[`gtop~*x;@[x;2;+;4];x]}'x}];QS.tk@*ks;m;vs;(ks;`part)];QS.fc[R;QS.tk@*ks;m;vs;(ks;())]];QS.fk[R;ks;m;vs]]}
 / whether the rows ix (with mk: their mask) of n are few enough that the engines take the keys
 / and values at those rows only: gathering them costs less than grouping every row by a mask

@@ -190,3 +190,20 @@ b   | n     f
 (1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
  1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
  1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1)
+-- count i over every route the engines take (one key named, a mask of one condition, the rows
+-- kept by several, computed keys, several keys, beside other aggregates, no by), past the
+-- threads' threshold: the same bytes as the general path and as count of a column
+> C.n:100000;C.t:([]k:C.n?50;s:C.n?`a`b`c;v:C.n?1.0;j:C.n?100)
+> C.q:("select c:count i by k from C.t";"select c:count i by k from C.t where j>20";"select c:count i by k from C.t where j>20,v<0.5";"select c:count i by x:k>20 from C.t where j<90";"select c:count i by k,s from C.t";"select c:count i by k,s from C.t where j>50";"select c:count i,m:sum v by k from C.t where j>10";"select c:count i from C.t where j>20";"exec c:count i by s from C.t")
+> C.v:("select c:count v by k from C.t";"select c:count v by k from C.t where j>20";"select c:count v by k from C.t where j>20,v<0.5";"select c:count v by x:k>20 from C.t where j<90";"select c:count v by k,s from C.t";"select c:count v by k,s from C.t where j>50";"select c:count v,m:sum v by k from C.t where j>10";"select c:count v from C.t where j>20";"exec c:count v by s from C.t")
+> C.b:{[q;w]q:qrw q;r:. q;QS.FP::0;g:. q;QS.FP::1;v:. qrw w;(`ser r)~/:(`ser g;`ser v)}
+> C.b'[C.q;C.v]
+(1 1
+ 1 1
+ 1 1
+ 1 1
+ 1 1
+ 1 1
+ 1 1
+ 1 1
+ 1 1)

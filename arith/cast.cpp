@@ -100,7 +100,8 @@ K cT(int t, K x) {
     CastKernel k = cT_a[t - 3][s - 3];
     if (k) {
       uint32_t n = nn(x);
-      K r = an(n, t);
+      K r = anl(n, t);
+      if (!r) return m0(x), (K)0;
       int32_t jobs = 1;
       if (t != T_BOOL && s != T_BOOL && n >= 1048576) {
         int32_t th = par_threads_env();

@@ -184,7 +184,8 @@ K blw(K x) {
     m0(x);
     return r;
   }
-  K r = an((uint32_t)n, T_LIST);
+  K r = anl(n, T_LIST);
+  if (!r) return m0(x), (K)0;
   for (uint64_t i = 0; i < n; i++) pK(r)[i] = vat(x, i);
   m0(x);
   return r;

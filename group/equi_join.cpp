@@ -193,14 +193,16 @@ static void eq_probe(void* c, int32_t t) {
 }
 // the lowest x position of every y item, nx for none
 static K eq_dense(const EqIndex* ix, K y, int ty, uint32_t ny, uint32_t nx) {
-  K xp = an(ny, T_INT);
+  K xp = anl(ny, T_INT);
+  if (!xp) return 0;
   int32_t T = par_thread_count(ny);
   EqProbe j{ix, y, ty, ny, (uint32_t)T, 0, pI(xp), {}, (int32_t)nx};
   par_run(T, eq_probe, &j);
   return xp;
 }
 static K eq_unique(const EqIndex* ix, K y, int ty, uint32_t ny) {
-  K yp = an(ny, T_INT), xp = an(ny, T_INT);
+  K yp = anl(ny, T_INT), xp = yp ? anl(ny, T_INT) : 0;
+  if (!xp) { if (yp) m0(yp); return 0; }
   int32_t T = par_thread_count(ny);
   EqProbe j{ix, y, ty, ny, (uint32_t)T, pI(yp), pI(xp), {}, -1};
   par_run(T, eq_probe, &j);
@@ -250,7 +252,8 @@ static K eq_grouped(EqIndex* ix, K x, int tx, uint32_t nx, K y, int ty, uint32_t
     }
     if (total >= 0x80000000ull) *fail = 2;
     else {
-      K yp = an((uint32_t)total, T_INT), xp = an((uint32_t)total, T_INT);
+      K yp = anl(total, T_INT), xp = yp ? anl(total, T_INT) : 0;
+      if (!xp) { if (yp) m0(yp); goto done; }
       uint64_t m = 0;
       for (uint32_t j = 0; j < ny; j++) {
         int32_t q = yg[j];
@@ -414,12 +417,13 @@ K ejxC(K x) {
             : rep && !mode ? eq_grouped(&ix, xs, tx, nx, ys, ty, ny, &fail)
                            : eq_unique(&ix, ys, ty, ny);
       if (r && stop_now()) m0(r), r = 0, fail = 3;
+      if (!r && !fail) fail = 4;  // the pairs cannot be mapped: 'wsfull
       free(ix.val), free(ix.key);
     }
   }
   m0(xs), m0(ys);
   if (fail == 2) return ez(x);
   m0(x);
-  if (fail == 3) return 0;  // stopped: 'stop in the error text
+  if (fail >= 3) return 0;  // stopped ('stop in the error text), or 'wsfull
   return fail ? mR(ce[T_LIST]) : r;
 }

@@ -336,7 +336,13 @@ static void tc_drop(TupleCol* tc, uint32_t k) {
   }
 }
 
+// set when the last gkey_tuples or gkey_number of this thread declined for want of memory: the
+// query then fails with 'wsfull rather than go the general way, which needs more
+static thread_local bool gk_nomem;
+bool gkey_nomem() { return gk_nomem; }
+
 K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
+  gk_nomem = false;
   if (isimm(cols) || tp(cols) != T_LIST || !nn(cols)) return 0;
   uint32_t nc = nn(cols);
   K c0 = pK(cols)[0];
@@ -346,8 +352,8 @@ K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
   int32_t T = par_thread_count(n);
   if (tc) memset(tc, 0, nc * sizeof *tc);
   // the keys in a block of the engine's heap, whose pages a repeat finds mapped
-  K kb = an(n + 1, T_LONG);
-  if (!kb) { err_clear(); return 0; }
+  K kb = anl(n + 1, T_LONG);
+  if (!kb) { gk_nomem = true; return 0; }
   int64_t* key = pJ(kb);
   uint64_t M = 1;  // the keys lie in [0, M)
   for (uint32_t j = 0; j < nc; j++) {
@@ -373,8 +379,8 @@ K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
 int gkey_number(K kb, uint64_t n, int32_t T, uint64_t M, K* codes, K* order, K* first) {
   int64_t* key = pJ(kb);
   // number the tuples by rank: over a narrow range by a table, else by a grade
-  K cv = an(n, T_INT), ov = 0, fv = 0;
-  if (!cv) { m0(kb); err_clear(); return 1; }
+  K cv = anl(n, T_INT), ov = 0, fv = 0;
+  if (!cv) { m0(kb); gk_nomem = true; return 1; }
   int32_t* cd = pI(cv);
   uint64_t m = 0;
   if (gkey_narrow(n, M)) {
@@ -426,7 +432,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
 
 K gkeyC(K x) {
   K c, o, f;
-  if (gkey(x, &c, &o, &f)) { m0(x); return mR(ce[T_LIST]); }
+  if (gkey(x, &c, &o, &f)) { m0(x); return gk_nomem ? 0 : mR(ce[T_LIST]); }
   m0(x);
   K r = an(3, T_LIST);
   if (!r) { m0(c), m0(o), m0(f); return 0; }

@@ -410,7 +410,7 @@ K gkagC(K x) {
   uint32_t nc = isimm(cols) || tp(cols) != T_LIST ? 0 : nn(cols);
   TupleCol* tc = (TupleCol*)calloc(nc + 1, sizeof(TupleCol));
   K kb = tc ? gkey_tuples(cols, &n, &T, &M, tc) : 0;
-  if (!kb) { free(tc); m0(x); return mR(ce[T_LIST]); }
+  if (!kb) { free(tc); m0(x); return gkey_nomem() ? 0 : mR(ce[T_LIST]); }
   int aggs[16];
   bool fold = !gkag_off && !gkey_narrow(n, M) && aggs_ok(pK(x)[1], pK(x)[2], n, aggs);
   fold = fold && (!mk || (!isimm(mk) && (tp(mk) == T_BOOL || tp(mk) == T_BYTE) && _N(mk) == n));
@@ -432,5 +432,5 @@ K gkagC(K x) {
   free(tc);
   if (cm) m0(cm);
   m0(x);
-  return r ? r : mR(ce[T_LIST]);
+  return r ? r : !fold && gkey_nomem() ? 0 : mR(ce[T_LIST]);
 }

@@ -18,7 +18,17 @@ uint64_t grp_wide_above = 2147483648ull;
 uint8_t grp_float_sort = 0;
 
 // a position vector of c items for a group of an n-item argument: long past the wide limit
-static inline K posv(uint32_t c, uint64_t n) { return an(c, n > grp_wide_above ? T_LONG : T_INT); }
+// a group's positions, or 0 (with 'wsfull) when they cannot be mapped; the groups made so far
+// and the slots after them, zeroed, then go with the list
+static thread_local bool grp_nomem;  // the last group of this thread failed so: no other way is tried
+static inline K posv(uint32_t c, uint64_t n) { return anl(c, n > grp_wide_above ? T_LONG : T_INT); }
+static bool posv_fill(K vals, uint32_t g, uint32_t m) {
+  if (pK(vals)[g]) return true;
+  memset(pK(vals) + g, 0, (uint64_t)(m - g) * 8);
+  m0(vals);
+  grp_nomem = true;
+  return false;
+}
 
 static K empty_group(K x) {
   static K slots[T_DICT + 1];
@@ -51,7 +61,9 @@ static K grpB(K x) {
   else vals = an(m, T_LIST);
   for (uint32_t g = 0; g < m; g++) {
     K v = posv(cnt[first[g]], n);
-    pK(vals)[g] = v; cur[first[g]] = (void*)pG(v);
+    pK(vals)[g] = v;
+    if (!posv_fill(vals, g, m)) { arena_release(mk); m0(x); return 0; }
+    cur[first[g]] = (void*)pG(v);
   }
   if (n > grp_wide_above) scatter<int64_t>(s, n, cur); else scatter<int32_t>(s, n, cur);
   K keys = an(m, tp(x));
@@ -102,6 +114,7 @@ K grpI(K x) {
     int32_t v = first[g];
     uint64_t o = tmp && v == NI32 ? span : (uint64_t)((int64_t)v - mn);
     pK(vals)[g] = posv(cnt[o], n);
+    if (!posv_fill(vals, g, m)) { arena_release(mk); return 0; }
   }
   void** cur = (void**)arena_alloc((uint64_t)m * sizeof(void*) + 8);
   if (!cur) { m0(vals); arena_release(mk); return 0; }
@@ -126,6 +139,7 @@ static K grpL(K x) {
     if (!r) r = frH(x);
     K g = r ? grpI(r) : 0;
     if (r) m0(r);
+    if (!g && grp_nomem) { m0(x); return 0; }
     if (g) {
       K keys = i1(x, mR(pK(g)[0]));
       m0(x);
@@ -150,7 +164,9 @@ static K dense(const C* c, uint32_t n, uint32_t m) {
     for (uint32_t e = n - i < STOP_ROWS ? n : i + (uint32_t)STOP_ROWS, k = i; k < e; k++) cnt[c[k]]++;
   for (uint32_t g = 0; g < m; g++) {
     if (stop || (g % STOP_ROWS == 0 && (stop = stop_now()))) { pK(vals)[g] = mR(ce[T_INT]); continue; }
-    K v = posv(cnt[g], n); pK(vals)[g] = v; cur[g] = (void*)pG(v);
+    K v = posv(cnt[g], n); pK(vals)[g] = v;
+    if (!posv_fill(vals, g, m)) { free(cnt); free(cur); return 0; }
+    cur[g] = (void*)pG(v);
   }
   for (uint32_t i = 0; i < n && !stop; i += STOP_ROWS) {
     uint32_t e = n - i < STOP_ROWS ? n : i + (uint32_t)STOP_ROWS;
@@ -174,6 +190,7 @@ static K grpW(K x) {
 
 static K grpU(K x) {
   if (tp(x) != T_SYM) { K g = grpW(x); if (g) return g; }
+  if (grp_nomem) { m0(x); return 0; }
   if (stop_now()) { m0(x); return 0; }  // the partitioned tables stopped
   K u = unq(mR(x));
   if (!u) { m0(x); return 0; }
@@ -184,7 +201,7 @@ static K grpU(K x) {
   K v = w == 3 ? dense(pG(c), n, m) : w == 4 ? dense((const uint16_t*)pH(c), n, m)
       : w == 5 ? dense((const uint32_t*)pI(c), n, m) : dense((const uint64_t*)pJ(c), n, m);
   m0(c);
-  if (!v) { m0(u); return stop_now() ? 0 : ez0(); }
+  if (!v) { m0(u); return stop_now() || grp_nomem ? 0 : ez0(); }
   return mkDict(u, v);
 }
 
@@ -273,6 +290,7 @@ static K grpD(K x) {
 
 K grq(K x) {
   static K slong, sint, sflt, sid;
+  grp_nomem = false;
   int t = tp(x);
   if (t == T_IA || t == T_JA) return k1(&sid, "=/:/2#,!:", x);
   if (t < 1 || t > 21 || isimm(x)) return et(x);
@@ -286,6 +304,7 @@ K grq(K x) {
       if (!nn(x)) return empty_group(x);
       K g = grpI(x);
       if (g) { m0(x); return g; }
+      if (grp_nomem) { m0(x); return 0; }
       if ((g = grpW(x))) return g;
       return k1(&sint, "{$[x;x[*'g]!g@:<g:(&~(~*s)=':s:x i)_i:<x;x!0#,!0]}", x);
     }

@@ -132,6 +132,7 @@ int gkey(K cols, K* codes, K* order, K* first);  // order 0: none wanted
 // (the column is gathered at the groups' first rows); m is its count of ranks
 struct TupleCol { K vals; int64_t mn; uint64_t m; uint8_t direct, nul; };  // nul: rank 0 is the null, rank r is mn + r
 K gkey_tuples(K cols, uint64_t* n, int32_t* T, uint64_t* M, TupleCol* tc);
+bool gkey_nomem();  // the last gkey_tuples or gkey_number declined for want of memory ('wsfull)
 int gkey_number(K kb, uint64_t n, int32_t T, uint64_t M, K* codes, K* order, K* first);
 static inline bool gkey_narrow(uint64_t n, uint64_t M) { return M <= 2 * n + 1024 && M < 2147483647ull; }
 K gkeyC(K x);                    // builtin gkey: (codes; order; first), or () to decline; consumes x

@@ -137,7 +137,7 @@ int penc(K x, int32_t T, K* distinct, K* codes) {
   j->source = x; j->width = tp(x) == T_LONG ? 3 : 2; j->n = nn(x); j->slices = T;
   K cv = 0;
   if (codes) {
-    cv = an(nn(x), T_INT);
+    cv = anl(nn(x), T_INT);
     if (!cv) { free(j); return 1; }
     j->codes = pI(cv);
   }
@@ -318,7 +318,7 @@ int sym_slots(K x, int32_t T, K* codes, uint64_t* span) {
   j->gset = ok ? (uint32_t*)gcalloc(SS_SLOTS, 4) : 0;
   j->gslot = ok ? (uint32_t*)gmalloc(SS_SLOTS * 4) : 0;
   ok = ok && j->gset && j->gslot;
-  K cv = ok ? an((uint32_t)n, T_INT) : 0;
+  K cv = ok ? anl(n, T_INT) : 0;
   if (ok && !cv) err_clear(), ok = false;
   if (ok) j->codes = pI(cv), par_run(T, ss_scan, j);
   ok = ok && !j->failed && !stop_pending();

@@ -131,7 +131,8 @@ static K rcqv(int fd, unsigned kt, unsigned at, uint64_t cnt, uint64_t off) {
     HD(x)->attr = (uint8_t)(at < 5 ? at : 0);
     return x;
   }
-  x = an((uint32_t)cnt, vt);
+  x = anl(cnt, vt);  // (where it cannot be mapped, it cannot be read either: 'wsfull)
+  if (!x) return 0;
   if (direct) {
     if (drall(fd, pG(x), cnt * w, off)) { m0(x); return eo0(); }
   } else {

@@ -150,7 +150,8 @@ static K gvec(K x, const int32_t* ix, uint64_t n, bool par) {
   } else {
     rt = e, kn = e - 4;
   }
-  K r = an((uint32_t)n, rt);
+  K r = anl(n, rt);
+  if (!r) return 0;
   if (par) gat(kn, i1_w[kn], pG(x), sn, ix, pG(r), n);
   else i1_arr[kn](pG(x), sn, ix, pG(r), n);
   if (t != e) r = tqo(r, t);

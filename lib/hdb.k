@@ -178,7 +178,11 @@ Q.prt:{[p;c;b;a]u:Q.pqn[c;b;a];L:Q.plead[p;c];J:Q.pwh[p;L 0];A:$[`m~@a;a;(0#`)!(
  `J`c`u`a`w`y!(J;L 1;u;A;w;y)}
 / why the query's shape keeps it from the dense way ("" none)
 Q.pdq:{[p;J;c;b;a]$[~Q.PDN;"Q.PDN 0";0=#J;"no partition chosen";#c;"a condition not on the partition column";0=#a;"no columns"
- ~(b~0b)|`m~@b;"not a select";b~0b;"";~1=#b;"by several keys";Q.pdk[p;J;*.b];"";"by neither an enumerated column nor the partition column"]}
+ ~(b~0b)|`m~@b;"not a select";b~0b;Q.pdr[p;J;b;a];~1=#b;"by several keys";Q.pdk[p;J;*.b];Q.pdr[p;J;b;a];"by neither an enumerated column nor the partition column"]}
+/ why the address space left keeps it from the dense way, which maps the columns of every
+/ partition at once ("" none: no limit, or room for twice them, the work beside them included);
+/ the partitions then go one by one
+Q.pdr:{[p;J;b;a]r:(Q.pav[])1;$[r=0W;"";r<2*+/Q.pjb[p;J]'Q.pcs[p;Q.pqn[();b;a]];"the columns of all the partitions need more address space than is left";""]}
 / why aggregate w does not take the dense way ("" none): pagg takes the aggregates of Q.PDO of
 / a column (of two for a weighted one), first and last only of an enumerated one
 Q.pdy:{[p;J;w]$[~Q.pda[p`c;w];"not an aggregate pagg takes";`count~**w;"";~&/^Q.pdd[p;J]'{*x}'1_w;$[(**w)in`first`last;"";"pagg reads an enumerated column as its indexes"];Q.pty[p;J;w;`pagg]]}

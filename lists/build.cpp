@@ -491,7 +491,7 @@ static K cat1(K x, K y) {
       if (nx + ny > LIM) { K a[2] = {x, y}; return ez8(a, 2); }
       if (tx == ty) {
         uint32_t n = (uint32_t)(nx + ny);
-        x = aa(n, x);
+        if (!(x = aaw(n, x))) return m0(y), (K)0;
         if (tx == T_BOOL) {
           uint8_t *o = pG(x), *p = pG(y);
           for (uint64_t k = 0; k < ny; k++) {

@@ -12,7 +12,8 @@ K cmprC(K x, K y) {
   int tx = tp(x);
   if (!isimm(x) && cmpr_fast(tx) && !isimm(y) && tp(y) == T_BYTE && nn(y) >= 1 && nn(y) <= nn(x)) {
     uint64_t n = nn(y), k = 0;
-    K r = an((uint32_t)n, tx);
+    K r = anl(n, tx);
+    if (!r) return m0(y), (K)0;
     int32_t flag = 0;
     const uint8_t* m = pG(y);
     switch (Tw[tx]) {

@@ -353,7 +353,7 @@ static K widen_miss(K r, uint64_t n) {
 
 // Direct table or hash table search of vector y in unsorted x (both non-empty). Returns 0 when
 // the strategy is declined (small work, or no memory for a table): the caller scans instead.
-static K fnd_table(K x, K y) {
+static K fnd_table(K x, K y, bool* nomem) {
   uint64_t nx = nn(x), ny = nn(y), P = nx * ny;
   int w = wcode(tp(x));
   int64_t mn, mx;
@@ -394,7 +394,8 @@ static K fnd_table(K x, K y) {
          : fill_any<int32_t>(hash, (const void*)x, w, nx, mn, t, j.keys, b);
   if (stop_pending()) { tbl_free(t, tb); tbl_free(j.keys, kb); return 0; }
   int rt = tZn(nx);
-  K res = an((uint32_t)ny, rt);
+  K res = anl(ny, rt);
+  if (!res) { tbl_free(t, tb), tbl_free(j.keys, kb), m0(y), *nomem = true; return 0; }
   j.probes = (const void*)y;
   j.result = (void*)res;
   j.ny = (uint32_t)ny;
@@ -419,7 +420,8 @@ static K fnd_table(K x, K y) {
 static K fnd_lin_vec(K x, K y, FindKernel kf) {
   uint64_t nx = nn(x), ny = nn(y);
   int pw = wcode(tp(y));
-  K r = an((uint32_t)ny, T_LONG);
+  K r = anl(ny, T_LONG);
+  if (!r) return m0(y), (K)0;
   bool miss = false;
   for (uint64_t k = 0; k < ny; k++) {
     if (k % 1024 == 0 && stop_now()) { m0(r); m0(y); return 0; }  // each item may scan all of x
@@ -467,8 +469,9 @@ static K fnd_typed(K x, K y) {
     return idx(kf((const void*)x, nn(x), key));
   }
   if (!sorted && tx != T_FLOAT && nn(x) && nn(y)) {
-    K r = fnd_table(x, y);
-    if (r) return r;
+    bool nomem = false;
+    K r = fnd_table(x, y, &nomem);
+    if (r || nomem) return r;  // ('wsfull: the answer cannot be mapped)
     if (stop_now()) { m0(y); return 0; }
   }
   return fnd_lin_vec(x, y, kf);

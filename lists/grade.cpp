@@ -347,7 +347,9 @@ K asc(K x) {
     return r;
   }
   K g = cntgrd(x);
-  if (!g && !stop_pending()) g = rdxg(x);
+  bool nomem = false;
+  if (!g && !stop_pending()) g = rdxg_m(x, &nomem);
+  if (nomem) { m0(x); return 0; }  // 'wsfull: the grade and its scratch cannot be mapped
   if (stop_now()) {  // between the counting and radix grades, or after: the grade is dropped
     if (g) m0(g);
     m0(x);

@@ -47,6 +47,7 @@ int rdx_digits(uint64_t mn, uint64_t mx, uint64_t orx, int width, bool* rebase);
 
 // ---- grades and sorts of typed vectors (borrow x; 0 without an error text declines) ----------
 K rdxg(K x);       // radix grade of byte, short, int, long, float, char and temporal vectors
+K rdxg_m(K x, bool* nomem);  // as rdxg; 0 with 'wsfull and *nomem set when its memory cannot be mapped
 K rdxsrt(K x);     // keys-only radix sort, marked sorted
 // float sort r of x: the runs of zeros and NaNs given x's own bits in x's order; borrows both
 void srtfz(K r, K x);

@@ -192,9 +192,10 @@ static void* scratch(uint64_t n, uint64_t b) {
 }
 
 // ---- rdxg -------------------------------------------------------------------------------------
-template <class KT, class PT> static K rdxgT(K x, int kind) {
+template <class KT, class PT> static K rdxgT(K x, int kind, bool* nomem) {
   uint64_t n = nn(x);
-  K r = an((uint32_t)n, sizeof(PT) == 8 ? T_LONG : T_INT);
+  K r = anl(n, sizeof(PT) == 8 ? T_LONG : T_INT);
+  if (!r) { *nomem = true; return 0; }
   if (n < 2) {
     if (n == 1) ((PT*)pG(r))[0] = 0;
     return r;
@@ -204,7 +205,7 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
   KT* k2 = k ? (KT*)scratch(n, sizeof(KT)) : 0;
   PT* p = k2 ? (PT*)scratch(n, sizeof(PT)) : 0;
   PT* p2 = p ? (PT*)scratch(n, sizeof(PT)) : 0;
-  if (!p2) { arena_release(m); m0(r); return 0; }
+  if (!p2) { arena_release(m); m0(r); *nomem = true; return ew0(); }
   RdxCtx c;
   c.x = pG(x), c.keys = k, c.pos = p, c.n = n, c.kind = kind, c.pw = sizeof(PT);
   c.T = par_thread_count(n);
@@ -235,12 +236,19 @@ template <class KT, class PT> static K rdxgT(K x, int kind) {
   return r;
 }
 
-K rdxg(K x) {
+K rdxg_m(K x, bool* nomem) {
   int kind = isimm(x) ? -1 : kkind(tp(x));
   if (kind < 0) return 0;
   bool w = gwide(nn(x));
-  if (kwidth(kind) == 8) return w ? rdxgT<uint64_t, int64_t>(x, kind) : rdxgT<uint64_t, int32_t>(x, kind);
-  return w ? rdxgT<uint32_t, int64_t>(x, kind) : rdxgT<uint32_t, int32_t>(x, kind);
+  if (kwidth(kind) == 8) return w ? rdxgT<uint64_t, int64_t>(x, kind, nomem) : rdxgT<uint64_t, int32_t>(x, kind, nomem);
+  return w ? rdxgT<uint32_t, int64_t>(x, kind, nomem) : rdxgT<uint32_t, int32_t>(x, kind, nomem);
+}
+
+K rdxg(K x) {
+  bool nomem = false;
+  K r = rdxg_m(x, &nomem);
+  if (nomem) err_clear();  // declined: the caller grades another way
+  return r;
 }
 
 // ---- rdxsrt -------------------------------------------------------------------------------------

@@ -91,17 +91,15 @@ K queRand(K x, K y) {
     if ((uint64_t)n > 0xFFFFFFFFull) return ez(y);
     K v = anl((uint64_t)n, T_FLOAT);
     if (!v) return m0(y), (K)0;
-    uint64_t* o = (uint64_t*)pG(v);
+    double s = bxf(y), *o = pF(v);  // scaled in place: the one block is the answer
+    m0(y);
     for (int64_t i = 0; i < n; i++) {
       uint64_t b = (r1313() & 0xFFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
       double d;
       memcpy(&d, &b, 8);
-      d -= 1.0;
-      memcpy(o + i, &d, 8);
+      o[i] = s * (d - 1.0);
     }
-    K r = mul(v, y);
-    m0(v);
-    return r;
+    return v;
   }
   if (ty == T_CA) {
     if ((ip(y) & ~0x20) == 0x41) {

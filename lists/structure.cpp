@@ -335,7 +335,8 @@ static K whrRep(K x) {
   }
   if (over || (s >> 32) || (n && (uint64_t)(n - 1) > 0x7FFFFFFFull)) return ez(x);
   int t = tZn(n);
-  K r = an((uint32_t)s, t);
+  K r = anl(s, t);
+  if (!r) return m0(x), (K)0;
   uint64_t o = 0;
   int tx = tp(x);
   for (uint32_t i = 0; i < n; i++) {
@@ -357,7 +358,8 @@ static K whrG(K x) {
   uint32_t n = nn(x);
   int t = tZn(n);
   const uint8_t* m = pG(x);
-  K r = an(n, t);
+  K r = anl(n, t);
+  if (!r) return m0(x), (K)0;
   uint64_t k = 0;
   int32_t flag = 0;
   if (t == T_BYTE) {
@@ -427,7 +429,8 @@ static K whrB(K x) {
   for (; i < w; i++) c += (uint64_t)__builtin_popcount(p[i]);
   for (uint64_t j = (uint64_t)w * 8; j < n; j++) c += (p[j >> 3] >> (j & 7)) & 1;
   bool wide = n > 0x80000000u;
-  K r = an((uint32_t)c, wide ? T_LONG : T_INT);
+  K r = anl(c, wide ? T_LONG : T_INT);
+  if (!r) return m0(x), (K)0;
   uint64_t o = 0;
   for (uint64_t b = 0; b < ((uint64_t)n + 7) >> 3; b++) {
     uint32_t v = p[b];

@@ -80,7 +80,8 @@ K mut(K x) {
   return r;
 }
 
-K aa(uint32_t n, K x) {
+// x resized to n items; with soft, 0 (x released, 'wsfull) when the new block cannot be mapped
+static K resize(uint32_t n, K x, bool soft) {
   BlockHeader* h = HD(x);
   int t = h->type;
   uint32_t old = h->n;
@@ -96,7 +97,8 @@ K aa(uint32_t n, K x) {
     if (lst && n > old) memset(pK(x) + old, 0, 8 * (uint64_t)(n - old));
     return x;
   }
-  K r = an0(n, t);
+  K r = soft ? an0l(n, t) : an0(n, t);
+  if (!r) { m0(x); return ew0(); }
   copy_meta(r, x);
   uint32_t c = old < n ? old : n;
   memcpy(pG(r), pG(x), vbytes(t, c));
@@ -108,6 +110,9 @@ K aa(uint32_t n, K x) {
   m0(x);
   return r;
 }
+
+K aa(uint32_t n, K x) { return resize(n, x, false); }
+K aaw(uint32_t n, K x) { return resize(n, x, true); }
 
 void row1_drop(K t) {
   BlockHeader* h = HD(t);

@@ -99,6 +99,7 @@ extern __thread uint8_t rc_sync;  // atomic counts and locked registries while s
 
 K an(uint32_t n, int t);                    // new value of n items: rc 1, attribute 0, items raw
 K an0(uint32_t n, int t);                   // as an, through mb and never coloured
+K an0l(uint32_t n, int t);                  // as an0, or 0 when the block cannot be mapped
 K anl(uint64_t n, int t);                   // as an, but 0 with 'limit for 2^32 items or more
                                             // and 'wsfull when the memory cannot be mapped
 void anv(uint64_t count, uint32_t n, const int64_t* ns, int t, K* out);  // count new values as an
@@ -160,6 +161,7 @@ K aCn(const char* s, size_t n); // char vector from n bytes
 K aE(int64_t start, int64_t end);  // lazy range
 K mut(K x);                     // x made writable (copy when shared)
 K aa(uint32_t n, K x);          // x resized to n items
+K aaw(uint32_t n, K x);         // as aa, or 0 with 'wsfull (x released) when it cannot be mapped
 K kv(K* first, K pair);         // split a dict or table pair: first item out, second returned
 void row1_drop(K t);            // forget a table's own-row note (before it is written in place)
 extern "C" KAPI void kinit();

@@ -4,6 +4,7 @@
 #include "runtime/k.h"
 #include "runtime/par.h"
 #include <sys/mman.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,11 @@ void mlimits() {
   phys_bytes = pages > 0 && size > 0 ? (uint64_t)pages * (uint64_t)size : ~0ull;
   reg_top = 24;  // 1 GiB regions from 64 GiB of room up; 1/64 of the room below, at least 64 MiB
   while (reg_top > 20 && ((uint64_t)64 << reg_top) > as_limit / 64) reg_top--;
+#ifdef M_ARENA_MAX
+  // the C heap's arenas per thread each reserve 64 MiB of address space (128 MiB mapped to align
+  // them): under a limit, the pool's threads would take an unforeseeable share of it
+  if (as_limit != ~0ull) mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 uint64_t mroom() { return as_limit < phys_bytes ? as_limit : phys_bytes; }
@@ -455,6 +461,14 @@ K an0(uint32_t n, int t) {
   int k = size_class(vbytes(t, n));
   K p = mb(k);
   HD(p)->colour = 0;
+  return hdr(p, k, n, t);
+}
+
+K an0l(uint32_t n, int t) {
+  int k = size_class(vbytes(t, n));
+  K p = mb_try(k);
+  if (!p) return 0;
+  HD(p)->colour = 0, HD(p)->fresh = 0;
   return hdr(p, k, n, t);
 }
 

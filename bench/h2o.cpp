@@ -4,9 +4,10 @@
 // uniform 0-100; the data set with missing values has that share of each column null. The data
 // sets are the benchmark's: K=100, K=10 and K=2 with 5% missing on N rows (H2O_ROWS,
 // 10,000,000), and K=100 on 100M rows (H2O_BIG) when the memory available holds it. Each
-// question's median on all cores and on one thread (KORVI_THREADS), and the answers of the two
-// checked equal. H2O_SETS (say "k10,k2na") picks the data sets among k100, k10, k2na and big,
-// H2O_REPS the runs (3), H2O_ONLY (say "q6,q10") the questions run.
+// question's first run on all cores, its median on all cores and on one thread
+// (KORVI_THREADS), and the answers of the two checked equal. H2O_SETS (say "k10,k2na") picks
+// the data sets among k100, k10, k2na and big, H2O_REPS the runs (3), H2O_ONLY (say "q6,q10")
+// the questions run.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -110,16 +111,17 @@ static bool questions(const DataSet& d, int reps, const char* only) {
   std::string all = cores && *cores ? cores : "";
   printf("grouping questions on %ld rows, K=%d%s; medians of %d runs, ms (machine shared)\n", d.rows, d.k,
          d.nas > 0 ? ", 5% of each column missing" : "", reps);
-  printf("  %-4s %12s %12s %10s  %s\n", "", "all cores", "1 thread", "groups", "query");
+  printf("  %-4s %12s %12s %12s %10s  %s\n", "", "first run", "all cores", "1 thread", "groups", "query");
   bool ok = true;
   for (auto& q : qs) {
     if (only && !strstr((std::string(",") + only + ",").c_str(), (std::string(",") + q[0] + ",").c_str())) continue;
     std::string a = std::string("ra:") + q[1], b = std::string("rb:") + q[1];
-    double t[2];
+    double t[2], first = 0;
     for (int th = 0; th < 2; th++) {
       if (th) setenv("KORVI_THREADS", "1", 1);
       else if (all.empty()) unsetenv("KORVI_THREADS");
       else setenv("KORVI_THREADS", all.c_str(), 1);
+      if (!th) first = now(), run(a.c_str()), first = (now() - first) * 1e3;  // its memory new
       t[th] = med_of([&] { run(th ? b.c_str() : a.c_str()); }, reps);
     }
     if (all.empty()) unsetenv("KORVI_THREADS"); else setenv("KORVI_THREADS", all.c_str(), 1);
@@ -129,7 +131,8 @@ static bool questions(const DataSet& d, int reps, const char* only) {
     int cok = 0;
     int64_t ng = c ? korvi_to_int(c, &cok) : -1;
     korvi_release(c);
-    printf("  %-4s %12.1f %12.1f %10lld  %s%s\n", q[0], t[0], t[1], (long long)ng, q[1], same ? "" : "   (ANSWERS DIFFER)");
+    printf("  %-4s %12.1f %12.1f %12.1f %10lld  %s%s\n", q[0], first, t[0], t[1], (long long)ng, q[1],
+           same ? "" : "   (ANSWERS DIFFER)");
     fflush(stdout);
   }
   return ok;

@@ -308,7 +308,7 @@ static int64_t log_keep(int fd, uint64_t size) {
 }
 
 // Per log handle: its path (for what a cut says) and the end of the log as this handle last
-// knew it whole. Another writer's appends since then are walked at the next append; when they
+// knew it whole (0 when it does not know yet). Another writer's appends since then are walked at the next append; when they
 // do not end on a record boundary (a writer died inside its record: no live writer is inside
 // one while the append lock is held), the whole log is walked and the torn bytes cut.
 static char* lg_path[QH_MAX];
@@ -336,7 +336,12 @@ int qlog_mend(const char* path, int fd) {
   int64_t size = fd_size(fd);
   if (size < 0) return 0;
   lg_good[fd] = (uint64_t)size;
-  if (own == 0) return qlk(fd, LK_WRITER, F_RDLCK, true) >= 0;  // another writer: nothing is cut
+  if (own == 0) {
+    // another writer has the log: its tail may be a record in flight, or one a dead writer
+    // left; nothing is cut now, and the first append walks the whole log under the append lock
+    lg_good[fd] = 0;
+    return qlk(fd, LK_WRITER, F_RDLCK, true) >= 0;
+  }
   int64_t keep = log_keep(fd, (uint64_t)size);
   int ok = keep >= 0 && log_cut(fd, (uint64_t)size, (uint64_t)keep);
   if (ok && keep < size) lg_good[fd] = (uint64_t)keep;

@@ -1,9 +1,11 @@
 // Message logs: creating, appending through a log handle, replaying and counting with each n
 // form, torn, damaged, unreadable and error records, a failing append that must leave the log
 // whole, a torn log reopened for appending (and left alone while another writer has it open,
-// in this process or another), a writer killed inside its record under another's open handle,
-// a log read in small pieces and a log past 2^32 bytes.
+// in this process or another), a writer killed inside its record under another's open handle
+// (appending or idle), three writers killed at random points, a log read in small pieces and a
+// log past 2^32 bytes.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -473,4 +475,171 @@ TEST_F(Log, OtherWritersRecordsAreKept) {
   run("n:0;cnt:{n::n+#x}");
   EXPECT_EQ(replay(-1), 4);
   EXPECT_EQ(nval(), 100021);
+}
+
+// Writer A killed inside its record while B has the log open and stays idle; L opens the log
+// after A's death and appends: L's open cannot cut (B has the log), so its first append walks
+// the log and cuts the torn bytes first, and L's records replay after the whole ones
+TEST_F(Log, WriterOpeningAfterAKillUnderAnIdleHolder) {
+  Bytes big = body("(`add;400000#\"x\")");
+  three();
+  Bytes whole = file();
+  K b = qhopen(sp());  // B: holds the log, appends nothing
+  ASSERT_TRUE(b);
+  pid_t a = fork();
+  ASSERT_GE(a, 0);
+  if (a == 0) {  // A: a log handle's locks, part of a record, then killed
+    int fd = open(path.c_str(), O_RDWR | O_APPEND);
+    struct flock l = {};
+    l.l_whence = SEEK_SET, l.l_len = 1;
+    l.l_type = F_RDLCK, l.l_start = 1;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &l)) _exit(2);
+    l.l_type = F_WRLCK, l.l_start = 0;
+    if (fcntl(fd, F_OFD_SETLK, &l)) _exit(3);
+    if (write(fd, big.data(), big.size() / 3) != (ssize_t)(big.size() / 3)) _exit(4);
+    kill(getpid(), SIGKILL);
+  }
+  int status;
+  ASSERT_EQ(waitpid(a, &status, 0), a);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(file().size(), whole.size() + big.size() / 3);
+  testing::internal::CaptureStderr();
+  K l = qhopen(sp());  // L
+  ASSERT_TRUE(l);
+  EXPECT_EQ(qhap(ip(l), ev("((`add;1000);(`add;1000))")), NIL);
+  EXPECT_EQ(qhap(ip(l), ev(",(`add;1000)")), NIL);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cut a torn last record of " + std::to_string(big.size() / 3) + " bytes"),
+            std::string::npos) << said;
+  qhclose(l);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qhap(ip(b), ev(",(`add;10000)")), NIL);  // B's later append keeps L's records
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  qhclose(b);
+  run("n:0");
+  EXPECT_EQ(replay(-2), 7);
+  EXPECT_EQ(replay(-1), 7);
+  EXPECT_EQ(nval(), 111 + 3000 + 10000);
+}
+
+// Three writer processes open the log in any order, append records of a few bytes to a few
+// hundred KB, and are killed at random points (opening, appending, between records); the log
+// carries over from cycle to cycle. Replayed, it holds every record a writer saw acknowledged,
+// once, whole and in its writer's order, and nothing else but a writer's last record in
+// flight. KORVI_LOG_KILL_CYCLES and KORVI_LOG_KILL_SEED run it longer or otherwise.
+TEST_F(Log, ThreeWritersKilledAtRandom) {
+  const char* ce = getenv("KORVI_LOG_KILL_CYCLES");
+  const char* se = getenv("KORVI_LOG_KILL_SEED");
+  const int cycles = ce ? atoi(ce) : 600;
+  unsigned seed = se ? (unsigned)atoi(se) : 1234567u;
+  srand(seed);
+  run("pay:{($[0=7!x;50000+300000!x*7919;300!x])#\"abcdefghijklmnopqrstuvwxyz\"@26!x}");
+  std::string err = path + ".err";
+  ASSERT_EQ(qlog0(sp()), NIL);
+  std::vector<int64_t> acked;          // every acknowledged id
+  std::vector<int64_t> inflight;       // each killed writer's next id
+  int killed = 0;
+  size_t kept = 0;
+  for (int c = 0; c < cycles; c++) {
+    int acks[2];
+    ASSERT_EQ(pipe(acks), 0);
+    pid_t w[3];
+    for (int i = 0; i < 3; i++) {
+      unsigned ws = (unsigned)rand();
+      int64_t base = ((int64_t)(c * 3 + i) << 20);
+      w[i] = fork();
+      ASSERT_GE(w[i], 0);
+      if (w[i] == 0) {
+        close(acks[0]);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+        if (e >= 0) dup2(e, 2);
+        srand(ws);
+        usleep((useconds_t)(rand() % 3000));
+        K h = qhopen(sp());
+        if (!h) _exit(2);
+        for (int64_t s = 0;; s++) {
+          char src[64];
+          snprintf(src, sizeof src, ",(`r;%lld;pay %lld)", (long long)(base + s), (long long)(base + s));
+          K rec = ev(src);
+          if (!rec) { fprintf(stderr, "%s: %s\n", src, ename().c_str()); _exit(5); }
+          if (qhap(ip(h), rec) != NIL) _exit(3);
+          int64_t id = base + s;
+          if (write(acks[1], &id, 8) != 8) _exit(4);
+          if (rand() % 4 == 0) usleep((useconds_t)(rand() % 500));
+          if (rand() % 16 == 0) {  // closed and opened again
+            qhclose(h);
+            if (!(h = qhopen(sp()))) _exit(6);
+          }
+        }
+      }
+    }
+    close(acks[1]);
+    // kill the writers one by one at random times
+    int order[3] = {0, 1, 2};
+    for (int i = 2; i > 0; i--) std::swap(order[i], order[rand() % (i + 1)]);
+    for (int i = 0; i < 3; i++) {
+      usleep((useconds_t)(rand() % 6000));
+      kill(w[order[i]], SIGKILL);
+    }
+    for (int i = 0; i < 3; i++) {
+      int status;
+      ASSERT_EQ(waitpid(w[i], &status, 0), w[i]);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer ended " << status;
+      killed++;
+    }
+    int64_t last[3] = {-1, -1, -1}, id;
+    while (read(acks[0], &id, 8) == 8) {
+      acked.push_back(id);
+      int i = (int)((id >> 20) - c * 3);
+      last[i] = id & ((1 << 20) - 1);
+    }
+    close(acks[0]);
+    for (int i = 0; i < 3; i++) inflight.push_back(((int64_t)(c * 3 + i) << 20) + last[i] + 1);
+    if ((c + 1) % 30 == 0 || c + 1 == cycles) {
+      // replay: each record's id, or -1 for a payload that is not the one its id had
+      run("got:0#0;qvalue:{got,:$[(x 2)~pay x 1;x 1;-1]}");
+      K r = qreplay(sp());
+      ASSERT_TRUE(r) << ename();
+      m0(r);
+      K g = ev("got");
+      std::vector<int64_t> got;
+      for (uint64_t i = 0; i < nn(g); i++) got.push_back(tp(g) == T_INT ? pI(g)[i] : pJ(g)[i]);
+      m0(g);
+      std::sort(acked.begin(), acked.end());
+      std::sort(inflight.begin(), inflight.end());
+      std::vector<int64_t> sorted = got;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "a record twice";
+      size_t lost = 0, invented = 0;
+      for (int64_t a : acked)
+        if (!std::binary_search(sorted.begin(), sorted.end(), a)) lost++;
+      for (int64_t v : got)
+        if (!std::binary_search(acked.begin(), acked.end(), v) &&
+            !std::binary_search(inflight.begin(), inflight.end(), v))
+          invented++;
+      EXPECT_EQ(lost, 0u) << "of " << acked.size() << " acknowledged, cycle " << c << " seed " << seed;
+      EXPECT_EQ(invented, 0u) << "of " << got.size() << " replayed, cycle " << c << " seed " << seed;
+      for (size_t i = 1; i < got.size(); i++)  // one writer's records in its order
+        for (size_t j = i; j-- > 0;)
+          if ((got[j] >> 20) == (got[i] >> 20)) {
+            EXPECT_LT(got[j], got[i]);
+            break;
+          }
+      kept += acked.size() - lost;
+      acked.clear(), inflight.clear();
+      ASSERT_EQ(qlog0(sp()), NIL);  // a fresh log keeps the walks short
+      if (HasFailure()) break;
+    }
+  }
+  FILE* f = fopen(err.c_str(), "r");
+  int cuts = 0;
+  if (f) {
+    char line[512];
+    while (fgets(line, sizeof line, f))
+      if (strstr(line, "cut a torn last record")) cuts++;
+    fclose(f);
+  }
+  unlink(err.c_str());
+  EXPECT_GT(cuts, 0) << "no writer died inside its record";
+  printf("%d writers killed, %zu acknowledged records kept, %d torn records cut\n", killed, kept, cuts);
 }

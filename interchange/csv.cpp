@@ -41,6 +41,11 @@ void csv_full(const char* path) {
   sym_stats(&n, 0, 0);
   if (!(csv_quiet & 1)) fprintf(stderr, "csv: the symbol pool is full (%u distinct names) reading '%s'\n", n, path);
 }
+void csv_wide(const char* path, uint64_t row, uint32_t cells, uint32_t header) {
+  if (!(csv_quiet & 1))
+    fprintf(stderr, "csv: '%s' data row %llu has %u fields, the header %u\n", path,
+            (unsigned long long)row, cells, header);
+}
 
 // ---- numbers in the C locale -------------------------------------------------------------------
 static locale_t c_locale() {
@@ -165,6 +170,8 @@ struct CsvJob {
   int64_t** cols;        // ncol slot arrays
   uint8_t* mkind;        // merged kind per column
   int32_t mismatch;
+  uint64_t wide[64];     // per chunk: its first record with more cells than the header, 1-based; 0 none
+  uint32_t wcells[64];   // and that record's cell count
   uint32_t J;
 };
 
@@ -349,8 +356,14 @@ static void phase1(void* ctx, int32_t k) {
           *slot = (int64_t)(s - img) + 1;
         }
       } else {
+        // a cell beyond the header: the record and its cell count are reported and the
+        // chunk stops (the read fails)
         CsvCell c;
-        p = lex_cell(p, end, &c);
+        uint32_t n = i;
+        do p = lex_cell(p, end, &c), n++;
+        while (next_cell(&p, end));
+        j->wide[k] = base + r + 1, j->wcells[k] = n;
+        return;
       }
     next:
       i++;
@@ -627,6 +640,13 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
     csv_msg("csv: internal row-count mismatch on '%s', using the reference reader\n", path);
     return ref_cols(path, names_out, cols_out);
   }
+  for (uint32_t k = 0; k < j.J; k++)
+    if (j.wide[k]) {
+      free_job(&j), free(buf), unload_file(&j);
+      m0(names), m0(cols);
+      csv_wide(path, j.wide[k], j.wcells[k], hn);
+      return 0;
+    }
   for (uint32_t c = 0; c < hn; c++) {
     uint8_t m = 0;
     for (uint32_t k = 0; k < j.J; k++)

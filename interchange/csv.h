@@ -34,3 +34,5 @@ int csv_text_float(const char* s, const char* e, double* out);
 void csv_msg(const char* fmt, const char* path);
 // the message that the symbol pool filled up reading path, with the count of its names
 void csv_full(const char* path);
+// the message of a data record (1-based, the header not counted) with more cells than the header
+void csv_wide(const char* path, uint64_t row, uint32_t cells, uint32_t header);

@@ -111,6 +111,11 @@ int ref_cols(const char* path, K* names_out, K* cols_out) {
       break;
     }
     if (!nr) ncol = row->n;
+    else if (row->n > ncol) {
+      arena_release(mark);
+      csv_wide(path, nr, row->n, ncol);
+      return 0;
+    }
     nr++;
   }
   if (!nr) { arena_release(mark); csv_msg("csv: '%s' is empty\n", path); return 0; }

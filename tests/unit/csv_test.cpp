@@ -2,6 +2,7 @@
 // readers agreeing at several forced chunk counts), random files over 1 MiB where the parallel
 // reader at every chunk count equals the reference reader, and reading under a comma locale.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,7 +62,7 @@ TEST_F(Csv, SmallFilesGiveTheirTablesAndBothReadersAgree) {
       {"strtod forms", "a\n0x10\n1e23\n0.12345678901234567\n", "+(,`a)!,16.0 1e23 0.12345678901234566"},
       {"empty", "", "'io"},
       {"bom and blank lines only", "\xef\xbb\xbf\n\r\n\n", "'io"},
-      {"missing and extra cells, blank lines, CR LF, lone CR", "a,b,c\n1,,3\n4\n5,6,7,8\n\n\r\n9,10,11\r\n\r12,13,14",
+      {"missing cells, blank lines, CR LF, lone CR", "a,b,c\n1,,3\n4\n5,6,7\n\n\r\n9,10,11\r\n\r12,13,14",
        "+`a`b`c!(1 4 5 9 0N 12;0N 0N 6 10 0N 13;3 0N 7 11 0N 14)"},
       {"empty cells by kind", "a,b,c\n1,1.5,x\n,,\n", "+`a`b`c!(1 0N;1.5 0n;`x`)"},
       {"quotes", "a,b\n\"x,y\",\"p\nq\"\n\"say \"\"hi\"\"\",2\n\"unclosed,3\n",
@@ -77,6 +78,40 @@ TEST_F(Csv, SmallFilesGiveTheirTablesAndBothReadersAgree) {
     EXPECT_EQ(read(), f.table) << f.name;
     for (int t : {1, 2, 7, 64, 65, 0}) EXPECT_TRUE(check_file(path.c_str(), t, f.name)) << f.name << " at " << t;
   }
+}
+
+// a record with more cells than the header fails the read (both readers, any chunk count),
+// naming the first such record; a short record is padded with nulls
+TEST_F(Csv, RecordsWiderThanTheHeaderFailWithTheirRow) {
+  std::string big = "a,b,c\n";
+  for (int r = 0; big.size() < (1u << 20) + 100000; r++) big += std::to_string(r) + ",x,\"q,\n\"\n";
+  size_t rows = std::count(big.begin(), big.end(), '\n') / 2;  // each record holds two LFs
+  struct { const char* name; std::string text; uint64_t row; uint32_t cells; } cases[] = {
+      {"a row of five", "a,b,c\n1,2,3\n4\n5,6,7,8,9\n", 3, 5},
+      {"a trailing comma", "a,b,c\n1,2,3,\n", 1, 4},
+      {"quoted cells with commas", "a,b\n\"1,2\",\"3\n,4\"\n5,6,\"7,8\"\n", 2, 3},
+      {"past 1 MiB, late", big + "1,2,3,4\n" + big.substr(6) + "1,2,3,4,5\n", rows + 1, 4},
+      {"past 1 MiB, at the end", big + "\r\n1,2,3,,", rows + 1, 5},
+  };
+  for (auto& c : cases) {
+    write(c.text);
+    csv_quiet = 0;
+    std::string said = capture_fd(2, [&] { EXPECT_EQ(read(), "'io") << c.name; });
+    csv_quiet = 1;
+    std::string want = "csv: '" + path + "' data row " + std::to_string(c.row) + " has " +
+                       std::to_string(c.cells) + " fields, the header ";
+    EXPECT_EQ(said.substr(0, want.size()), want) << c.name;
+    K n, k;
+    EXPECT_EQ(ref_cols(path.c_str(), &n, &k), 0) << c.name;
+    for (int t : {1, 2, 7, 64}) {
+      csv_forced_threads = t;
+      EXPECT_EQ(csv_cols(path.c_str(), &n, &k), 0) << c.name << " at " << t;
+      csv_forced_threads = 0;
+      EXPECT_TRUE(check_file(path.c_str(), t, c.name));
+    }
+  }
+  write("a,b,c\n1\n2,3\n");
+  EXPECT_EQ(read(), "+`a`b`c!(1 2;0N 3;0N 0N)");
 }
 
 TEST_F(Csv, ArgumentErrors) {

@@ -26,8 +26,9 @@ extern uint8_t dload_nomap;
 extern uint8_t dqf;
 K qimage(K data, int64_t dom, bool* none);
 // what the header of a column file tells: the type its column reads as (every integer width
-// one type; 0 unknown) and the domain its enumeration names (0: none)
-struct ColInfo { int type; int32_t dom; };
+// one type; 0 unknown), the domain its enumeration names (0: none) and the size of that
+// domain the file records (-1: none recorded)
+struct ColInfo { int type; int32_t dom; int64_t size; };
 // (with ci the item count as a long atom, the items left unread, and ci filled)
 K rcq(int fd, uint64_t size, const uint8_t head[4], K syms, ColInfo* ci);
 

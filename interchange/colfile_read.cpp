@@ -80,9 +80,9 @@ K dload(int fd, int t, uint64_t count, uint64_t bytes) {
 }
 
 // what a file's header tells of its value: the type the column reads as (every integer width
-// one type) and the domain its enumeration names (0: none)
+// one type) and the domain its enumeration names (0: none), no domain size recorded
 static int ci_type(int t) { return t >= T_RANGE && t <= T_LONG ? T_LONG : t; }
-static void ci_set(ColInfo* ci, int t, int32_t dom) { ci->type = ci_type(t), ci->dom = dom; }
+static void ci_set(ColInfo* ci, int t, int32_t dom) { ci->type = ci_type(t), ci->dom = dom, ci->size = -1; }
 
 // the item count of a value read whole (released), for the layouts that store no count
 static K counted(K r, ColInfo* ci) {
@@ -324,6 +324,7 @@ static K rcol_fd(int fd, uint64_t size, K syms, ColInfo* ci) {
   if (cnt >> 32) return ez0();
   if (cnt_only && kind != 2) {
     ci_set(ci, kind == 0 ? t : kind == 1 ? T_SYM : t - 22, kind == 1 ? us("sym") : 0);
+    if (kind == 1) ci->size = (int64_t)dom;
     return aj((int64_t)cnt);
   }
   K x;
@@ -394,13 +395,15 @@ K rcnT(K x) {
   ColInfo ci;
   return rcol_path(x, &ci);
 }
-// (count; type letter; domain name or `): the count and what the header tells, for the loader
+// (count; type letter; domain name or `; domain size or -1): the count and what the header
+// tells, for the loader
 K rchT(K x) {
   ColInfo ci;
   K n = rcol_path(x, &ci);
   if (!n) return 0;
   char l[2] = {ci.type ? TS[ci.type] : ' ', 0};
-  K r = an(3, T_LIST);
+  K r = an(4, T_LIST);
   pK(r)[0] = n, pK(r)[1] = ci.type ? asym(us(l)) : asym(0), pK(r)[2] = asym(ci.dom);
+  pK(r)[3] = aj(ci.size);
   return r;
 }

@@ -47,12 +47,16 @@ Q.dsubs:{n:*Q.dtry[{`ldir x};x;x];n:n@&Q.did'n;(n;Q.dtab[x]'n)}
 Q.dpt:{[c;x]v:c$x;$[^v;0;x~$v]}
 / what the header of column file x tells (the file itself must be a regular file): (count; the
 / type its column reads as, ` when only reading it tells; the domain it enumerates through:
-/ the name an enumeration file records, `sym for the own format's symbol indexes, else `)
+/ the name an enumeration file records, `sym for the own format's symbol indexes, else `; the
+/ size of that domain the file records, -1 for none)
 Q.dhd:{Q.dtry[{`rch x};x;x]}
 / the plan of the table in directory s: (name; partition or ::; s; columns; paths; domains;
-/ counts; types)
+/ counts; types; domain sizes)
 Q.dplan:{[n;p;s]f:Q.dj[s;".d"];c:Q.drd f;$[`S~@c;::;Q.dfail[f;"type"]]
- f:Q.dj[s]'$c;h:Q.dhd'f;(n;p;s;c;f;`$(),{x 2}'h;(0#0),{x 0}'h;`$(),{x 1}'h)}
+ f:Q.dj[s]'$c;h:Q.dhd'f;(n;p;s;c;f;`$(),{x 2}'h;(0#0),{x 0}'h;`$(),{x 1}'h;(0#0),{x 3}'h)}
+/ the columns of plan e whose files record a domain larger than the domain dm holds (its
+/ symbol list cut short) fail: their indexes past its end name no symbol
+Q.dsz:{[dm;e]{[dm;f;n;z]$[^n;::;z>#dm n;Q.dfw[f;"sym";"it indexes ",($z)," symbols, ",($n)," holds ",$#dm n];::]}[dm]'[e 4;e 5;e 8];}
 / a domain file at the top: a symbol list
 Q.ddomf:{[d;n]f:Q.dj[d;$n];v:Q.drd f;$[`S~@v;v;Q.dfail[f;"type"]]}
 / the columns of a plan, read through the domains dm; columns of unequal counts fail
@@ -63,8 +67,10 @@ Q.dmk:{[c;v;p]Q.dtry[{+x[0]!x 1};(c;v);p]}
 / the row count of the plan e: its column files' counts (headers only), which must agree
 Q.dcnt:{[e]r:e 6;$[1<#?r;Q.dfail[e 2;"length"];#r;*r;0]}
 / the plans e of one table's partitions must read each column as one type (an empty general
-/ column of an empty partition goes with any); the first that differs fails, naming its file
-Q.dtyp:{[e]c:(*e)3;$[#c;[t:+{x 7}'e;z:+{(x[6]=0)&x[7]=`A}'e;i:{*(&~x),0}'z;r:t@'i
+/ column of an empty partition goes with any): the type most partitions read it as (of equal
+/ numbers, the first met); the first partition that differs fails, naming its file
+Q.dtyp:{[e]c:(*e)3;$[#c;[t:+{x 7}'e;z:+{(x[6]=0)&x[7]=`A}'e;r:{[t;z]u:t@&~z;$[#u;[g:=u;(!g)@*>#:'.g];*t]}'[t;z]
+ i:{[t;z;r]*(&(t=r)&~z),0}'[t;z;r]
  b:{[r;z;t]&~(t=r)|z}[r]'[+z;+t];j:*(&0<#:'b),#e;$[j<#e;[k:*b j;Q.dfw[e[j;4]k;"type";($c k)," reads as ",($t[k]j)," here and as ",($r k)," in ",e[i k;2]]];::]];::]}
 / the partitioned table n of the plans e of the partitions holding it, in partition order (all
 / partitions must list the columns of the first); dm the domains by name. Its column files
@@ -87,20 +93,29 @@ Q.dsegs:{[d]f:Q.dj[d;"par.txt"];l:Q.dtry[{0:x};f;f];l:l@&0<#:'l:{x@&~x in" \r\t"
  (,/(#:'ds)#',:'l;,/ds)}
 Q.dnorm:{p:"/"\x;p:p@&~(p~\:"")|p~\:,".";$["/"~*x;"/";""],"/"/p}
 / the plans of the splayed tables and of the partitions' tables under d; (letter index;
-/ plans of the splayed tables; plans of the partitions' tables; top-level file names). A
-/ directory of a partition named as a table of another partition is planned as that table:
-/ without its .d it fails the load instead of leaving the partition's rows out.
+/ plans of the splayed tables; plans of the partitions' tables; top-level file names). The
+/ partitions' tables are the directories with a .d in any partition; a partition may lack a
+/ table but must hold one, and what it holds under a table's name must be a directory. A
+/ directory of a partition named as a table of another partition is planned as that table,
+/ and a partition holding none plans its directories: one without its .d, a partition without
+/ tables (naming the first table it lacks) or a table's name on no directory fails the load
+/ instead of leaving the partition's rows, or the table, out.
 Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;sg:(#l 1)>(l 1)?"par.txt"
  g:$[sg;Q.dsegs d;((#ds)#,d;ds)];p:Q.dparts[g 0;g 1]
  sn:$[sg;ds;ds@&~(Q.dj[d]'ds)in p 1];sn:sn@&Q.dtab[d]'sn
  se:{[d;n]Q.dplan[`$n;::;Q.dj[d;n]]}[d]'sn
  sb:Q.dsubs'p 1;tn:?,/{x[0]@&x 1}'sb
- pe:,/{[tn;s;v;b]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'b[0]@&b[0]in tn}[tn]'[p 1;p 2;sb]
+ pe:,/{[tn;s;v;b]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'Q.dpin[tn;s;b]}[tn]'[p 1;p 2;sb]
  (*p;se;pe;l 1)}
+/ the directories of partition s (b from Q.dsubs) to plan as its tables, of the tables tn
+Q.dpin:{[tn;s;b]m:b[0]@&b[0]in tn;x:tn@&~tn in b 0;{[s;n]f:Q.dj[s;n];$[-1=`fsz f;::;Q.dpd f]}[s]'x
+ $[#m;m;#tn;Q.dpd Q.dj[s;*tn];b 0]}
+/ a partition's table directory f that is missing or no directory fails
+Q.dpd:{s:`fsz x;$[-2=s;::;Q.dfw[x;"io";$[-1=s;"no such file or directory";"not a directory"]]]}
 / the globals the database under d defines: (names; values), everything read
 Q.dload:{[d]r:Q.dplans d;se:r 1;pe:r 2
  dn:?(,/{x 5}'se,pe),$[(#r 3)>(r 3)?"sym";`sym;()];dn:dn@&~^dn
- dm:dn!Q.ddomf[d]'dn;st:{[dm;e]Q.dmk[e 3;Q.dcols[dm;e];e 2]}[dm]'se
+ dm:dn!Q.ddomf[d]'dn;Q.dsz[dm]'se,pe;st:{[dm;e]Q.dmk[e 3;Q.dcols[dm;e];e 2]}[dm]'se
  k:$[3>*r;`date`month`int@*r;`];tn:?{x 0}'pe
  pt:{[dm;k;pe;n]Q.dpart[dm;k;pe@&n={x 0}'pe;n]}[dm;k;pe]'tn
  (dn,({x 0}'se),tn;(dm dn),st,pt)}

@@ -1,9 +1,11 @@
 -- tmpdir
 -- A damaged database fails \l with the error, the path of the file at fault and the reason,
 -- and sets no global, instead of loading with changed data: an enumeration whose domain name
--- is damaged, partitions whose columns read as different types, a partition's table without
--- its .d, a par.txt listing a segment twice or naming a missing one; a FIFO in place of a
--- column file is refused at once
+-- is damaged or whose own-format indexes record a larger domain than sym holds, partitions
+-- whose columns read as different types, a partition's table without its .d (or a table
+-- without it in every partition), a partition's table directory gone or not a directory, a
+-- par.txt listing a segment twice or naming a missing one; a FIFO in place of a column file is
+-- refused at once
 
 > s:`ibm`msft`goog
 > wt:{[p;sy;sz]f:R,p,"/trade/";`wcq ((f,".d";`s`sz;-1;0);(f,"s";s?sy;#s;0);(f,"sz";sz;-1;0))};
@@ -114,6 +116,75 @@
 ()
 > \mv d.keep 2020.01.01/trade/.d
 ()
+> \l .
+> count trade
+8
+
+-- a partition's table directory gone, or a FIFO in its place: the load fails naming it
+-- instead of leaving the partition's rows out
+> \mv 2020.01.02/trade t.keep
+()
+> \l .
+'io: 2020.01.02/trade
+  no such file or directory
+  \l .
+> \mkfifo 2020.01.02/trade
+()
+> \l .
+'io: 2020.01.02/trade
+  not a directory
+  \l .
+> \rm 2020.01.02/trade
+()
+> \mv t.keep 2020.01.02/trade
+()
+
+-- a table with no .d in any partition fails the load, and the old global stays
+> \mv 2020.01.01/trade/.d d1.keep
+()
+> \mv 2020.01.02/trade/.d d2.keep
+()
+> \mv 2020.01.03/trade/.d d3.keep
+()
+> trade:`old
+> \l .
+'io: 2020.01.01/trade/.d
+  no such file or directory
+  \l .
+> trade
+`old
+> \mv d1.keep 2020.01.01/trade/.d
+()
+> \mv d2.keep 2020.01.02/trade/.d
+()
+> \mv d3.keep 2020.01.03/trade/.d
+()
+> \l .
+> count trade
+8
+
+-- own-format symbol indexes recording a larger domain than sym holds
+> `wcol ("2020.01.02/trade/s";s?`msft`ibm;3;0);`wcq ("sym";2#s;-1;0);
+> \l .
+'sym: 2020.01.02/trade/s
+  it indexes 3 symbols, sym holds 2
+  \l .
+> `wcq ("sym";s;-1;0);
+> \l .
+> select n:count i by s from trade
+s   | n
+----| -
+goog| 3
+ibm | 3
+msft| 2
+
+-- the first partition is the odd one: it is named
+> `wcq ("2020.01.01/trade/sz";1.5 2.5;-1;0);
+> \l .
+'type: 2020.01.01/trade/sz
+  sz reads as F here and as I in 2020.01.02/trade
+  \l .
+> `wcq ("2020.01.01/trade/sz";1 2;-1;0);
 > \l .
 > count trade
 8

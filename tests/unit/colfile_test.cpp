@@ -473,13 +473,15 @@ TEST_F(Col, RcnCountsAsRcolReads) {
     EXPECT_EQ(tp(n), T_JA) << c.src;
     EXPECT_EQ(pJ(n)[0], (int64_t)_N64(v)) << c.src;
     // rch: the same count, the type letter of the value (symbols for an enumeration, which
-    // reads as its indexes without the symbol list) and the domain an enumeration names
+    // reads as its indexes without the symbol list), the domain an enumeration names
     K h = rchT(path("c"));
     ASSERT_TRUE(h) << c.src << ": " << ename();
     EXPECT_EQ(pJ(pK(h)[0])[0], pJ(n)[0]) << c.src;
     char l[2] = {c.dom >= 0 ? 'S' : TS[tp(v)], 0};
     EXPECT_EQ(pK(h)[1], asym(us(l))) << c.src;
     EXPECT_EQ(pK(h)[2], asym(c.dom >= 0 ? us("sym") : 0)) << c.src;
+    // and the domain size the own format records (kdb+'s layouts record none)
+    EXPECT_EQ(pJ(pK(h)[3])[0], c.dom >= 0 && !c.q ? c.dom : -1) << c.src;
     m0(h), m0(n), m0(v);
   }
   // an enumeration whose domain name is damaged: rch fails, saying so

@@ -44,10 +44,11 @@ extern "C" korvi_handle korvi_get_global(const char* name) {
 
 // tables and dicts through kofmt, joined with newlines; everything else (and any value when
 // kofmt is missing or fails) through the symbol k, so that an extension verb of that name
-// replaces the display text
+// replaces the display text; a value nested too deep for any display, 'stack at once
 K capi_format_text(K x) {
   static K f, g;
   err_clear();
+  if (kst_too_deep(x)) return es0();
   // a missing or failing kofmt only sends the value to the second form: no diagnostic
   uint8_t q = kerr.kodiagq;
   kerr.kodiagq = 1;

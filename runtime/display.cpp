@@ -335,6 +335,28 @@ bool wk(Tb& b, K x, int d) {
   }
 }
 
+// whether x nests deeper than max lists of two items or more, dicts and tables (a chain of
+// one-item lists counts for nothing, as wk writes it in a loop), looking at no more than
+// *budget values; wk counts at least these levels
+static bool deeper(K x, int d, int max, uint64_t* budget) {
+  for (;;) {
+    if (isimm(x) || !*budget) return false;
+    --*budget;
+    int t = tp(x);
+    if (t == T_LIST && nn(x) == 1) { x = pK(x)[0]; continue; }
+    if (t != T_LIST && t != T_DICT && t != T_TABLE) return false;
+    if (++d > max) return true;
+    if (t != T_LIST) return deeper(pK(x)[0], d, max, budget) || deeper(pK(x)[1], d, max, budget);
+    for (uint32_t i = 0; i < nn(x); i++)
+      if (deeper(pK(x)[i], d, max, budget)) return true;
+    return false;
+  }
+}
+bool kst_too_deep(K x) {
+  uint64_t budget = (uint64_t)1 << 22;
+  return deeper(x, 0, KST_MAX_DEPTH, &budget);
+}
+
 // ---- entry points ----------------------------------------------------------------------------
 static K finish(Tb& b, bool ok) {
   if (ok) return b.t;

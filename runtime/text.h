@@ -33,6 +33,9 @@ void unh0();       // fill unhC on first use (the lexer calls it before decoding
 // deepest nesting kst and str descend into; deeper values fail with 'stack instead of
 // exhausting the C stack (a chain of one-item lists such as ,,,1 prints at any depth)
 enum : int { KST_MAX_DEPTH = 2000 };
+// whether x certainly nests deeper than that (a bounded look): a display that would walk it
+// at length first, such as the library's tabular one, fails with 'stack at once instead
+bool kst_too_deep(K x);
 
 // write n bytes to descriptor fd in pieces of at most 1 GiB, retrying on EINTR and EAGAIN;
 // returns 1 when all was written or a write returned 0, 0 on another error (errno set)

@@ -77,3 +77,18 @@
 > v:(1;`a;"bc";2.5;(`x`y!1 2);+`a!,1 2)
 > v~. `k v
 1
+
+-- a dict nested deeper than any display can go fails with 'stack at once, in the tabular
+-- display as in the text; a chain of one-item lists prints at any depth
+> x:{(,`a)!,x}/[100000;1]
+> x
+'stack
+> -3!x
+'stack
+ -3!x
+   ^
+> #-3!{,x}/[100000;1]
+100001
+> y:{(,`a)!,x}/[3;1]
+> y
+a| (,`a)!+(,`a)!,,1

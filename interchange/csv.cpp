@@ -21,6 +21,7 @@
 #include "interchange/numscan.h"
 #include "lists/lists.h"
 #include "runtime/par.h"
+#include "runtime/interrupt.h"
 
 int32_t csv_forced_threads = 0;
 uint8_t csv_quiet = 0;
@@ -212,7 +213,10 @@ static bool phase0_words(CsvJob* j, int32_t k) {
     uint64_t st = ~lf & ((lf << 8) | carry) & 0x8080808080808080ull;  // record starts
     cnt += (st >> 7) * 0x0101010101010101ull >> 56;                    // their count, bytewise
     carry = lf >> 56;
-    if (!(i & (ADVISE - 1))) advise(j, &last, j->cstart[k] + i);
+    if (!(i & (ADVISE - 1))) {
+      advise(j, &last, j->cstart[k] + i);
+      if (stop_pending()) { j->fq[k] = ~0ull, j->crows[k] = cnt; return true; }  // the caller answers it
+    }
   }
   bool after_lf = carry != 0;
   for (; i < n; i++) {
@@ -236,7 +240,7 @@ static void phase0(void* ctx, int32_t k) {
   while (p < ce) {
     p = skip_blank(p, end);
     if (p >= ce) break;
-    cnt++;
+    if (!(++cnt % STOP_ROWS) && stop_pending()) break;
     while (p < ce) {
       char c = *p;
       if (c == '"') { j->fq[k] = (uint64_t)(p - img); j->crows[k] = cnt; return; }
@@ -269,6 +273,7 @@ static void refill(CsvJob* j, uint32_t k, uint32_t col, uint64_t n, int kind) {
   const char *img = j->img, *end = img + j->len, *p = img + j->cstart[k];
   int64_t* slot = j->cols[col] + j->rstart[k];
   for (uint64_t r = 0; r < n; r++) {
+    if (!((r + 1) % STOP_ROWS) && stop_pending()) return;
     p = skip_blank(p, end);
     CsvCell c;
     uint32_t i = 0;
@@ -305,6 +310,7 @@ static void phase1(void* ctx, int32_t k) {
     p = skip_blank(p, end);
     if (p >= ce) break;
     if (r >= R) { __atomic_store_n(&j->mismatch, 1, __ATOMIC_SEQ_CST); return; }
+    if (!((r + 1) % STOP_ROWS) && stop_pending()) return;
     uint32_t i = 0;
     for (;;) {
       if (i < nc) {
@@ -382,7 +388,7 @@ static void phase2(void* ctx, int32_t k) {
   CsvJob* j = (CsvJob*)ctx;
   uint64_t n = j->rstart[k + 1] - j->rstart[k];
   if (!n) return;
-  for (uint32_t c = 0; c < j->ncol; c++) {
+  for (uint32_t c = 0; c < j->ncol && !stop_pending(); c++) {
     int ck = j->kinds[(uint64_t)k * j->ncol + c], m = j->mkind[c];
     if (ck == m) continue;
     if (ck == 0 && m == 1 && !j->reparse[(uint64_t)k * j->ncol + c]) {
@@ -413,7 +419,7 @@ static bool rescan(CsvJob* j, uint64_t ds) {
       next++;
       nom = next < j->J ? ds + step * next : ~0ull;
     }
-    cnt++;
+    if (!(++cnt % STOP_ROWS) && stop_pending()) return false;
     CsvCell c;
     do p = lex_cell(p, end, &c);
     while (next_cell(&p, end));
@@ -469,6 +475,7 @@ static bool symcol(const CsvJob* j, const int64_t* slot, uint64_t n, int32_t* ou
   bool ok = v && dbl;
   uint64_t last = 0;
   for (uint64_t a = 0; ok && a < n; a += bn) {
+    if (stop_pending()) { ok = false; break; }
     uint64_t m = n - a < bn ? n - a : bn;
     SymCellJob sj = {j, slot + a, v, m, par_thread_count(m), dbl};
     par_run(sj.T, symcells, &sj);
@@ -575,6 +582,7 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
   }
   j.cstart[j.J] = j.len;
   par_run((int32_t)j.J, phase0, &j);
+  if (stop_pending()) { free(hc), unload_file(&j); return 0; }
   bool quote = false;
   for (uint32_t k = 0; k < j.J; k++) quote |= j.fq[k] != ~0ull;
   if (!quote) {
@@ -587,7 +595,7 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
     }
   } else if (!rescan(&j, ds)) {
     free(hc), unload_file(&j);
-    csv_msg("csv: '%s' has too many rows\n", path);
+    if (!stop_pending()) csv_msg("csv: '%s' has too many rows\n", path);
     return 0;
   }
   uint64_t total = j.rstart[j.J];
@@ -634,6 +642,11 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
     j.cols[i] = pJ(pK(cols)[i]);
   }
   par_run((int32_t)j.J, phase1, &j);
+  if (stop_pending()) {
+    free_job(&j), free(buf), unload_file(&j);
+    m0(names), m0(cols);
+    return 0;
+  }
   if (j.mismatch) {
     free_job(&j), free(buf), unload_file(&j);
     m0(names), m0(cols);
@@ -654,6 +667,7 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
     j.mkind[c] = m;
   }
   par_run((int32_t)j.J, phase2, &j);
+  ok = !stop_pending();
 
   // symbols on the calling thread
   double t0 = mono();
@@ -672,7 +686,7 @@ int csv_cols(const char* path, K* names_out, K* cols_out) {
   if (!ok) {
     m0(names), m0(cols);
     if (full) csv_full(path);
-    else err_clear(), csv_msg("csv: out of memory reading '%s'\n", path);
+    else if (err_clear(), !stop_pending()) csv_msg("csv: out of memory reading '%s'\n", path);
     return 0;
   }
   *names_out = names, *cols_out = cols;
@@ -717,7 +731,8 @@ K csvrT(K x) {
   path[n] = 0;
   m0(x);
   K names, cols;
-  if (!csv_cols(path, &names, &cols)) return err_len() ? 0 : eo0();  // 'limit: the symbol pool is full
+  if (!csv_cols(path, &names, &cols))  // 'limit: the symbol pool is full
+    return err_len() ? 0 : stop_pending() ? err0("stop") : eo0();
   if (!csv_unique(names)) return m0(names), m0(cols), (K)0;
   return flp(mkDict(names, cols));
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include "lists/lists.h"
+#include "runtime/interrupt.h"
 
 struct RefCell {
   char* s;
@@ -65,6 +66,7 @@ int ref_cols(const char* path, K* names_out, K* cols_out) {
   for (;;) {
     while (p < end && (*p == '\n' || (*p == '\r' && p + 1 < end && p[1] == '\n'))) p += *p == '\n' ? 1 : 2;
     if (p >= end) break;
+    if (!((nr + 1) % STOP_ROWS) && stop_pending()) { arena_release(mark); return 0; }
     RefRow* row = &rows[nr];
     row->n = 0, row->cap = nr ? (ncol > 0 ? ncol : 1) : 32;
     row->c = (RefCell*)arena_alloc(row->cap * sizeof(RefCell));
@@ -130,6 +132,11 @@ int ref_cols(const char* path, K* names_out, K* cols_out) {
   uint64_t m = nr - 1;
   K cols = aL(ncol);
   for (uint32_t c = 0; c < ncol; c++) {
+    if (stop_pending()) {
+      for (uint32_t k = c; k < ncol; k++) pK(cols)[k] = ai(0);
+      m0(names), m0(cols), arena_release(mark);
+      return 0;
+    }
     if (!m) { pK(cols)[c] = an(0, T_SYM); continue; }
     bool isl = true, isf = true;
     for (uint64_t r = 1; r <= m && (isl || isf); r++) {

@@ -213,5 +213,22 @@ for src in (b"-1 s", b"-1 x", b"` 0: s"):
 p.send(b"\\\\\n")
 p.wait()
 
+# 7. Ctrl-C while csvr reads a large file (quoted cells: the serial pass too; distinct symbols)
+# stops the read with 'stop and assigns nothing; the session goes on
+with tempfile.TemporaryDirectory() as d:
+    big = os.path.join(d, "big.csv")
+    with open(big, "w") as f:
+        f.write("a,b,c\n")
+        for i in range(0, 4000000, 100000):
+            f.write("".join('%d,%d.5,"s%d"\n' % (r, r % 1000, r) for r in range(i, i + 100000)))
+    p = Pty()
+    p.send(b"t:0\n")
+    check(stop(p, b't:`csvr "' + big.encode() + b'"'), "Ctrl-C stops csvr of a large file")
+    p.buf = b""
+    p.send(b"$[t~0;`kept;`lost]\n")
+    check(p.read_until(b"`kept\r\n"), "a csvr stopped assigns nothing")
+    p.send(b"\\\\\n")
+    p.wait()
+
 print("ok" if not fails else f"{len(fails)} failed")
 sys.exit(1 if fails else 0)

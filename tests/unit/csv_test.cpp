@@ -14,6 +14,7 @@
 #include "interchange/csv.h"
 #include "runtime/text.h"
 #include "fd_capture.h"
+#include "runtime/interrupt.h"
 
 K csvrT(K x);
 K js0(K y);
@@ -112,6 +113,29 @@ TEST_F(Csv, RecordsWiderThanTheHeaderFailWithTheirRow) {
   }
   write("a,b,c\n1\n2,3\n");
   EXPECT_EQ(read(), "+`a`b`c!(1 2;0N 3;0N 0N)");
+}
+
+// a stop request ends either reader with nothing made, and csvr with 'stop (files with and
+// without quotes, symbol columns, one and several chunks)
+TEST_F(Csv, StopRequestEndsTheRead) {
+  for (const char* q : {"", "\""}) {
+    std::string s = "a,b,c\n";
+    for (int r = 0; s.size() < (1u << 20) + 200000; r++)
+      s += std::to_string(r) + "," + q + "s" + std::to_string(r) + q + ",1.5\n";
+    write(s);
+    __atomic_store_n(&k_stop, 1, __ATOMIC_RELAXED);
+    EXPECT_EQ(read(), "'stop") << q;
+    K n, c;
+    EXPECT_EQ(ref_cols(path.c_str(), &n, &c), 0);
+    for (int t : {1, 7}) {
+      csv_forced_threads = t;
+      EXPECT_EQ(csv_cols(path.c_str(), &n, &c), 0) << t;
+      csv_forced_threads = 0;
+    }
+    __atomic_store_n(&k_stop, 0, __ATOMIC_RELAXED);
+    err_clear();
+    EXPECT_EQ(read().substr(0, 10), "+`a`b`c!(0") << q;
+  }
 }
 
 TEST_F(Csv, ArgumentErrors) {

@@ -45,6 +45,7 @@ extern uint8_t qhk[QH_MAX];
 extern int32_t qls, qlp;              // listening socket (-1 none) and its port
 extern int64_t qtp, qtn;              // timer period (ms, 0 off) and next tick (ms since 1970)
 extern uint8_t sys_shell_on;          // the shell fallback of unknown system commands
+extern uint8_t sys_peer_eval;         // a peer's message evaluated as it stands: no exit
 extern int32_t ipc_silence_ms;        // silence that drops a peer mid-handshake or mid-message
 extern int32_t ipc_read_ms;           // deadline of a served peer's whole handshake or message
 extern int32_t ipc_write_ms;          // a write to a served peer that makes no progress

@@ -7,6 +7,7 @@
 #include "lists/grade.h"
 #include "runtime/diag.h"
 #include "runtime/eval.h"
+#include "runtime/globals.h"
 #include "runtime/numtext.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"
@@ -645,16 +646,29 @@ static K qerrmsg(const char* text) {
 }
 bool qsnde(int fd, const char* text) { return qput(fd, qerrmsg(text), false); }
 
+// whether the handler named n (z.pg, z.ps) is the library's own, which evaluates the peer's
+// message as it stands
+static bool lib_handler(const char* n) {
+  int32_t g = gfindk(gkeyn(n, strlen(n), 0));
+  if (g < 0) g = gfindk(gkeyn(n + 1, strlen(n + 1), 0));
+  K f = g < 0 ? 0 : gval(g);
+  if (!f || isimm(f) || tp(f) != T_LAMBDA) return false;
+  K src = pK(f)[0];
+  return nn(src) == 10 && !memcmp(pC(src), "{qvalue x}", 10);
+}
+
 // Serve one message that arrived on fd: .z.ps for an asynchronous one, .z.pg for a synchronous
 // request, whose answer joins the connection's queue (a connection that fails is dropped). Peer
-// text never reaches the shell. The loop's clock stands still meanwhile.
+// text never reaches the shell, and through the library's handlers cannot end the process (a
+// server's own handler may). The loop's clock stands still meanwhile.
 void qserve_msg(int fd, int type, K v) {
   if (type == 2) { m0(v); return; }
   QClockHold hold;
   uint32_t gen = qconn_gen(fd);
   cbq(&zw, "{z.w::x}", ai(fd));
-  uint8_t q = kerr.kodiagq, sh = sys_shell_on;
+  uint8_t q = kerr.kodiagq, sh = sys_shell_on, pe = sys_peer_eval;
   kerr.kodiagq = type == 0 ? KQ_KEEP : 1, sys_shell_on = 0;
+  sys_peer_eval = lib_handler(type == 0 ? ".z.ps" : ".z.pg");
   K m = 0;
   if (type == 0) {
     K r = k1(&zps, "{z.ps x}", v);
@@ -671,7 +685,7 @@ void qserve_msg(int fd, int type, K v) {
       m = qerrmsg(*e ? e : r ? "type" : "error");
     }
   }
-  kerr.kodiagq = q, sys_shell_on = sh;
+  kerr.kodiagq = q, sys_shell_on = sh, sys_peer_eval = pe;
   qshare_drop();
   cbq(&zw, "{z.w::x}", ai(0));
   if (!m) return;

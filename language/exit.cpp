@@ -3,6 +3,7 @@
 #include "language/apply.h"
 #include "language/nyi.h"
 #include "runtime/globals.h"
+#include "runtime/syscmd.h"
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -19,6 +20,7 @@ static K zexit() {
 }
 
 K qx(K x) {
+  if (sys_peer_eval) return m0(x), err0("access");  // a peer's message cannot end the server
   int t = tp(x);
   int64_t st = t == T_IA ? ip(x) : t == T_JA ? bxj(x) : 1;
   m0(x);

@@ -67,6 +67,13 @@ static const char* resolve(const char* path) {
   return access(bsl_rb, F_OK) ? path : bsl_rb;
 }
 
+// the reason of an 'io error just raised: the file and the system's message, as a trap's
+// handler gets it too
+static void io_why(const char* path, int e) {
+  char b[128];
+  err_why("\\l %s: %s", path, err_sys(e, b, sizeof b));
+}
+
 static K toolarge(const char* path) {
   err0("limit");
   errline("  \\l %s: file too large", path);
@@ -78,7 +85,7 @@ static K readall(const char* path, int fifo) {
   int fd = open(path, O_RDONLY);
   if (fd < 0) {
     err0("io");
-    errline("  \\l %s: %s", path, strerror(errno));
+    io_why(path, errno);
     return 0;
   }
   uint64_t cap = 1024, n = 0;
@@ -88,23 +95,24 @@ static K readall(const char* path, int fifo) {
     cap = (uint64_t)st.st_size + 3;  // the text, two spare bytes and room for the read of 0
   }
   char* b = (char*)malloc(cap);
-  if (!b) { close(fd); err0("io"); errline("  \\l %s: out of memory", path); return 0; }
+  if (!b) { close(fd); err0("io"); err_why("\\l %s: out of memory", path); return 0; }
   for (;;) {
     // a device or pipe without end (/dev/zero) stops at the text limit, not at memory's end
     if (n >> 31) { free(b); close(fd); return toolarge(path); }
     if (n + 3 > cap) {  // every read has room for at least one byte besides the two spare
       cap = cap * 2 < ((uint64_t)1 << 31) + 3 ? cap * 2 : ((uint64_t)1 << 31) + 3;
       char* nb = (char*)realloc(b, cap);
-      if (!nb) { free(b); close(fd); err0("io"); errline("  \\l %s: out of memory", path); return 0; }
+      if (!nb) { free(b); close(fd); err0("io"); err_why("\\l %s: out of memory", path); return 0; }
       b = nb;
     }
     ssize_t r = read(fd, b + n, fifo ? (cap - n - 2 < 1024 ? cap - n - 2 : 1024) : cap - n - 2);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
+      int e = errno;
       free(b);
       close(fd);
       err0("io");
-      errline("  \\l %s: %s", path, strerror(errno));
+      io_why(path, e);
       return 0;
     }
     if (!r) break;
@@ -128,7 +136,7 @@ static K bsl_dir(const char* path) {
   bool bpath = bfd < 0 && getcwd(back, sizeof back);
   if (chdir(path)) {
     err0("io");
-    errline("  \\l %s: %s", path, strerror(errno));
+    io_why(path, errno);
     if (bfd >= 0) close(bfd);
     return 0;
   }

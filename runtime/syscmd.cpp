@@ -5,6 +5,7 @@
 #include "runtime/globals.h"
 #include "language/apply.h"
 #include "language/parse.h"
+#include "language/lex.h"
 #include "language/compile.h"
 #include "language/disasm.h"
 #include "include/korvi.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 uint8_t sys_shell_on = 1;
+uint8_t sys_peer_eval = 0;
 // \\ ends the process only in the REPL host, which asks for it: an engine embedded in another
 // program (the Python module, any C host) must not vanish under its caller with status 0
 static uint8_t sys_exit_on = 0;
@@ -44,8 +46,20 @@ static K bscd(const char* a) {
 // \d [ns]: show or set the current namespace; \d .foo and \d foo select foo, \d . the root
 static K bsd(const char* a) {
   if (!*a) return asym(gd);
-  if (*a == '.') a++;
-  gd = *a ? us(a) : 0;
+  const char* n = *a == '.' ? a + 1 : a;
+  size_t m = strlen(n);
+  while (m && (n[m - 1] == ' ' || n[m - 1] == '\r')) m--;
+  // names separated by single dots, each led by a letter
+  for (size_t i = 0; i < m;) {
+    const char* e = isid0(n[i]) ? pID(n + i) : n + i;
+    size_t j = (size_t)(e - n);
+    if (j == i || (j < m && (n[j] != '.' || j + 1 == m))) {
+      ed0();
+      return err_why("\\d %s: a namespace is a name, or names joined by dots", a);
+    }
+    i = j + (j < m);
+  }
+  gd = m ? usn(n, m) : 0;
   return NIL;
 }
 
@@ -62,8 +76,10 @@ static K bsl_cmd(const char* a) {
   return r;
 }
 
-// \\: in the REPL host, end the process as exit 0 does (at-exit handlers run); elsewhere an error
+// \\: in the REPL host, end the process as exit 0 does (at-exit handlers run); elsewhere, and
+// for a peer's message, an error
 static K bsbs(const char*) {
+  if (sys_peer_eval) return err0("access");
   if (!sys_exit_on) return err0("\\\\ quits only the REPL host");
   fflush(0);
   exit(0);

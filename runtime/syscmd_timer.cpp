@@ -129,7 +129,8 @@ K bstm(const char* a) {
   while (*a == ' ') a++;
   int64_t v;
   if (!rdnum(&a, &v)) return aint(qtp);
-  qtp = v > 0 ? v : 0;
+  if (v < 0) return ed0(), err_why("\\t %lld: the timer's period is 0 (off) or more milliseconds", (long long)v);
+  qtp = v;
   int64_t now = wall_ms();
   qtn = qtp > WJ - now ? WJ : now + qtp;
   return NIL;

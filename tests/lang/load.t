@@ -14,7 +14,12 @@
 1
 > \l data/nothing.k
 'io
-  \l data/nothing.k: No such file or directory
+  \l data/nothing.k: no such file or directory
+-- a trap's handler gets the path and the reason too, of a file or a directory
+> @[{. "\\l ",x};"data/nothing.k";{x}]
+"io: \\l data/nothing.k: no such file or directory"
+> @[{. "\\l ",x};"data/nowhere/";{x}]
+"io: \\l data/nowhere/: no such file or directory"
 > depth:0
 > \l data/self.k
 'stack

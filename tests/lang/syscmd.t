@@ -16,9 +16,25 @@
 `
 > foo.a
 1
+-- a namespace is a name or names joined by dots: anything else is refused, the namespace stays
+> \d ..x
+'domain
+  \d ..x: a namespace is a name, or names joined by dots
+> \d 1x
+'domain
+  \d 1x: a namespace is a name, or names joined by dots
+> \d a.
+'domain
+  \d a.: a namespace is a name, or names joined by dots
+> \d
+`
+> \d .a.b
+> \d
+`"a.b"
+> \d .
 
--- \t with a number or nothing is the timer period (negative periods switch it off; the digits
--- saturate)
+-- \t with a number or nothing is the timer period (0 switches it off, a negative period is
+-- refused; the digits saturate)
 > \t
 0
 > \t 100
@@ -27,9 +43,13 @@
 > \t 0
 > \t
 0
+> \t 100
 > \t -5
+'domain
+  \t -5: the timer's period is 0 (off) or more milliseconds
 > \t
-0
+100
+> \t 0
 > \t 99999999999999999999999
 > \t
 9223372036854775807

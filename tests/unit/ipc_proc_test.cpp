@@ -1,6 +1,7 @@
 // korvi host processes serving over loopback: two engines calling each other back through
-// .z.w, peers' text kept away from the shell, the listener bound to 127.0.0.1 only, and a host
-// that keeps serving after its standard input has ended.
+// .z.w, peers' text kept away from the shell and from ending the server (which its own handler
+// may do), the listener bound to 127.0.0.1 only, and a host that keeps serving after its
+// standard input has ended.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -155,6 +156,13 @@ TEST(Proc, ClientReconnectsAfterItsServerDies) {
   close(other), close(cc);
 }
 
+// the text of a reply holding a char vector, or "'" and the text of an error reply
+static std::string text_of(const Bytes& r) {
+  if (r.size() >= 10 && r[8] == 128) return "'" + std::string(r.begin() + 9, r.end() - 1);
+  if (r.size() < 14 || r[8] != 10) return "<not text>";
+  return std::string(r.begin() + 14, r.end());
+}
+
 // the library's handlers alone: \p and nothing else answers a request through qvalue
 TEST(Proc, LibraryHandlersAnswer) {
   int pc = free_port();
@@ -169,14 +177,29 @@ TEST(Proc, LibraryHandlersAnswer) {
   int t = connect_to(pc);  // served again after the first closed (.z.pc is a no-op)
   ASSERT_GE(t, 0);
   EXPECT_EQ(long_of(ask(t, "3*4")), 12);
+  // a peer's message cannot end the server: \\ and exit are refused, asked or sent
+  for (const char* q : {"\\\\", "`exit 0", "`exit@0", "{`exit x}1"}) EXPECT_EQ(text_of(ask(t, q)), "'access") << q;
+  sendb(t, textmsg(0, "`exit 0"));
+  sendb(t, textmsg(0, "\\\\"));
+  EXPECT_EQ(long_of(ask(t, "3*4")), 12);
   close(t);
+  EXPECT_EQ(waitpid(c.pid, 0, WNOHANG), 0);
 }
 
-// the text of a reply holding a char vector, or "'" and the text of an error reply
-static std::string text_of(const Bytes& r) {
-  if (r.size() >= 10 && r[8] == 128) return "'" + std::string(r.begin() + 9, r.end() - 1);
-  if (r.size() < 14 || r[8] != 10) return "<not text>";
-  return std::string(r.begin() + 14, r.end());
+// a server's own handler may end the process when it chooses to (and decides what a peer's
+// message may do)
+TEST(Proc, OwnHandlerMayExit) {
+  int pc = free_port();
+  Host c("\\p " + std::to_string(pc) + "\n.z.pg:{$[x~\"bye\";`exit 3;qvalue x]}\n", false);
+  int s = connect_to(pc);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(long_of(ask(s, "6*7")), 42);
+  sendb(s, textmsg(1, "bye"));
+  int st = 0;
+  ASSERT_EQ(waitpid(c.pid, &st, 0), c.pid);
+  c.pid = -1;
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << st;
+  close(s);
 }
 
 // one engine calls another by name, as client libraries send calls: (`f;args), ("f";args),

@@ -132,7 +132,11 @@ TEST_F(SysCmd, TimerPeriodAndNextTick) {
   EXPECT_EQ(sysd("t 99999999999999999999999"), NIL);  // saturates, and the next tick too
   EXPECT_EQ(qtp, WJ);
   EXPECT_EQ(qtn, WJ);
-  EXPECT_EQ(sysd("t -7"), NIL);
+  EXPECT_EQ(sysd("t -7"), (K)0);  // refused: the period stays
+  EXPECT_EQ(ename(), "domain");
+  err_clear();
+  EXPECT_EQ(qtp, WJ);
+  EXPECT_EQ(sysd("t 0"), NIL);
   EXPECT_EQ(qtp, 0);
 }
 

@@ -57,6 +57,35 @@ const AggDef ag_tab[AG_N] = {
      0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
 };
 
+// gagg and the engines by one key take integer and symbol keys (the library gives temporal
+// keys as their counts of units and float keys as longs equal where = takes the floats as
+// equal); gkag and gkey, several keys, also chars, floats and temporal values themselves
+#define K1 "xhijS"
+#define KN "xhijfCSDTNHJYE"
+const EngDef en_tab[EN_N] = {
+    {K1, 0, 0},                     // gagg
+    {K1, 0, 0},                     // gmany
+    {KN, 0, 0},                     // gkag
+    {K1, "xhijfDTNHJYE", 65536},    // gtop: integers, floats and temporal values sorted
+    {0, 0, 0},                      // pagg: the partitions' enumerated columns and the partition column
+    {0, 0, 0},                      // ppart
+    {K1, 0, 0},                     // gcvm
+    {K1, 0, 0},                     // gmed
+    {0, 0, 0},                      // wj
+    {K1, 0, 0},                     // gradix
+};
+uint64_t en_least[EN_N] = {0, 65536, 0, 0, 0, 0, 0, 0, 0, 0};
+
+char ag_tletter(int t) {
+  static const char L[T_TSPAN + 1] = {0, 0, 0, 'b', 'x', 'h', 'i', 'j', 'f', 'C', 'S', 'D', 'T', 'N', 'H', 'J', 'Y', 'E'};
+  return t >= 0 && t <= T_TSPAN ? L[t] : 0;
+}
+
+bool ag_key(int e, int t) {
+  char c = ag_tletter(t);
+  return e >= 0 && e < EN_N && en_tab[e].keys && c && strchr(en_tab[e].keys, c);
+}
+
 int ag_find(const char* s) {
   for (int a = 0; a < AG_N; a++)
     if (!strcmp(s, ag_tab[a].name)) return a;
@@ -106,10 +135,39 @@ static_assert(sizeof fin_name / sizeof *fin_name == FN_COR + 1, "a name for ever
 //                        cor (ratio: a sum over a count, or weighted over the weights' sum)
 //   res     char         result type: n the values' kind, j long, f float, = the values' type
 //   nulls negz empty ovf  char vectors: the rules for nulls, -0.0, empty groups, overflow
+// `agl 1`: one row per engine, in the order of the engines' codes, with the columns
+//   name    symbol       the engine's name
+//   keys    char vector  the type letters of the key columns it groups by (x h i j f b C S D T
+//                        N H J Y E; see agtab.h), empty for the engines over partitions and
+//                        windows
+//   vals    char vector  the letters of the values it sorts (gtop), else empty
+//   most    long         the most items of a group's list it gives (0: no limit)
+//   least   long         the fewest rows of a call in one pass (0: any)
 // Any other argument: 'type.
+static K agl_engines() {
+  static const char* const cols[] = {"name", "keys", "vals", "most", "least"};
+  K names = an(5, T_SYM);
+  for (int c = 0; c < 5; c++) pI(names)[c] = us(cols[c]);
+  K nm = an(EN_N, T_SYM), ks = an(EN_N, T_LIST), vs = an(EN_N, T_LIST), ms = an(EN_N, T_LONG), ls = an(EN_N, T_LONG);
+  for (int e = 0; e < EN_N; e++) {
+    const EngDef& d = en_tab[e];
+    pI(nm)[e] = us(ag_engine_name[e]), pJ(ms)[e] = (int64_t)d.most, pJ(ls)[e] = (int64_t)en_least[e];
+    pK(ks)[e] = text(d.keys ? d.keys : "", d.keys ? strlen(d.keys) : 0);
+    pK(vs)[e] = text(d.vals ? d.vals : "", d.vals ? strlen(d.vals) : 0);
+  }
+  K cl = an(5, T_LIST);
+  pK(cl)[0] = nm, pK(cl)[1] = ks, pK(cl)[2] = vs, pK(cl)[3] = ms, pK(cl)[4] = ls;
+  return aM(names, cl);
+}
+static int agl_arg(K x) {
+  int64_t v = x == ai(0) ? 0 : x == ai(1) ? 1 : (tp(x) == T_JA && !isimm(x)) ? bxj(x) : -1;
+  return v == 0 || v == 1 ? (int)v : -1;
+}
 K aglC(K x) {
-  if (!(x == ai(0) || (tp(x) == T_JA && !isimm(x) && bxj(x) == 0))) return et(x);
+  int w = agl_arg(x);
+  if (w < 0) return et(x);
   m0(x);
+  if (w == 1) return agl_engines();
   static const char* const cols[] = {"name", "code", "nargs", "types", "engines", "etypes", "comb", "fin", "res",
                                      "nulls", "negz", "empty", "ovf"};
   enum { NC = sizeof cols / sizeof *cols };

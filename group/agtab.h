@@ -80,6 +80,25 @@ struct AggDef {
 extern const AggDef ag_tab[AG_N];
 extern const char* const ag_engine_name[EN_N];
 
+// What each engine takes beyond the aggregates' rows, so that the route knows every decline of
+// a type or a size before it calls one: the type letters of the key columns it groups by (x h i
+// j f storage of numbers, b booleans, C chars, S symbols, D T N H J Y E temporal values, as the
+// library's letters), the letters of the values it sorts (gtop) and the most items of a group's
+// list it gives (gtop's n#, 0: no limit); and the fewest rows of one call in one pass (0: any;
+// below it the engine's call folds its aggregates one by one).
+struct EngDef {
+  const char* keys;
+  const char* vals;
+  uint64_t most;
+};
+extern const EngDef en_tab[EN_N];
+// the fewest rows, by engine (a test setting lowers them)
+extern uint64_t en_least[EN_N];
+// The letter of vector type t as the table writes it (0 for none).
+char ag_tletter(int t);
+// Whether engine e groups by keys of type t.
+bool ag_key(int e, int t);
+
 // The code of the aggregate named by text s, -1 when the table has none.
 int ag_find(const char* s);
 // The type letter of value type t (x h i j f; 0 for the others).
@@ -87,7 +106,7 @@ char ag_letter(int t);
 // Whether engine e takes aggregate a over values of type t (for "*" any list or vector; for
 // "count" the value is not read). Every engine declines what this refuses.
 bool ag_takes(int a, int e, int t);
-// The builtin `agl`: the table as a table (see agtab.cpp).
+// The builtin `agl`: the table as a table, `agl 1` the engines' (see agtab.cpp).
 K aglC(K x);
 // The ratio finish of a weighted sum s over its weights' sum w: a NaN (no pairs, or weights and
 // products that cancel) is the null 0n, as the word gives it, never the division's own NaN.

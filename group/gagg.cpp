@@ -56,6 +56,46 @@ static K gagg_one(K x, K r) {
   return z;
 }
 
+// The aggregates aggs of the multi form x (names; keys; value columns[; mask]) one by one, as
+// one call of each gives them (their groups in the same order, of their first rows), combined
+// into the multi form's result; the decline when any of them declines
+static K gagg_each(const int* aggs, uint32_t k, K x) {
+  K* a = pK(x);
+  K ag = an(k, T_LIST), rows = 0, keys = 0;
+  if (!ag) return 0;
+  for (uint32_t q = 0; q < k; q++) pK(ag)[q] = ai(0);
+  bool ok = true;
+  for (uint32_t q = 0; q < k && ok; q++) {
+    K c = an(nn(x), T_LIST);
+    if (!c) { ok = false; break; }
+    pK(c)[0] = asym(us(ag_tab[aggs[q]].name)), pK(c)[1] = mR(a[1]), pK(c)[2] = mR(pK(a[2])[q]);
+    if (nn(x) == 4) pK(c)[3] = mR(a[3]);
+    K r = gaggT(c);
+    if (!r || tp(r) != T_LIST || nn(r) != 3) { if (r) m0(r); ok = false; break; }
+    pK(ag)[q] = mR(pK(r)[1]);
+    if (!keys) keys = mR(pK(r)[0]);
+    // the groups' first rows: those of any aggregate but last, which keeps the latest
+    if (!rows && ag_tab[aggs[q]].step != ST_LAST) rows = mR(pK(r)[2]);
+    m0(r);
+  }
+  if (ok && !rows) {  // every one a last: the first rows of a count over the same rows
+    K c = an(nn(x), T_LIST);
+    if (c) {
+      pK(c)[0] = asym(us("count")), pK(c)[1] = mR(a[1]), pK(c)[2] = mR(a[1]);
+      if (nn(x) == 4) pK(c)[3] = mR(a[3]);
+      K r = gaggT(c);
+      if (r && tp(r) == T_LIST && nn(r) == 3) rows = mR(pK(r)[2]);
+      if (r) m0(r);
+    }
+    ok = rows != 0;
+  }
+  if (!ok) { m0(ag); if (keys) m0(keys); if (rows) m0(rows); return 0; }
+  K z = an(3, T_LIST);
+  if (!z) { m0(ag), m0(keys), m0(rows); return 0; }
+  pK(z)[0] = keys, pK(z)[1] = ag, pK(z)[2] = rows;
+  return z;
+}
+
 // Several sums and averages over the same keys and rows in one pass: (names; keys; list of
 // value columns[; mask]); and the co-moments of two columns: (`comom; keys; (x; y)[; mask]) gives
 // (keys; (sums of the deviations' products; of x's squares; of y's squares; pairs); rows). The
@@ -79,6 +119,11 @@ static K gagg_pair(K x, bool cvm) {
   if (!r && !cvm && !gagg_many_off) r = gagg_radix(aggs, (int)k, a[1], pK(vals), mask);
   if (!r && !cvm && !gagg_many_off) r = gagg_many(aggs, (int)k, a[1], pK(vals), mask);
   if (cm) m0(cm);
+  // below the one pass's rows, or where it leaves symbols to their ids on one thread: each
+  // aggregate by itself, within the call (its route stays that of the call)
+  bool each = !r && !cvm && !gagg_many_off;
+  for (uint32_t q = 0; q < k && each; q++) each = aggs[q] >= 0;
+  if (each) err_clear(), r = gagg_each(aggs, k, x);
   m0(x);
   return r ? r : mR(ce[T_LIST]);
 }
@@ -86,6 +131,7 @@ K gagg_multi(K x) { return gagg_pair(x, false); }
 
 K gaggT(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) return gaggC(x);
+  if (!(x = ag_vecs(x))) return 0;
   K* a = pK(x);
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
@@ -182,7 +228,7 @@ K gaggT(K x) {
     if (!penc(keys, T, &d, &c)) return gagg_sym(x, d, c);
   }
   int agg = gagg_code(a[0]);
-  if (agg < 0 || kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return gaggC(x);
+  if (agg < 0 || !ag_key(EN_GAGG, kt)) return gaggC(x);
   int kw = wcode(kt);
   int vw = 0, ff = 0;
   // what the engines take is the table's; the serial entry declines the rest

@@ -176,6 +176,10 @@ K gagg_multi(K x);
 K gagg_cvm(K keys, K x, K y, const uint8_t* mask);
 // Serial path and the whole argument check of the builtin; consumes x.
 K gaggC(K x);
+// Argument list x of an engine with its lazy ranges (a key or value column, or one in a list of
+// them, such as `int$!n) made the vectors they stand for, which the engines read: x itself when
+// it holds none; 0 when memory ran out. Consumes x.
+K ag_vecs(K x);
 // Block engine (n >= 4,096): 0 with the arrays in *g (owned by the caller), -1 on memory shortage
 // or for an aggregate it does not take.
 int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,

@@ -338,10 +338,16 @@ static int cv_narrow(const int64_t* x, const int64_t* y, uint64_t n) {
 K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   if (isimm(keys) || isimm(x) || isimm(y)) return 0;
   int kt = tp(keys);
-  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
+  if (!ag_key(EN_GCVM, kt)) return 0;
   uint64_t n = nn(keys);
-  if (!n || n >= gagg_rowmax || nn(x) != n || nn(y) != n) return 0;
+  if (n >= gagg_rowmax || nn(x) != n || nn(y) != n) return 0;
   if (tp(x) < T_BYTE || tp(x) > T_FLOAT || tp(y) < T_BYTE || tp(y) > T_FLOAT) return 0;
+  if (!n) {  // no rows: no group
+    K r = an(3, T_LIST), out = an(4, T_LIST);
+    for (int k = 0; k < 4; k++) pK(out)[k] = an(0, T_FLOAT);
+    pK(r)[0] = an(0, kt), pK(r)[1] = out, pK(r)[2] = an(0, T_INT);
+    return r;
+  }
   CvmJob j = {};
   j.kw = wcode(kt), j.keys = pG(keys), j.n = n, j.mask = mask, j.x = pG(x), j.y = pG(y);
   j.xw = tp(x) == T_FLOAT ? 4 : wcode(tp(x)), j.yw = tp(y) == T_FLOAT ? 4 : wcode(tp(y));

@@ -321,7 +321,7 @@ static bool fs_fewsym(const int32_t* s, uint64_t n) {
 K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
   if (isimm(keys) || k < 1 || k > (int)FS_COLS) return 0;
   int kt = tp(keys);
-  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
+  if (!ag_key(EN_GMANY, kt)) return 0;
   uint64_t n = nn(keys);
   if (n < FS_ROWS || n >= gagg_rowmax) return 0;
   for (int q = 0; q < k; q++) {

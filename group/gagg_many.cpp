@@ -240,7 +240,7 @@ bool mk_rowvals(const int32_t* kind, int k, const K* vals, K a) {
 K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least, K slots, uint64_t span) {
   if (isimm(keys) || k < 1 || k > (int)MB_COLS) return 0;
   int kt = tp(keys);
-  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
+  if (!ag_key(EN_GMANY, kt)) return 0;
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return 0;
   // slots found already: too many of them decline before any pass over the rows

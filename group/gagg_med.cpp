@@ -350,8 +350,8 @@ K gagg_lay(K x, int agg) {
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   int vt = isimm(vals) ? 0 : tp(vals);
   bool vok = !gagg_lay_off && ag_takes(agg, EN_GMED, vt);
-  if (isimm(keys) || !vok || nn(vals) != nn(keys) || tp(keys) < T_BYTE || tp(keys) > T_SYM || tp(keys) == T_FLOAT ||
-      tp(keys) == T_CHAR || (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
+  if (isimm(keys) || !vok || nn(vals) != nn(keys) || !ag_key(EN_GMED, tp(keys)) ||
+      (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return decline(x);
   // the table's step and finish: values kept for a median, a ratio of longs by their integer
   // sum, the others over the values as floats

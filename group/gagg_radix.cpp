@@ -321,7 +321,7 @@ bool gagg_radix_may(K keys) {
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
   if (!gagg_radix_may(keys) || k < 1 || k > (int)RCOLS) return 0;
   int kt = tp(keys);
-  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return 0;
+  if (!ag_key(EN_GRADIX, kt)) return 0;
   uint64_t n = nn(keys);
   if (n < 65536 || n >= gagg_rowmax) return 0;
   RadixJob j = {};

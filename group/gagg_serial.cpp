@@ -187,6 +187,33 @@ fail:  // a failed doubling frees everything and declines: the library takes its
   return 1;
 }
 
+static bool is_range(K v) { return !isimm(v) && tp(v) == T_RANGE; }
+// whether v is a range or, depth list levels down, holds one
+static bool has_range(K v, int depth) {
+  if (is_range(v)) return true;
+  if (!depth || isimm(v) || tp(v) != T_LIST) return false;
+  for (uint32_t i = 0; i < nn(v); i++)
+    if (has_range(pK(v)[i], depth - 1)) return true;
+  return false;
+}
+// v with those ranges materialised (a new reference)
+static K unrange(K v, int depth) {
+  if (is_range(v)) return gZ(mR(v));
+  if (!has_range(v, depth)) return mR(v);
+  K y = an(nn(v), T_LIST);
+  if (!y) return 0;
+  for (uint32_t i = 0; i < nn(v); i++) pK(y)[i] = ai(0);
+  for (uint32_t i = 0; i < nn(v); i++)
+    if (!(pK(y)[i] = unrange(pK(v)[i], depth - 1))) { pK(y)[i] = ai(0); m0(y); return 0; }
+  return y;
+}
+K ag_vecs(K x) {
+  if (!has_range(x, 2)) return x;
+  K y = unrange(x, 2);
+  m0(x);
+  return y;
+}
+
 static K decline(K x, K cm) {
   if (cm) m0(cm);
   m0(x);
@@ -201,7 +228,7 @@ K gaggC(K x) {
   if (gagg_laid(agg, vals)) return gagg_lay(x, agg);
   if (agg < 0 || isimm(keys)) return decline(x, 0);
   int kt = tp(keys);
-  if (kt < T_BYTE || kt > T_SYM || kt == T_FLOAT || kt == T_CHAR) return decline(x, 0);
+  if (!ag_key(EN_GAGG, kt)) return decline(x, 0);
   uint64_t n = nn(keys);
   int vw = 0, ff = 0;
   // the aggregates and value types the serial engines take: the table's, never a default

@@ -432,6 +432,7 @@ int gkey(K cols, K* codes, K* order, K* first) {
 
 K gkeyC(K x) {
   K c, o, f;
+  if (!(x = ag_vecs(x))) return 0;
   if (gkey(x, &c, &o, &f)) { m0(x); return gk_nomem ? 0 : mR(ce[T_LIST]); }
   m0(x);
   K r = an(3, T_LIST);

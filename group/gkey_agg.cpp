@@ -404,6 +404,7 @@ static K fold_sorted(K kb, uint64_t n, int32_t T, uint64_t M, K cols, const Tupl
 K gkagC(K x) {
   // (key columns; aggregate names; value columns[; mask])
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) { m0(x); return mR(ce[T_LIST]); }
+  if (!(x = ag_vecs(x))) return 0;
   K cols = pK(x)[0], mk = nn(x) == 4 ? pK(x)[3] : 0;
   uint64_t n, M;
   int32_t T;

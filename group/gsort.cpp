@@ -784,6 +784,7 @@ static K gt_fkeys(K gk, K pi, const uint64_t* fst, uint64_t tot) {
 
 K gtopC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 4 && nn(x) != 5)) return gt_decline(x);
+  if (!(x = ag_vecs(x))) return 0;
   K* a = pK(x);
   K dir = a[0], keys = a[1], vals = a[2], nk = a[3], mk = nn(x) == 5 ? a[4] : 0;
   int64_t take, d;
@@ -796,8 +797,8 @@ K gtopC(K x) {
   d &= flat || ko ? 1 : 3;
   int vt = tp(vals);
   int vw = gt_vw(tp(vals)), kt = tp(keys);
-  if (vw < 0 || (d != 0 && d != 1) || (take < 0 && take != NJ) || (take != NJ && (uint64_t)take > GT_MAXSORT) || nn(vals) != nn(keys) || kt < T_BYTE ||
-      kt > T_SYM || kt == T_FLOAT || kt == T_CHAR || nn(keys) >= gagg_rowmax ||
+  if (vw < 0 || !strchr(en_tab[EN_GTOP].vals, ag_tletter(vt)) || (d != 0 && d != 1) || (take < 0 && take != NJ) ||
+      (take != NJ && (uint64_t)take > en_tab[EN_GTOP].most) || nn(vals) != nn(keys) || !ag_key(EN_GTOP, kt) || nn(keys) >= gagg_rowmax ||
       (mk && (isimm(mk) || (tp(mk) != T_BYTE && tp(mk) != T_BOOL) || nn(mk) != nn(keys))))
     return gt_decline(x);
   uint64_t n = nn(keys);
@@ -818,8 +819,20 @@ K gtopC(K x) {
   if (!g || tp(g) != T_LIST || nn(g) != 3) { if (cm) m0(cm); m0(x); return g; }
   K gk = pK(g)[0], gc = pK(g)[1];
   uint64_t ng = nn(gk);
-  // no group (no row selected): the general path gives the empty list its item's type
-  if (!ng) { m0(g); if (cm) m0(cm); return gt_decline(x); }
+  // no group (no row selected): no list, the empty list's prototype the typed nulls of what the
+  // general path gives a group of no rows (all of them, n# of them, n sublist of them)
+  if (!ng) {
+    if (cm) m0(cm);
+    if (flat) { m0(g); return gt_decline(x); }
+    K p = an(take == NJ || cap ? 0 : (uint32_t)take, vt), e = p ? aA0(0) : 0, z = e ? an(3, T_LIST) : 0;
+    if (!z) { if (p) m0(p); if (e) m0(e); m0(g); m0(x); return 0; }
+    if (nn(p)) memset(pG(p), 0, vbytes(vt, nn(p)));
+    m0(pK(e)[0]);
+    pK(e)[0] = mkn(p);
+    pK(z)[0] = mR(gk), pK(z)[1] = e, pK(z)[2] = mR(pK(g)[2]);
+    m0(g), m0(x);
+    return z;
+  }
   // integer keys over a narrow range: each row's key less the smallest is its slot
   int kw = wcode(kt);
   // (the null key in the slot past the others')

@@ -161,11 +161,14 @@ Q.phead:{m:Q.R+1;J:&m>0,-1_+\x`r;t:Q.pall[x;J;Q.pcols x];(m&#t)#t}
 / columns joined (Q.pgen); the columns of each way run together and are joined in the query's
 / order. A query naming i reads every partition the general way (i counts the rows of the
 / whole table)
-Q.psel:{[p;c;b;a]P:Q.prt[p;c;b;a];$[~`m~@a;Q.pg1[p;P;c;b;a];&/`general=P`w;Q.pg1[p;P;c;b;a];Q.pr1[p;P;c;b]]}
+Q.psel:{[p;c;b;a]P:Q.prt[p;c;b;a];$[~`m~@a;Q.pgt[p;P;c;b;a;1];&/`general=P`w;Q.pgt[p;P;c;b;a;#P`a];Q.pr1[p;P;c;b]]}
+/ the general way for every column (m of them), as the route taken (QS.TKN)
+Q.pgt:{[p;P;c;b;a;m]r:Q.pg1[p;P;c;b;a];.[`QS.TKN;();:;m#`general];r}
 Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
  r:$[#k 0;Q.pd1[p;P`J;b;(k 0)#a];()];r:$[Q.PD~r;();r];g:(k 2),$[()~r;k 0;0#`]
  q:$[#k 1;Q.pf1[p;P`J;P`c;b;(k 1)#a;Q.pcs[p;Q.pqn[P`c;b;(k 1)#a]]];()];q:$[Q.PD~q;();q];g:g,$[()~q;k 1;0#`]
- h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]];$[()~R;Q.pg1[p;P;c;b;a];0b~b;Q.p1r[a;R];R]}
+ h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]]
+ .[`QS.TKN;();:;@[w;&(o in g)|()~R;:;`general]];$[()~R;Q.pg1[p;P;c;b;a];0b~b;Q.p1r[a;R];R]}
 / a select by nothing of one row R as the general path assembles its atoms: the integer ones
 / of sum, count, min and max at the narrowest width (the others as their columns hold them:
 / first and last of a 64-bit column boxed), all of them squeezed together, each taken once

@@ -80,8 +80,8 @@ QS.by:{[d;n;c;b;a]r:$[#c;QS.at[d;n;(::);*c];(::)];m:(1=#c)&QS.bv[n;r];w:$[~#c;(:
  $[QS.FP&(~()~a)&QS.cz[n;w;0];QS.by1[QS.cw[d;w;b;a];#w;();b;a;(::);(::);0];QS.by1[d;n;c;b;a;r;w;m]]}
 / w: the rows kept, (::) when they are the one condition's mask r (m)
 QS.by1:{[d;n;c;b;a;r;w;m]z:QS.xa[d;n;a];d:z 0;a:z 1;R:QS.rt[d;c;b;a];mk:(`mask~R`w)&m
- ix:$[mk;r;QS.rp[d;n;c;r;w]];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&(0<#g)|0=#R`a;QS.rp[d;n;c;r;w];ix]
- $[(#g)=#R`a;QS.bg[d;n;ix;b;R`x];QS.by2[d;n;ix;b;R;f;g]]}
+ ix:$[mk;r;QS.rp[d;n;c;r;w]];.[`QS.FB;();:;!0];f:$[#R`F;QS.xr[d;n;ix;b;R;mk];()];g:QS.gc[R;f];ix:$[mk&(0<#g)|0=#R`a;QS.rp[d;n;c;r;w];ix]
+ QS.tkn[R;g];$[(#g)=#R`a;QS.bg[d;n;ix;b;R`x];QS.by2[d;n;ix;b;R;f;g]]}
 QS.rp:{[d;n;c;r;w]$[~#c;(::);w~(::);QS.wr[d;n;c;r];w]}
 / Aggregates of row-by-row expressions of columns (sum a*1-b, avg x in s) take the engines as
 / aggregates of columns: each such argument is computed once over the rows into a column of its
@@ -116,7 +116,14 @@ QS.rb:{[d;x]$[`S~@x;(1=#x)&(*x)in(!d),`i;~`A~@x;(x~*x)&~(::)~x;~QS.ok1 x;0;QS.l1
 / the columns of d that the by b and the columns a read, at the rows w, with i their numbers
 QS.cw:{[d;w;b;a]u:?,/QS.nms'(.b),$[`m~@a;.a;,a];c:(!d)@&(!d)in u;e:c!(d c)@\:w;$[`i in c;e;e,(,`i)!,w]}
 / the general columns g over the rows ix, joined with those the engines gave
-QS.by2:{[d;n;ix;b;R;f;g]k:QS.fo[b;R;f];r:$[#g;QS.mg[R;k;QS.bg[d;n;ix;b;g#R`a]];k];$[()~r;QS.bg[d;n;ix;b;R`x];`x~R`e;QS.xd[b;r];r]}
+QS.by2:{[d;n;ix;b;R;f;g]k:QS.fo[b;R;f];r:$[#g;QS.mg[R;k;QS.bg[d;n;ix;b;g#R`a]];k];$[()~r;[QS.tkn[R;!R`a];QS.bg[d;n;ix;b;R`x]];`x~R`e;QS.xd[b;r];r]}
+/ the route the last select or exec by took, as plan shows it (a check of plan against the
+/ run): the engine that gave each aggregate of a column, one `general for a column that went
+/ the general way (g: those columns). QS.FB: the aggregates a call of gmany gave up to their own
+/ engines one by one
+QS.TKN:0#`
+QS.FB:!0
+QS.tkn:{[R;g]E:QS.ce R;E:@[E;QS.FB;:;(R`E)QS.FB];.[`QS.TKN;();:;,/{[E;g;o;l]$[o in g;,`general;E l]}[E;g]'[!R`a;R`L]]}
 / the engines' columns k and the general ones h, keyed alike, in the columns' order (() when
 / their groups differ, which sends them all the general way)
 QS.mg:{[R;k;h]QS.mj[!R`a;(k;h)]}
@@ -192,7 +199,8 @@ QS.put:{[d;n;ix;k;v]m:$[ix~(::);n;#ix];v:$[v~*v;m#v;v];$[m=#v;;'`length]
 / one column of an update into d, evaluated over the table as it was (e): without by over the
 / rows left, with by group by group
 QS.u1:{[n;ix;a;e;d;k]QS.put[d;n;ix;k;QS.at[e;n;ix;a k]]}
-QS.ub:{[n;ix;b;a;e;d;k]v:$[QS.FP;QS.ug[e;n;ix;b;a k];()];$[()~v;QS.ub1[n;ix;b;a;e;d;k];QS.put[d;n;ix;k;v]]}
+QS.ub:{[n;ix;b;a;e;d;k]g:QS.ue[e;b;a k];v:$[`~g;();QS.ug[e;n;ix;b;a k]];.[`QS.TKN;();,;$[()~v;`general;g]]
+ $[()~v;QS.ub1[n;ix;b;a;e;d;k];QS.put[d;n;ix;k;v]]}
 / no group (the where kept no row): what the expression gives on no rows, so a new column
 / holds the typed null of it
 QS.ub1:{[n;ix;b;a;e;d;k]gi:(QS.gp[e;n;ix;b])1;$[0=#gi;QS.put[d;n;!0;k;QS.at[e;n;!0;a k]];QS.ub2[n;gi;a;e;d;k]]}
@@ -204,7 +212,7 @@ QS.ug1:{[e;n;ix;k;f]v:$[&/(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>
  r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
-QS.upd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
+QS.upd:{[t;c;b;a].[`QS.TKN;();:;0#`];g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
  d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
  f:$[`m~@b;QS.ub[n;ix;b;a;d];QS.u1[n;ix;a;d]]
  r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];()~a;t;'`type]
@@ -215,6 +223,9 @@ QS.upd:{[t;c;b;a]g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:Q
 / engines that take it with the type letters each takes there (x h i j f; * any), and how
 / partial results combine across partitions
 QS.AGL:`agl 0
+/ the engines' own table (agl 1): the key types each groups by, the values gtop sorts and the
+/ most items of its lists, the fewest rows of a call in one pass
+QS.EN:`agl 1
 / the words of the table, and what they stand for as loaded (:: when not defined yet): a word
 / defined again is the user's function
 QS.AN:QS.AGL`name
@@ -232,7 +243,7 @@ QS.fa3:{[d;f;c]$[&/c in !d;(f;$[1=#c;*c;c]);(f~`count)&c~,`i;(f;`i);()]}
 QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;QS.gs[d;w]]}
 / the type letter of column x as the table of aggregates names it (x h i j f), else its
 / letter of @
-QS.tl:{c:(`ser 0#x)4;i:0x0405060708?c;$[i<5;"xhijf"i;*$@x]}
+QS.tl:{c:(`ser 0#x)4;i:0x040506070803?c;$[i<6;"xhijfb"i;*$@x]}
 / whether engine e takes word f over columns of the type letters l
 QS.ek:{[f;e;l]i:QS.AN?f;E:QS.AGL[`engines]i;j:E?e;$[j<#E;[t:QS.AGL[`etypes][i]j;$["*"in t;1;&/l in t]];0]}
 / the letters of the columns of form f in d
@@ -261,12 +272,15 @@ QS.why:{[d;w]h:$[`A~@w;*w;w];$[~`A~@w;"not an aggregate";`o~@h;"a lambda";~(`S~@
 /    indexes of its aggregates, Y per column why it goes the general way ("" when it does not)
 QS.rt:{[d;c;b;a]e:$[`m~@a;`;()~a;`;`x];x:a;a:$[`x~e;(,`x)!,a;`m~@a;a;(0#`)!()]
  nm:&/{`S~@x}'.b;nm:$[nm;&/(*:'.b)in !d;0];R:`a`x`e`b`w`n!(a;x;e;b;$[nm&1=#c;`mask;`rows];nm)
- y:$[~QS.FP;"QS.FP 0";0=#a;"no columns";nm&1=#b;QS.ky[d;b];""];$[#y;QS.rn[R;y];QS.rt1[d;R]]}
+ y:$[~QS.FP;"QS.FP 0";0=#a;"no columns";nm;QS.ky[d;b];""];$[#y;QS.rn[R;y];QS.rt1[d;R]]}
 / every column the general way, for reason y
 QS.rn:{[R;y]R,`k`U`F`E`C`L`Y!(`;();();0#`;();(#R`a)#,!0;(#R`a)#,y)}
-/ why a key named goes the general way: a type the engines do not group by ("" none)
+/ why the keys named go the general way: a type their engine does not group by (gagg for one
+/ key, which the library gives temporal keys as their counts of units and float keys as longs;
+/ gkag for several), "" none
 QS.KT:"ISF","DTNHJYE"
-QS.ky:{[d;b]k:**.b;t:*$@d k;$[t in QS.KT;"";"key ",($k),": type ",,t]}
+QS.ky:{[d;b]e:$[1=#b;`gagg;`gkag];K:QS.EN[`keys]QS.EN[`name]?e;K:$[`gagg~e;K,"fDTNHJYE";K]
+ y:{[d;K;k]l:QS.tl d k;$[l in K;"";"key ",($k),": type ",,l]}[d;K]'*:'.b;y:y@&0<#:'y;$[#y;*y;""]}
 QS.rt1:{[d;R]a:R`a;L:QS.lv[d]'.a;u:?,/L@&{~(::)~x}'L;f:QS.fa2[d]'u;y:QS.ty[d]'f
  Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y@(QS.li[u]'l);z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]
  k:&0=#:'Y;U:?,/L k;F:f@(QS.li[u]'U);L:{[U;y;l]$[#y;!0;QS.li[U]'l]}[U]'[Y;L]
@@ -302,7 +316,7 @@ QS.fk:{[R;ks;m;vs]F:R`F;G:$[`gkag~R`k;`gkag $[m~(::);(ks;F[;0];vs);(ks;F[;0];vs;
  $[()~G;();2=#G;(G 0;`fold;G 1);QS.fc[R;*G;m;vs;(ks;G 1)]]}
 QS.fc:{[R;k;m;vs;K]F:R`F;x:{[k;m;F;vs;x;c]i:c 1;$[`gmany~*c;QS.fm[k;m;F;vs;x;i];@[x;i;:;,QS.f1[k;m;F i 0;vs i 0]]]}[k;m;F;vs]/[(#F)#,();R`C];(K 0;K 1;x)}
 / one call of gagg for several aggregates (when it declines, each by itself); one aggregate
-QS.fm:{[k;m;F;vs;x;i]r:`gagg $[m~(::);(F[i;0];k;vs i);(F[i;0];k;vs i;m)];$[()~r;@[x;i;:;QS.f1[k;m]'[F i;vs i]];@[x;i;:;{[r;y](r 0;y;r 2)}[r]'r 1]]}
+QS.fm:{[k;m;F;vs;x;i]r:`gagg $[m~(::);(F[i;0];k;vs i);(F[i;0];k;vs i;m)];$[()~r;[.[`QS.FB;();,;i];@[x;i;:;QS.f1[k;m]'[F i;vs i]]];@[x;i;:;{[r;y](r 0;y;r 2)}[r]'r 1]]}
 QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gcv[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
 / the names of the columns that go the general way: by the route, or as an aggregate of theirs
 / declined (all of them when the keys did)
@@ -361,7 +375,9 @@ QS.SI:({x@>x};{x@<x})
 QS.TK:*`p "a#b"
 QS.gs:{[d;w]$[~`A~@w;();2=#w;QS.gs1[d;w;0N];~3=#w;();~(QS.TK~*w)|QS.SL~*w;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();~2=#w 2;();~QS.SL~*w;QS.gs1[d;w 2;w 1];QS.g8 QS.gs1[d;w 2;w 1]]}
 QS.g8:{$[()~x;x;@[x;2;+;8]]}
-QS.gs1:{[d;w;n]$[~QS.isc[d;w 1];();(*w)~QS.SI 0;(`gtop;*w 1;1;n);(*w)~QS.SI 1;(`gtop;*w 1;0;n);()]}
+QS.gs1:{[d;w;n]$[~QS.isc[d;w 1];();~QS.gok[d@*w 1;n];();(*w)~QS.SI 0;(`gtop;*w 1;1;n);(*w)~QS.SI 1;(`gtop;*w 1;0;n);()]}
+/ whether gtop sorts column v, n items a group at most (0N all)
+QS.gok:{[v;n]i:QS.EN[`name]?`gtop;$[~(QS.tl v)in QS.EN[`vals]i;0;0N~n;1;n<1+QS.EN[`most]i]}
 QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}
 / temporal keys as their counts of units, float keys as long keys equal where = takes the
 / floats as equal (the groups' keys are read from the key columns at the rows gagg gives)
@@ -393,8 +409,21 @@ Q.words,:`sublist`ungroup
 / aggregate, its result column, word, the columns it reads, the engine that takes it (or
 / `general) and the reason it goes the general way; over a partitioned table a dict of that
 / (route) and the partitions it reads (parts)
-plan:{T:`p qrw x;$[~`C~@x;'`type;~(5=#T)&(*T)~QS.QF;'`type;QS.pn . QS.ev[QS.E0]'1_T]}
+plan:{$[~`C~@x;'`type;];.[`QS.XN;();:;`];T:`p QS.mk x;n:QS.XN;$[~5=#T;'`type;(*T)~QS.QF;QS.pxn[n;QS.pn . QS.ev[QS.E0]'1_T];(*T)~QS.UF;QS.pu . QS.ev[QS.E0]'1_T;'`type]}
 QS.QF:*`p "?[a;b;c;d]"
+QS.UF:*`p "![a;b;c;d]"
+/ the name n an exec of one column by keys gives it in the query (the form drops it): the
+/ route's column x so named
+QS.XN:`
+QS.pxn:{[n;r]$[`~n;r;`m~@r;@[r;`route;QS.pxn[n]];[c:r`column;r[`column]:@[c;&c=`x;:;n];r]]}
+/ plan of an update: by one key column, each column's aggregate through gagg (gmed for those it
+/ lays out) where QS.ue takes it, else the general way; without by over the columns whole
+QS.pu:{[t;c;b;a]v:$[`s~@t;. t;t];d:+QS.tb v;b:QS.bn b;$[~`m~@a;'`type;~`m~@b;QS.pr0[d;a;"no by: over the columns whole"];QS.ptb{[d;b;n;w]e:QS.ue[d;b;w];(n;QS.pw w;QS.pcl[d;w];$[`~e;`general;e];$[`~e;QS.uy[d;b;w];""])}[d;b]'[!a;.a]]}
+/ the engine of update column w by b over the columns d (` when it goes the general way), and
+/ why it does
+QS.ue:{[d;b;w]f:QS.fa[d;w];$[~QS.FP;`;()~f;`;~(*f)in QS.GO;`;~(1=#b)&QS.isc[d;*.b];`;~""~QS.uk[d;b];`;[e:QS.en1[d;f];$[e in`gagg`gmed;e;`]]]}
+QS.uk:{[d;b]k:**.b;l:QS.tl d k;$[l in QS.EN[`keys]QS.EN[`name]?`gagg;"";"key ",($k),": type ",,l]}
+QS.uy:{[d;b;w]f:QS.fa[d;w];$[~QS.FP;"QS.FP 0";()~f;QS.why[d;w];~(*f)in QS.GO;($*f)," by the general way in an update";~(1=#b)&QS.isc[d;*.b];"not one key column";~""~y:QS.uk[d;b];y;QS.ty[d;f]]}
 QS.pn:{[t;c;b;a]v:$[`s~@t;. t;t];$[Q.ispt v;Q.pplan[v;c;QS.ud QS.bn b;a];QS.pn1[QS.tb t;c;QS.ud QS.bn b;a]]}
 QS.pn1:{[t;c;b;a]d:+t;a:QS.ua[b;a];$[`m~@b;QS.pr[d;QS.pxr[d;#t;c;b;a]];QS.pr0[d;$[`m~@a;a;()~a;(0#`)!();(,`x)!,a];"no by: over the columns whole"]]}
 / the route, the aggregates of expressions shown as written
@@ -543,7 +572,7 @@ QS.pt:{[L;x]o:x 0;x:QS.pv[x 1;o];y:QS.nx x;(y 0;QS.df`p QS.rwo[y 1;L;o+(#x)-#y 1
 QS.q3:{[L;kw;X;nl;F]ft:F 0;bs:X 1;C:QS.jw[L;{x 1}'X 2]
  B:$[#bs;QS.jd[L;bs];kw~"exec";("()";!0;!0);kw~"distinct";("1b";!0;!0);("0b";!0;!0)];A:QS.qa[L;kw;X 0;bs]
  $[0=#ft;();QS.qr[($[|/kw~/:("select";"exec";"distinct");"?[";"!["]),ft,";";C;B;A;nl;X 3;F 1]]}
-QS.qa:{[L;kw;cs;bs]$[kw~"delete";(QS.del cs;!0;!0);0=#cs;$[kw~"update";'`nyi;("()";!0;!0)]
+QS.qa:{[L;kw;cs;bs].[`QS.XN;();:;$[(kw~"exec")&(1=#cs)&0<#bs;*cs 0;`]];$[kw~"delete";(QS.del cs;!0;!0);0=#cs;$[kw~"update";'`nyi;("()";!0;!0)]
   (kw~"exec")&(1=#cs)&(#bs)|`~*cs 0;QS.jn["";,QS.sr[L;(*cs)1];"";""];QS.jd[L;cs]]}
 / the form from its head h (through the table's text) and its parts, with its map record; the
 / forms of the queries in the clauses stand only in their trees, those in the table move with it

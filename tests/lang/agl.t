@@ -1,29 +1,61 @@
 -- the table of aggregates as the library reads it: one row per aggregate, its code its row,
 -- the engines that take it and the types each takes there, how partial states combine and
--- how a state finishes
+-- how a state finishes; checked by the properties the engines and the library rely on
 > t:`agl 0
 > !+t
 `name`code`nargs`types`engines`etypes`comb`fin`res`nulls`negz`empty`ovf
 > t[`code]~!#t
 1
-> t[`name]
-`sum`count`min`max`avg`first`last`med`wsum`wavg`var`dev`svar`sdev`cov`scov`cor
-> t[`comb]
-`sum`sum`min`max`sum`first`last`values`sum`sum`moments`moments`moments`moments`moments`moments`moments
-> t[`nargs]@t[`name]?`sum`count`med`wavg`cov
-1 1 1 2 2
-> t[`fin]
-`self`self`self`self`ratio`row`row`med`self`ratio`var`dev`svar`sdev`cov`scov`cor
-> (t`name)@&{`ppart in x}'t`engines
-`sum`count`min`max`avg`first`last`wsum`wavg`var`dev`svar`sdev
-> (t`name)@&{`gmany in x}'t`engines
-`sum`count`min`max`avg`first`last`wsum`wavg
+-- every name a word of the library, once
+> (&/{~(::)~QS.gv x}'t`name;(#t)=#?t`name)
+1 1
+> &/(t`nargs)in 1 2
+1
+-- each engine named once with its letters, every letter one the row's types hold, in the
+-- order * x h i j f
 > &/(#:'t`engines)=#:'t`etypes
 1
-> (t`name)@&{`pagg in x}'t`engines
-`sum`count`min`max`avg`first`last`wsum`wavg`var`dev`svar`sdev
+> &/{(#x)=#?x}'t`engines
+1
+> &/,/{[T;E]{[T;l]&/l in T}[T]'E}'[t`types;t`etypes]
+1
+> &/{x~"*xhijf"@&"*xhijf"in x}'t`types
+1
+-- the engines are those of the engines' table, every one taking some aggregate but gtop (the
+-- sorted groups)
+> e:`agl 1
+> e[`name]~?e[`name]
+1
+> &/(,/t`engines)in e`name
+1
+> (e`name)@&~(e`name)in,/t`engines
+,`gtop
+-- the engines of one pass over rows take no aggregate that needs each group's values
+> &/{[c;E]$[c~`values;~|/E in`gmany`gradix`pagg;1]}'[t`comb;t`engines]
+1
+-- the partials per partition combine: ppart takes only what the combine of its row names
+> &/{[c;E]$[`ppart in E;~|/c=`values`none;1]}'[t`comb;t`engines]
+1
+-- a ratio finishes as a float, a kept row as the values' type
+> &/{[f;r]$[f~`ratio;r="f";f~`row;r="=";1]}'[t`fin;t`res]
+1
+> &/(t`res)in"nfj="
+1
+-- two value columns: the rules for a pair with a null
+> &/{[n;r]$[n=2;r~"a pair with a null skipped";1]}'[t`nargs;t`nulls]
+1
+-- the engines' table: the key letters each groups by, gtop's sorted values and the most items
+-- of its lists, the fewest rows of a call in one pass
+> !+e
+`name`keys`vals`most`least
+> &/,/{x in"xhijfbCSDTNHJYE"}'(e`keys),e`vals
+1
+> (e`name)@&0<#:'e`vals
+,`gtop
+> &/(e`least)>-1
+1
 -- any other argument is refused
-> `agl 1
+> `agl 2
 'type
- `agl 1
+ `agl 2
       ^

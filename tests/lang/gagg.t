@@ -326,9 +326,15 @@
 (5 -3
  9 9
  0 1)
--- a lazy range is no value vector for "max" (declines), but "first" and "last" index it
+-- a lazy range is the vector it stands for, as keys and as values
 > `gagg(`max;100000#5 -3;!100000)
-()
+(5 -3
+ 99998 99999
+ 0 1)
+> `gagg(`sum;`int$!5;1 2 3 4 5)
+(0 1 2 3 4
+ 1 2 3 4 5
+ 0 1 2 3 4)
 > `gagg(`last;100000#5 -3;!100000;100000#1 1 0 0)
 (5 -3
  99996 99997

@@ -1,3 +1,4 @@
+-- env KORVI_THREADS=4
 -- Distinct, group, the attributes, the parallel symbol encoder and the multi-column sort
 -- permutation: every kind of argument, their edge cases and their errors.
 -- distinct: bytes, chars, bools as 8-bit keys

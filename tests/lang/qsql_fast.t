@@ -186,10 +186,8 @@ b   | n     f
 -- way alike
 > U.t:([]k:`a`b`a`c`b`a`c;v:1.5 0n -0.0 2.0 0w 3.0 4.0;w:3 1 0N 2 5 4 1;j:7 0N 2 2 9 -4 1)
 > U.c:{[c;f]a:(,`r)!,$[2=QS.ar[f;`nargs];(,f;,c 0;,c 1);(,f;,c 1)];q:{.[!;(U.t;();(,`k)!,,`k;x);{(`err;x)}]};x:q a;.[`QS.FP;();:;0];y:q a;.[`QS.FP;();:;1];(`ser x)~`ser y}
-> (U.c[`w`v]'QS.AN;U.c[`v`j]'QS.AN;U.c[`j`w]'QS.AN)
-(1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
- 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
- 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1)
+> &/,/(U.c[`w`v]'QS.AN;U.c[`v`j]'QS.AN;U.c[`j`w]'QS.AN)
+1
 -- count i over every route the engines take (one key named, a mask of one condition, the rows
 -- kept by several, computed keys, several keys, beside other aggregates, no by), past the
 -- threads' threshold: the same bytes as the general path and as count of a column

@@ -49,9 +49,13 @@ k| r   a   s
 1
 > &/({x|-x}(r[1;0])-s 1)<=1e-12*(`gagg(`sum;k;{x|-x}v))1
 1
-> (`gagg(`sum`avg;100#k;(100#v;100#w));`gagg(`sum`avg;k;(v;100#w)))
-(()
- ())
+-- below the one pass's rows the call gives each aggregate as it gives it alone; columns of
+-- another count decline
+> r:`gagg(`sum`avg;100#k;(100#v;100#w));s:`gagg(`sum;100#k;100#v)
+> (r 0;r 1;r 2)~(s 0;(s 1;(`gagg(`avg;100#k;100#w))1);s 2)
+1
+> `gagg(`sum`avg;k;(v;100#w))
+()
 -- symbol keys through their codes, the rows a where leaves; the float sums within their
 -- rounding of the word's
 > u:([]s:(`$"s",/:$!20)n?20;v:v;w:w)

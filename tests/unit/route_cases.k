@@ -48,6 +48,16 @@ H.ff:{$[(#x)=#y;&/(x=y)|((^x)&^y)|(1e-9*1+{x|-x}x)>{x|-x}x-y;0]}
 / the cases of table t by b (labelled l) that are not the same: (label, where, case; class)
 H.t1:{[t;b;l;T;f]g:{[t;b;l;T;f;c]{[t;b;l;T;f;c;k]a:H.ca[T;k];r:H.cl[a;H.q[t;c;b;a];f[t;c;b;a]];$[r;,(l,(H.WH?,c),k;r);()]}[t;b;l;T;f;c]'!H.NC T}[t;b;l;T;f]
  ,/,/g'H.WH}
+/ plan against the route taken: the engine plan shows for each aggregate of case (t;c;b;a)
+/ against the engine that gave it when it runs (QS.TKN), () when they agree or the query fails
+/ (on the general path too), else (plan; taken)
+H.pk:{[t;c;b;a]p:.[{(QS.pn . x)`engine};,(t;c;b;a);{`err}];.[`QS.TKN;();:;,`none];r:H.q[t;c;b;a]
+ $[(p~QS.TKN)|H.er r;();,(p;QS.TKN)]}
+H.er:{$[`A~@x;$[2=#x;(`err)~*x;0];0]}
+H.pt:{[t;b;l;T]g:{[t;b;l;T;c]{[t;b;l;T;c;k]r:H.pk[t;c;b;H.ca[T;k]];$[#r;,(l,(H.WH?,c),k;*r);()]}[t;b;l;T;c]'!H.NC T}[t;b;l;T]
+ ,/,/g'H.WH}
+/ every value type and group count of key type kt: the cases whose plan is not their route
+H.plan1:{[n;kt],/,/{[n;kt;vt]{[n;kt;vt;G]H.pt[H.tb[n;G;kt;vt];H.BY kt;(n;G;kt;vt);H.ts vt]}[n;kt;vt]'1 5 0}[n;kt]'H.VT}
 / in memory, against the general path (f: how the other side runs)
 H.run:{[n;G;kt;vt]H.t1[H.tb[n;G;kt;vt];H.BY kt;(n;G;kt;vt);H.ts vt;H.gen]}
 / every value type and group count (1, 5, one a row) of key type kt: the cases not the same
@@ -73,6 +83,12 @@ H.pg:{[c;b;a]H.gen[`mt;c;b;a]}
 / nothing
 H.prun:{[d;n;G;kt;vt]H.db[d;H.tb[n;G;kt;vt]];T:H.ts vt;B:(H.BY kt;(,`date)!,,`date;0b)
  ,/,/,/{[T;kt;vt;b]{[T;kt;vt;b;c]{[T;kt;vt;b;c;k]a:H.ca[T;k];r:H.pcl[c;b;a;H.pq[c;b;a];H.pg[c;b;a]];$[r;,((kt;vt;b;H.PW?,c;k);r);()]}[T;kt;vt;b;c]'!H.NC T}[T;kt;vt;b]'H.PW}[T;kt;vt]'B}
+
+/ every case over the partitioned table whose plan is not its route; without infinities, where
+/ the variances per partition decline at run time (a group's average infinite, which the route
+/ cannot know before reading the rows)
+H.pplan:{[d;n;G;kt;vt]t:H.tb[n;G;kt;vt];t[`v]:H.ni t`v;t[`w]:H.ni t`w;H.db[d;t];T:H.ts vt;B:(H.BY kt;(,`date)!,,`date;0b)
+ ,/,/,/{[T;kt;vt;b]{[T;kt;vt;b;c]{[T;kt;vt;b;c;k]r:H.pk[`pt;c;b;H.ca[T;k]];$[#r;,((kt;vt;b;H.PW?,c;k);*r);()]}[T;kt;vt;b;c]'!H.NC T}[T;kt;vt;b]'H.PW}[T;kt;vt]'B}
 
 / ---- many rows with nulls -----------------------------------------------------------------
 / tables of n rows over G groups, nulls among the keys (group 0 keyed by the null: long, int

@@ -92,6 +92,48 @@ INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
                                   (*std::get<1>(i.param) ? std::get<1>(i.param) : "all");
                          });
 
+// plan against the route each case takes: the engine plan names for every aggregate is the one
+// that gives it (QS.TKN), the general way where plan says so, over every key type, value type,
+// group count, where and case of the harness, in memory on 1, 3 and all threads
+void expect_plan(const std::string& cases, const char* what) {
+  std::string c = ev("#P:" + cases);
+  EXPECT_EQ(c, "0") << what << ": first where plan is not the route taken: " << ev("3#P");
+}
+struct RoutePlan : Route, ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+TEST_P(RoutePlan, PlanIsTheRouteTaken) {
+  threads(std::get<1>(GetParam()));
+  expect_plan(std::string("H.plan1[40;`") + std::get<0>(GetParam()) + "]", std::get<0>(GetParam()));
+}
+INSTANTIATE_TEST_SUITE_P(All, RoutePlan,
+                         ::testing::Combine(::testing::Values("long", "sym", "int", "short", "date", "char",
+                                                              "float", "two", "expr", "wide", "twoj", "twod"),
+                                            ::testing::Values("1", "3", "")),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param)) + "_t" +
+                                  (*std::get<1>(i.param) ? std::get<1>(i.param) : "all");
+                         });
+// over a partitioned copy: the dense way, per partition and joined as plan shows each column's
+TEST_F(Route, PartitionedPlanIsTheRouteTaken) {
+  TmpDir d;
+  int i = 0;
+  for (const char* kt : {"long", "sym"})
+    for (const char* vt : {"long", "int", "short", "bool", "float", "real", "sym", "char", "date"}) {
+      std::string db = d.path + "/db" + std::to_string(i++);
+      expect_plan("H.pplan[\"" + db + "\";40;5;`" + kt + ";`" + vt + "]", (std::string(kt) + " " + vt).c_str());
+    }
+}
+// a boolean key from IPC bytes and ranges as keys and values: plan and the run agree
+TEST_F(Route, PlanKnowsTheKeysEnginesTake) {
+  ev("b:-9!0x010000001200000001000400000001000100;t:([]k:b;j:1 1 2 2;v:1 2 3 4;r:`int$!4)");
+  for (const char* q : {"select s:sum v by k from t", "select s:sum v by k,j from t", "select s:sum v by r from t",
+                        "select s:sum r, m:max r by j from t", "select s:2#{x@>x} r by j from t"}) {
+    std::string p = ev(std::string("(plan \"") + q + "\")`engine");
+    ev(std::string(". qrw \"") + q + "\"");
+    EXPECT_EQ(p, ev("QS.TKN")) << q;
+  }
+  EXPECT_EQ(ev("(plan \"select s:sum v by k from t\")`reason"), ",\"key k: type b\"");
+}
+
 // each engine's switch forces its decline: several keys without gkag's fold (tuple codes),
 // several aggregates without gmany (one call each), symbols without their slots
 TEST_F(Route, GkagOffGivesTupleCodes) {
@@ -139,8 +181,8 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
 
 // the weighted aggregates in the engines of many rows: the one pass of several (5 groups) and
 // the partitioned one (1200, its least lowered) take them beside a sum, over float and integer
-// pairs; a weight or a product that is infinite declines the call, one beside a null value
-// does not
+// pairs; a weight or a product that is infinite declines the one pass (the call then gives
+// each aggregate by itself), one beside a null value does not
 TEST_F(Route, WeightedTakeTheEnginesOfMany) {
   uint64_t least = gagg_radix_least;
   gagg_radix_least = 1024;
@@ -159,8 +201,12 @@ TEST_F(Route, WeightedTakeTheEnginesOfMany) {
                 "r:H.cmp[H.q[t;();b;a];H.gen[t;();b;a]];$[r;,(0;r);()]}W.m", G);
     ev("W.t[`w]:@[W.t`w;7;:;0w]");  // beside a null value: left out
     EXPECT_EQ(ev(std::string(call) + " W.t"), "3") << G;
+    // an infinite product: the one pass declines and the call gives each aggregate by itself,
+    // the general path's values
     ev("W.t[`v]:@[W.t`v;9;:;2.0];W.t[`w]:@[W.t`w;9;:;0w]");
-    EXPECT_EQ(ev(std::string(call) + " W.t"), "0") << G;
+    EXPECT_EQ(ev(std::string(call) + " W.t"), "3") << G;
+    expect_same("{[t]a:`s`a`b!((,`sum;,`v);(,`wavg;,`w;,`v);(,`wsum;,`w;,`v));b:(,`k)!,,`k;"
+                "r:H.cmp[H.q[t;();b;a];H.gen[t;();b;a]];$[r;,(0;r);()]}W.t", G);
   }
   gagg_radix_least = least;
 }

@@ -433,6 +433,13 @@ int gkey(K cols, K* codes, K* order, K* first) {
 K gkeyC(K x) {
   K c, o, f;
   if (!(x = ag_vecs(x))) return 0;
+  // no rows: the numbering of no tuple
+  if (!isimm(x) && tp(x) == T_LIST && nn(x) && !isimm(pK(x)[0]) && tp(pK(x)[0]) != T_LIST && !_N(pK(x)[0])) {
+    m0(x);
+    K r = an(3, T_LIST);
+    pK(r)[0] = an(0, T_INT), pK(r)[1] = an(0, T_LONG), pK(r)[2] = an(0, T_INT);
+    return r;
+  }
   if (gkey(x, &c, &o, &f)) { m0(x); return gk_nomem ? 0 : mR(ce[T_LIST]); }
   m0(x);
   K r = an(3, T_LIST);

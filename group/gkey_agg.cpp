@@ -406,6 +406,14 @@ K gkagC(K x) {
   if (isimm(x) || tp(x) != T_LIST || (nn(x) != 3 && nn(x) != 4)) { m0(x); return mR(ce[T_LIST]); }
   if (!(x = ag_vecs(x))) return 0;
   K cols = pK(x)[0], mk = nn(x) == 4 ? pK(x)[3] : 0;
+  // no rows: the tuples' numbering of none (no group), by which the aggregates give theirs
+  if (!isimm(cols) && tp(cols) == T_LIST && nn(cols) && !isimm(pK(cols)[0]) && tp(pK(cols)[0]) != T_LIST &&
+      !_N(pK(cols)[0])) {
+    K r = an(3, T_LIST);
+    pK(r)[0] = an(0, T_INT), pK(r)[1] = an(0, T_LONG), pK(r)[2] = an(0, T_INT);
+    m0(x);
+    return r;
+  }
   uint64_t n, M;
   int32_t T;
   uint32_t nc = isimm(cols) || tp(cols) != T_LIST ? 0 : nn(cols);

@@ -17,11 +17,11 @@
 (0 1 0
  0 1
  0 1)
--- declined: atoms, columns of other counts, no rows, no columns
+-- declined: atoms, columns of other counts, no columns; no rows number no tuple
 > (`gkey (1;2 3);`gkey (1 2;1 2 3);`gkey (0#0;0#`);`gkey ())
 (()
  ()
- ()
+ (!0;!0;!0)
  ())
 > =([]a:0.0 -0.0 0n 0n 1.0;b:1 1 1 1 1)
 (+`a`b!(0.0 0n 1.0;1 1 1))!(0 1;2 3;,4)

@@ -56,11 +56,17 @@ s      sum  ,`v  general QS.FP 0
 -- value
 > (select s:sum v, m:{x 1} w by k from t)~{QS.FP::0;r:select s:sum v, m:{x 1} w by k from t;QS.FP::1;r}[]
 1
--- not a select or exec
+-- an update: by one key column the aggregates gagg spreads over their groups, the rest the
+-- general way; without by over the columns whole
 > plan "update v:1 from t"
-'type
- plan "update v:1 from t"
-      ^
+column word cols engine  reason
+------------------------------------------------------
+v      "1"  0#`  general no by: over the columns whole
+> (plan "update s:sum v, m:{x 1} w by k from t")`engine
+`gagg`general
+> update s:sum v, m:{x 1} w by k from t;QS.TKN
+`gagg`general
+-- not a query
 > plan 1
 'type
  plan 1

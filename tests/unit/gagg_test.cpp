@@ -613,11 +613,8 @@ TEST_F(Gagg, SeveralAggregatesInOnePass) {
         K mk = m == 1 ? ivec(T_BYTE, std::vector<int64_t>(d.mask.begin(), d.mask.end())) : m == 2 ? bmask(d.mask) : 0;
         K res = gaggT(mk ? lst({nm, ivec(c.kt, d.keys), vl, mk}) : lst({nm, ivec(c.kt, d.keys), vl}));
         ASSERT_TRUE(res && tp(res) == T_LIST);
-        if (2 * span > c.n) {  // fewer than two rows a slot: declined at every thread count
-          ASSERT_EQ(nn(res), 0u);
-          m0(res);
-          continue;
-        }
+        // (fewer than two rows a slot: the one pass declines at every thread count and the call
+        // gives each aggregate by itself, the same values)
         ASSERT_EQ(nn(res), 3u);
         for (int q = 0; q < k; q++) {
           SCOPED_TRACE(std::string(names[q]) + " of column " + std::to_string(col[q]));

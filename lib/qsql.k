@@ -255,7 +255,7 @@ QS.en1:{[d;f]$[`gtop~*f;`gtop;[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$
 / why no engine takes form f ("" when one does)
 QS.ty:{[d;f]$[`~QS.en1[d;f];[c:(),f 1;c:c@&c in !d;($*f)," ",(" "/$c),": type ",QS.fl[d;f]];""]}
 / why tree w of a column is not aggregates the engines take
-QS.why:{[d;w]h:$[`A~@w;*w;w];$[~`A~@w;"not an aggregate";`o~@h;"a lambda";~(`S~@h)&1=#h;"not an aggregate of columns"
+QS.why:{[d;w]h:$[`A~@w;*w;w];$[~`A~@w;"not an aggregate";~""~g:QS.gy[d;w];g;`o~@h;"a lambda";~(`S~@h)&1=#h;"not an aggregate of columns"
  ~(*h)in QS.AN;($*h)," is not in the table of aggregates";~QS.std@*h;($*h)," is defined again";(*h)in !d;($*h)," is a column";"not an aggregate of columns"]}
 
 / ---- the route --------------------------------------------------------------------------
@@ -376,6 +376,8 @@ QS.TK:*`p "a#b"
 QS.gs:{[d;w]$[~`A~@w;();2=#w;QS.gs1[d;w;0N];~3=#w;();~(QS.TK~*w)|QS.SL~*w;();~(@w 1)in`i`j;();0>w 1;();~`A~@w 2;();~2=#w 2;();~QS.SL~*w;QS.gs1[d;w 2;w 1];QS.g8 QS.gs1[d;w 2;w 1]]}
 QS.g8:{$[()~x;x;@[x;2;+;8]]}
 QS.gs1:{[d;w;n]$[~QS.isc[d;w 1];();~QS.gok[d@*w 1;n];();(*w)~QS.SI 0;(`gtop;*w 1;1;n);(*w)~QS.SI 1;(`gtop;*w 1;0;n);()]}
+/ why a group's values sorted, of a column, do not take gtop: the column's type or n ("" none)
+QS.gy:{[d;w]v:$[~`A~@w;();2=#w;w;3=#w;w 2;()];$[~`A~@v;"";~2=#v;"";~|/(*v)~/:QS.SI;"";~QS.isc[d;v 1];"";~QS.gok[d@*v 1;0N];"gtop: type ",QS.tl d@*v 1;"gtop: more than ",($QS.EN[`most]QS.EN[`name]?`gtop)," items"]}
 / whether gtop sorts column v, n items a group at most (0N all)
 QS.gok:{[v;n]i:QS.EN[`name]?`gtop;$[~(QS.tl v)in QS.EN[`vals]i;0;0N~n;1;n<1+QS.EN[`most]i]}
 QS.gt:{[f;k;m;v]`gtop $[m~(::);(f 2;k;v;f 3);(f 2;k;v;f 3;m)]}

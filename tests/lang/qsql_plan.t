@@ -56,6 +56,22 @@ s      sum  ,`v  general QS.FP 0
 -- value
 > (select s:sum v, m:{x 1} w by k from t)~{QS.FP::0;r:select s:sum v, m:{x 1} w by k from t;QS.FP::1;r}[]
 1
+-- a group's values sorted of a type gtop does not sort, or longer than its lists, are shown
+-- the general way and run it; an exec's column keeps the query's name
+> T.t:([]j:1 1 2 2;s:`a`b`c`d;c:"abcd";v:4 3 2 1)
+> plan "select t0:2#{x@>x} s, t1:{x@<x} c, t2:100000#{x@>x} v, t3:2#{x@>x} v by j from T.t"
+column word            cols engine  reason
+---------------------------------------------------------------
+t0     "2#{x@>x}"      ,`s  general gtop: type S
+t1     "{x@<x}"        ,`c  general gtop: type C
+t2     "100000#{x@>x}" ,`v  general gtop: more than 65536 items
+t3     "2#{x@>x}"      ,`v  gtop    
+> select t0:2#{x@>x} s, t1:{x@<x} c, t2:100000#{x@>x} v, t3:2#{x@>x} v by j from T.t;QS.TKN
+`general`general`general`gtop
+> (plan "exec m:sum v by j from T.t")`column
+,`m
+> (plan "exec sum v by j from T.t")`column
+,`x
 -- an update: by one key column the aggregates gagg spreads over their groups, the rest the
 -- general way; without by over the columns whole
 > plan "update v:1 from t"

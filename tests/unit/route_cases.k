@@ -97,7 +97,13 @@ H.pplan:{[d;n;G;kt;vt]t:H.tb[n;G;kt;vt];t[`v]:H.ni t`v;t[`w]:H.ni t`w;H.db[d;t];
 / them), where the engines of many rows take them: each plain aggregate alone, those gmany
 / takes all at once, all at once, with and without a where, and the sorted groups, against the
 / general path
-H.BA:`s`c`a`n`x`f`l`ws`wa`va`t`sl!((,`sum;,`v);(,`count;,`v);(,`avg;,`v);(,`min;,`v);(,`max;,`v);(,`first;,`v);(,`last;,`v);(,`wsum;,`w;,`v);(,`wavg;,`w;,`v);(,`var;,`v);(#;2;({x@>x};,`v));(,`sublist;3;({x@<x};,`v)))
+/ H.BA: every row of the table of aggregates over v (two columns: w and v), then the sorted
+/ groups (n# and n sublist)
+H.AT:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}
+H.AR:{(`$"a",/:$x)!H.AT'[x;QS.ar[;`nargs]'x]}
+H.BA:H.AR[QS.AN],`t`sl!((#;2;({x@>x};,`v));(,`sublist;3;({x@<x};,`v)))
+/ the rows of the table engine e takes (of one column, or all)
+H.ON:{[e]QS.AN@&{[e;x]e in x}[e]'QS.AGL`engines}
 H.nk:{[kt;g]$[kt=`int;`int$H.key[`long;g];H.key[kt;g]]}
 H.ni:{$[`F~@x;@[x;&(x=0w)|x=-0w;:;0.5];x]}
 / the names of H.BA whose word gmany takes

@@ -246,22 +246,22 @@ struct RouteLarge : Route, ::testing::WithParamInterface<const char*> {};
 TEST_P(RouteLarge, FastRoutesMeet) {
   threads(GetParam());
   ev("L.t:H.tb[300000;1000;`long;`float];L.t[`k2]:H.key[`sym;300000?50];L.b1:(,`k)!,,`k;L.b2:`k`k2!(,`k;,`k2)");
-  ev("L.a:`s`c`a`n`x`f`l!((,`sum;,`v);(,`count;,`v);(,`avg;,`w);(,`min;,`v);(,`max;,`w);(,`first;,`v);(,`last;,`w))");
-  // the aggregates of each group's values and the weighted ones (laid out by key, folded over
-  // the sorted tuples)
-  ev("L.v:`m`q`d`e`z`p`y!((,`med;,`v);(,`var;,`w);(,`dev;,`v);(,`svar;,`w);(,`sdev;,`v);(,`wavg;,`w;,`v);(,`wsum;,`v;,`w))");
-  ev("L.A:L.a,L.v");
+  // the lists from the table: the aggregates of one column gmany takes (one pass), every
+  // other one (each group's values, the weighted ones, the co-moments), those gkag folds over
+  // the sorted tuples, and those the partitioned engine of very many keys takes
+  ev("L.a:H.AR w@&1=QS.ar[;`nargs]'w:H.ON`gmany");
+  ev("L.v:H.AR QS.AN@&~QS.AN in H.ON[`gmany]@&1=QS.ar[;`nargs]'H.ON`gmany");
+  ev("L.A:L.a,L.v;L.K:H.AR H.ON`gkag");
   const char* run = "{[b;c;a]H.q[L.t;c;b;a]}";
-  const char* qs = "'[(L.b1;L.b1;L.b2;L.b2;L.b2);(();,(>;,`u;50);();((>;,`u;30);(<;,`u;80));,(>;,`u;50));(L.A;L.A;L.A;5#L.A;L.A)]";
+  const char* qs = "'[(L.b1;L.b1;L.b2;L.b2;L.b2);(();,(>;,`u;50);();((>;,`u;30);(<;,`u;80));,(>;,`u;50));(L.A;L.A;L.K;5#L.K;L.K)]";
   ev(std::string("L.r1:") + run + qs);
   EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.a]"), ",`gmany");
-  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.A]"), "`gmany`gagg`gmed");
-  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;L.A]"), ",`gkag");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.A]"), "`gmany`gagg`gmed`gcvm");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b2;L.K]"), ",`gkag");
   // very many keys (the partitioned engine of several aggregates), and without a mask
-  // (with the weighted ones beside)
-  ev("L.hw:L.a,`p`y!((,`wavg;,`w;,`v);(,`wsum;,`v;,`w))");
+  ev("L.hw:H.AR H.ON`gradix");
   ev("L.h:L.t;L.h[`k]:300000?300000;L.h1:{H.q[L.h;x;L.b1;L.hw]}'(();,(>;,`u;50))");
-  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.v]"), ",`gmed");
+  EXPECT_EQ(ev("?QS.ce QS.rt[+L.t;();L.b1;L.v]"), "`gmed`gcvm");
   gagg_many_off = 1;
   gkag_off = 1;
   ev(std::string("L.r2:") + run + qs);

@@ -94,8 +94,9 @@ Q.dsegs:{[d]f:Q.dj[d;"par.txt"];l:Q.dtry[{0:x};f;f];l:l@&0<#:'l:{x@&~x in" \r\t"
 Q.dnorm:{p:"/"\x;p:p@&~(p~\:"")|p~\:,".";$["/"~*x;"/";""],"/"/p}
 / the plans of the splayed tables and of the partitions' tables under d; (letter index;
 / plans of the splayed tables; plans of the partitions' tables; top-level file names). The
-/ partitions' tables are the directories with a .d in any partition; a partition may lack a
-/ table but must hold one, and what it holds under a table's name must be a directory. A
+/ partitions' tables are the directories with a .d in any partition, and those every one of
+/ several partitions holds; a partition may lack a table but must hold one, and what it holds
+/ under a table's name must be a directory. A
 / directory of a partition named as a table of another partition is planned as that table,
 / and a partition holding none plans its directories: one without its .d, a partition without
 / tables (naming the first table it lacks) or a table's name on no directory fails the load
@@ -104,7 +105,8 @@ Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;sg:(#l 1)>(l 1)?"par.txt"
  g:$[sg;Q.dsegs d;((#ds)#,d;ds)];p:Q.dparts[g 0;g 1]
  sn:$[sg;ds;ds@&~(Q.dj[d]'ds)in p 1];sn:sn@&Q.dtab[d]'sn
  se:{[d;n]Q.dplan[`$n;::;Q.dj[d;n]]}[d]'sn
- sb:Q.dsubs'p 1;tn:?,/{x[0]@&x 1}'sb
+ sb:Q.dsubs'p 1;tn:?,/{x[0]@&x 1}'sb;an:?,/{x 0}'sb
+ tn:?tn,$[1<#sb;an@&{[sb;n]&/{[n;b](#b 0)>(b 0)?n}[n]'sb}[sb]'an;()]
  pe:,/{[tn;s;v;b]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'Q.dpin[tn;s;b]}[tn]'[p 1;p 2;sb]
  (*p;se;pe;l 1)}
 / the directories of partition s (b from Q.dsubs) to plan as its tables, of the tables tn

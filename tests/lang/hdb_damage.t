@@ -162,6 +162,38 @@
 > \l .
 > count trade
 8
+-- (so does one whose .d is gone from every partition while another table has its own)
+> `wcq (("2020.01.01/quote/.d";,`b;-1;0);("2020.01.01/quote/b";1.5 2.5;-1;0));`wcq (("2020.01.02/quote/.d";,`b;-1;0);("2020.01.02/quote/b";1.5 2.5;-1;0));`wcq (("2020.01.03/quote/.d";,`b;-1;0);("2020.01.03/quote/b";1.5 2.5;-1;0));
+> \mv 2020.01.01/trade/.d d1.keep
+()
+> \mv 2020.01.02/trade/.d d2.keep
+()
+> \mv 2020.01.03/trade/.d d3.keep
+()
+> \l .
+'io: 2020.01.01/trade/.d
+  no such file or directory
+  \l .
+> \mv d1.keep 2020.01.01/trade/.d
+()
+> \mv d2.keep 2020.01.02/trade/.d
+()
+> \mv d3.keep 2020.01.03/trade/.d
+()
+> \l .
+> count trade
+8
+> (count quote;count trade)
+6 8
+> \rm -r 2020.01.01/quote
+()
+> \rm -r 2020.01.02/quote
+()
+> \rm -r 2020.01.03/quote
+()
+> \l .
+> count trade
+8
 
 -- own-format symbol indexes recording a larger domain than sym holds
 > `wcol ("2020.01.02/trade/s";s?`msft`ibm;3;0);`wcq ("sym";2#s;-1;0);

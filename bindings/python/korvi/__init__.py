@@ -67,6 +67,7 @@ def init(home=None):
     if home is None:
         home = _os.environ.get("KORVI_HOME") or LIB_DIR
     _korvi.init(home)
+    _korvi.eval("pykorvi.des9:{-9!x}")  # kdb+ IPC bytes to a value: pandas' bools
 
 
 def _unpickle(b):

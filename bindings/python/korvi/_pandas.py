@@ -5,22 +5,28 @@ A DataFrame converts column by column, each to the one engine type that gives it
     int64           long vector (it must not hold -2**63, the engine's long null)
     Int64           long vector, a missing value the long null 0N
     float64         float vector (NaN is the engine's float null)
+    bool            boolean vector
     object of str   symbol vector ("" is the empty symbol)
+    category        symbol vector, made from its categories (str) and its codes
+    object of date  date vector (datetime.date; None and NaT the date null)
+    object of lists general list of the items (NumPy arrays, lists, atoms), each converted
     datetime64[ns]  timestamp vector (NaT the timestamp null)
     timedelta64[ns] timespan vector (NaT the timespan null)
 
-so that DataFrame -> table -> DataFrame gives an equal frame of the same dtypes; the one change
-is an Int64 column without a missing value, which comes back as int64. Every other dtype raises
-TypeError naming the column and the conversion that makes it fit (bool and narrower integers
-become int64 with .astype("int64"): the engine keeps one integer type, booleans as 0 and 1). The
-default index (0, 1, 2 ...) is dropped; any other index needs names and makes a keyed table.
+so that DataFrame -> table -> DataFrame gives an equal frame of the same dtypes, with three
+changes: an Int64 column without a missing value comes back as int64, a category column as
+object of str, and a column of dates as datetime64[ns]. Every other dtype raises TypeError
+naming the column and the conversion that makes it fit. The default index (0, 1, 2 ...) and an
+index without names (a filtered frame's) are dropped; an index whose levels are named makes a
+keyed table.
 
 A table (or keyed table, its keys becoming the index) converts back with Value.to_pandas():
 integers as int64, or Int64 where the long null appears; floats; symbols, strings and chars as
 str; dates, timestamps and months as datetime64[ns]; times, minutes, seconds and timespans as
-timedelta64[ns]; bools as bool. A temporal value beyond datetime64[ns] (the years 1677 to 2262)
-raises OverflowError; a column of another kind (a general list of numbers, a nested table)
-raises TypeError.
+timedelta64[ns]; bools as bool; a general list (`select px by sym`) as an object column of its
+items, each converted as a column is (vectors as NumPy arrays, strings and symbols as str,
+atoms as Python scalars). A temporal value beyond datetime64[ns] (the years 1677 to 2262)
+raises OverflowError.
 """
 import sys as _sys
 
@@ -34,14 +40,13 @@ _I64_MAX = 2**63 - 1
 
 # the conversion to suggest for a dtype that has no exact engine type, by dtype kind or name
 _HINTS = {
-    "b": ".astype('int64') (the engine keeps booleans as the integers 0 and 1)",
     "i": ".astype('int64') (the engine keeps one integer type, 64-bit)",
     "u": ".astype('int64') (the engine keeps one integer type, 64-bit and signed)",
     "f": ".astype('float64')",
     "c": "two float64 columns (real and imaginary parts)",
     "category": ".astype(object) (its values as a column of str)",
     "string": ".astype(object) (a column of str)",
-    "boolean": ".astype('int64') after filling its missing values",
+    "boolean": ".fillna(False).astype(bool) (a bool column has no missing value)",
 }
 
 
@@ -57,12 +62,23 @@ def _unsupported(name, dtype):
           % (dtype, ": convert it with " + hint if hint else ""))
 
 
-def _texts(pd, name, values):
-    """An object column of str as a symbol vector."""
+def _texts(pd, np, name, values):
+    """An object column as a symbol vector (str), a date vector (datetime.date) or a general
+    list (NumPy arrays, lists and other items the converter takes)."""
     out = values.tolist()
-    if pd.api.types.infer_dtype(values, skipna=False) in ("string", "empty") and "\0" not in "".join(out):
+    kind = pd.api.types.infer_dtype(values, skipna=False)
+    if kind in ("string", "empty") and "\0" not in "".join(out):
         return _korvi.symbols(out)
+    if pd.api.types.infer_dtype(values, skipna=True) == "date":
+        return _dates(pd, np, values, out)
+    nested = (list, tuple, np.ndarray)
+    if kind == "mixed" and all(isinstance(s, nested) for s in out):
+        return _korvi.convert(out)
     for i, s in enumerate(out):  # the first row that does not fit
+        if isinstance(s, nested):
+            _fail(name, "holds a %s at row %d and a %s at row %d: a column of lists holds "
+                  "only lists and arrays" % (type(s).__name__, i,
+                                             type(out[0 if i else 1]).__name__, 0 if i else 1))
         if not isinstance(s, str):
             if s is None or s != s:
                 _fail(name, "holds a missing value at row %d: a symbol has none but the empty "
@@ -73,6 +89,44 @@ def _texts(pd, name, values):
     return _korvi.symbols(out)
 
 
+def _dates(pd, np, values, out):
+    """datetime.date objects (missing ones None, NaT or NaN) as a date vector."""
+    miss = np.asarray(pd.isna(values))
+    a = np.array([None if m else d for d, m in zip(out, miss)], dtype="datetime64[D]")
+    return _korvi.convert(a)
+
+
+def _bools(np, a):
+    """A bool array as the engine's boolean vector, read from the kdb+ IPC form of one (a
+    little-endian message: its 8-byte header, type 1, no attribute, the count, one byte each)."""
+    n = len(a)
+    msg = np.empty(14 + n, dtype=np.uint8)
+    msg[:4] = (1, 0, 0, 0)
+    msg[4:8] = np.frombuffer(np.int32(14 + n).astype("<i4").tobytes(), np.uint8)
+    msg[8:10] = (1, 0)
+    msg[10:14] = np.frombuffer(np.int32(n).astype("<i4").tobytes(), np.uint8)
+    msg[14:] = a.view(np.uint8)
+    return _korvi.call("pykorvi.des9", [_korvi.convert(msg.view(np.uint8))])
+
+
+def _category(pd, np, name, values):
+    """A categorical of str as symbols: the categories' names once, then their codes."""
+    cats = values.cat.categories
+    if pd.api.types.infer_dtype(cats, skipna=False) not in ("string", "empty"):
+        _fail(name, "is a category of %s, not of str: convert it with .astype(object) or "
+              "the type of its categories" % cats.dtype)
+    codes = np.asarray(values.cat.codes)
+    miss = np.flatnonzero(codes < 0)
+    if len(miss):
+        _fail(name, "holds a missing value at row %d: a symbol has none but the empty name "
+              "(fill it, with .cat.add_categories('').fillna('') say)" % miss[0])
+    names = cats.tolist()
+    if any("\0" in c for c in names):
+        _fail(name, "has a category holding a NUL character, which a symbol cannot hold")
+    return _korvi.call("pykorvi.at", [_korvi.symbols(names),
+                                      np.ascontiguousarray(codes, dtype=np.int32)])
+
+
 def _column(pd, np, name, values):
     """The engine vector of one column (a Series or an index level)."""
     dt = values.dtype
@@ -81,9 +135,13 @@ def _column(pd, np, name, values):
         if np.any((a == _NULL) & ~np.asarray(values.isna())):
             _fail(name, "holds -2**63, which is the engine's long null")
         return _korvi.convert(np.ascontiguousarray(a))
+    if isinstance(dt, pd.CategoricalDtype):
+        return _category(pd, np, name, values)
     if not isinstance(dt, np.dtype):
         _unsupported(name, dt)
     a = np.asarray(values)
+    if dt == np.bool_:
+        return _bools(np, np.ascontiguousarray(a))
     if dt == np.int64:
         if np.any(a == _NULL):
             _fail(name, "holds -2**63, which is the engine's long null: make it an Int64 column "
@@ -100,22 +158,25 @@ def _column(pd, np, name, values):
     if dt == np.dtype("timedelta64[ns]"):
         return _korvi.convert(np.ascontiguousarray(a))
     if dt == object:
-        return _texts(pd, name, values)
+        return _texts(pd, np, name, values)
     _unsupported(name, dt)
 
 
 def _names(idx):
-    """The names of an index's levels, each a str, or TypeError."""
+    """The names of an index's levels when they are all str; none when no level is named (a
+    filtered frame's index, say, which is dropped); else TypeError."""
     names = list(idx.names)
+    if all(n is None for n in names):
+        return []
     if any(not isinstance(n, str) for n in names):
-        raise TypeError("korvi: a DataFrame whose index is not 0, 1, 2 ... converts to a keyed "
-                        "table, so every index level needs a str name (set it with "
-                        ".rename_axis, or drop the index with .reset_index(drop=True))")
+        raise TypeError("korvi: a DataFrame whose index has names converts to a keyed table, so "
+                        "every index level needs a str name (set it with .rename_axis, or drop "
+                        "the index with .reset_index(drop=True))")
     return names
 
 
 def from_dataframe(df):
-    """A DataFrame as a table, or as a keyed table when it has an index of its own."""
+    """A DataFrame as a table, or as a keyed table when its index has named levels."""
     pd, np = _sys.modules["pandas"], _sys.modules["numpy"]
     if len(df.columns) == 0:
         raise TypeError("korvi: a DataFrame without columns has no table")
@@ -179,6 +240,11 @@ _TEMPORAL = {_korvi.KORVI_T_DATE_LIST: "date", _korvi.KORVI_T_TIME_LIST: "time",
              _korvi.KORVI_T_TIMESPAN_LIST: "timespan"}
 
 
+_TEMPORAL_ATOM = {_korvi.KORVI_T_DATE, _korvi.KORVI_T_TIME, _korvi.KORVI_T_TIMESTAMP,
+                  _korvi.KORVI_T_MINUTE, _korvi.KORVI_T_SECOND, _korvi.KORVI_T_MONTH,
+                  _korvi.KORVI_T_TIMESPAN}
+
+
 def _array(pd, np, name, v):
     """The pandas array (or NumPy copy) of one engine column."""
     t = v.type()
@@ -194,16 +260,41 @@ def _array(pd, np, name, v):
     if t == _korvi.KORVI_T_CHAR:
         return _objects(np, list(np.asarray(v).tobytes().decode("latin-1")))
     if t == _korvi.KORVI_T_BOOL:
-        return np.array(_korvi.call("pykorvi.raw", [v]), dtype=np.int64) != 0
+        return np.array(_korvi.call("pykorvi.widen", [v]), dtype=np.int64) != 0
     if t in _TEMPORAL:
         return _temporal(np, name, _TEMPORAL[t], np.asarray(v))
     if t == _korvi.KORVI_T_LIST:
         items = v.items()
         if all(i.type() in (_korvi.KORVI_T_CHAR, _korvi.KORVI_T_CHAR_ATOM) for i in items):
             return _objects(np, [i.to_str() for i in items])
+        return _objects(np, [_item(pd, np, name, i) for i in items])
     raise TypeError("korvi: column %r is a %s, which has no pandas column type (a table's "
-                    "columns convert when they hold numbers, symbols, strings or temporal values)"
-                    % (name, v.type_name()))
+                    "columns convert when they hold numbers, symbols, strings, temporal values "
+                    "or lists of them)" % (name, v.type_name()))
+
+
+def _item(pd, np, name, v):
+    """One item of a general-list column: a string or symbol as str, another atom as a Python
+    scalar (a temporal one as pandas' Timestamp or Timedelta), a table as a DataFrame, a dict as
+    a dict, a vector or list as the array a column of it gives."""
+    t = v.type()
+    if t in (_korvi.KORVI_T_CHAR, _korvi.KORVI_T_CHAR_ATOM):
+        return v.to_str()
+    if t == _korvi.KORVI_T_SYM_ATOM:
+        return v.to_symbols()
+    if v.is_table() or (v.is_dict() and v.keys().is_table()):
+        return to_dataframe(v)
+    if v.is_dict():
+        return dict(zip(_item(pd, np, name, v.keys()), _item(pd, np, name, v.values())))
+    if t in _TEMPORAL_ATOM:  # through the vector of one item
+        a = _array(pd, np, name, _korvi.call("pykorvi.take", [1, v]))[0]
+        return pd.Timestamp(a) if a.dtype.kind == "M" else pd.Timedelta(a)
+    if v.is_atom():
+        try:
+            return v.scalar()
+        except TypeError:  # :: and functions stay engine values
+            return v
+    return _array(pd, np, name, v)
 
 
 def _columns(pd, np, t):

@@ -95,11 +95,13 @@ def test_engine_types_to_pandas():
 
 
 @pytest.mark.parametrize("col,why", [
-    (np.array([True, False]), r"has dtype bool, .*\.astype\('int64'\)"),
     (np.array([1, 2], dtype=np.int32), r"has dtype int32, .*\.astype\('int64'\)"),
     (np.array([1, 2], dtype=np.uint8), r"has dtype uint8, .*\.astype\('int64'\)"),
     (np.array([1, 2], dtype=np.float32), r"has dtype float32, .*\.astype\('float64'\)"),
-    (pd.Categorical(["a", "b"]), r"has dtype category, .*\.astype\(object\)"),
+    (pd.Categorical([1, 2]), r"is a category of int64, not of str: .*\.astype\(object\)"),
+    (pd.Categorical(["a", None]), r"holds a missing value at row 1.*add_categories\(''\)"),
+    (pd.array([True, None], dtype="boolean"), r"has dtype boolean, .*fillna\(False\)"),
+    (np.array([np.array([1]), "a"], dtype=object), r"holds a ndarray at row 0 and a str at row 1"),
     (pd.to_datetime(["2024-01-01", "2024-01-02"]).tz_localize("UTC"), r"has dtype datetime64\[ns, UTC\].*tz_convert\(None\)"),
     (np.array(["a", None], dtype=object), r"holds a missing value at row 1.*fillna"),
     (np.array(["a", 3], dtype=object), r"holds int at row 1: only str"),
@@ -118,8 +120,10 @@ def test_frames_that_do_not_convert():
         korvi.convert(pd.DataFrame({0: [1]}))
     with pytest.raises(TypeError, match="repeated"):
         korvi.convert(pd.DataFrame([[1, 2]], columns=["a", "a"]))
+    half = pd.DataFrame({"a": [1, 2], "b": [3, 4], "c": [5, 6]}).set_index(["a", "b"])
+    half.index = half.index.set_names(["a", None])
     with pytest.raises(TypeError, match=r"needs a str name .*reset_index\(drop=True\)"):
-        korvi.convert(pd.DataFrame({"a": [1, 2, 3]})[lambda d: d.a > 1])
+        korvi.convert(half)
     with pytest.raises(TypeError, match="without columns"):
         korvi.convert(pd.DataFrame())
 
@@ -129,8 +133,6 @@ def test_values_that_do_not_become_frames():
         korvi.eval("1 2 3").to_pandas()
     with pytest.raises(TypeError, match="only when it is a keyed table"):
         korvi.eval("`a`b!1 2").to_pandas()
-    with pytest.raises(TypeError, match="column 'a' is a list"):
-        korvi.eval("([]a:(1 2;3))").to_pandas()
     with pytest.raises(OverflowError, match="column 'p' holds a timestamp beyond"):
         korvi.eval("([]p:2000.01.01D00:00:00 2290.01.01D00:00:00)").to_pandas()
     with pytest.raises(OverflowError, match="column 'd' holds a date beyond"):
@@ -159,3 +161,75 @@ def test_datetime64_beyond_the_engine_is_refused():
     with pytest.raises(OverflowError, match="beyond Korvi's temporal range"):
         korvi.convert(np.array(["1690-01-01"], "datetime64[ns]"))
     assert korvi.convert(np.array(["1710-01-01", "NaT"], "datetime64[ns]")).format() == "1710.01.01D00:00:00.000000000 0N"
+
+
+def frame_of_every_kind(n, seed=11):
+    """frame() with the columns that change type on the way: bools, categoricals of str, dates
+    (datetime.date, None missing) and lists of arrays, over n rows."""
+    import datetime
+    g = np.random.default_rng(seed)
+    df = frame(n, seed)
+    df["b"] = g.integers(0, 2, n).astype(bool)
+    df["c"] = pd.Categorical(np.array(["ibm", "", "msft", "goog"], dtype=object)[g.integers(0, 4, n)],
+                             categories=["goog", "ibm", "", "msft", "unused"])
+    days = g.integers(-40000, 40000, n)
+    df["dt"] = np.array([None if k % 5 == 1 else datetime.date(2000, 1, 1) + datetime.timedelta(int(d))
+                         for k, d in enumerate(days)], dtype=object)
+    df["l"] = [np.arange(k % 4, dtype=np.int64) * (k + 1) for k in range(n)]
+    return df
+
+
+@pytest.mark.parametrize("n", [1, 5, 40000])
+def test_every_kind_of_column_comes_back(n):
+    df = frame_of_every_kind(n)
+    t = korvi.convert(df)
+    assert [t.column(i).type() for i in range(6, 10)] == [
+        korvi.T_BOOL, korvi.T_SYM, korvi.T_DATE_LIST, korvi.T_LIST]
+    korvi.set_global("pyk", t)
+    # the engine's own reading of them: booleans as 0 and 1, symbols, dates, lists
+    assert korvi.eval("@'pyk`b`c`dt`l").format() == "`I`S`D`A"
+    assert korvi.eval("+/pyk`b").scalar() == int(df["b"].sum())
+    korvi.set_global("pyc", list(df["c"].astype(object)))  # a list of texts
+    assert korvi.eval("pyk[`c]~`$pyc").scalar() == 1
+    back = t.to_pandas()
+    want = df.copy()
+    if not want["n"].isna().any():
+        want["n"] = want["n"].astype("int64")
+    want["c"] = want["c"].astype(object)  # symbols come back as str
+    want["dt"] = pd.to_datetime(want["dt"])  # dates as datetime64[ns]
+    pd.testing.assert_frame_equal(back, want, check_exact=True)
+    assert back["b"].dtype == np.bool_ and all(a.dtype == np.int64 for a in back["l"])
+    # and once more round, the frame that came back
+    pd.testing.assert_frame_equal(korvi.convert(back).to_pandas(), want, check_exact=True)
+
+
+def test_one_date_and_a_column_of_them():
+    import datetime
+    assert korvi.convert(datetime.date(2024, 1, 2)).format() == "2024.01.02"
+    df = pd.DataFrame({"d": [datetime.date(1900, 1, 1), pd.NaT, datetime.date(9999, 12, 31)]})
+    assert korvi.convert(df).format() == "d\n----------\n1900.01.01\n0Nd\n9999.12.31"
+
+
+def test_a_filtered_frame_drops_its_index():
+    df = pd.DataFrame({"px": [1.0, -2.0, 3.0], "s": ["a", "b", "c"]})
+    for f in (df[df.px > 0], df.iloc[1:], df.sort_values("px")):
+        pd.testing.assert_frame_equal(korvi.convert(f).to_pandas(), f.reset_index(drop=True))
+    named = df.rename_axis("row")  # a named index is the keys
+    t = korvi.convert(named)
+    assert t.is_dict() and t.keys().colname(0) == "row"
+    pd.testing.assert_frame_equal(t.to_pandas(), named)
+
+
+def test_list_columns_become_object_columns():
+    korvi.eval_qsql("pyq:([]sym:`a`b`a;px:1.5 2.5 3.5;sz:1 2 3)")
+    r = korvi.eval_qsql("select px, sz by sym from pyq").to_pandas()
+    assert r.index.tolist() == ["a", "b"] and r.index.name == "sym"
+    assert [a.tolist() for a in r["px"]] == [[1.5, 3.5], [2.5]]
+    assert [a.dtype for a in r["sz"]] == [np.int64, np.int64]
+    r = korvi.eval("([]x:(1 2;3);y:(`a`b;\"cd\");z:(2000.01.02 2000.01.03;0D00:00:01))").to_pandas()
+    assert [a.tolist() for a in r["x"][:1]] == [[1, 2]] and r["x"][1] == 3
+    assert r["y"][0].tolist() == ["a", "b"] and r["y"][1] == "cd"
+    assert list(pd.to_datetime(r["z"][0])) == [pd.Timestamp("2000-01-02"), pd.Timestamp("2000-01-03")]
+    assert r["z"][1] == pd.Timedelta(seconds=1)
+    p = korvi.eval_qsql('plan "select s:sum px, m:{x 1} px by sym from pyq"').to_pandas()
+    assert p["word"].tolist() == ["sum", "{x 1}"] and [c.tolist() for c in p["cols"]] == [["px"], ["px"]]

@@ -1,6 +1,8 @@
 // ast.cpp: \ast: the expression rewritten through the q-sql hook, parsed, turned into display
 // nodes (applications classified, literals described with their type, text queries split into
 // their clauses) and printed as a framed header and an indented, coloured tree.
+#include <stdarg.h>
+#include <unistd.h>
 #include "console/ast.h"
 #include "language/parse.h"
 #include "language/verbs.h"
@@ -444,24 +446,50 @@ AstNode* ast_from_k_d(K v, int depth) {
 }
 
 // ---- printing -------------------------------------------------------------------------------------
+// colour only for a terminal: a pipe or a file gets the tree without escape sequences
+static bool ast_colour = true;
+
+static void aput(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+static void aput(const char* fmt, ...) {
+  char b[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(b, sizeof b, fmt, ap);
+  va_end(ap);
+  if (n <= 0) return;
+  size_t m = (size_t)n < sizeof b ? (size_t)n : sizeof b - 1;
+  if (!ast_colour) {  // drop each ESC [ ... m
+    size_t k = 0;
+    for (size_t i = 0; i < m; i++) {
+      if (b[i] == '\x1b' && i + 1 < m && b[i + 1] == '[') {
+        size_t j = i + 2;
+        while (j < m && b[j] != 'm') j++;
+        if (j < m) { i = j; continue; }
+      }
+      b[k++] = b[i];
+    }
+    m = k;
+  }
+  fwrite(b, 1, m, stdout);
+}
 void print_node(const AstNode* n, const char* prefix, int last, int depth) {
   if (depth > 64) {
-    printf("%s" C_DIM "... (truncated: too deep)" C_OFF "\n", prefix);
+    aput("%s" C_DIM "... (truncated: too deep)" C_OFF "\n", prefix);
     return;
   }
   uint32_t k = n->kind < 22 ? n->kind : 0;  // 0: "Node", no colour
-  printf("%s" C_DIM "%s" C_OFF "%s : ", prefix,
+  aput("%s" C_DIM "%s" C_OFF "%s : ", prefix,
          last ? "\xe2\x94\x94\xe2\x94\x80\xe2\x94\x80 " : "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80 ", LABEL[k]);
   size_t tl = strlen(n->text);
   if (n->accent > 0 && (size_t)n->accent < tl)
-    printf(C_VERB "%.*s" C_OFF C_ADVERB "%s" C_OFF, (int)n->accent, n->text, n->text + n->accent);
-  else if (COLOUR[k]) printf("%s%s" C_OFF, COLOUR[k], n->text);
-  else fputs(n->text, stdout);
+    aput(C_VERB "%.*s" C_OFF C_ADVERB "%s" C_OFF, (int)n->accent, n->text, n->text + n->accent);
+  else if (COLOUR[k]) aput("%s%s" C_OFF, COLOUR[k], n->text);
+  else aput("%s", n->text);
   if (n->desc[0]) {
-    if (n->badge) printf(" " C_VERB "[ %s ]" C_OFF, n->desc);
-    else printf(" " C_DIM "%s" C_OFF, n->desc);
+    if (n->badge) aput(" " C_VERB "[ %s ]" C_OFF, n->desc);
+    else aput(" " C_DIM "%s" C_OFF, n->desc);
   }
-  putchar('\n');
+  aput("\n");
   // the children's prefix grows by one whole unit while it stays within 255 bytes
   char p[256];
   size_t pl = strlen(prefix);
@@ -477,27 +505,27 @@ void print_node(const AstNode* n, const char* prefix, int last, int depth) {
 #define C_HDIM "\x1b[38;2;150;142;130m"
 #define C_CREAM "\x1b[1;38;2;245;238;226m"
 static void rule(int n) {
-  for (int i = 0; i < n; i++) fputs("\xe2\x94\x80", stdout);
+  for (int i = 0; i < n; i++) aput("%s", "\xe2\x94\x80");
 }
 
 static void header(const char* text) {
-  fputs(C_HDIM "\xe2\x94\x8c", stdout);
+  aput("%s", C_HDIM "\xe2\x94\x8c");
   rule(2);
-  fputs(C_CREAM " AST Visualization " C_HDIM, stdout);
+  aput("%s", C_CREAM " AST Visualization " C_HDIM);
   rule(42);
-  fputs("\xe2\x94\x90" C_OFF "\n", stdout);
+  aput("%s", "\xe2\x94\x90" C_OFF "\n");
   // the text counted in characters: more than 56 shows the first 55 and an ellipsis
   size_t n = strlen(text), chars = 0, cut = n;
   for (size_t i = 0; i < n; i++)
     if (((uint8_t)text[i] & 0xC0) != 0x80 && ++chars == 56) cut = i;
   bool over = chars > 56;
   if (over) chars = 56;
-  printf(C_HDIM "\xe2\x94\x82" C_OFF " " C_DIM "Expr: " C_OFF C_CREAM "%.*s%s" C_OFF "%*s" C_HDIM
+  aput(C_HDIM "\xe2\x94\x82" C_OFF " " C_DIM "Expr: " C_OFF C_CREAM "%.*s%s" C_OFF "%*s" C_HDIM
          "\xe2\x94\x82" C_OFF "\n", (int)(over ? cut : n), text, over ? "\xe2\x80\xa6" : "",
          (int)(56 - chars), "");
-  fputs(C_HDIM "\xe2\x94\x94", stdout);
+  aput("%s", C_HDIM "\xe2\x94\x94");
   rule(63);
-  fputs("\xe2\x94\x98" C_OFF "\n", stdout);
+  aput("%s", "\xe2\x94\x98" C_OFF "\n");
 }
 
 void ast_cmd(const char* text) {
@@ -505,12 +533,13 @@ void ast_cmd(const char* text) {
   ArenaMark mk = arena_mark();
   char buf[512];
   const char* src = try_rewrite(text, buf);
+  ast_colour = isatty(1);
   const char* s = src;
   K tree;
   { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }
   if (!tree) {
     err_clear();
-    fputs("\\ast: parse error\n", stdout);
+    aput("%s", "\\ast: parse error\n");
     fflush(stdout);
     arena_release(mk);
     return;
@@ -523,7 +552,7 @@ void ast_cmd(const char* text) {
     for (int32_t i = 0; i < top->nk; i++) ast_add_child(root, top->kids[i]);
   else ast_add_child(root, top);
   if (root != &OOM) header(et);
-  puts("Root");
+  aput("Root\n");
   if (root != &OOM)
     for (int32_t i = 0; i < root->nk; i++) print_node(root->kids[i], "", i == root->nk - 1, 1);
   else print_node(top, "", 1, 1);

@@ -5,6 +5,8 @@
 #include "arith/cast.h"
 #include "runtime/eval.h"
 #include "runtime/globals.h"
+#include "runtime/srcmap.h"
+#include "runtime/err.h"
 
 static inline K dvals(K x) {  // the values of a dict, through nested dicts
   while (tp(x) == T_DICT) x = pK(x)[1];
@@ -107,14 +109,58 @@ K las(K x) {
   return r;
 }
 
-// source text evaluated by the statement evaluator, without printing
+// text that may hold a query: one of the words the library's rewriter looks for
+static bool qwords(const char* s) {
+  return strstr(s, "select") || strstr(s, "exec") || strstr(s, "update") || strstr(s, "delete");
+}
+
+// the texts the rewriter evaluates while it runs are taken as written
+static thread_local int evt_rw;
+
+// source text evaluated by the statement evaluator, without printing. Its queries go through
+// the library's rewriter qrw, as a line at the prompt or a peer's text does: a malformed query
+// fails with the rewriter's 'parse, any other decline evaluates the text as written; errors
+// and carets show the text given.
 static K evt(K s) {
   uint32_t n = nn(s);
   K z = an(n + 1, T_CHAR);
   memcpy(pC(z), pC(s), n);
   pC(z)[n] = 0;
   m0(s);
-  K r = evn(pC(z), pC(z) + n, 0);
+  int32_t slot = !evt_rw && qwords(pC(z)) ? gfindk(gkeyn("qrw", 3, 0)) : -1;
+  K f = slot >= 0 ? gval(slot) : 0;
+  K rw = 0, recs = 0;
+  if (f) {
+    mR(f);  // the hook may reassign qrw while it runs
+    evt_rw++;
+    rw = srcmap_rewrite(f, aCn(pC(z), n), &recs);
+    evt_rw--;
+    m0(f);
+    if (!rw) {
+      size_t el = err_len();
+      if (recs) m0(recs);
+      if (el >= 7 && !memcmp(err_ptr(), "'parse\n", 7)) return m0(z), (K)0;
+      err_clear();
+    }
+  }
+  K r;
+  if (rw && !isimm(rw) && tp(rw) == T_CHAR) {
+    uint32_t m = nn(rw);
+    K w = an(m + 1, T_CHAR);
+    memcpy(pC(w), pC(rw), m);
+    pC(w)[m] = 0;
+    SrcMap* sm = srcmap_new(pC(z), n, pC(w), m, recs);
+    recs = 0;
+    srcmap_push(sm);
+    r = evn(pC(w), pC(w) + m, 0);
+    srcmap_pop(sm);
+    srcmap_free(sm);
+    m0(w);
+  } else {
+    r = evn(pC(z), pC(z) + n, 0);
+  }
+  if (recs) m0(recs);
+  if (rw) m0(rw);
   m0(z);
   return r;
 }

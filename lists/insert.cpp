@@ -13,6 +13,17 @@
 
 static inline bool is_atom(K x) { return isimm(x) || HD(x)->type >= 20; }
 
+// what the values of a column of a type letter are, for the error of an insert that does not fit
+static const char* type_words(char c) {
+  static const char* const w[][2] = {
+      {"I", "integers"}, {"F", "floats"}, {"C", "chars"}, {"S", "symbols"}, {"A", "a general list"},
+      {"D", "dates"}, {"T", "times"}, {"P", "timestamps"}, {"U", "minutes"}, {"V", "seconds"},
+      {"M", "months"}, {"N", "timespans"}, {"m", "dicts"}};
+  for (auto& e : w)
+    if (e[0][0] == c) return e[1];
+  return "values";
+}
+
 // insert type classes: 1 integer family, 2 float, 3 char, 4 symbol, 0 never matches
 static const uint8_t insQ[40] = {0, 0, 1, 1, 1, 1, 1, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                  1, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -74,13 +85,22 @@ static K insx(K t, K r, bool rows = false) {
            "{[t;r;w]x:{$[#y;x@&(#y)=y?x;x]};q:`m=@t;k:$[q;!!t;0#`];u:$[q;+(+!t),+.t;t];c:!u;"
            "r:$[|/`m`M=@r;r;&/{(\"a\"<*$@x)&~`m=@x}'r;c!r;+c!r];e:(`m=@r)&~`M=@!r;"
            "s:$[`M=@r;r;e;,r;+(+!r),+.r];d:!s;m:x[c;d];$[#x[d;c];`mismatch;#j:x[m;x[m;k]];*j;"
-           "(#s)&~&/{$[`A=@x;$[#x;$[(|/`d`t`n=@*x)&&/(@*x)=@'x;&/(@*x)=@'y;1];1];(@x)~@y]}'[(+u)d;(+s)d];"
-           "`type;[s:c#$[#m;+(+s),m!{x@y#0N}[;#s]'(+u)m;s];$[q;$[|/(#!t)>(!t)?j:k#s;`insert;"
+           "(#s)&~&/r:{$[`A=@x;$[#x;$[(|/`d`t`n=@*x)&&/(@*x)=@'x;&/(@*x)=@'y;1];1];(@x)~@y]}'[(+u)d;(+s)d];"
+           "(`type;e;@(+u)e;@(+s)e:d@*&~r);[s:c#$[#m;+(+s),m!{x@y#0N}[;#s]'(+u)m;s];$[q;$[|/(#!t)>(!t)?j:k#s;`insert;"
            "((!t),j)!(.t),x[c;k]#s];w;s;u,s]]]}",
            a, 3);
   if (z && tp(z) == T_SA) {
     const char* name = su(ip(z));
     return err0(name);
+  }
+  if (z && !isimm(z) && tp(z) == T_SYM && nn(z) == 4) {  // `type, the column, the two type letters
+    const int32_t* q = pI(z);
+    char a = *su(q[2]), b = *su(q[3]);
+    err0("type");
+    err_why("insert: column %s holds %s (%c), the rows give it %s (%c)", su(q[1]), type_words(a), a,
+            type_words(b), b);
+    m0(z);
+    return 0;
   }
   return z;
 }

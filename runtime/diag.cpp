@@ -3,6 +3,8 @@
 #include "runtime/diag.h"
 #include "runtime/srcloc.h"
 #include "runtime/text.h"
+#include "runtime/globals.h"
+#include "runtime/sym.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,7 +16,7 @@ const EdRow edtab[17] = {
   {"value", "E0101", "Undefined variable or value", "not found in this scope",
    "Verify that the variable is defined in the current scope or check for typos."},
   {"type", "E0102", "Type mismatch or invalid operand type", "wrong type for this operation",
-   "Check operand types using `type or `@. Primitive operations require compatible types."},
+   "Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types."},
   {"length", "E0103", "Vector length mismatch", "operands have different counts",
    "Conforming operations require vectors of matching lengths or atom-vector pairs."},
   {"domain", "E0104", "Out of domain operation", "outside this operation's domain",
@@ -72,11 +74,64 @@ static const EdWord ed_words[] = {
   {"type", "lj", "The right table of lj must be keyed: key it by the join columns first (`k xkey u, or 1!u)."},
   {"type", "ij", "The right table of ij must be keyed: key it by the join columns first (`k xkey u, or 1!u)."},
   {"type", "pj", "The right table of pj must be keyed: key it by the join columns first (`k xkey u, or 1!u)."},
+  {"type", "insert", "Each value of the rows must have its column's type (the note names the column): write a float as 2800.0, or convert the values first (`float$x)."},
   {"", "aj", "A table of the join has no column `%s`: aj's first argument names columns both tables hold."},
   {"", "aj0", "A table of the join has no column `%s`: aj0's first argument names columns both tables hold."},
   {"", "ej", "A table of the join has no column `%s`: ej's first argument names columns both tables hold."},
   {"", "wj", "A table of the join has no column `%s`: wj's second argument names columns both tables hold."},
   {"", "wj1", "A table of the join has no column `%s`: wj1's second argument names columns both tables hold."},
+};
+
+// words of the family's other languages that are glyphs or builtins here (the README's table
+// of them): an unset name that is one of them gets its spelling here as the help
+struct EdFamily { const char* word; const char* here; };
+static const EdFamily ed_family[] = {
+  {"til", "!n (!5 is 0 1 2 3 4)"},
+  {"mod", "x-y*_x%y for any y (y!x when y is positive)"},
+  {"div", "_x%y"},
+  {"not", "~x"},
+  {"key", "!x"},
+  {"value", ".x (of text: evaluates it)"},
+  {"abs", "`abs x"},
+  {"neg", "-x"},
+  {"all", "&/x"},
+  {"any", "|/x"},
+  {"meta", "(!+t)!@'.+t, the columns' type letters"},
+  {"type", "@x, a letter: lower case for an atom, upper case for a vector"},
+  {"reverse", "|x"},
+  {"where", "&x (in a query, where follows the table: select from t where c)"},
+  {"distinct", "?x"},
+  {"group", "=x"},
+  {"flip", "+x"},
+  {"enlist", ",x"},
+  {"raze", ",/x"},
+  {"string", "$x"},
+  {"null", "^x"},
+  {"asc", "x@<x"},
+  {"desc", "x@>x"},
+  {"iasc", "<x"},
+  {"idesc", ">x"},
+  {"rank", "<<x"},
+  {"sums", "+\\x"},
+  {"prds", "*\\x"},
+  {"maxs", "|\\x"},
+  {"mins", "&\\x"},
+  {"deltas", "-':x"},
+  {"exp", "`exp x"},
+  {"log", "`ln x"},
+  {"sqrt", "%x"},
+  {"floor", "_x"},
+  {"ceiling", "-_-x"},
+  {"lower", "_s"},
+  {"upper", "`c$s-32*(s>\"`\")&s<\"{\""},
+  {"and", "x&y"},
+  {"or", "x|y"},
+  {"each", "f'x"},
+  {"over", "f/x"},
+  {"scan", "f\\x"},
+  {"prior", "f':x"},
+  {"system", ". of the command's text (. \"\\\\t 0\")"},
+  {"exit", "`exit n"},
 };
 
 const EdRow* edlook(const char* name) {
@@ -244,6 +299,98 @@ static long open_bracket(const char* s, size_t n) {
   return d > 0 && d <= 256 ? st[d - 1] : -1;
 }
 
+// ---- an unset name in a query: a column the table does not have -------------------------
+static bool word_at(const char* t, size_t i, size_t e, const char* w) {
+  size_t n = strlen(w);
+  return i + n <= e && !memcmp(t + i, w, n) && (i == 0 || !identb((uint8_t)t[i - 1])) &&
+         (i + n == e || !identb((uint8_t)t[i + n]));
+}
+
+// edit distance of two short names (0 when they are equal)
+static size_t edist(const char* a, size_t m, const char* b, size_t n) {
+  size_t row[65];
+  if (m > 64 || n > 64) return m > n ? m : n;
+  for (size_t j = 0; j <= n; j++) row[j] = j;
+  for (size_t i = 1; i <= m; i++) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= n; j++) {
+      size_t up = row[j], best = diag + (a[i - 1] != b[j - 1]);
+      if (up + 1 < best) best = up + 1;
+      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      diag = up, row[j] = best;
+    }
+  }
+  return row[n];
+}
+
+// the names of a table's columns (a keyed table's keys first) into ids, at most cap
+static size_t table_cols(K x, int32_t* ids, size_t cap) {
+  size_t k = 0;
+  if (!x || isimm(x)) return 0;
+  K parts[2] = {x, 0};
+  if (tp(x) == T_DICT) parts[0] = pK(x)[0], parts[1] = pK(x)[1];
+  for (K p : parts) {
+    if (!p) continue;
+    if (isimm(p) || tp(p) != T_TABLE) return 0;
+    K nm = pK(p)[0];
+    if (!nm || isimm(nm) || tp(nm) != T_SYM) return 0;
+    for (uint32_t i = 0; i < nn(nm) && k < cap; i++) ids[k++] = pI(nm)[i];
+  }
+  return k;
+}
+
+// when the span lies in a query (select, exec, update, delete ... from t) over a global table
+// that has no column of that name: the title says so and the help lists the table's columns,
+// the closest to the name first
+static bool query_column(const DiagSpan& sp, const char* un, size_t ul, char* title, size_t tcap,
+                         char* help, size_t hcap) {
+  const char* t = sp.text;
+  if (!t || !ul || ul > 64) return false;
+  size_t tl = strlen(t), ls = sp.start < tl ? sp.start : tl, le = ls;
+  while (ls > 0 && t[ls - 1] != '\n') ls--;
+  while (le < tl && t[le] != '\n') le++;
+  // the last query word before the span, then its from
+  size_t q = SIZE_MAX;
+  for (size_t i = ls; i < sp.start && i < le; i++)
+    if (word_at(t, i, le, "select") || word_at(t, i, le, "exec") || word_at(t, i, le, "update") ||
+        word_at(t, i, le, "delete"))
+      q = i;
+  if (q == SIZE_MAX) return false;
+  size_t f = q;
+  while (f < le && !word_at(t, f, le, "from")) f++;
+  if (f >= le) return false;
+  size_t a = f + 4;
+  while (a < le && t[a] == ' ') a++;
+  size_t z = a;
+  while (z < le && identb((uint8_t)t[z]) && t[z] != '_') z++;
+  if (z == a || (t[a] >= '0' && t[a] <= '9') || (sp.start >= a && sp.start < z)) return false;
+  int32_t slot = gfindk(gkeyn(t + a, z - a, 1));
+  K v = slot >= 0 ? gval(slot) : 0;
+  int32_t ids[256];
+  size_t nc = table_cols(v, ids, 256);
+  if (!nc) return false;
+  for (size_t i = 0; i < nc; i++)
+    if (sulen(ids[i]) == ul && !memcmp(su(ids[i]), un, ul)) return false;  // it is a column
+  // the columns, closest first (a stable order among equals)
+  size_t d[256];
+  for (size_t i = 0; i < nc; i++) d[i] = edist(un, ul, su(ids[i]), sulen(ids[i]));
+  for (size_t i = 1; i < nc; i++)
+    for (size_t j = i; j > 0 && d[j] < d[j - 1]; j--) {
+      size_t td = d[j]; d[j] = d[j - 1], d[j - 1] = td;
+      int32_t ti = ids[j]; ids[j] = ids[j - 1], ids[j - 1] = ti;
+    }
+  snprintf(title, tcap, "`%.*s` has no column `%.*s`", (int)(z - a), t + a, (int)ul, un);
+  size_t m = (size_t)snprintf(help, hcap, "The columns of %.*s, the closest first: ", (int)(z - a), t + a);
+  for (size_t i = 0; i < nc && m + 8 < hcap; i++) {
+    size_t w = sulen(ids[i]);
+    if (m + w + 8 >= hcap) { m += (size_t)snprintf(help + m, hcap - m, "..."); break; }
+    m += (size_t)snprintf(help + m, hcap - m, "%s%.*s", i ? ", " : "", (int)w, su(ids[i]));
+  }
+  if (m + 2 < hcap) snprintf(help + m, hcap - m, ". A name in a query is a column or else a variable.");
+  return true;
+}
+
 size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos, int colour) {
   return eD_render_span(out, size, src, len, pos, 0, colour);
 }
@@ -336,7 +483,7 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
     sp = DiagSpan{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - o + 1)};
   }
   const char* help = r->help;
-  char hb[224];
+  char hb[512];
   // the word marked: the span, or the name applied by the bracket marked (aj[...])
   size_t ws = s, we = g;
   if (s < n && b[s] == '[') {
@@ -348,18 +495,35 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
       snprintf(hb, sizeof hb, w.help, name);
       help = hb;
     }
-  // my_var reads as my _ var: names hold no underscore
-  if (undef && g - s < 60 && memchr(b + s, '_', g - s)) {
+  // a word of another language of the family: how it is spelled here
+  for (const EdFamily& f : ed_family)
+    if (undef && strlen(f.word) == ul && !memcmp(un, f.word, ul)) {
+      snprintf(hb, sizeof hb, "`%s` is not a word here: write %s.", f.word, f.here);
+      help = hb;
+    }
+  // my_var reads as my _ var: names hold no underscore; my_var:5 assigns var before my is read
+  const char* us = g - s < 60 ? (const char*)memchr(b + s, '_', g - s) : 0;
+  bool asg = us && g < n && b[g] == ':';
+  if ((undef || asg) && us) {
     char sp_[200];
-    size_t k = 0;
+    size_t k = 0, last = s;
     for (size_t i = s; i < g; i++) {
-      if (b[i] == '_') memcpy(sp_ + k, " _ ", 3), k += 3;
+      if (b[i] == '_') memcpy(sp_ + k, " _ ", 3), k += 3, last = i + 1;
       else sp_[k++] = b[i];
     }
-    snprintf(hb, sizeof hb, "`_` is the drop verb, not part of a name: %.*s reads as %.*s. Names hold letters, digits and dots.",
-             (int)(g - s), b + s, (int)k, sp_);
+    if (asg && last < g)
+      snprintf(hb, sizeof hb, "`_` is the drop verb, not part of a name: %.*s:... reads as %.*s:..., "
+               "which has just assigned %.*s. Names hold letters, digits and dots.",
+               (int)(g - s), b + s, (int)k, sp_, (int)(g - last), b + last);
+    else
+      snprintf(hb, sizeof hb, "`_` is the drop verb, not part of a name: %.*s reads as %.*s. Names hold letters, digits and dots.",
+               (int)(g - s), b + s, (int)k, sp_);
     help = hb;
   }
+  // a name of a query that is neither a column of its table nor a variable
+  const char* label = r->label;
+  if (undef && query_column(sp, un, ul, title, sizeof title, hb, sizeof hb))
+    help = hb, label = "neither a column nor a variable";
   // a statement that ends with a bracket open: the help names where it was opened
   long ob = !strcmp(name, "parse") ? open_bracket(b, n) : -1;
   if (ob >= 0) {
@@ -378,7 +542,7 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
              os.line, os.column);
     help = hb;
   }
-  report_diagnostic_ex(out, size, r->code, title, file, &sp, r->label, 0, 0, help, note, colour);
+  report_diagnostic_ex(out, size, r->code, title, file, &sp, label, 0, 0, help, note, colour);
   free(owned);
   if (b != sb) free(b);
   return size ? strlen(out) : 0;

@@ -1,5 +1,4 @@
--- \ast: the parse tree of an expression drawn as a tree (colour removed)
--- nocolour
+-- \ast: the parse tree of an expression drawn as a tree; its output to a pipe has no colour
 -- env KORVI_HOME=
 
 -- an integer sum is one Binary Op with its operands as children

@@ -48,7 +48,7 @@ error[E0101]: Undefined variable `type`
 1 | type
   | ^^^^ not found in this scope
   |
-  = help: Verify that the variable is defined in the current scope or check for typos.
+  = help: `type` is not a word here: write @x, a letter: lower case for an atom, upper case for a vector.
   = note: 'type
 > 1+length
 error[E0101]: Undefined variable `length`
@@ -66,7 +66,7 @@ error[E0101]: Undefined variable `type`
 1 | {a:1;a+type}
   |        ^^^^ not found in this scope
   |
-  = help: Verify that the variable is defined in the current scope or check for typos.
+  = help: `type` is not a word here: write @x, a letter: lower case for an atom, upper case for a vector.
   = note: 'type
 error[E0101]: Undefined variable `type`
  --> <korvi>:1:13
@@ -74,7 +74,7 @@ error[E0101]: Undefined variable `type`
 1 | {a:1;a+type}[]
   |             ^ not found in this scope
   |
-  = help: Verify that the variable is defined in the current scope or check for typos.
+  = help: `type` is not a word here: write @x, a letter: lower case for an atom, upper case for a vector.
   = note: 'type
 -- a failing script: its path, and the line and column in the script, for the lambda's frame
 -- and the statement's; the statements before ran, the ones after did not
@@ -85,7 +85,7 @@ error[E0102]: Type mismatch or invalid operand type
 7 |   y+`a}
   |    ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> data/lines.k:9:4
@@ -93,7 +93,7 @@ error[E0102]: Type mismatch or invalid operand type
 9 | lf 1
   |    ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 > lc
 3
@@ -125,7 +125,7 @@ error[E0102]: Type mismatch or invalid operand type
 7 |   y+`a}
   |    ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:4
@@ -133,7 +133,7 @@ error[E0102]: Type mismatch or invalid operand type
 1 | lf 2
   |    ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 > lg 1
 error[E0102]: Type mismatch or invalid operand type
@@ -142,7 +142,7 @@ error[E0102]: Type mismatch or invalid operand type
 3 |    {1+x+`b}
   |        ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:4
@@ -150,7 +150,7 @@ error[E0102]: Type mismatch or invalid operand type
 1 | lg 1
   |    ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 > `diag 0
 1
@@ -171,11 +171,11 @@ error[E0102]: Type mismatch or invalid operand type
 > `diag 1
 0
 > \t select from dq where zz>1
-error[E0101]: Undefined variable `zz`
+error[E0101]: `dq` has no column `zz`
  --> <korvi>:1:22
   |
 1 | select from dq where zz>1
-  |                      ^^ not found in this scope
+  |                      ^^ neither a column nor a variable
   |
-  = help: Verify that the variable is defined in the current scope or check for typos.
+  = help: The columns of dq, the closest first: a. A name in a query is a column or else a variable.
   = note: 'zz

@@ -317,6 +317,7 @@ s   p
 ibm 101.5
 > `ticks insert (`msft;250)
 'type
+  insert: column p holds floats (F), the rows give it integers (I)
  `ticks insert (`msft;250)
         ^
 > x:([]a:`long$();b:`float$();c:`char$());(-9!-8!x)~x

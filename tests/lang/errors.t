@@ -51,7 +51,7 @@ error[E0102]: Type mismatch or invalid operand type
 1 | {x+`a}
   |   ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:6
@@ -59,7 +59,7 @@ error[E0102]: Type mismatch or invalid operand type
 1 | {1+g x}
   |      ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:3
@@ -67,7 +67,7 @@ error[E0102]: Type mismatch or invalid operand type
 1 | k 1
   |   ^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 > `diag 0
 1

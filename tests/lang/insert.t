@@ -104,6 +104,7 @@
       ^
 > `k t insert `a`b!(3.5;`z)
 'type
+  insert: column a holds integers (I), the rows give it floats (F)
  `k t insert `a`b!(3.5;`z)
       ^
 > `k t insert (1;2;3)
@@ -231,6 +232,7 @@ a  b
  +`a`b!(,21;,22.0))
 > `h insert (1.5;2)
 'type
+  insert: column a holds integers (I), the rows give it floats (F)
  `h insert (1.5;2)
     ^
 > `h insert `a`c!(1;2.0)
@@ -243,6 +245,7 @@ a  b
     ^
 > `h insert ([]a:,"x";b:,1.0)
 'type
+  insert: column a holds integers (I), the rows give it chars (C)
  `h insert ([]a:,"x";b:,1.0)
     ^
 > #h

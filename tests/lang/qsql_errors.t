@@ -119,13 +119,13 @@
 > `diag 1
 0
 > select from t where zz>1
-error[E0101]: Undefined variable `zz`
+error[E0101]: `t` has no column `zz`
  --> <korvi>:1:21
   |
 1 | select from t where zz>1
-  |                     ^^ not found in this scope
+  |                     ^^ neither a column nor a variable
   |
-  = help: Verify that the variable is defined in the current scope or check for typos.
+  = help: The columns of t, the closest first: s, v. A name in a query is a column or else a variable.
   = note: 'zz
 > select max v by s from t where v>`a
 error[E0102]: Type mismatch or invalid operand type
@@ -134,7 +134,7 @@ error[E0102]: Type mismatch or invalid operand type
 1 | select max v by s from t where v>`a
   |                                ^^^^ wrong type for this operation
   |
-  = help: Check operand types using `type or `@. Primitive operations require compatible types.
+  = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
 > \l data/qsql_errs.k
 error[E0101]: Undefined variable `zz`

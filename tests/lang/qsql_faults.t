@@ -258,13 +258,13 @@ error[E0105]: Syntax or parse error
   = help: Check for unbalanced brackets (), [], {}, unterminated strings, or invalid syntax.
   = note: 'parse
 > select from t where c>1
-error[E0101]: Undefined variable `c`
+error[E0101]: `t` has no column `c`
  --> <korvi>:1:21
   |
 1 | select from t where c>1
-  |                     ^ not found in this scope
+  |                     ^ neither a column nor a variable
   |
-  = help: Verify that the variable is defined in the current scope or check for typos.
+  = help: The columns of t, the closest first: s, v, w. A name in a query is a column or else a variable.
   = note: 'c
 > `diag 0
 1

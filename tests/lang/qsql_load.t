@@ -9,7 +9,7 @@ error[E0102]: Type mismatch or invalid operand type
 13 | 1+`a
    |  ^ wrong type for this operation
    |
-   = help: Check operand types using `type or `@. Primitive operations require compatible types.
+   = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
    = note: 'type
 > r
 s| n t

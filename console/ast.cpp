@@ -447,6 +447,7 @@ AstNode* ast_from_k_d(K v, int depth) {
 
 // ---- printing -------------------------------------------------------------------------------------
 // colour only for a terminal: a pipe or a file gets the tree without escape sequences
+int ast_colour_mode = -1;
 static bool ast_colour = true;
 
 static void aput(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -533,7 +534,7 @@ void ast_cmd(const char* text) {
   ArenaMark mk = arena_mark();
   char buf[512];
   const char* src = try_rewrite(text, buf);
-  ast_colour = isatty(1);
+  ast_colour = ast_colour_mode < 0 ? isatty(1) : ast_colour_mode;
   const char* s = src;
   K tree;
   { SyncLock lk(&g_parse_mx); tree = pk_(&s, '\n'); }

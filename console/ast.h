@@ -16,6 +16,8 @@ struct AstNode {
 // prints the view of the expression text on standard output and flushes it; a parse failure
 // prints "\ast: parse error"
 void ast_cmd(const char* text);
+// colour of the view: -1 (the default) when standard output is a terminal, 1 always, 0 never
+extern int ast_colour_mode;
 
 AstNode* ast_new(uint32_t kind, const char* text, const char* desc);  // or the out-of-memory node
 // where nodes and child arrays come from (arena_alloc; tests put a failing one here)

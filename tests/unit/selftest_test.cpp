@@ -60,7 +60,13 @@ std::string strip_colour(const std::string& s) {
   }
   return r;
 }
-std::string view(const char* expr) { return capture_fd1([&] { ast_cmd(expr); }); }
+// the view as a terminal gets it, coloured
+std::string view(const char* expr) {
+  ast_colour_mode = 1;
+  std::string s = capture_fd1([&] { ast_cmd(expr); });
+  ast_colour_mode = -1;
+  return s;
+}
 
 struct Ast : TmpDirTest {
   void SetUp() override {
@@ -76,6 +82,13 @@ struct Ast : TmpDirTest {
 #define DIM "\x1b[2m"
 #define VERB "\x1b[1;38;2;255;176;0m"
 #define SCALAR "\x1b[38;2;170;185;135m"
+
+// to a pipe or a file the view holds no escape sequence
+TEST_F(Ast, NoColourToAPipe) {
+  std::string plain = capture_fd1([&] { ast_cmd("+/1 2 3"); });
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_EQ(plain, strip_colour(view("+/1 2 3")));
+}
 
 TEST_F(Ast, OneViewByteForByte) {
   std::string want = DIMH "┌──" CREAM " AST Visualization " DIMH + rep("─", 42) + "┐" OFF "\n" +

@@ -134,6 +134,12 @@ static const EdFamily ed_family[] = {
   {"exit", "`exit n"},
 };
 
+static const EdFamily* family(const char* w, size_t n) {
+  for (const EdFamily& f : ed_family)
+    if (strlen(f.word) == n && !memcmp(w, f.word, n)) return &f;
+  return 0;
+}
+
 const EdRow* edlook(const char* name) {
   if (!name || !*name) return 0;
   for (const EdRow& r : edtab)
@@ -341,10 +347,9 @@ static size_t table_cols(K x, int32_t* ids, size_t cap) {
 }
 
 // when the span lies in a query (select, exec, update, delete ... from t) over a global table
-// that has no column of that name: the title says so and the help lists the table's columns,
-// the closest to the name first
-static bool query_column(const DiagSpan& sp, const char* un, size_t ul, char* title, size_t tcap,
-                         char* help, size_t hcap) {
+// that has no column of that name: the table's name and its columns, the closest first
+static bool query_column(const DiagSpan& sp, const char* un, size_t ul, char* tbl, size_t tcap,
+                         char* cols, size_t ccap) {
   const char* t = sp.text;
   if (!t || !ul || ul > 64) return false;
   size_t tl = strlen(t), ls = sp.start < tl ? sp.start : tl, le = ls;
@@ -380,14 +385,14 @@ static bool query_column(const DiagSpan& sp, const char* un, size_t ul, char* ti
       size_t td = d[j]; d[j] = d[j - 1], d[j - 1] = td;
       int32_t ti = ids[j]; ids[j] = ids[j - 1], ids[j - 1] = ti;
     }
-  snprintf(title, tcap, "`%.*s` has no column `%.*s`", (int)(z - a), t + a, (int)ul, un);
-  size_t m = (size_t)snprintf(help, hcap, "The columns of %.*s, the closest first: ", (int)(z - a), t + a);
-  for (size_t i = 0; i < nc && m + 8 < hcap; i++) {
+  snprintf(tbl, tcap, "%.*s", (int)(z - a), t + a);
+  size_t m = 0;
+  cols[0] = 0;
+  for (size_t i = 0; i < nc && m < ccap; i++) {
     size_t w = sulen(ids[i]);
-    if (m + w + 8 >= hcap) { m += (size_t)snprintf(help + m, hcap - m, "..."); break; }
-    m += (size_t)snprintf(help + m, hcap - m, "%s%.*s", i ? ", " : "", (int)w, su(ids[i]));
+    if (m + w + 6 >= ccap) { snprintf(cols + m, ccap - m, ", ..."); break; }
+    m += (size_t)snprintf(cols + m, ccap - m, "%s%.*s", i ? ", " : "", (int)w, su(ids[i]));
   }
-  if (m + 2 < hcap) snprintf(help + m, hcap - m, ". A name in a query is a column or else a variable.");
   return true;
 }
 
@@ -396,30 +401,20 @@ size_t eD_render(char* out, size_t size, const char* src, size_t len, size_t pos
 }
 
 // end > pos: the span is [pos, end) as given; else it is found from the byte at pos
-size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_t pos, size_t end,
-                      int colour) {
-  // the whole source, so lines and columns stay right far into a long text
-  char sb[1024];
-  char* b = sb;
-  size_t n = src ? len : 0;
-  if (n >= sizeof sb && !(b = (char*)malloc(n + 1))) b = sb, n = sizeof sb - 1;
-  if (n) memcpy(b, src, n);
-  b[n] = 0;
-  size_t c = pos < n ? pos : n;
-
-  // the error name: after the quote, up to a newline or blank, with the cap of err0
-  char name[ENAME_MAX + 1];
+// the current error's name: after the quote, up to a newline or blank, with the cap of err0
+static size_t err_name_c(char* name) {
   size_t nl = 0, el = err_len();
   const char* et_ = err_ptr();
   if (el > 1 && et_[0] == '\'')
     while (nl < ENAME_MAX && 1 + nl < el && et_[1 + nl] != '\n' && et_[1 + nl] != ' ')
       name[nl] = et_[1 + nl], nl++;
   name[nl] = 0;
-  const EdRow* row = edlook(name);
-  if (!row && !strcmp(name, "stop")) row = &ed_stop;
-  for (const EdRow& e : ed_named)
-    if (!row && !strcmp(name, e.name)) row = &e;
+  return nl;
+}
 
+// the span marked at offset c of the text b (n bytes): [pos, end) when given, else the name or
+// string at c, else the one byte; its start, *g its end
+static size_t span_at(const char* b, size_t n, size_t c, size_t pos, size_t end, size_t* gp) {
   size_t s = c, g = c + 1;
   if (end > pos && c < n) {
     g = end < n ? end : n;
@@ -435,6 +430,77 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
     }
     if (g < s + 1) g = s + 1;
   }
+  *gp = g;
+  return s;
+}
+
+// the source copied whole into sb (or a block of its own, to free when it is not sb), so lines
+// and columns stay right far into a long text; its length in *n
+static char* src_copy(char* sb, size_t cap, const char* src, size_t len, size_t* np) {
+  char* b = sb;
+  size_t n = src ? len : 0;
+  if (n >= cap && !(b = (char*)malloc(n + 1))) b = sb, n = cap - 1;
+  if (n) memcpy(b, src, n);
+  b[n] = 0;
+  *np = n;
+  return b;
+}
+
+// the span [s, g) of the copy b placed in its script, or in b itself (line and column counted)
+static bool span_place(const char* src, char* b, size_t n, size_t s, size_t g, DiagSpan* sp,
+                       const char** file, char** owned) {
+  if (src_place(src, b, s, g, sp, file, owned)) return true;
+  uint32_t line = 1;
+  size_t o = 0;
+  for (size_t i = 0; i < s && i < n; i++)
+    if (b[i] == '\n') line++, o = i + 1;
+  *sp = DiagSpan{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - o + 1)};
+  return false;
+}
+
+// the reason line that an unset name gets in the error text itself, so that the plain text (a
+// trap's, Python's) says what to fix as the diagnostic does: a name of a query over a table
+// that lacks it names the table and its columns, closest first; a word of the family's other
+// languages says how it is spelled here
+void eD_why(const char* src, size_t len, size_t pos, size_t end) {
+  if (kerr.why || kerr.d || !src) return;
+  char name[ENAME_MAX + 1];
+  size_t nl = err_name_c(name);
+  char sb[1024], tb[128], cols[400];
+  size_t n, g;
+  char* b = src_copy(sb, sizeof sb, src, len, &n);
+  size_t s = span_at(b, n, pos < n ? pos : n, pos, end, &g);
+  DiagSpan sp;
+  const char* file;
+  char* owned = 0;
+  span_place(src, b, n, s, g, &sp, &file, &owned);
+  // the unset name, or an error raised again by the name alone, that is the span marked
+  bool named = nl && (kerr.unset || (g - s == nl && !memcmp(b + s, name, nl)));
+  const EdFamily* f = named ? family(name, nl) : 0;
+  if (named && query_column(sp, name, nl, tb, sizeof tb, cols, sizeof cols))
+    err_why("%s has no column %s; its columns, the closest first: %s", tb, name, cols);
+  else if (f && kerr.unset)
+    err_why("%s is not a word here: write %s", f->word, f->here);
+  free(owned);
+  if (b != sb) free(b);
+}
+
+size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_t pos, size_t end,
+                      int colour) {
+  char sb[1024];
+  size_t n;
+  char* b = src_copy(sb, sizeof sb, src, len, &n);
+  size_t c = pos < n ? pos : n;
+
+  char name[ENAME_MAX + 1];
+  size_t nl = err_name_c(name), el = err_len();
+  const char* et_ = err_ptr();
+  const EdRow* row = edlook(name);
+  if (!row && !strcmp(name, "stop")) row = &ed_stop;
+  for (const EdRow& e : ed_named)
+    if (!row && !strcmp(name, e.name)) row = &e;
+
+  size_t g, s = span_at(b, n, c, pos, end, &g);
   size_t sl_ = g - s;
   // an unset global raises its own name; err0 keeps ENAME_MAX bytes of it, so a longer name
   // is matched on that prefix
@@ -475,13 +541,7 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
   const char* file = "<korvi>";
   DiagSpan sp;
   char* owned;
-  if (!src_place(src, b, s, g, &sp, &file, &owned)) {
-    uint32_t line = 1;
-    size_t o = 0;
-    for (size_t i = 0; i < s && i < n; i++)
-      if (b[i] == '\n') line++, o = i + 1;
-    sp = DiagSpan{b, (uint32_t)s, (uint32_t)g, line, (uint32_t)(s - o + 1)};
-  }
+  span_place(src, b, n, s, g, &sp, &file, &owned);
   const char* help = r->help;
   char hb[512];
   // the word marked: the span, or the name applied by the bracket marked (aj[...])
@@ -495,12 +555,13 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
       snprintf(hb, sizeof hb, w.help, name);
       help = hb;
     }
-  // a word of another language of the family: how it is spelled here
-  for (const EdFamily& f : ed_family)
-    if (undef && strlen(f.word) == ul && !memcmp(un, f.word, ul)) {
-      snprintf(hb, sizeof hb, "`%s` is not a word here: write %s.", f.word, f.here);
-      help = hb;
-    }
+  // a word of another language of the family: how it is spelled here (the note says so when
+  // the error text does)
+  if (const EdFamily* f = undef ? family(un, ul) : 0) {
+    if (kerr.why) snprintf(hb, sizeof hb, "Most words of the family's other languages are glyphs or builtins here: see the README's table of them.");
+    else snprintf(hb, sizeof hb, "`%s` is not a word here: write %s.", f->word, f->here);
+    help = hb;
+  }
   // my_var reads as my _ var: names hold no underscore; my_var:5 assigns var before my is read
   const char* us = g - s < 60 ? (const char*)memchr(b + s, '_', g - s) : 0;
   bool asg = us && g < n && b[g] == ':';
@@ -522,8 +583,15 @@ size_t eD_render_span(char* out, size_t size, const char* src, size_t len, size_
   }
   // a name of a query that is neither a column of its table nor a variable
   const char* label = r->label;
-  if (undef && query_column(sp, un, ul, title, sizeof title, hb, sizeof hb))
+  char tb[256], cols[400];
+  if (undef && query_column(sp, un, ul, tb, sizeof tb, cols, sizeof cols)) {
+    snprintf(title, sizeof title, "`%.100s` has no column `%.*s`", tb, (int)(ul < 100 ? ul : 100), un);
+    if (kerr.why)  // the note lists the columns
+      snprintf(hb, sizeof hb, "A name in a query is a column of its table or else a variable.");
+    else
+      snprintf(hb, sizeof hb, "The columns of %.60s, the closest first: %.340s. A name in a query is a column of its table or else a variable.", tb, cols);
     help = hb, label = "neither a column nor a variable";
+  }
   // a statement that ends with a bracket open: the help names where it was opened
   long ob = !strcmp(name, "parse") ? open_bracket(b, n) : -1;
   if (ob >= 0) {

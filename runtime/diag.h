@@ -24,6 +24,10 @@ void report_diagnostic_ex(char* buf, size_t size, const char* code, const char* 
 // print the diagnostic of the current error at byte offset pos of the source (once per call;
 // nothing when the switch is off or the thread is quiet); sets kerr.kodiagshown
 void eD(const char* src, size_t len, size_t pos);
+// the reason line of an unset name marked at pos (to end, when above pos), written into the
+// error text before its first caret block: a query's table without that column (its columns
+// listed), or a word of the family's other languages (its spelling here)
+void eD_why(const char* src, size_t len, size_t pos, size_t end);
 // the diagnostics kept while kodiagq is KQ_KEEP (this thread's, innermost first), and their
 // clearing
 const char* diag_kept(size_t* n);

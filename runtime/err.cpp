@@ -189,7 +189,9 @@ void eF(K src, size_t off) {
   eF_droplib();  // the library's blocks give way to this one
   // at a query's keyword: the clause of it that failed
   size_t cs, ce;
-  if (srcmap_span(s, n, off, vm_depth(), &cs, &ce)) {
+  bool clause = srcmap_span(s, n, off, vm_depth(), &cs, &ce);
+  eD_why(s, n, clause ? cs : off, clause ? ce : 0);
+  if (clause) {
     if (kerr.d < 4) eD_span(s, n, cs, ce);
     eQ(s, n, cs);
     return;

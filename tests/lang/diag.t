@@ -48,8 +48,8 @@ error[E0101]: Undefined variable `type`
 1 | type
   | ^^^^ not found in this scope
   |
-  = help: `type` is not a word here: write @x, a letter: lower case for an atom, upper case for a vector.
-  = note: 'type
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: type is not a word here: write @x, a letter: lower case for an atom, upper case for a vector
 > 1+length
 error[E0101]: Undefined variable `length`
  --> <korvi>:1:3
@@ -66,16 +66,16 @@ error[E0101]: Undefined variable `type`
 1 | {a:1;a+type}
   |        ^^^^ not found in this scope
   |
-  = help: `type` is not a word here: write @x, a letter: lower case for an atom, upper case for a vector.
-  = note: 'type
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: type is not a word here: write @x, a letter: lower case for an atom, upper case for a vector
 error[E0101]: Undefined variable `type`
  --> <korvi>:1:13
   |
 1 | {a:1;a+type}[]
   |             ^ not found in this scope
   |
-  = help: `type` is not a word here: write @x, a letter: lower case for an atom, upper case for a vector.
-  = note: 'type
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: type is not a word here: write @x, a letter: lower case for an atom, upper case for a vector
 -- a failing script: its path, and the line and column in the script, for the lambda's frame
 -- and the statement's; the statements before ran, the ones after did not
 > \l data/lines.k
@@ -177,5 +177,5 @@ error[E0101]: `dq` has no column `zz`
 1 | select from dq where zz>1
   |                      ^^ neither a column nor a variable
   |
-  = help: The columns of dq, the closest first: a. A name in a query is a column or else a variable.
-  = note: 'zz
+  = help: A name in a query is a column of its table or else a variable.
+  = note: dq has no column zz; its columns, the closest first: a

@@ -1,7 +1,8 @@
 -- errors that say what to fix: a query's name that is neither a column of its table nor a
 -- variable lists the table's columns, closest first; words of the family's other languages
 -- say how they are spelled here; the `_` hint names what was assigned; an insert that does
--- not fit names the column and the types; 'type's help names @x
+-- not fit names the column and the types; 'type's help names @x. The first two, and the
+-- insert's, are a reason line of the error text itself: the plain text and Python's KorviError say it too.
 > `diag 1
 0
 > t:([]sym:`ibm`msft;px:101.5 250.25;sz:100 200)
@@ -12,8 +13,8 @@ error[E0101]: `t` has no column `prce`
 1 | select prce from t
   |        ^^^^ neither a column nor a variable
   |
-  = help: The columns of t, the closest first: px, sym, sz. A name in a query is a column or else a variable.
-  = note: 'prce
+  = help: A name in a query is a column of its table or else a variable.
+  = note: t has no column prce; its columns, the closest first: px, sym, sz
 > select from t where sz>lim
 error[E0101]: `t` has no column `lim`
  --> <korvi>:1:24
@@ -21,8 +22,8 @@ error[E0101]: `t` has no column `lim`
 1 | select from t where sz>lim
   |                        ^^^ neither a column nor a variable
   |
-  = help: The columns of t, the closest first: sym, px, sz. A name in a query is a column or else a variable.
-  = note: 'lim
+  = help: A name in a query is a column of its table or else a variable.
+  = note: t has no column lim; its columns, the closest first: sym, px, sz
 > select sum px by sm from t
 error[E0101]: `t` has no column `sm`
  --> <korvi>:1:18
@@ -30,8 +31,8 @@ error[E0101]: `t` has no column `sm`
 1 | select sum px by sm from t
   |                  ^^ neither a column nor a variable
   |
-  = help: The columns of t, the closest first: sym, sz, px. A name in a query is a column or else a variable.
-  = note: 'sm
+  = help: A name in a query is a column of its table or else a variable.
+  = note: t has no column sm; its columns, the closest first: sym, sz, px
 > k:`sym xkey t
 > update v:px*szz from k
 error[E0101]: `k` has no column `szz`
@@ -40,8 +41,8 @@ error[E0101]: `k` has no column `szz`
 1 | update v:px*szz from k
   |             ^^^ neither a column nor a variable
   |
-  = help: The columns of k, the closest first: sz, sym, px. A name in a query is a column or else a variable.
-  = note: 'szz
+  = help: A name in a query is a column of its table or else a variable.
+  = note: k has no column szz; its columns, the closest first: sz, sym, px
 > til 5
 error[E0101]: Undefined variable `til`
  --> <korvi>:1:1
@@ -49,8 +50,8 @@ error[E0101]: Undefined variable `til`
 1 | til 5
   | ^^^ not found in this scope
   |
-  = help: `til` is not a word here: write !n (!5 is 0 1 2 3 4).
-  = note: 'til
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: til is not a word here: write !n (!5 is 0 1 2 3 4)
 > x:3 1 2
 > asc x
 error[E0101]: Undefined variable `asc`
@@ -59,8 +60,8 @@ error[E0101]: Undefined variable `asc`
 1 | asc x
   | ^^^ not found in this scope
   |
-  = help: `asc` is not a word here: write x@<x.
-  = note: 'asc
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: asc is not a word here: write x@<x
 > desc x
 error[E0101]: Undefined variable `desc`
  --> <korvi>:1:1
@@ -68,8 +69,8 @@ error[E0101]: Undefined variable `desc`
 1 | desc x
   | ^^^^ not found in this scope
   |
-  = help: `desc` is not a word here: write x@>x.
-  = note: 'desc
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: desc is not a word here: write x@>x
 > x mod 2
 error[E0101]: Undefined variable `mod`
  --> <korvi>:1:3
@@ -77,8 +78,8 @@ error[E0101]: Undefined variable `mod`
 1 | x mod 2
   |   ^^^ not found in this scope
   |
-  = help: `mod` is not a word here: write x-y*_x%y for any y (y!x when y is positive).
-  = note: 'mod
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: mod is not a word here: write x-y*_x%y for any y (y!x when y is positive)
 > meta t
 error[E0101]: Undefined variable `meta`
  --> <korvi>:1:1
@@ -86,8 +87,8 @@ error[E0101]: Undefined variable `meta`
 1 | meta t
   | ^^^^ not found in this scope
   |
-  = help: `meta` is not a word here: write (!+t)!@'.+t, the columns' type letters.
-  = note: 'meta
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: meta is not a word here: write (!+t)!@'.+t, the columns' type letters
 > upper "ab"
 error[E0101]: Undefined variable `upper`
  --> <korvi>:1:1
@@ -95,8 +96,8 @@ error[E0101]: Undefined variable `upper`
 1 | upper "ab"
   | ^^^^^ not found in this scope
   |
-  = help: `upper` is not a word here: write `c$s-32*(s>"`")&s<"{".
-  = note: 'upper
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: upper is not a word here: write `c$s-32*(s>"`")&s<"{"
 > 1 and 0
 error[E0101]: Undefined variable `and`
  --> <korvi>:1:3
@@ -104,8 +105,8 @@ error[E0101]: Undefined variable `and`
 1 | 1 and 0
   |   ^^^ not found in this scope
   |
-  = help: `and` is not a word here: write x&y.
-  = note: 'and
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: and is not a word here: write x&y
 > {x*2} each x
 error[E0101]: Undefined variable `each`
  --> <korvi>:1:7
@@ -113,8 +114,8 @@ error[E0101]: Undefined variable `each`
 1 | {x*2} each x
   |       ^^^^ not found in this scope
   |
-  = help: `each` is not a word here: write f'x.
-  = note: 'each
+  = help: Most words of the family's other languages are glyphs or builtins here: see the README's table of them.
+  = note: each is not a word here: write f'x
 > mid_px:5
 error[E0101]: Undefined variable `mid`
  --> <korvi>:1:1
@@ -176,3 +177,19 @@ error[E0102]: Type mismatch or invalid operand type
   |
   = help: Check operand types with @x (a letter: lower case for an atom, upper case for a vector). Primitive operations require compatible types.
   = note: 'type
+
+-- without the diagnostics the error text itself says what to fix
+> `diag 0
+1
+> select prce from t
+'prce
+  t has no column prce; its columns, the closest first: px, sym, sz
+ select prce from t
+        ^
+> til 5
+'til
+  til is not a word here: write !n (!5 is 0 1 2 3 4)
+ til 5
+ ^
+> @[{til x};5;{x}]
+"til"

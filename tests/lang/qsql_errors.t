@@ -5,26 +5,32 @@
 -- unknown column in a where, a select column or a by, a type error, an unknown function
 > select from t where zz>1
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select from t where zz>1
                      ^
 > select from t where v>1, zz
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select from t where v>1, zz
                           ^
 > select sum zz from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select sum zz from t
             ^
 > select a:v, b:zz+1 from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select a:v, b:zz+1 from t
                ^
 > select sum v by zz from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select sum v by zz from t
                  ^
 > select sum v by s, zz from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select sum v by s, zz from t
                     ^
 > select from t where s>1
@@ -37,6 +43,7 @@
                                 ^
 > select nofn[v] from t
 'nofn
+  t has no column nofn; its columns, the closest first: s, v
  select nofn[v] from t
         ^
 > select {x+`a} v from t
@@ -47,10 +54,12 @@
         ^
 > exec zz from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  exec zz from t
       ^
 > update w:zz from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  update w:zz from t
           ^
 > update w:1 2 from t
@@ -59,6 +68,7 @@
         ^
 > delete from t where zz
 'zz
+  t has no column zz; its columns, the closest first: s, v
  delete from t where zz
                      ^
 > select from tt where v>1
@@ -68,14 +78,17 @@
 -- a query in a clause of another: the clause of the inner query
 > select from t where v in exec w from u where zz>1
 'zz
+  u has no column zz; its columns, the closest first: w
  select from t where v in exec w from u where zz>1
                                               ^
 > select from t where (v in exec w from u where w>1) & v in exec w from u where zz>1
 'zz
+  u has no column zz; its columns, the closest first: w
  ..ere (v in exec w from u where w>1) & v in exec w from u where zz>1
                                                                  ^
 > select from (select from t where zz>1) where v>1
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select from (select from t where zz>1) where v>1
                                   ^
 -- a lambda holding a query shows the query as written, and its errors point into it
@@ -104,6 +117,7 @@
   ^
 > a:select from t where v>2; b:select from t where zz
 'zz
+  t has no column zz; its columns, the closest first: s, v
  a:select from t where v>2; b:select from t where zz
                                                   ^
 -- a script: a query over several lines in a lambda
@@ -125,8 +139,8 @@ error[E0101]: `t` has no column `zz`
 1 | select from t where zz>1
   |                     ^^ neither a column nor a variable
   |
-  = help: The columns of t, the closest first: s, v. A name in a query is a column or else a variable.
-  = note: 'zz
+  = help: A name in a query is a column of its table or else a variable.
+  = note: t has no column zz; its columns, the closest first: s, v
 > select max v by s from t where v>`a
 error[E0102]: Type mismatch or invalid operand type
  --> <korvi>:1:32

@@ -214,6 +214,7 @@ c 3 3.0
 -- library's frames stay out of sight
 > select from t where c>1
 'c
+  t has no column c; its columns, the closest first: s, v, w
  select from t where c>1
                      ^
 > '`foo
@@ -264,7 +265,7 @@ error[E0101]: `t` has no column `c`
 1 | select from t where c>1
   |                     ^ neither a column nor a variable
   |
-  = help: The columns of t, the closest first: s, v, w. A name in a query is a column or else a variable.
-  = note: 'c
+  = help: A name in a query is a column of its table or else a variable.
+  = note: t has no column c; its columns, the closest first: s, v, w
 > `diag 0
 1

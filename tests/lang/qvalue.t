@@ -101,9 +101,11 @@ d 5
              ^
 > \t select from t where zz>1
 'zz
+  t has no column zz; its columns, the closest first: s, v
  select from t where zz>1
                      ^
 > \t:2 update w:v+zz from t
 'zz
+  t has no column zz; its columns, the closest first: s, v
  update w:v+zz from t
             ^

@@ -37,6 +37,7 @@ a s
  ^
 > . "select from t where zz>1"
 'zz
+  t has no column zz; its columns, the closest first: a, s
  select from t where zz>1
                      ^
  . "select from t where zz>1"

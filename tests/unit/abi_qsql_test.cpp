@@ -125,19 +125,23 @@ TEST(AbiQsql, ErrorsPointAtTheQueryAsWritten) {
   korvi_set_diagnostics(0);
   ASSERT_EQ(korvi_init(KORVI_TEST_LIB), 0) << korvi_last_error();
   korvi_release(korvi_eval_str("tq:([]s:`a`b`a;v:1 2 3)"));
-  struct Case { const char* q; const char* err; size_t col; };
+  // a name that is no column of the table nor a variable: the reason names both
+  struct Case { const char* q; const char* err; size_t col; bool nocol; };
   const Case cases[] = {
-      {"select from tq where zz>1", "'zz", 21},          // a column of no table in a where
-      {"select sum v by zz from tq", "'zz", 16},         // ... in a by
-      {"select a:v, b:sum zz from tq", "'zz", 18},       // ... in a result column
-      {"select from tq where s>1", "'type", 21},         // a type error in a clause
-      {"select nofn[v] from tq", "'nofn", 7},            // an unknown function
-      {"1+1; exec v from tq where v>`a", "'type", 26},   // a query after another statement
-      {"select from tq where v in exec v from tq where zz", "'zz", 47},  // a nested query
+      {"select from tq where zz>1", "'zz", 21, true},          // a column of no table in a where
+      {"select sum v by zz from tq", "'zz", 16, true},         // ... in a by
+      {"select a:v, b:sum zz from tq", "'zz", 18, true},       // ... in a result column
+      {"select from tq where s>1", "'type", 21, false},        // a type error in a clause
+      {"select nofn[v] from tq", "'nofn", 7, true},            // an unknown function
+      {"1+1; exec v from tq where v>`a", "'type", 26, false},  // a query after another statement
+      {"select from tq where v in exec v from tq where zz", "'zz", 47, true},  // a nested query
   };
   for (const Case& c : cases) {
     EXPECT_EQ(korvi_eval_qsql(c.q), 0u) << c.q;
-    std::string want = std::string(c.err) + "\n " + c.q + "\n" + std::string(c.col + 1, ' ') + "^";
+    std::string why = c.nocol ? "\n  tq has no column " + std::string(c.err + 1) +
+                                    "; its columns, the closest first: s, v"
+                              : "";
+    std::string want = std::string(c.err) + why + "\n " + c.q + "\n" + std::string(c.col + 1, ' ') + "^";
     EXPECT_EQ(std::string(korvi_last_error()).rfind(want, 0), 0u) << c.q << "\n" << korvi_last_error();
   }
   korvi_release(korvi_eval_qsql("fq:{select from x where zz>1}"));

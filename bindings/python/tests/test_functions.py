@@ -64,11 +64,14 @@ def test_eval_errors():
     ("select nofn[v] from pq", "nofn", "nofn[v]"),   # an unknown function
 ])
 def test_eval_qsql_errors_point_at_the_query(query, name, at):
-    # the error quotes the query as written, with the caret at the clause that failed
+    # the error quotes the query as written, with the caret at the clause that failed; a name
+    # that is no column nor variable says so first, with the table's columns
     korvi.eval("pq:([]s:`a`b`a;v:1 2 3)")
     with pytest.raises(korvi.KorviError) as e:
         korvi.eval_qsql(query)
     lines = str(e.value).split("\n")
+    if name != "type":
+        assert lines.pop(1) == "  pq has no column %s; its columns, the closest first: s, v" % name
     assert lines[0] == "'" + name and lines[1] == " " + query, str(e.value)
     assert lines[2] == " " * (query.index(at) + 1) + "^", str(e.value)
     # a lambda holding a query shows it as written

@@ -93,6 +93,7 @@ d 5
 1
 > \ts select n:count i by s from t where v>0,v>-1,v>-2,v>-3,v>-4,v>-5,v>-6,v>-7,v>-8,v>-9,v>-10,v>-11,v>-12,v>-13,v>-14,v>-15,v>-16,v>-17,v>-18,v>-19,v>-20,v>-21,v>-22,v>-23,v>-24,v>-25,v>-26,v>-27,v>-28,v>-29,v>-30,v>-31,v>-32,v>-33,v>-34,v>-35,v>-36,v>-37,v>-38,v>-39,v>-40,v>-41,v>-42,v>-43,v>-44,v>-45,v>-46,v>-47,v>-48,v>-49,zz>1
 'zz
+  t has no column zz; its columns, the closest first: s, v
  ..9,v>-40,v>-41,v>-42,v>-43,v>-44,v>-45,v>-46,v>-47,v>-48,v>-49,zz>1
                                                                  ^
 > \t:1 select from nosuch

@@ -109,11 +109,16 @@ bool ag_takes(int a, int e, int t);
 // The builtin `agl`: the table as a table, `agl 1` the engines' (see agtab.cpp).
 K aglC(K x);
 // The ratio finish of a weighted sum s over its weights' sum w: a NaN (no pairs, or weights and
-// products that cancel) is the null 0n, as the word gives it, never the division's own NaN.
+// products that cancel) is the null 0n, as the word gives it, never the division's own NaN; a
+// quotient of zero is 0.0 (a zero sum over negative weights, a tiny one that underflows), never
+// -0.0.
 static inline double ag_ratio(double s, double w) {
-  double r = s / w;
+  double r = s / w + 0.0;
   return r == r ? r : nanf64();
 }
+// The average of a float sum s over c values: 0n for none; 0.0 where a tiny negative sum over
+// the count rounds to zero, never -0.0.
+static inline double ag_avg(double s, uint64_t c) { return c ? s / (double)c + 0.0 : nanf64(); }
 // The finish fin of the moments of one column from s, the exact sum of the squares of the
 // deviations from the mean, over c values: over c (var, dev) or c - 1 (svar, sdev; 0.0 % 0 for
 // one value, as the word divides), the square root for dev and sdev; no value: 0n.

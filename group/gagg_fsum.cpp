@@ -396,7 +396,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
       const uint64_t* mc = j.mcnt + (uint64_t)q * j.span;
       for (uint32_t g = 0; g < m; g++) {
         uint32_t s = gs[g].second;
-        pF(f)[g] = aggs[q] == AG_SUM ? ms[s] : mc[s] ? ms[s] / (double)mc[s] : nanf64();
+        pF(f)[g] = aggs[q] == AG_SUM ? ms[s] : ag_avg(ms[s], mc[s]);
       }
       pK(a)[q] = f;
     }

@@ -357,7 +357,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
               memcpy(w2, acc, j.kind[q] == MK_AVG ? 24 : 16);
               double sum = unit_sum(w2[0], w2[1], j.vw[q] == 4, j.ushift[q]);
               uint64_t c = j.kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w2[2];
-              pF(o)[g] = j.kind[q] == MK_FSUM ? sum : c ? sum / (double)c : nanf64();
+              pF(o)[g] = j.kind[q] == MK_FSUM ? sum : ag_avg(sum, c);
               break;
             }
             case MK_WSUM: case MK_WAVG: pF(o)[g] = mk_wfin(acc, j.kind[q] == MK_WAVG, j.ushift[q], j.ushw[q]); break;

@@ -5,7 +5,7 @@
 // distinct key) and "count" runs over the codes; otherwise each row's group comes from finding
 // its key among the groups. For medians the selected non-null values are laid out code after
 // code (or group after group) by one counting pass, and each group is then reduced on the pool.
-// The median is the library word's: 0.5 * ((0.0 + lower middle) + upper middle) over the
+// The median is the library word's: 0.5 * ((0.0 + lower middle) + upper middle), never -0.0, over the
 // non-null values, NaN for a group without one; its values are laid out as integer order keys
 // and its two middle values selected in place. A sum is the exactly rounded sum of the group's
 // non-null values (integers converted to float), as the word `sum` gives it over the group's
@@ -81,7 +81,7 @@ static double mid(int64_t* p, uint64_t c, int ff) {
   int64_t a, b;
   sel2(p, c, (c - 1) / 2, c / 2, &a, &b);
   double x = ff ? fkey_inv(a) : (double)a, y = ff ? fkey_inv(b) : (double)b;
-  return 0.5 * ((0.0 + x) + y);
+  return 0.5 * ((0.0 + x) + y) + 0.0;
 }
 
 double ag_vfin(int agg, double* x, uint64_t c) {
@@ -94,7 +94,7 @@ double ag_vfin(int agg, double* x, uint64_t c) {
       return mid((int64_t*)(void*)x, c, 1);
     }
     case FN_SELF: return xsum1(x, c);
-    case FN_RATIO: return c ? xsum1(x, c) / (double)c : nanf64();
+    case FN_RATIO: return ag_avg(xsum1(x, c), c);
     case FN_VAR: case FN_DEV: case FN_SVAR: case FN_SDEV: {
       // the word's two passes: the mean (the exact sum over the values), then the exact sum of
       // the rounded squares of the deviations from it, NaN when a square is (about an infinite

@@ -279,7 +279,7 @@ static void rx_out(void* c, int32_t t) {
             memcpy(w3, acc, j->kind[q] == MK_AVG ? 24 : 16);
             double sum = unit_sum(w3[0], w3[1], j->vw[q] == 4, j->ush[q]);
             uint64_t n = j->kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w3[2];
-            of[g] = j->kind[q] == MK_FSUM ? sum : n ? sum / (double)n : nanf64();
+            of[g] = j->kind[q] == MK_FSUM ? sum : ag_avg(sum, n);
             break;
           }
           case MK_WSUM: case MK_WAVG: of[g] = mk_wfin(acc, j->kind[q] == MK_WAVG, j->ush[q], j->ushw[q]); break;

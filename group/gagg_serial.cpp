@@ -119,7 +119,7 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g) {
       break;
     case ST_ADDN:
       a = an(m, T_FLOAT);
-      for (uint32_t j = 0; j < m; j++) pF(a)[j] = g->iacc[j] ? g->facc[j] / (double)g->iacc[j] : nanf64();
+      for (uint32_t j = 0; j < m; j++) pF(a)[j] = ag_avg(g->facc[j], (uint64_t)g->iacc[j]);
       break;
     case ST_FIRST: case ST_LAST: a = i1(values, mR(r)); break;
     default: m0(k), m0(r); return mR(ce[T_LIST]);  // not kept by these engines: declined

@@ -107,7 +107,7 @@ template <class V> static bool run_vals(const Runs* R, const V* v, double* out, 
         for (uint64_t i = 0; i < e; i++) { double d = x[i]; x[c] = d; c += d == d; }
         if (fin == FN_SELF || fin == FN_RATIO) {  // the sums inline: most groups may hold one row
           double t = c > 1 ? xsum1(x, c) : (c ? x[0] : 0.0) + 0.0;
-          out[q] = fin == FN_SELF ? t : c ? t / (double)c : nanf64();
+          out[q] = fin == FN_SELF ? t : ag_avg(t, c);
         } else out[q] = ag_vfin(agg, x, c);
       }
     }

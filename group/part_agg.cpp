@@ -594,7 +594,7 @@ static K part_agg(K x, bool* lim) {
       for (uint64_t g = 0; g < (uint64_t)ng; g++) {
         int64_t m = pJ(n)[g];
         double t = fl ? pF(s)[g] : (double)pJ(s)[g];
-        pF(v)[g] = m ? t / (double)m : nanf64();
+        pF(v)[g] = ag_avg(t, (uint64_t)m);
       }
     } else v = mR(kv[at[q]]);
     pK(r)[1 + q] = v;

@@ -214,7 +214,7 @@ static void wjrFF(const double* x, const uint32_t* R, const uint32_t* W, uint32_
       c = s.c;
       v = c ? ws_round(&s) : 0.0;
     }
-    o[i] = code == AG_SUM ? v : c ? v / c : nanf64();
+    o[i] = code == AG_SUM ? v : ag_avg(v, c);
   }
 }
 

@@ -77,10 +77,11 @@ Q.aflt:{[f;x]r:f x;$[`A~@x;r;[r:$[^r;f Q.nnv x;r];$[`F~@x;0.0+r;r]]]}
 Q.amin:{$[(*$@x)<"a";Q.aflt[&/;x];x]}
 Q.amax:{$[(*$@x)<"a";Q.aflt[|/;x];x]}
 Q.asum:{$[`F~@x;Q.aflt[+/;x];+/x]}
-/ the average of no values is the null 0n (a division 0.0%0 gives a NaN of the other sign)
-Q.avn:{[s;n]$[n;s%n;0n]}
+/ the average of no values is the null 0n (a division 0.0%0 gives a NaN of the other sign); a
+/ tiny negative sum over the count that rounds to zero is 0.0, as no float average is -0.0
+Q.avn:{[s;n]$[n;0.0+s%n;0n]}
 Q.aavg:{$[`F~@x;[r:+/x;$[^r;[v:Q.nnv x;Q.avn[+/v;#v]];Q.avn[r;#x]]];+/^x;[v:Q.nnv x;Q.avn[+/0.0+v;#v]];Q.avn[+/0.0+x;#x]]}
-Q.amed:{v:Q.nnv x;n:#v;$[n;[s:v@<v;0.5*(0.0+s@`fdv(n-1;2))+s@`fdv(n;2)];0n]}
+Q.amed:{v:Q.nnv x;n:#v;$[n;[s:v@<v;0.0+0.5*(0.0+s@`fdv(n-1;2))+s@`fdv(n;2)];0n]}
 Q.avar:{v:Q.nnv x;n:#v;$[n;[d:v-(+/0.0+v)%n;(+/d*d)%n];0n]}
 sum:{Q.agg[Q.asum;x]}
 count:{#x}
@@ -102,16 +103,17 @@ sdev:{Q.agg[{%Q.asvr x};x]}
 / 0n without a pair (scov: without two)
 Q.CT:`I`F
 Q.cvm:{[x;y]x:(),x;y:(),y;$[&/(@:'(x;y))in Q.CT;`cvm(x;y);`cvm(0.0+x;0.0+y)]}
-cov:{r:Q.cvm[x;y];(r 0)%r 3}
-scov:{r:Q.cvm[x;y];$[r 3;(r 0)%-1+r 3;0n]}
-cor:{r:Q.cvm[x;y];(r 0)%%(r 1)*r 2}
+cov:{r:Q.cvm[x;y];0.0+(r 0)%r 3}
+scov:{r:Q.cvm[x;y];$[r 3;0.0+(r 0)%-1+r 3;0n]}
+cor:{r:Q.cvm[x;y];0.0+(r 0)%%(r 1)*r 2}
 / weights x, values y: the pairs holding a null are left out; wmul multiplies float and
 / integer vectors in one pass and flags a NaN product, which sends the sum the general way.
 / The average is a float, so no product or sum of weights may wrap: see Q.wf
 wsum:{r:`wmul(x;y);$[()~r;Q.asum x*y;r 1;Q.asum r 0;+/r 0]}
 wavg:{x:Q.wf[x;y];r:`wmul(x;y);Q.nn0 $[$[()~r;1;r 1];Q.wavg[x;y];(+/r 0)%+/x]}
-/ a NaN of a division (no pairs, or weights that cancel) as the null 0n
-Q.nn0:{$[`f~@x;$[^x;0n;x];`F~@x;@[x;&^x;:;0n];x]}
+/ a NaN of a division (no pairs, or weights that cancel) as the null 0n, and -0.0 (a zero sum
+/ over negative weights) as 0.0
+Q.nn0:{$[`f~@x;$[^x;0n;0.0+x];`F~@x;0.0+@[x;&^x;:;0n];x]}
 / weights x of values y for an average: integer weights of integer values, and integer weights
 / whose sum could leave 64 bits, as floats; others keep their exact integer sum
 Q.wf:{[x;y]$[~(@x)in`i`I;x;(@y)in`i`I;`float$x;~`I~@x;x;9e18>(#x)*`float$|/(max x;-min x);x;`float$x]}

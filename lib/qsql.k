@@ -314,7 +314,14 @@ QS.kb:{[R;k](|/`gtop~/:(R`F)[;0])&(*$@k)in QS.KT@&~QS.KT="F"}
 / aggregates) in the tuples' order, or else, as gkey, (codes; order; first)
 QS.fk:{[R;ks;m;vs]F:R`F;G:$[`gkag~R`k;`gkag $[m~(::);(ks;F[;0];vs);(ks;F[;0];vs;m)];`gkey ks]
  $[()~G;();2=#G;(G 0;`fold;G 1);QS.fc[R;*G;m;vs;(ks;G 1)]]}
-QS.fc:{[R;k;m;vs;K]F:R`F;x:{[k;m;F;vs;x;c]i:c 1;$[`gmany~*c;QS.fm[k;m;F;vs;x;i];@[x;i;:;,QS.f1[k;m;F i 0;vs i 0]]]}[k;m;F;vs]/[(#F)#,();R`C];(K 0;K 1;x)}
+QS.fc:{[R;k;m;vs;K]F:R`F;x:{[k;m;F;vs;x;c]i:c 1;$[`gmany~*c;QS.fm[k;m;F;vs;x;i];@[x;i;:;,QS.f1[k;m;F i 0;vs i 0]]]}[k;m;F;vs]/[(#F)#,();R`C];(K 0;K 1;QS.lr[F;k;m;K 0;x])}
+/ the rows of the results x of last (its groups' latest rows) as their first rows, where the
+/ keys ks hold a float column: a group's key is read at its first row, and floats equal as keys
+/ may differ in their bits (0.0 and -0.0). The first rows come from another result, matched by
+/ the groups' codes, else from a count; a count that declines sends the last ones the general way
+QS.lr:{[F;k;m;ks;x]l:&((*:'F)in`last)&~()~/:x;$[#l;$[|/{`F~@x}'ks;QS.lr1[F;k;m;x;l];x];x]}
+QS.lr1:{[F;k;m;x;l]o:&(~(*:'F)in`last`gtop)&~()~/:x;c:$[#o;x o 0;`gagg $[m~(::);(`count;k;k);(`count;k;k;m)]]
+ $[()~c;@[x;l;:;(#l)#,()];@[x;l;{[c;r]@[r;2;:;(c 2)(c 0)?r 0]}[c]]]}
 / one call of gagg for several aggregates (when it declines, each by itself); one aggregate
 QS.fm:{[k;m;F;vs;x;i]r:`gagg $[m~(::);(F[i;0];k;vs i);(F[i;0];k;vs i;m)];$[()~r;[.[`QS.FB;();,;i];@[x;i;:;QS.f1[k;m]'[F i;vs i]]];@[x;i;:;{[r;y](r 0;y;r 2)}[r]'r 1]]}
 QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gcv[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
@@ -367,7 +374,7 @@ QS.AW:`cov`scov`cor
 QS.GO:QS.AN@&~QS.AN in QS.AW
 / co-moments by group through gagg (the co-moment builtin's sums, group by group)
 QS.gcv:{[f;k;m;v]r:`gagg $[m~(::);(`comom;k;v);(`comom;k;v;m)];$[()~r;();(r 0;QS.gc3[f]. r 1;r 2)]}
-QS.gc3:{[f;s;sx;sy;c]$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
+QS.gc3:{[f;s;sx;sy;c]0.0+$[f~`cov;s%c;f~`scov;@[s%-1+c;&0=c;:;0n];s%%sx*sy]}
 / a group's values sorted, {x@>x} or {x@<x} of a column, and n# or n sublist of that (n a long
 / atom, not negative): (`gtop; column; 1 descending, 0 ascending, plus 8 for sublist; n, 0N for
 / all), else (); gtop gives each group's list as the grade and # (or sublist) give it

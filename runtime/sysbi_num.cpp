@@ -10,6 +10,7 @@
 #include "lists/lists.h"
 #include "runtime/par.h"
 #include "runtime/xsum.h"
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 
@@ -414,9 +415,14 @@ K xsrT(K x) {
       i = j;
       continue;
     }
-    for (int r = 0; r < 64 && ok; r++) {
+    // a finite sum past the largest double goes out as terms of the largest double (fewer
+    // than the run's values) before the rounded ones: the terms stay finite and exact
+    bool inf = a.pinf || a.ninf;
+    for (int r = 0; r < 64 && ok;) {
       double d = xs_round(&a);
       if (d == 0.0) break;
+      if (!isfinite(d) && !inf) d = copysign(DBL_MAX, d);
+      else r++;
       ok = xs_push(&oc, &ot, &m, &cap, c, d);
       if (!isfinite(d)) break;
       xs_add1(&a, -d);

@@ -244,16 +244,20 @@ double xdot(const double* x, const double* y, uint64_t n, bool* nan) { return xs
 int xs_topexp(const double* x, uint64_t n) {
   uint64_t top = 0, i = 0;
   // the top 16 bits of the magnitudes in lanes, then one by one what is left (or everything
-  // again when a lane met NaN or an infinity)
+  // again when a lane met NaN or an infinity). The top 16 bits of a subnormal may all be zero:
+  // an or of the lanes tells those from zeros
   const v2i64 AB = splat_i64(0x7fffffffffffffffll);
   v8i16 m0 = splat_i16(0), m1 = m0;
+  v2i64 any = splat_i64(0);
   for (; i + 4 <= n; i += 4) {
-    v8i16 a = (v8i16)(ld_i64(x + i) & AB), b = (v8i16)(ld_i64(x + i + 2) & AB);
+    v2i64 p = ld_i64(x + i) & AB, q = ld_i64(x + i + 2) & AB;
+    v8i16 a = (v8i16)p, b = (v8i16)q;
     m0 = a > m0 ? a : m0, m1 = b > m1 ? b : m1;
+    any |= p | q;
   }
   m0 = m0 > m1 ? m0 : m1;
   int t = m0[3] > m0[7] ? m0[3] : m0[7];
-  top = (uint64_t)(uint16_t)t << 48;
+  top = (uint64_t)(uint16_t)t << 48 | (uint64_t)((any[0] | any[1]) != 0);
   if (t >= 0x7ff0) top = 0, i = 0;
   for (; i < n; i++) {
     uint64_t b;

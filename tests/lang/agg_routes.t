@@ -33,6 +33,19 @@
 > rt:{[q]q:qrw q;QS.FP::1;r:0!. q;QS.FP::0;h:0!. q;QS.FP::1;same[r;h]}
 > rt'("select sum v,avg v by s from t";"select sum v by f from t";"select sum v,avg v by c from t";"select sum v,avg v by k from 1000#t")
 1 1 1 1
+-- by a float key a group's key is read at its first row (0.0 and -0.0 are one key, in their
+-- own bits), whatever aggregate comes first: last too, whose rows are its latest ones; in few
+-- rows and many, by a mask and by the rows kept, beside a symbol key
+> fk:([]k:0.0 -0.0 -0.0 0.0 1.0 -0.0;k2:`a`a`b`b`a`a;v:1 2 3 4 5 6;u:0 1 1 1 1 1)
+> fb:120000#fk;fb[`u]:@[120000#0;1+6*!1000;:;1]
+> fq:("select s:last v by k from X";"select s:last v,c:sum v by k from X";"select s:last v by k,k2 from X";"select s:last v by k from X where u=1";"select s:last v,f:first v by k from X where u=1")
+> {X::x;rt'fq}'(fk;fb)
+(1 1 1 1 1
+ 1 1 1 1 1)
+> (1%exec k from select s:last v by k from fk;1%exec k from select s:last v by k from fk where u=1;1%exec k from select s:last v by k,k2 from fk)
+(0w 1.0
+ -0w 1.0
+ 0w -0w 1.0)
 -- values whose magnitudes span the whole range, infinities, NaN and zeros of both signs
 > wd:([]k:8#0 1;v:1e300 1e-300 -1e300 0n -0.0 -0.0 0w 1.5)
 > rt'("select sum v,avg v,min v,max v by k from wd";"select sum v from wd")

@@ -103,6 +103,27 @@ TEST(Xsum, CasesOfNote) {
   }
 }
 
+// subnormals only, in runs that fill the lanes of the largest-exponent pass (4, 8, 12, 16,
+// 100) and not (3, 5, 17), alone and beside zeros of both signs: the short sums' path and the
+// exponent it starts from see them, on the calling thread and on the pool
+TEST(Xsum, SubnormalsInLanes) {
+  for (size_t n : {3, 4, 5, 8, 12, 16, 17, 100, 1024, 5000})
+    for (double d : {1e-310, 0x1p-1074, -0x1p-1060}) {
+      std::vector<double> v(n, d), z(n, d);
+      for (size_t i = 0; i < n; i += 3) z[i] = i % 2 ? -0.0 : 0.0;
+      for (auto* x : {&v, &z}) {
+        double e = ref_sum(*x);
+        EXPECT_NE(e, 0.0) << n;
+        EXPECT_EQ(fb(xsum1(x->data(), n)), fb(e)) << n << " " << d;
+        EXPECT_EQ(fb(xsum(x->data(), n)), fb(e)) << n << " " << d;
+      }
+      EXPECT_EQ(xs_topexp(v.data(), n), 0) << n;
+    }
+  std::vector<double> zeros(16, -0.0);
+  EXPECT_EQ(xs_topexp(zeros.data(), 16), -1);
+  EXPECT_EQ(fb(xsum1(zeros.data(), 16)), fb(0.0));
+}
+
 // long runs: the block kernel over magnitudes that drift, cancel and hold specials, the same bits
 // in any order, at any thread count and through partial accumulators merged
 TEST(Xsum, OrderSplitAndThreads) {

@@ -871,7 +871,7 @@ TEST_F(Gagg, VariancesByKeyAsTheirWords) {
 
 // Weighted sums and averages by key against each group's pairs without a null in row order:
 // the exact sum of their rounded products (NaN ones left out), over the exact sum of their
-// weights, a NaN of which is the null 0n; float weights and values (NaN, -0.0), int weights of floats, float weights of longs
+// weights, a NaN of which is the null 0n, and never -0.0; float weights and values (NaN, -0.0), int weights of floats, float weights of longs
 // (0N), with and without masks, on the paths of the float sums; weights past 2^53 of float
 // values decline (their integer sum would round otherwise)
 TEST_F(Gagg, WeightedByKeyAsTheirWords) {
@@ -909,7 +909,8 @@ TEST_F(Gagg, WeightedByKeyAsTheirWords) {
           ASSERT_EQ(nn(pK(r)[0]), rows.size());
           for (size_t g = 0; g < rows.size(); g++) {
             ASSERT_EQ(pI(pK(r)[2])[g], rows[g]);
-            double s = xsum(ps[g].data(), ps[g].size()), want = agg[1] == 's' ? s : s / xsum(ws[g].data(), ws[g].size());
+            // (a zero over negative weights is 0.0, never -0.0)
+            double s = xsum(ps[g].data(), ps[g].size()), want = agg[1] == 's' ? s : s / xsum(ws[g].data(), ws[g].size()) + 0.0;
             if (want != want) want = nanf64();  // no pairs, or cancelling ones: the null 0n
             ASSERT_EQ(fb(pF(pK(r)[1])[g]), fb(want)) << g;
           }

@@ -316,25 +316,30 @@ def test_partitions_whose_sums_pass_the_largest_double():
         shutil.rmtree(d, ignore_errors=True)
 
 
-@pytest.mark.parametrize("n", [1, 140000])
+@pytest.mark.parametrize("n", [1, 140000, "moving"])
 def test_window_join(n, threads):
-    # each window one edge group's rows, n left rows of them (from 131,072 on the pool)
+    # each window one edge group's rows, n left rows of them (from 131,072 on the pool), or
+    # windows of 64 rows moving along the edge groups' rows one row at a time
     threads("")
     vs = [v for vb, _ in EDGE_B for v in vb]
-    starts = [0]
-    for vb, _ in EDGE_B:
-        starts.append(starts[-1] + len(vb))
-    g = [i % len(EDGE_B) for i in range(max(n, len(EDGE_B)))]
+    if n == "moving":
+        win = [(i, i + 64) for i in range(len(vs) - 64)]
+    else:
+        starts = [0]
+        for vb, _ in EDGE_B:
+            starts.append(starts[-1] + len(vb))
+        win = [(starts[i % len(EDGE_B)], starts[i % len(EDGE_B) + 1]) for i in range(max(n, len(EDGE_B)))]
     korvi.set_global("Wv", array("d", vs))
-    korvi.set_global("Wlo", array("q", [starts[i] for i in g]))
-    korvi.set_global("Whi", array("q", [starts[i + 1] - 1 for i in g]))
+    korvi.set_global("Wlo", array("q", [a for a, _ in win]))
+    korvi.set_global("Whi", array("q", [b - 1 for _, b in win]))
     ev("W.q:([]s:(#Wv)#`a;t:!#Wv;v:Wv);W.l:([]s:(#Wlo)#`a;t:Wlo)")
     ev("W.r:wj[(Wlo;Whi);`s`t;W.l;(W.q;(sum;`v);(avg;`v);(min;`v);(max;`v))]")
     t = Terms(vs, [1.0] * len(vs))
+    memo = {}
     for agg, c in (("sum", "v"), ("avg", "v1"), ("min", "v2"), ("max", "v3")):
-        want = [ORACLE[agg](t, range(starts[i], starts[i + 1])) for i in g]
-        got = array("d", bytes(memoryview(ev(f"W.r`{c}")).cast("B"))).tolist()
-        assert array("d", got).tobytes() == array("d", want).tobytes(), (agg, [(i, x, y) for i, (x, y) in enumerate(zip(got, want)) if bits(x) != bits(y)][:5])
+        want = [memo[agg, w] if (agg, w) in memo else memo.setdefault((agg, w), ORACLE[agg](t, range(*w))) for w in win]
+        got = bytes(memoryview(ev(f"W.r`{c}")).cast("B"))
+        assert got == array("d", want).tobytes(), (agg, [(i, x, y) for i, (x, y) in enumerate(zip(array("d", got), want)) if bits(x) != bits(y)][:5])
 
 
 def test_words():

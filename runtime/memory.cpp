@@ -97,13 +97,13 @@ static uint64_t proc_num(const char* f, const char* lab, uint64_t mul) {
   return v;
 }
 
-// The builtin mfl: the mappings released so far (file columns, large blocks) are unmapped now
-// instead of at the end of the statement, so a loop over files holds one file's pages at a time.
-// The large blocks kept for reuse go back with them.
+// The builtin mfl: the file mappings released so far are unmapped now instead of at the end of
+// the statement, so a loop over files holds one file's pages at a time. The large blocks kept
+// for reuse stay (the next file's work takes them again; a mapping that finds no room gives
+// them back first).
 K mflC(K x) {
   m0(x);
   mflush();
-  mkeep_drop();
   return NIL;
 }
 

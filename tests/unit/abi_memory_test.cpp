@@ -39,25 +39,26 @@ TEST(AbiMemory, LargeTemporariesAreKeptThenGivenBack) {
   ASSERT_NE(h, 0u) << korvi_last_error();
   korvi_release(h);
   long live = rss_kb() - base;
+  long long held = mapped();
   h = korvi_eval_str("f x");  // four more such vectors made and dropped: kept for the next
   ASSERT_NE(h, 0u) << korvi_last_error();
   korvi_release(h);
   long long kept = mapped();
-  h = korvi_eval_str("f x");  // the same blocks again: nothing more is mapped
-  ASSERT_NE(h, 0u) << korvi_last_error();
+  h = korvi_eval_str("f x");  // the same blocks again: nothing more is mapped (fewer are kept
+  ASSERT_NE(h, 0u) << korvi_last_error();  // when the memory available fell meanwhile)
   korvi_release(h);
-  EXPECT_EQ(mapped(), kept) << "after korvi_eval_str";
+  EXPECT_LE(mapped(), kept) << "after korvi_eval_str";
   korvi_handle a = korvi_get_global("x");
   h = korvi_call("f", &a, 1);
   ASSERT_NE(h, 0u) << korvi_last_error();
   korvi_release(h);
   korvi_release(a);
-  EXPECT_EQ(mapped(), kept) << "after korvi_call";
+  EXPECT_LE(mapped(), kept) << "after korvi_call";
   // unused for some seconds, they go back to the system without another statement
   long now = 0;
   for (int i = 0; i < 300 && (now = rss_kb() - base) >= live * 3 / 2; i++) usleep(50000);
   EXPECT_LT(now, live * 3 / 2);
-  EXPECT_LT(mapped(), kept);
+  EXPECT_EQ(mapped(), held);
   korvi_release(korvi_eval_str("x:0"));
 }
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(Mem, LargeBlocksAreColouredAndRestored) {
 // (without any call of this thread), and at once when it does not fit the bound.
 TEST_F(Mem, BlocksMappedAloneKeptThenGivenBack) {
   mkeep_drop();
+  mkeep_set(60000000000, (uint64_t)4 << 30);  // a bound of 4 GiB, whatever the machine has free
   uint32_t before;
   mreg_bytes(&before);
   K x = an(1u << 27, T_LONG);  // 1 GiB of data: class 25, a mapping of its own
@@ -98,7 +99,7 @@ TEST_F(Mem, BlocksMappedAloneKeptThenGivenBack) {
   EXPECT_EQ(mkeep_bytes(nullptr), 0u);
   EXPECT_EQ(pJ(y)[(1u << 27) - 1], 42);
   m0(y);
-  mkeep_set(50000000, ~0ull);  // unused for 50 ms: given back
+  mkeep_set(50000000, (uint64_t)4 << 30);  // unused for 50 ms: given back
   for (int i = 0; i < 200 && mkeep_bytes(nullptr); i++) usleep(10000);
   EXPECT_EQ(mkeep_bytes(nullptr), 0u);
   mreg_bytes(&after);

@@ -260,8 +260,10 @@ K gaggT(K x) {
   const void* vp = ag_reads(agg) ? (const void*)pG(vals) : nullptr;
   AggGroups G;
   bool narrow = d < 4194304 && d + 1 <= 8 * n + 1024;
-  // one thread: the serial path, but for dense keys over a wide span
-  if (T < 2 && (narrow || d >= 2 * n)) return gaggC(x);
+  // one thread: the serial path, but for dense keys over a wide span and for many distinct keys
+  // over a wide span, whose one hash table misses the cache at nearly every row (3M rows, 1M
+  // long keys: a long sum 166 ms by the serial table, 90 partitioned)
+  if (T < 2 && (narrow || (d >= 2 * n && !(kw >= 2 && grp_many(keys))))) return gaggC(x);
   if (!(narrow && (uint64_t)T * (d + 1) <= 4194304)) {
     // wide spans: partitioned hash tables (by range for dense keys), each group's rows folded
     // in row order as serially

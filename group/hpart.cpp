@@ -1,7 +1,8 @@
 // hpart.cpp: partitioned hashing of integer keys over the pool, for many distinct values over a
 // wide span. Rows are scattered by the top bits of their key's hash into partitions (rows stay
 // ascending inside each), each partition numbers its own keys on one worker, and the groups are
-// ranked by first row through one flag byte per row. Distinct, group and grouped aggregation
+// ranked by first row through one flag byte per row, packed into a bitmap with a count before
+// each word (a group's number is the flags before its first row: a look in the cache). Distinct, group and grouped aggregation
 // build on it; every result is the serial one: groups in order of first occurrence, the rows of
 // a group visited in ascending order (so float sums add in row order), for any thread count.
 #include "group/hpart.h"
@@ -33,7 +34,9 @@ struct HPart {
   uint32_t* gcnt;    // at off[p] + local: rows of that group
   uint32_t ng[NP];
   uint8_t* flag;     // n: 1 at each group's first row
-  uint32_t* rank;    // n: group number at each first row
+  uint64_t* bits;    // the flags packed, a bit per row
+  uint32_t* pre;     // a word of bits: the flags before it
+  uint64_t nw;       // words of bits
   uint32_t sbase[65];
   uint32_t next;
   uint32_t failed;
@@ -49,6 +52,22 @@ struct HPart {
 
 
 static inline uint64_t slo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
+// the group number of a first row f
+static inline uint32_t hp_rank1(const HPart* h, uint64_t f) {
+  return h->pre[f >> 6] + (uint32_t)__builtin_popcountll(h->bits[f >> 6] & ((1ull << (f & 63)) - 1));
+}
+// the arrays of the group records that the result of agg reads (key and row always)
+enum { NEED_F = 1, NEED_I = 2, NEED_C = 4 };
+static inline int hp_needs(int agg, int ff) {
+  switch (agg >= 0 && agg < AG_N ? (int)ag_tab[agg].step : -1) {
+    case ST_ADD: return ff ? NEED_F : NEED_I;
+    case ST_COUNT: return NEED_C;
+    case ST_MIN: case ST_MAX: return NEED_I;
+    case ST_ADDN: return NEED_F | NEED_I;
+    case ST_FIRST: case ST_LAST: return 0;
+    default: return NEED_F | NEED_I | NEED_C;
+  }
+}
 static inline uint32_t part(const HPart* h, uint64_t k) {
   return h->shift < 0 ? (uint32_t)((k * PHI) >> (64 - PB)) : (uint32_t)((k - (uint64_t)h->mn) >> h->shift);
 }
@@ -217,40 +236,61 @@ static void hp_dfold(void* c, int32_t) {
   free(b.at), free(b.v);
 }
 // dense keys: the groups in order of first row, each from its key's aggregates
-static void hp_dgather(void* c, int32_t t) {
-  HPart* h = (HPart*)c;
-  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+template <int W>
+static void dgather1(HPart* h, int t) {
+  uint64_t lo = slo(h->nw, t, h->T), hi = slo(h->nw, t + 1, h->T);
   uint64_t g = h->sbase[t];
   const AggGroups* S = &h->S;
   AggGroups* G = h->G;
-  for (uint64_t i = lo; i < hi; i++) {
-    if (!h->flag[i]) continue;
-    int64_t k = kat(h->keys, h->kw, i);
-    uint64_t q = (uint64_t)k - (uint64_t)h->mn;
-    G->key[g] = k, G->row[g] = S->row[q], G->facc[g] = S->facc[q], G->iacc[g] = S->iacc[q], G->cnt[g] = S->cnt[q];
-    g++;
-  }
+  int need = hp_needs(h->agg, h->ff);
+  bool last = h->agg == AG_LAST;
+  for (uint64_t w = lo; w < hi; w++)
+    for (uint64_t b = h->bits[w]; b; b &= b - 1, g++) {
+      uint64_t i = w * 64 + (uint64_t)__builtin_ctzll(b);
+      int64_t k = (int64_t)key<W>(h->keys, i);
+      uint64_t q = (uint64_t)k - (uint64_t)h->mn;
+      G->key[g] = k, G->row[g] = last ? S->row[q] : (int32_t)i;
+      if (need & NEED_F) G->facc[g] = S->facc[q];
+      if (need & NEED_I) G->iacc[g] = S->iacc[q];
+      if (need & NEED_C) G->cnt[g] = S->cnt[q];
+    }
+}
+static void hp_dgather(void* c, int32_t t) {
+  HPart* h = (HPart*)c;
+  h->kw == 1 ? dgather1<1>(h, t) : h->kw == 2 ? dgather1<2>(h, t) : dgather1<3>(h, t);
 }
 
 // flags of each slice counted, then each flagged row given its group number (and, for
 // distinct, its key stored at that number)
+// (slices of whole words of the bitmap)
 static void hp_flags(void* c, int32_t t) {
   HPart* h = (HPart*)c;
-  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T), s = 0;
-  for (uint64_t i = lo; i < hi; i++) s += h->flag[i];
+  uint64_t lo = slo(h->nw, t, h->T), hi = slo(h->nw, t + 1, h->T), s = 0;
+  const uint8_t* f = h->flag;
+  for (uint64_t w = lo; w < hi; w++) {
+    uint64_t b = 0, r0 = w * 64, m = h->n - r0 < 64 ? h->n - r0 : 64;
+    if (m == 64)
+      for (int j = 0; j < 8; j++) {  // eight flags of 0 or 1 to eight bits
+        uint64_t x;
+        memcpy(&x, f + r0 + 8 * j, 8);
+        b |= ((x * 0x0102040810204080ull) >> 56) << (8 * j);
+      }
+    else
+      for (uint64_t j = 0; j < m; j++) b |= (uint64_t)f[r0 + j] << j;
+    h->bits[w] = b;
+    s += (uint64_t)__builtin_popcountll(b);
+  }
   h->sbase[t] = (uint32_t)s;
 }
 static void hp_rank(void* c, int32_t t) {
   HPart* h = (HPart*)c;
-  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  uint64_t lo = slo(h->nw, t, h->T), hi = slo(h->nw, t + 1, h->T);
   uint32_t r = h->sbase[t];
-  const uint8_t* f = h->flag;
-  if (h->dist) {
-    for (uint64_t i = lo; i < hi; i++)
-      if (f[i]) kput(h->dist, h->dw, r++, kat(h->keys, h->kw, i));
-  } else {
-    for (uint64_t i = lo; i < hi; i++)
-      if (f[i]) h->rank[i] = r++;
+  for (uint64_t w = lo; w < hi; w++) {
+    h->pre[w] = r;
+    if (h->dist)
+      for (uint64_t b = h->bits[w]; b; b &= b - 1) kput(h->dist, h->dw, r++, kat(h->keys, h->kw, w * 64 + (uint64_t)__builtin_ctzll(b)));
+    else r += (uint32_t)__builtin_popcountll(h->bits[w]);
   }
 }
 
@@ -259,12 +299,12 @@ static void hp_rank(void* c, int32_t t) {
 static bool la_alloc(AggGroups* g, uint64_t cap) {
   cap = cap ? cap : 1;
   *g = {};
-  g->row = (int32_t*)gmalloc(cap * 4), g->facc = (double*)gmalloc(cap * 8);
+  g->key = (int64_t*)gmalloc(cap * 8), g->row = (int32_t*)gmalloc(cap * 4), g->facc = (double*)gmalloc(cap * 8);
   g->iacc = (int64_t*)gmalloc(cap * 8), g->cnt = (int64_t*)gmalloc(cap * 8);
   g->cap = cap;
-  return g->row && g->facc && g->iacc && g->cnt;
+  return g->key && g->row && g->facc && g->iacc && g->cnt;
 }
-static void la_free(AggGroups* g) { free(g->row), free(g->facc), free(g->iacc), free(g->cnt); }
+static void la_free(AggGroups* g) { free(g->key), free(g->row), free(g->facc), free(g->iacc), free(g->cnt); }
 
 // per partition: the group numbers of its local groups, then the consumer's walk of its rows;
 // aggregates fold into a worker's local arrays (by local number) and move to their groups once
@@ -279,23 +319,28 @@ static void hp_walk(void* c, int32_t) {
     uint32_t lo = h->off[p], hi = h->off[p + 1], ng = h->ng[p];
     uint32_t* gno = h->first + lo;
     if (G) {
-      int agg = h->agg, ff = h->ff;
+      int agg = h->agg, ff = h->ff, need = hp_needs(agg, ff);
+      bool last = agg == AG_LAST;
       for (uint32_t l = 0; l < ng; l++) L.facc[l] = ag_f0(agg), L.iacc[l] = ag_i0(agg, ff), L.cnt[l] = 0;
       const uint64_t* ev = h->eval ? h->eval + lo : 0;
       const HEnt* e0 = h->ent + lo;
+      // each group's key from its first entry, which is in the cache, not from the key column
       for (uint32_t e = 0; e < hi - lo; e++) {
         uint32_t l = e0[e].loc;
+        if (!L.cnt[l]) L.key[l] = (int64_t)e0[e].key;
         ag_fold(&L, l, 0, agg, ev ? ev + e : 0, 3, ff);
-        L.row[l] = (int32_t)e0[e].row;  // the latest row, for "last"
+        if (last) L.row[l] = (int32_t)e0[e].row;
       }
       for (uint32_t l = 0; l < ng; l++) {
-        uint32_t f = gno[l], g = h->rank[f];
-        G->key[g] = kat(h->keys, h->kw, f), G->row[g] = agg == AG_LAST ? L.row[l] : (int32_t)f;
-        G->facc[g] = L.facc[l], G->iacc[g] = L.iacc[l], G->cnt[g] = L.cnt[l];
+        uint32_t f = gno[l], g = hp_rank1(h, f);
+        G->key[g] = L.key[l], G->row[g] = last ? L.row[l] : (int32_t)f;
+        if (need & NEED_F) G->facc[g] = L.facc[l];
+        if (need & NEED_I) G->iacc[g] = L.iacc[l];
+        if (need & NEED_C) G->cnt[g] = L.cnt[l];
       }
       continue;
     }
-    for (uint32_t l = 0; l < ng; l++) gno[l] = h->rank[gno[l]];
+    for (uint32_t l = 0; l < ng; l++) gno[l] = hp_rank1(h, gno[l]);
     if (h->wide) {
       for (const HEnt* e = h->ent + lo; e < h->ent + hi; e++) {
         int64_t*& q = (int64_t*&)h->cur[gno[e->loc]];
@@ -320,7 +365,7 @@ static void hp_cwalk(void* c, int32_t) {
     uint32_t lo = h->off[p], hi = h->off[p + 1];
     uint32_t* gno = h->first + lo;
     for (uint32_t l = 0; l < h->ng[p]; l++) {
-      uint32_t g = h->rank[gno[l]];
+      uint32_t g = hp_rank1(h, gno[l]);
       h->fr[g] = (int32_t)gno[l], gno[l] = g;
     }
     for (const HEnt* e = h->ent + lo; e < h->ent + hi; e++) h->codes[e->row] = (int32_t)gno[e->loc];
@@ -336,7 +381,7 @@ static void hp_keys(void* c, int32_t) {
     const uint32_t* first = h->first + h->off[p];
     const uint32_t* cnt = h->gcnt + h->off[p];
     for (uint32_t l = 0; l < h->ng[p]; l++) {
-      uint32_t f = first[l], g = h->rank[f];
+      uint32_t f = first[l], g = hp_rank1(h, f);
       h->gc[g] = cnt[l];
       kput(h->dist, h->dw, g, kat(h->keys, h->kw, f));
     }
@@ -345,7 +390,7 @@ static void hp_keys(void* c, int32_t) {
 
 static void hp_free(HPart* h) {
   if (!h) return;
-  free(h->hist), gbfree(h->ent), gbfree(h->eval), gbfree(h->first), gbfree(h->gcnt), gbfree(h->flag), gbfree(h->rank);
+  free(h->hist), gbfree(h->ent), gbfree(h->eval), gbfree(h->first), gbfree(h->gcnt), gbfree(h->flag), gbfree(h->bits), gbfree(h->pre);
   ag_free(&h->S);
   free(h);
 }
@@ -353,7 +398,7 @@ static void hp_free(HPart* h) {
 // partitions numbered and groups counted: h->m groups, flags set; 0 when memory ran out.
 // Keys of span (max - min) d from mn are dense when d is below twice the rows: partitioned by
 // range into NP slices of 2^shift keys and folded by key into the aggregate agg (ff: of floats)
-static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n, int32_t T, bool ranks,
+static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n, int32_t T,
                        const void* vals = 0, int vw = 0, int64_t mn = 0, uint64_t d = ~0ull, int agg = 0,
                        int ff = 0) {
   HPart* h = (HPart*)gcalloc(1, sizeof(HPart));
@@ -365,12 +410,13 @@ static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n
   if (dense) {
     h->shift = 0;
     while ((d >> h->shift) >= NP) h->shift++;
-    ranks = false;
   }
   h->T = T < 1 ? 1 : T > 64 ? 64 : T;
   h->hist = (uint32_t*)gcalloc((uint64_t)h->T * NP, 4);
   h->flag = (uint8_t*)gbigz(n);
-  if (!h->hist || !h->flag) { hp_free(h); return 0; }
+  h->nw = (n + 63) / 64;
+  h->bits = (uint64_t*)gbig(h->nw * 8 + 8), h->pre = (uint32_t*)gbig(h->nw * 4 + 4);
+  if (!h->hist || !h->flag || !h->bits || !h->pre) { hp_free(h); return 0; }
   par_run(h->T, hp_count, h);
   uint32_t cum = 0;
   for (uint32_t p = 0; p < NP; p++) {
@@ -381,10 +427,9 @@ static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n
   uint64_t E = cum ? cum : 1;
   h->ent = (HEnt*)gbig(E * sizeof(HEnt));
   if (!dense) h->first = (uint32_t*)gbig(E * 4), h->gcnt = (uint32_t*)gbig(E * 4);
-  if (ranks) h->rank = (uint32_t*)gbig(n * 4);
   h->vals = vals, h->vw = vw;
   if (vals) h->eval = (uint64_t*)gbig(E * 8);
-  if (!h->ent || (!dense && (!h->first || !h->gcnt)) || (ranks && !h->rank) || (vals && !h->eval) ||
+  if (!h->ent || (!dense && (!h->first || !h->gcnt)) || (vals && !h->eval) ||
       (dense && ag_alloc(&h->S, d + 1))) {
     hp_free(h);
     return 0;
@@ -404,7 +449,7 @@ static inline int wcode_of(int t) { return Tw[t] == 4 ? 1 : Tw[t] == 5 ? 2 : 3; 
 
 K unqH(K x, int32_t T) {
   int w = wcode_of(tp(x));
-  HPart* h = hp_build(pG(x), w, 0, nn(x), T, false);
+  HPart* h = hp_build(pG(x), w, 0, nn(x), T);
   if (!h) return 0;
   K r = an((uint32_t)h->m, tp(x));
   if (!r) { err_clear(); hp_free(h); return 0; }
@@ -417,7 +462,7 @@ K unqH(K x, int32_t T) {
 K grpH(K x, int32_t T, uint64_t wide_above) {
   int w = wcode_of(tp(x));
   uint64_t n = nn(x);
-  HPart* h = hp_build(pG(x), w, 0, n, T, true);
+  HPart* h = hp_build(pG(x), w, 0, n, T);
   if (!h) return 0;
   par_run(h->T, hp_rank, h);
   uint32_t m = (uint32_t)h->m;
@@ -451,7 +496,7 @@ int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int f
               uint64_t n, int32_t T, int64_t mn, uint64_t d, AggGroups* G) {
   // the table's aggregates of the serial engines, with the values their steps read
   if (kw < 1 || !(agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG]) || (ag_reads(agg) && !vals)) return -1;
-  HPart* h = hp_build(keys, kw, mask, n, T, true, vals, ff ? 3 : vw, mn, d, agg, ff);
+  HPart* h = hp_build(keys, kw, mask, n, T, vals, ff ? 3 : vw, mn, d, agg, ff);
   if (!h) return -1;
   if (ag_alloc(G, h->m)) { hp_free(h); return -1; }
   G->ng = h->m;
@@ -472,7 +517,7 @@ int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int f
 }
 
 int codesH(const int64_t* keys, uint64_t n, int32_t T, int32_t* codes, K* first) {
-  HPart* h = hp_build(keys, 3, 0, n, T, true);
+  HPart* h = hp_build(keys, 3, 0, n, T);
   if (!h) return 1;
   par_run(h->T, hp_rank, h);
   K f = an((uint32_t)h->m, T_INT);

@@ -285,11 +285,11 @@ TEST_F(Gagg, ParallelPathsAtEveryThreadCount) {
 
 // Wide key spans through the partitioned tables: every aggregate equals the serial fold, float
 // sums bit for bit, at 1, 2, 3 and many threads and with the path off; nearly every key its own
-// group, or a pool of keys; allocation failures fall back.
+// group (partitioned on one thread too), or a pool of keys; allocation failures fall back.
 TEST_F(Gagg, WideSpansThroughPartitionsAreSerialExactly) {
   Data d;
   fill(d, 300000, 41, -(1ll << 40), 1ull << 41, true);
-  sweep(d, T_LONG, gaggT, {2, 16});
+  sweep(d, T_LONG, gaggT, {1, 2, 16});
   Data p;
   fill(p, 300000, 43, 0, 1ull << 40, true);
   for (uint64_t i = 0; i < p.keys.size(); i++) p.keys[i] = (int32_t)p.keys[i % 50000];

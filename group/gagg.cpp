@@ -267,7 +267,7 @@ K gaggT(K x) {
   if (!(narrow && (uint64_t)T * (d + 1) <= 4194304)) {
     // wide spans: partitioned hash tables (by range for dense keys), each group's rows folded
     // in row order as serially
-    if (grp_hpart_off || n < 262144 || kw < 1 ||
+    if (grp_hpart_off || n < grp_hpart_least || kw < 1 ||
         gagg_hash(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, T, mn, d, &G))
       return gaggC(x);
     K r = gares(agg, vals, kt, kw, ff, &G);

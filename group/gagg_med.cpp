@@ -386,8 +386,12 @@ K gagg_lay(K x, int agg) {
   if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   bool direct = kt != T_SYM && n && d < 4194304 && d + 1 <= 8 * n + 1024;
-  if (!direct && kt != T_SYM && d < 2 * n && n >= 262144 && n < gagg_rowmax && !grp_hpart_off) {
-    // dense keys over a wide span (tuple codes, say): partitioned by range, summed by key
+  if (!direct && kt != T_SYM && (d < 2 * n || (kw >= 2 && grp_many(keys))) && n >= grp_hpart_least && n < gagg_rowmax &&
+      !grp_hpart_off) {
+    // dense keys over a wide span (tuple codes, say): partitioned by range, summed by key; many
+    // distinct keys over a wide span: partitioned by hash, each group's values summed there (3M
+    // rows, 1M long keys: a float sum 263 ms by the count's groups, a find and the laid values on
+    // one thread, 95 partitioned)
     AggGroups G;
     if (!gagg_hash(agg, pG(keys), kw, pG(vals), vt == T_FLOAT ? 3 : vw, vt == T_FLOAT, mask, n, par_thread_count(n),
                    mn, d, &G)) {

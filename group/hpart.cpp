@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 uint8_t grp_hpart_off = 0;
+uint64_t grp_hpart_least = 262144;
 
 static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 enum : uint32_t { PB = 8, NP = 1u << PB };
@@ -177,35 +178,45 @@ static inline bool fval(const HPart* h, uint64_t v, double* o) {
   *o = (double)(int64_t)v;
   return true;
 }
-// float sums and averages of a partition's keys s0.. (w of them): the non-null values laid out
-// key after key and each key's summed exactly; false when memory runs out
-struct FsumBuf { uint32_t* at; double* v; uint64_t cap; };
-static bool dsums(HPart* h, uint32_t p, uint64_t s0, uint64_t w, FsumBuf* b) {
+// float sums and averages of partition p's groups, w of them at slot(entry) from s0 of S: the
+// non-null values laid out group after group and each group's summed exactly (iacc counts
+// them); false when memory runs out
+struct FsumBuf { uint32_t* at; double* v; uint64_t cap, acap; };
+template <class Slot>
+static bool psums(HPart* h, uint32_t p, AggGroups* S, uint64_t s0, uint64_t w, Slot slot, FsumBuf* b) {
   uint32_t lo = h->off[p], hi = h->off[p + 1];
-  if (!b->at && !(b->at = (uint32_t*)gmalloc(((1ull << h->shift) + 1) * 4))) return false;
+  if (w + 1 > b->acap) {
+    free(b->at);
+    b->acap = w + 1;
+    if (!(b->at = (uint32_t*)gmalloc(b->acap * 4))) return false;
+  }
   if (hi - lo > b->cap) {
     free(b->v);
     b->cap = hi - lo;
     if (!(b->v = (double*)gmalloc(b->cap * 8))) return false;
   }
-  AggGroups* S = &h->S;
   memset(b->at, 0, (w + 1) * 4);
   double x;
   for (uint32_t e = lo; e < hi; e++)
-    if (fval(h, h->eval[e], &x)) b->at[h->ent[e].key - (uint64_t)h->mn - s0 + 1]++;
+    if (fval(h, h->eval[e], &x)) b->at[slot(e) + 1]++;
   for (uint64_t q = 0; q < w; q++) {
     uint32_t c = b->at[q + 1];
     S->iacc[s0 + q] = c;
     b->at[q + 1] = b->at[q] + c;
   }
   for (uint32_t e = lo; e < hi; e++)
-    if (fval(h, h->eval[e], &x)) b->v[b->at[h->ent[e].key - (uint64_t)h->mn - s0]++] = x;
+    if (fval(h, h->eval[e], &x)) b->v[b->at[slot(e)]++] = x;
   for (uint64_t q = 0, o = 0; q < w; q++) {
     uint64_t c = (uint64_t)S->iacc[s0 + q];
     S->facc[s0 + q] = xsum1(b->v + o, c);
     o += c;
   }
   return true;
+}
+// dense keys: the slots of a partition's keys from s0
+static bool dsums(HPart* h, uint32_t p, uint64_t s0, uint64_t w, FsumBuf* b) {
+  uint64_t base = (uint64_t)h->mn + s0;
+  return psums(h, p, &h->S, s0, w, [&](uint32_t e) { return h->ent[e].key - base; }, b);
 }
 // dense keys: each partition's rows folded into the aggregates of its span of keys (the first
 // row of a key flagged)
@@ -312,6 +323,7 @@ static void hp_walk(void* c, int32_t) {
   HPart* h = (HPart*)c;
   AggGroups* G = h->G;
   AggGroups L = {};
+  FsumBuf b = {};
   if (G && !la_alloc(&L, h->maxng)) { la_free(&L); __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); return; }
   for (;;) {
     uint32_t p = __atomic_fetch_add(&h->next, 1, __ATOMIC_RELAXED);
@@ -320,7 +332,7 @@ static void hp_walk(void* c, int32_t) {
     uint32_t* gno = h->first + lo;
     if (G) {
       int agg = h->agg, ff = h->ff, need = hp_needs(agg, ff);
-      bool last = agg == AG_LAST;
+      bool last = agg == AG_LAST, laid = agg == AG_AVG || (agg == AG_SUM && ff);
       for (uint32_t l = 0; l < ng; l++) L.facc[l] = ag_f0(agg), L.iacc[l] = ag_i0(agg, ff), L.cnt[l] = 0;
       const uint64_t* ev = h->eval ? h->eval + lo : 0;
       const HEnt* e0 = h->ent + lo;
@@ -328,8 +340,14 @@ static void hp_walk(void* c, int32_t) {
       for (uint32_t e = 0; e < hi - lo; e++) {
         uint32_t l = e0[e].loc;
         if (!L.cnt[l]) L.key[l] = (int64_t)e0[e].key;
-        ag_fold(&L, l, 0, agg, ev ? ev + e : 0, 3, ff);
+        if (laid) L.cnt[l]++;
+        else ag_fold(&L, l, 0, agg, ev ? ev + e : 0, 3, ff);
         if (last) L.row[l] = (int32_t)e0[e].row;
+      }
+      // float sums and averages: each local group's values laid out and summed exactly
+      if (laid && !psums(h, p, &L, 0, ng, [&](uint32_t e) { return h->ent[e].loc; }, &b)) {
+        __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED);
+        break;
       }
       for (uint32_t l = 0; l < ng; l++) {
         uint32_t f = gno[l], g = hp_rank1(h, f);
@@ -354,6 +372,7 @@ static void hp_walk(void* c, int32_t) {
     }
   }
   la_free(&L);
+  free(b.at), free(b.v);
 }
 
 // codes: each row's group number and each group's first row
@@ -406,7 +425,6 @@ static HPart* hp_build(const void* keys, int kw, const uint8_t* mask, uint64_t n
   h->keys = keys, h->kw = kw, h->mask = mask, h->n = n;
   h->mn = mn, h->shift = -1, h->agg = agg, h->ff = ff;
   bool dense = d < 2 * n;
-  if (!dense && (agg == AG_AVG || (agg == AG_SUM && ff))) { hp_free(h); return 0; }
   if (dense) {
     h->shift = 0;
     while ((d >> h->shift) >= NP) h->shift++;

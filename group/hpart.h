@@ -7,6 +7,8 @@
 
 // set to 1 to turn the partitioned paths off (tests compare both ways)
 extern uint8_t grp_hpart_off;
+// the fewest rows grouped aggregation takes them for (tests lower it)
+extern uint64_t grp_hpart_least;
 
 // distinct of a 16-, 32- or 64-bit vector in order of first occurrence
 K unqH(K x, int32_t T);
@@ -17,7 +19,7 @@ K grpH(K x, int32_t T, uint64_t wide_above);
 int codesH(const int64_t* keys, uint64_t n, int32_t T, int32_t* codes, K* first);
 // grouped aggregation into G (allocated here, owned by the caller on success): 0, or -1 to
 // decline. Keys of least mn and span d (max - min) below twice the rows (dense codes, say) are
-// partitioned by range and numbered by a table instead of hashed; for them alone, float sums and
-// averages are the library's sums of each group's non-null values (facc; iacc counts them)
+// partitioned by range and numbered by a table instead of hashed. Float sums and averages are
+// the library's exact sums of each group's non-null values (facc; iacc counts them)
 int gagg_hash(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
               uint64_t n, int32_t T, int64_t mn, uint64_t d, AggGroups* G);

@@ -11,6 +11,7 @@
 #include "include/korvi.h"
 #include "group/gagg.h"
 #include "group/gagg_radix.h"
+#include "group/hpart.h"
 
 extern uint8_t gkag_off;
 
@@ -211,6 +212,20 @@ TEST_F(Route, WeightedTakeTheEnginesOfMany) {
   gagg_radix_least = least;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteNulls, ::testing::Values("1", "3", ""),
+                         [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
+
+// many distinct keys over a wide span, float keys (as the long keys of their bits) and longs:
+// the partitioned hash tables, their least lowered, on one thread as on several, float sums
+// and averages summed there
+struct RouteManyKeys : Route, ::testing::WithParamInterface<const char*> {};
+TEST_P(RouteManyKeys, WideKeysAgainstGeneral) {
+  threads(GetParam());
+  uint64_t least = grp_hpart_least;
+  grp_hpart_least = 4096;
+  for (const char* c : {"10000;`float;`float", "10000;`wide;`long"}) expect_same(std::string("H.big[70000;") + c + "]", c);
+  grp_hpart_least = least;
+}
+INSTANTIATE_TEST_SUITE_P(Threads, RouteManyKeys, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
 
 // the route's own switch: every column the general way, the reason shown

@@ -78,6 +78,12 @@ template <class X, class Y> static void pair_terms(int64_t op, const X* x, const
     to[i] = a == a && b == b ? (op == ST_WADD ? a * b : a) : nan;
   }
 }
+// An average's terms of a block's n long values: the floats they convert to (a long past 2^53
+// rounded as it converts, as the word adds them), NaN for 0N, which the sums skip
+static const double* long_terms(const int64_t* x, uint64_t n, double* to) {
+  for (uint64_t i = 0; i < n; i++) to[i] = x[i] == NJ ? __builtin_nan("") : (double)x[i];
+  return to;
+}
 static const double* pair_terms(int64_t op, int lg, const void* x, const void* y, uint64_t n, double* to) {
   switch (lg) {
     case 0: pair_terms(op, (const double*)x, (const double*)y, n, to); break;
@@ -310,6 +316,8 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
       const double* fv = (const double*)(const void*)v;
       if (const void* y = j->src2[(uint64_t)o * j->P + b.p])
         fv = pair_terms(j->op[o], j->lg[o], v, (const uint8_t*)y + 8 * (uint64_t)b.a, n, j->wb + (uint64_t)th * j->B);
+      else if (t == T_LONG)
+        fv = long_terms((const int64_t*)(const void*)v, n, j->wb + (uint64_t)th * j->B);
       fsum_block(key, fv, n, ng, l, l + ng, j->xa + f * ng);
       continue;
     }
@@ -445,7 +453,10 @@ static K part_agg(K x, bool* lim) {
     if (code[q] == AG_COUNT) continue;
     int st = ag_tab[code[q]].step;
     if (st == ST_WADD && !(oc2 && (c2 = column(item_long(oc2, q), code[q])))) return 0;
-    terms |= c2 != 0 || st == ST_MOM;
+    // an average of longs sums the floats they convert to, exactly, as the word does (not
+    // their integer sum, which differs past 2^53 and wraps past 2^63)
+    bool lavg = st == ST_ADDN && t == T_LONG;
+    terms |= c2 != 0 || st == ST_MOM || lavg;
     // the moments: the sum and count of the values, then the second round's squares
     int steps = st == ST_MOM ? 3 : st == ST_ADDN || (st == ST_WADD && ag_tab[code[q]].fin == FN_RATIO) ? 2 : 1;
     for (int h = 0; h < steps; h++) {
@@ -455,7 +466,7 @@ static K part_agg(K x, bool* lim) {
       else if (st == ST_MOM) k = h == 0 ? (int64_t)ST_ADD : h == 1 ? (int64_t)ST_COUNT : (int64_t)SQ_SUM;
       op.push_back(k), vt.push_back(t);
       lg.push_back(c2 ? (uint8_t)((t == T_LONG) | (tp(pK(c2)[0]) == T_LONG) << 1) : 0);
-      fso.push_back((t == T_FLOAT && k == ST_ADD) || k == ST_WADD || k == WT_SUM || k == SQ_SUM ? nfs++ : -1);
+      fso.push_back(((t == T_FLOAT || lavg) && k == ST_ADD) || k == ST_WADD || k == WT_SUM || k == SQ_SUM ? nfs++ : -1);
       for (uint32_t p = 0; p < P; p++) src.push_back(pG(pK(cl)[p])), src2.push_back(c2 ? pG(pK(c2)[p]) : nullptr);
     }
   }

@@ -98,3 +98,16 @@ s70 s70 1199.6440525478815 0.00749777532842426 170001
 (1
  20000
  10000 10000 0)
+
+-- averages of longs past 2^53 (and whose sums pass 2^63) add the floats the longs convert to,
+-- as the word does, not their integer sum: the dense way gives the table read whole's bytes
+> LV:(1500787651445680668 -2339212905120090905 0N 9000000000000000001;4611686018427387905 4611686018427387904 9007199254740993 3)
+> {f:"pl/",x,"/t/";v:LV"2021.02.01"~x;`wcq ((f,".d";`s`v;-1;0);(f,"s";4#0 1;#SY;0);(f,"v";v;-1;0))}'("2021.02.01";"2021.02.02");`wcq ("pl/sym";SY;-1;0);
+> \l pl
+> A:("select a:avg v from t";"select a:avg v by date from t";"select a:avg v by s from t";"select a:avg v, n:count v, m:max v from t")
+> ((plan A 0)`engine;(plan A 2)`engine)
+(,`pagg
+ ,`pagg)
+> t0:t;t:0!t;w:{. qrw x}'A;t:t0;(w~'{. qrw x}'A;(w 0)`a)
+(1 1 1 1
+ ,2.484850568919301e18)

@@ -51,9 +51,7 @@ INF = float("inf")
 
 # Shapes of faults being mended elsewhere; --avoid-known keeps them out of the fixed run. Each
 # name goes once its fix is on main.
-KNOWN = {
-    "negZeroSubnormal",   # -0.0 from avg/med/wavg, subnormal sums, -0.0 keys, huge partition sums
-}
+KNOWN = set()
 AVOID = set()
 
 

@@ -13,8 +13,8 @@ extern int64_t qtn;   // time of the next tick, milliseconds since the epoch (wa
 // 1 (the default): commands that neither the engine nor the host hook handles run in /bin/sh;
 // 0: they are refused with 'access (a host or the IPC server turns it off)
 extern uint8_t sys_shell_on;
-// 1 while a peer's message is evaluated as it stands (the library's own .z.pg or .z.ps): \\
-// and exit are refused with 'access, so a peer cannot end the server
+// 1 while a peer's message is evaluated as it stands (the library's own .z.pg or .z.ps): the
+// exit command and exit are refused with 'access, so a peer cannot end the server
 extern uint8_t sys_peer_eval;
 
 // a command's text without the "\" (NUL-terminated, at most 255 bytes); its value or 0

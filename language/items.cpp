@@ -138,28 +138,12 @@ static K evt(K s) {
     m0(f);
     if (!rw) {
       size_t el = err_len();
-      if (recs) m0(recs);
+      if (recs) m0(recs), recs = 0;
       if (el >= 7 && !memcmp(err_ptr(), "'parse\n", 7)) return m0(z), (K)0;
       err_clear();
     }
   }
-  K r;
-  if (rw && !isimm(rw) && tp(rw) == T_CHAR) {
-    uint32_t m = nn(rw);
-    K w = an(m + 1, T_CHAR);
-    memcpy(pC(w), pC(rw), m);
-    pC(w)[m] = 0;
-    SrcMap* sm = srcmap_new(pC(z), n, pC(w), m, recs);
-    recs = 0;
-    srcmap_push(sm);
-    r = evn(pC(w), pC(w) + m, 0);
-    srcmap_pop(sm);
-    srcmap_free(sm);
-    m0(w);
-  } else {
-    r = evn(pC(z), pC(z) + n, 0);
-  }
-  if (recs) m0(recs);
+  K r = srcmap_evn(pC(z), n, rw, recs, 0);
   if (rw) m0(rw);
   m0(z);
   return r;

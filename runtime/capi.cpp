@@ -295,23 +295,7 @@ KAPI int ko_eval_qsql_print(const char* text, size_t n) {
     if (!rw && qrw_parse_failed()) { if (recs) m0(recs); evn_report(); return 0; }
     err_clear();
   }
-  K r;
-  if (rw && !isimm(rw) && tp(rw) == T_CHAR) {
-    uint32_t m = nn(rw);
-    K z = an(m + 1, T_CHAR);
-    memcpy(pC(z), pC(rw), m);
-    pC(z)[m] = 0;
-    SrcMap* sm = srcmap_new(text, n, pC(z), m, recs);
-    recs = 0;
-    srcmap_push(sm);
-    r = evn(pC(z), pC(z) + m, 1);
-    srcmap_pop(sm);
-    srcmap_free(sm);
-    m0(z);
-  } else {
-    r = evn(text, text + n, 1);
-  }
-  if (recs) m0(recs);
+  K r = srcmap_evn(text, n, rw, recs, 1);
   if (rw) m0(rw);
   if (r) m0(r);
   return r != 0;

@@ -3,6 +3,7 @@
 // marks the library leaves while a query runs.
 #include "runtime/srcmap.h"
 #include "runtime/err.h"
+#include "runtime/eval.h"
 #include "runtime/diag.h"
 #include "language/vm.h"
 #include "language/apply.h"
@@ -477,4 +478,22 @@ void srcmap_roots(void (*fn)(K, int), int d) {
   pthread_mutex_unlock(&qn_mx);
   if (pending) fn(pending, d);
   for (uint32_t i = 0; i < nqm; i++) fn(qm[i].c, d), fn(qm[i].b, d), fn(qm[i].a, d);
+}
+
+K srcmap_evn(const char* text, size_t n, K rw, K recs, int print) {
+  if (!rw || isimm(rw) || tp(rw) != T_CHAR) {
+    if (recs) m0(recs);
+    return evn(text, text + n, print);
+  }
+  uint32_t m = nn(rw);
+  K z = an(m + 1, T_CHAR);
+  memcpy(pC(z), pC(rw), m);
+  pC(z)[m] = 0;
+  SrcMap* sm = srcmap_new(text, n, pC(z), m, recs);
+  srcmap_push(sm);
+  K r = evn(pC(z), pC(z) + m, print);
+  srcmap_pop(sm);
+  srcmap_free(sm);
+  m0(z);
+  return r;
 }

@@ -44,6 +44,10 @@ K srcmap_rewrite(K f, K x, K* recs);
 // are none or they do not fit the texts
 SrcMap* srcmap_new(const char* in, size_t inl, const char* out, size_t outl, K recs);
 void srcmap_free(SrcMap* m);
+// the statement evaluator over rw, text[0..n)'s rewrite (borrowed), under the map back to text
+// from the records recs (consumed), so errors and carets show the text given; over text itself
+// when rw is not text
+K srcmap_evn(const char* text, size_t n, K rw, K recs, int print);
 // the map active on this thread while a rewritten text is parsed and compiled (a stack)
 void srcmap_push(SrcMap* m);
 void srcmap_pop(SrcMap* m);

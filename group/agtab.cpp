@@ -9,52 +9,40 @@ const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg
 #define NUM "xhijf"
 #define ANY "*"
 // integer starts of min and max, and those of floats as order keys (+inf and -inf)
-#define IMIN 0x7fffffffffffffffll
-#define IMAX ((int64_t)0x8000000000000001ull)
-#define FMIN 0x7ffffffffffffffell
-#define FMAX ((int64_t)0x801ffffffffffffdull)
+#define IMIN AG_IMIN
+#define IMAX AG_IMAX
+#define FMIN AG_FMIN
+#define FMAX AG_FMAX
 #define SKIP "skipped"
 #define Z0 "counts as 0.0; a float result is never -0.0"
 #define WRAP "wraps modulo 2^64"
 #define NOI "-"
 
-//   name     args step      comb        fin        res  gagg  gmany gkag  gtop  pagg  ppart gcvm  gmed  wj    gradix
-//   i0 i0f f0, nulls, -0.0, empty group, overflow
+// The rest of each aggregate's row, by its code: the value types each engine takes (gagg gmany
+// gkag gtop pagg ppart gcvm gmed wj gradix), the start values i0 i0f f0, and the rules for nulls,
+// -0.0, the empty group and overflow. A code of KORVI_AGGS without its row does not compile.
+#define ROW_SUM {NUM, NUM, NUM, 0, "jf", NUM, 0, "f", NUM, NUM}, 0, 0, 0.0, SKIP, Z0, "0 (0.0 for floats)", WRAP
+#define ROW_COUNT {ANY, ANY, ANY, 0, ANY, ANY, 0, 0, ANY, ANY}, 0, 0, 0.0, "counted", "counted", "0", NOI
+#define ROW_MIN {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM, NUM}, IMIN, FMIN, __builtin_inf(), SKIP, Z0, "0W (0w for floats)", NOI
+#define ROW_MAX {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM, NUM}, IMAX, FMAX, -__builtin_inf(), SKIP, Z0, "-0W (-0w for floats)", NOI
+#define ROW_AVG {NUM, NUM, NUM, 0, "jf", NUM, 0, NUM, NUM, NUM}, 0, 0, 0.0, SKIP, Z0, "0n", "summed exactly as floats"
+#define ROW_FIRST {ANY, ANY, ANY, 0, "ijf", ANY, 0, 0, NUM, ANY}, 0, 0, 0.0, "kept", "kept", "never empty", NOI
+#define ROW_LAST {ANY, ANY, ANY, 0, "ijf", ANY, 0, 0, NUM, ANY}, 0, 0, 0.0, "kept", "kept", "never empty", NOI
+#define ROW_MED {0, 0, NUM, 0, 0, 0, 0, "jf", 0, 0}, 0, 0, 0.0, SKIP, Z0, "0n", NOI
+#define ROW_WSUM {0, "f", "f", 0, "f", "f", 0, "f", 0, "f"}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI
+#define ROW_WAVG {0, NUM, NUM, 0, "jf", "f", 0, NUM, 0, NUM}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI
+#define ROW_VAR {0, 0, NUM, 0, "f", NUM, 0, NUM, 0, 0}, 0, 0, 0.0, SKIP, Z0, "0n", NOI
+#define ROW_DEV ROW_VAR
+#define ROW_SVAR ROW_VAR
+#define ROW_SDEV ROW_VAR
+#define ROW_COV {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI
+#define ROW_SCOV ROW_COV
+#define ROW_COR ROW_COV
+
 const AggDef ag_tab[AG_N] = {
-    {"sum", 1, ST_ADD, CB_SUM, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, "f", NUM, NUM},
-     0, 0, 0.0, SKIP, Z0, "0 (0.0 for floats)", WRAP},
-    {"count", 1, ST_COUNT, CB_SUM, FN_SELF, 'j', {ANY, ANY, ANY, 0, ANY, ANY, 0, 0, ANY, ANY},
-     0, 0, 0.0, "counted", "counted", "0", NOI},
-    {"min", 1, ST_MIN, CB_MIN, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM, NUM},
-     IMIN, FMIN, __builtin_inf(), SKIP, Z0, "0W (0w for floats)", NOI},
-    {"max", 1, ST_MAX, CB_MAX, FN_SELF, 'n', {NUM, NUM, NUM, 0, "jf", NUM, 0, 0, NUM, NUM},
-     IMAX, FMAX, -__builtin_inf(), SKIP, Z0, "-0W (-0w for floats)", NOI},
-    {"avg", 1, ST_ADDN, CB_SUM, FN_RATIO, 'f', {NUM, NUM, NUM, 0, "jf", NUM, 0, NUM, NUM, NUM},
-     0, 0, 0.0, SKIP, Z0, "0n", "summed exactly as floats"},
-    {"first", 1, ST_FIRST, CB_FIRST, FN_ROW, '=', {ANY, ANY, ANY, 0, "ijf", ANY, 0, 0, NUM, ANY},
-     0, 0, 0.0, "kept", "kept", "never empty", NOI},
-    {"last", 1, ST_LAST, CB_LAST, FN_ROW, '=', {ANY, ANY, ANY, 0, "ijf", ANY, 0, 0, NUM, ANY},
-     0, 0, 0.0, "kept", "kept", "never empty", NOI},
-    {"med", 1, ST_VALS, CB_VALUES, FN_MED, 'f', {0, 0, NUM, 0, 0, 0, 0, "jf", 0, 0},
-     0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"wsum", 2, ST_WADD, CB_SUM, FN_SELF, 'f', {0, "f", "f", 0, "f", "f", 0, "f", 0, "f"},
-     0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI},
-    {"wavg", 2, ST_WADD, CB_SUM, FN_RATIO, 'f', {0, NUM, NUM, 0, "jf", "f", 0, NUM, 0, NUM},
-     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
-    {"var", 1, ST_MOM, CB_MOMENTS, FN_VAR, 'f', {0, 0, NUM, 0, "f", NUM, 0, NUM, 0, 0},
-     0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"dev", 1, ST_MOM, CB_MOMENTS, FN_DEV, 'f', {0, 0, NUM, 0, "f", NUM, 0, NUM, 0, 0},
-     0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"svar", 1, ST_MOM, CB_MOMENTS, FN_SVAR, 'f', {0, 0, NUM, 0, "f", NUM, 0, NUM, 0, 0},
-     0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"sdev", 1, ST_MOM, CB_MOMENTS, FN_SDEV, 'f', {0, 0, NUM, 0, "f", NUM, 0, NUM, 0, 0},
-     0, 0, 0.0, SKIP, Z0, "0n", NOI},
-    {"cov", 2, ST_MOM, CB_MOMENTS, FN_COV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0},
-     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
-    {"scov", 2, ST_MOM, CB_MOMENTS, FN_SCOV, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0},
-     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
-    {"cor", 2, ST_MOM, CB_MOMENTS, FN_COR, 'f', {0, 0, 0, 0, 0, 0, NUM, 0, 0, 0},
-     0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI},
+#define X_(c, nm, na, st, cb, fn, rs) {nm, na, ST_##st, CB_##cb, FN_##fn, rs, ROW_##c},
+    KORVI_AGGS(X_)
+#undef X_
 };
 
 // gagg and the engines by one key take integer and symbol keys (the library gives temporal
@@ -116,9 +104,6 @@ bool ag_takes(int a, int e, int t) {
 static K vec(uint32_t n, int t) { return n ? an(n, t) : mR(ce[t]); }
 static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); }
 
-static const char* const comb_name[] = {"sum", "min", "max", "first", "last", "moments", "values", "none"};
-static const char* const fin_name[] = {"self", "ratio", "row", "med", "var", "dev", "svar", "sdev", "cov", "scov", "cor"};
-static_assert(sizeof fin_name / sizeof *fin_name == FN_COR + 1, "a name for every finish");
 
 // `agl 0`: one row per aggregate, in code order, with the columns
 //   name    symbol       the library's word (`sum)
@@ -178,8 +163,8 @@ K aglC(K x) {
   K rules[4] = {an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST)};
   for (int a = 0; a < AG_N; a++) {
     const AggDef& d = ag_tab[a];
-    pI(nm)[a] = us(d.name), pJ(code)[a] = a, pJ(na)[a] = d.nargs, pI(cb)[a] = us(comb_name[d.comb]);
-    pI(fn)[a] = us(fin_name[d.fin]);
+    pI(nm)[a] = us(d.name), pJ(code)[a] = a, pJ(na)[a] = d.nargs, pI(cb)[a] = us(ag_comb_name[d.comb]);
+    pI(fn)[a] = us(ag_fin_name[d.fin]);
     pC(rs)[a] = d.res;
     char tl[8] = {0};
     int ne = 0;

@@ -7,13 +7,10 @@
 #pragma once
 #include <stdint.h>
 #include "runtime/k.h"
+#include "group/agstep.h"
 
-// Aggregate codes: the record's place in ag_tab.
-enum : int {
-  AG_SUM = 0, AG_COUNT, AG_MIN, AG_MAX, AG_AVG, AG_FIRST, AG_LAST, AG_MED,
-  AG_WSUM, AG_WAVG, AG_VAR, AG_DEV, AG_SVAR, AG_SDEV, AG_COV, AG_SCOV, AG_COR,
-  AG_N
-};
+// The aggregates' codes (AG_SUM ...), steps (ST_ADD ...), combinations (CB_SUM ...) and
+// finishes (FN_SELF ...) are made from the lists in agstep.h.
 
 // The grouped engines, by their names in the table's listing.
 enum : int {
@@ -30,40 +27,14 @@ enum : int {
   EN_N
 };
 
-// How two partial states combine.
-enum : int { CB_SUM, CB_MIN, CB_MAX, CB_FIRST, CB_LAST, CB_MOMENTS, CB_VALUES, CB_NONE };
-// The per-row step on a group's state.
-enum : int {
-  ST_ADD,    // add the value (nulls skipped; integers wrap modulo 2^64; floats exactly)
-  ST_COUNT,  // count the row (the value is not read)
-  ST_MIN,    // keep the smaller (floats as order keys, NaN skipped; long 0N skipped)
-  ST_MAX,    // keep the larger
-  ST_ADDN,   // add the value and count it (nulls skipped)
-  ST_FIRST,  // keep the first row
-  ST_LAST,   // keep the latest row
-  ST_VALS,   // keep the value among the group's values (nulls dropped)
-  ST_MOM,    // the moments: of one column its values kept, for the mean and then the squares
-             // about it, as the words take them; of two the co-moments of the pairs
-  ST_WADD,   // add the product of weight and value, and the weight
-};
-// How a state finishes.
-enum : int {
-  FN_SELF,   // the state itself (float min/max decoded from order keys; -0.0 becomes 0.0)
-  FN_RATIO,  // a sum over a count, or weighted over the weights' sum (0 values: 0n)
-  FN_ROW,    // the value at the kept row
-  FN_MED,    // the middle of the sorted values (mean of the two middle ones; none: 0n)
-  FN_VAR,    // second central moment over n
-  FN_DEV,    // its square root
-  FN_SVAR,   // over n - 1 (fewer than two values: 0n)
-  FN_SDEV,   // its square root
-  FN_COV, FN_SCOV, FN_COR,
-};
 // Result type: 'n' the values' kind (long for integers, float for floats), 'j' long, 'f'
 // float, '=' the values' own type.
 struct AggDef {
   const char* name;    // the library's word
   int8_t nargs;        // value columns, 1 or 2
-  int8_t step, comb, fin;
+  AgStep step;
+  AgComb comb;
+  AgFin fin;
   char res;
   // value types each engine takes, as type letters (x h i j f: byte, short, int, long, float;
   // "*" any list); null where the engine does not take the aggregate
@@ -108,29 +79,3 @@ char ag_letter(int t);
 bool ag_takes(int a, int e, int t);
 // The builtin `agl`: the table as a table, `agl 1` the engines' (see agtab.cpp).
 K aglC(K x);
-// The ratio finish of a weighted sum s over its weights' sum w: a NaN (no pairs, or weights and
-// products that cancel) is the null 0n, as the word gives it, never the division's own NaN; a
-// quotient of zero is 0.0 (a zero sum over negative weights, a tiny one that underflows), never
-// -0.0.
-static inline double ag_ratio(double s, double w) {
-  double r = s / w + 0.0;
-  return r == r ? r : nanf64();
-}
-// The average of a float sum s over c values: 0n for none; 0.0 where a tiny negative sum over
-// the count rounds to zero, never -0.0.
-static inline double ag_avg(double s, uint64_t c) { return c ? s / (double)c + 0.0 : nanf64(); }
-// The finish fin of the moments of one column from s, the exact sum of the squares of the
-// deviations from the mean, over c values: over c (var, dev) or c - 1 (svar, sdev; 0.0 % 0 for
-// one value, as the word divides), the square root for dev and sdev; no value: 0n.
-static inline double ag_mfin(int fin, double s, uint64_t c) {
-  if (!c) return nanf64();
-  double r = s / (double)(fin == FN_VAR || fin == FN_DEV ? c : c - 1);
-  return fin == FN_DEV || fin == FN_SDEV ? __builtin_sqrt(r) : r;
-}
-
-// A long as the float it converts to, as an integer of 128 bits. An average adds its values
-// converted to float, so the engines that sum longs as integers add these: the same exact sum
-// (the longs beyond 2^53 rounded as the conversion rounds them, 2^63 - 1 up to 2^63).
-static inline __int128 ag_lround(int64_t x) {
-  return (uint64_t)x + (1ull << 53) <= (1ull << 54) ? (__int128)x : (__int128)(double)x;
-}

@@ -90,6 +90,7 @@ static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const 
       break;
     case ST_LAST: G->row[g] = (int32_t)i; break;
     case ST_COUNT: case ST_FIRST: break;
+    case ST_VALS: case ST_MOM: case ST_WADD: break;  // not taken by the serial engines
   }
 }
 

@@ -1,6 +1,7 @@
 // agtab.cpp: the table of grouped aggregates (one record per aggregate, see agtab.h), the
 // question every engine asks of it, and the builtin `agl` that lists it for the library.
 #include "group/agtab.h"
+#include "group/agthresh.h"
 #include <string.h>
 #include "runtime/sym.h"
 
@@ -62,7 +63,6 @@ const EngDef en_tab[EN_N] = {
     {0, 0, 0},                      // wj
     {K1, 0, 0},                     // gradix
 };
-uint64_t en_least[EN_N] = {0, 65536, 0, 0, 0, 0, 0, 0, 0, 0};
 
 char ag_tletter(int t) {
   static const char L[T_TSPAN + 1] = {0, 0, 0, 'b', 'x', 'h', 'i', 'j', 'f', 'C', 'S', 'D', 'T', 'N', 'H', 'J', 'Y', 'E'};
@@ -136,7 +136,7 @@ static K agl_engines() {
   K nm = an(EN_N, T_SYM), ks = an(EN_N, T_LIST), vs = an(EN_N, T_LIST), ms = an(EN_N, T_LONG), ls = an(EN_N, T_LONG);
   for (int e = 0; e < EN_N; e++) {
     const EngDef& d = en_tab[e];
-    pI(nm)[e] = us(ag_engine_name[e]), pJ(ms)[e] = (int64_t)d.most, pJ(ls)[e] = (int64_t)en_least[e];
+    pI(nm)[e] = us(ag_engine_name[e]), pJ(ms)[e] = (int64_t)d.most, pJ(ls)[e] = e == EN_GMANY ? (int64_t)ag_th.rows : 0;
     pK(ks)[e] = text(d.keys ? d.keys : "", d.keys ? strlen(d.keys) : 0);
     pK(vs)[e] = text(d.vals ? d.vals : "", d.vals ? strlen(d.vals) : 0);
   }

@@ -63,8 +63,6 @@ struct EngDef {
   uint64_t most;
 };
 extern const EngDef en_tab[EN_N];
-// the fewest rows, by engine (a test setting lowers them)
-extern uint64_t en_least[EN_N];
 // The letter of vector type t as the table writes it (0 for none).
 char ag_tletter(int t);
 // Whether engine e groups by keys of type t.

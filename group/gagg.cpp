@@ -21,7 +21,7 @@ K gagg_sym(K x, K dist, K codes) {
   K y = an(c, T_LIST);
   for (uint32_t i = 0; i < c; i++) pK(y)[i] = i == 1 ? codes : mR(pK(x)[i]);
   // one thread: the serial entry, where gaggT takes codes of a narrow range, without its range pass
-  K r = par_thread_count(nn(codes)) < 2 ? gaggC(y) : gaggT(y);
+  K r = ag_threads(nn(codes)) < 2 ? gaggC(y) : gaggT(y);
   if (r && tp(r) == T_LIST && nn(r) == 3) {
     K s = dist ? i1(dist, mR(pK(r)[0])) : i1(pK(x)[1], mR(pK(r)[2]));
     if (!s) { m0(r), r = 0; }
@@ -141,8 +141,8 @@ K gaggT(K x) {
   if (isimm(keys)) return gaggC(x);
   int kt = tp(keys);
   uint64_t n = nn(keys);
-  if (n < 65536 || n >= gagg_rowmax) return gaggC(x);
-  int32_t T = par_thread_count(n);
+  if (n < ag_th.rows || n >= gagg_rowmax) return gaggC(x);
+  int32_t T = ag_threads(n);
   // very many keys: the partitioned engine of several aggregates; one thread keeps the serial
   // paths for one aggregate exact in any order (10M rows, 1M long keys: long sum 71 ms by the
   // direct table, 140 partitioned; float sum 234 against 170)
@@ -205,14 +205,14 @@ K gaggT(K x) {
   // between the sampled ids; float sums take the slots at every thread count, so that their
   // groups' values meet the same path
   if (kt == T_SYM && !gagg_slots_off && gagg_code(a[0]) >= 0 &&
-      (T >= 2 || gagg_laid(gagg_code(a[0]), vals) || (many && sym_range_names(keys) >= 262144))) {
+      (T >= 2 || gagg_laid(gagg_code(a[0]), vals) || (many && sym_range_names(keys) >= ag_th.span))) {
     K c = slots;
     slots = 0;
     if (c || !sym_slots(keys, T, &c, &S)) {
       // the groups' values laid out together over a wide span of slots: dense codes keep the
       // tables to one slot a group (integer aggregates gain less than the renumbering costs).
       // Past the chunked float sums' span only, whose sums would come in another order
-      if (S <= 4194304 && S <= 8 * n + 1024 && S >= 262144 && gagg_laid(gagg_code(a[0]), vals)) {
+      if (S <= 4194304 && S <= 8 * n + 1024 && S >= ag_th.span && gagg_laid(gagg_code(a[0]), vals)) {
         uint64_t D = S;
         if (!sym_dense(c, T, 32769, &D)) S = D;
       }
@@ -223,7 +223,7 @@ K gaggT(K x) {
   if (slots) m0(slots);
   if (gagg_laid(gagg_code(a[0]), vals)) return gaggC(x);
   // symbols of many distinct values are found as their 32-bit ids by the hash tables below
-  if (kt == T_SYM && T >= 2 && !(n >= 262144 && !grp_hpart_off && grp_many(keys))) {
+  if (kt == T_SYM && T >= 2 && !(n >= ag_th.hpart && !grp_hpart_off && grp_many(keys))) {
     K d = 0, c = 0;
     if (!penc(keys, T, &d, &c)) return gagg_sym(x, d, c);
   }
@@ -241,13 +241,13 @@ K gaggT(K x) {
     // one thread takes the serial path, which finds the keys' range itself, unless the keys may
     // be dense over a wide span: integers whose sample shows a span of a million or more
     if (kt == T_SYM) return gaggC(x);
-    uint64_t st = n >> 12;
+    uint64_t st = n >> 12 ? n >> 12 : 1;
     mn = mx = kat(pG(keys), kw, 0);
     for (uint64_t i = st; i < n; i += st) {
       int64_t k = kat(pG(keys), kw, i);
       mn = k < mn ? k : mn, mx = k > mx ? k : mx;
     }
-    if ((uint64_t)mx - (uint64_t)mn < 1048576) return gaggC(x);
+    if ((uint64_t)mx - (uint64_t)mn < 4 * ag_th.span) return gaggC(x);
   }
   gmmP(pG(keys), kw, n, T, &mn, &mx);
   // int or long keys with nulls: the one pass of several aggregates, which sets the null key
@@ -267,7 +267,7 @@ K gaggT(K x) {
   if (!(narrow && (uint64_t)T * (d + 1) <= 4194304)) {
     // wide spans: partitioned hash tables (by range for dense keys), each group's rows folded
     // in row order as serially
-    if (grp_hpart_off || n < grp_hpart_least || kw < 1 ||
+    if (grp_hpart_off || n < ag_th.hpart || kw < 1 ||
         gagg_hash(agg, pG(keys), kw, vp, vw, ff, mk ? pG(mk) : nullptr, n, T, mn, d, &G))
       return gaggC(x);
     K r = gares(agg, vals, kt, kw, ff, &G);
@@ -278,7 +278,7 @@ K gaggT(K x) {
   // the per-thread tables together at most 1/32 of the rows: past that, clearing them and the
   // serial merge over every thread's table cost more than the rows the threads share; fewer
   // threads take such a key range, and with fewer than two the serial path does
-  if ((uint64_t)T * (d + 1) * 32 > n) {
+  if ((uint64_t)T * (d + 1) * 32 * ag_th.cost > n) {
     T = (int32_t)(n / (32 * (d + 1)));
     if (T < 2) return gaggC(x);
   }

@@ -5,6 +5,7 @@
 #pragma once
 #include "group/group.h"
 #include "group/agtab.h"
+#include "group/agthresh.h"
 #include <stdlib.h>
 #include <type_traits>
 #include "runtime/k.h"

@@ -7,7 +7,6 @@
 #include <type_traits>
 #include "lists/lists.h"
 
-enum : uint32_t { BLK = 4096 };
 
 struct BlockState {
   AggGroups* G;
@@ -151,6 +150,7 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
   if (ag_alloc(&G, 1024)) return -1;
   BlockState b = {};
   b.G = &G, b.keys = keys, b.agg = agg, b.ff = ff, b.mn = mn;
+  const uint64_t BLK = ag_th.block;
   b.gb = (int32_t*)ag_malloc(BLK * 4);
   b.rb = mask ? (int32_t*)ag_malloc(BLK * 4) : nullptr;
   if (hash) {
@@ -166,7 +166,7 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
     rc = 0;
     for (uint64_t start = 0; start < n && !rc; start += BLK) {
       if (stop_pending()) { rc = -1; break; }  // declined: the general path answers the stop
-      uint32_t len = (uint32_t)(n - start < BLK ? n - start : (uint64_t)BLK), m = len;
+      uint32_t len = (uint32_t)(n - start < BLK ? n - start : BLK), m = len;
       if (mask) {  // branch-free compaction of the block's selected rows
         m = 0;
         const uint8_t* mk = mask + start;

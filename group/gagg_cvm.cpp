@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <string.h>
 
-// CV_SPAN: the widest key range taken as slots. A block holds CV_ROWS rows at least, four
+// CV_SPAN: the widest key range taken as slots. A block holds ag_th.rows rows at least, four
 // blocks a thread at most, and the blocks' counts CV_CELLS at most in all. CV_SUB: the rows whose
 // slots are found together. CV_RUN: the most slots of one job of the kernels. A thread stages
 // each slot's pairs in a line of 64, 32 or 16 bytes, the widest whose lines take CV_WC bytes at
@@ -31,7 +31,7 @@
 // shared cache), when a line holds two pairs at least. CV_GIVEN: the most slots of integer pairs
 // whose means the put pass finds (pairs of bytes or of shorts find theirs over the gathered
 // pairs, at any number of slots).
-enum : uint64_t { CV_SPAN = 131072, CV_ROWS = 65536, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64,
+enum : uint64_t { CV_SPAN = 131072, CV_CELLS = 1u << 21, CV_SUB = 2048, CV_RUN = 64,
                   CV_WC = 262144, CV_WCP = 1048576, CV_GIVEN = 4096 };
 
 struct CvmJob {
@@ -272,7 +272,7 @@ static void cv_given(CvmJob* j, int32_t TB) {
 static uint64_t cv_places(CvmJob* j, uint32_t* run) {
   uint64_t S = j->S, tot = 0;
   // ranges of slots on the pool when the counts are many: each slot's runs are its own
-  int32_t U = S * j->blocks >= 262144 ? par_thread_count(S * j->blocks) : 1;
+  int32_t U = S * j->blocks >= ag_th.span ? ag_threads(S * j->blocks) : 1;
   pfor(S, U, [&](uint64_t a, uint64_t e, int32_t) {
     memset(run + a, 0, 4 * (e - a));
     for (uint64_t b = 0; b < j->blocks; b++) {
@@ -307,7 +307,7 @@ static uint64_t cv_places(CvmJob* j, uint32_t* run) {
 // of the values' magnitudes (v, or ~v when negative), 0N left out, two lanes at a time: one
 // 64-bit compare a lane where their range (gmmN) takes two, which the vector unit lacks.
 static int cv_narrow(const int64_t* x, const int64_t* y, uint64_t n) {
-  int32_t T = par_thread_count(n);
+  int32_t T = ag_threads(n);
   uint64_t bits[64], nul[64];
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t t) {
     const v2i64 z = splat_i64(0), nj = splat_i64(NJ);
@@ -363,12 +363,12 @@ K gagg_cvm(K keys, K x, K y, const uint8_t* mask) {
   // (null keys, whose slot the ints' own words would not give, through the encoder as well)
   uint64_t top = NOTOP;
   if (kt == T_SYM || !gspan(j.keys, j.kw, n, j.kw > 1 && n < CV_SPAN ? n : CV_SPAN, &j.min, &j.S, &top) || top != NOTOP) {
-    if (penc(keys, par_thread_count(n), &dist, &codes)) { err_clear(); return 0; }
+    if (penc(keys, ag_threads(n), &dist, &codes)) { err_clear(); return 0; }
     j.keys = pI(codes), j.kw = 2, j.min = 0, j.S = nn(dist);
   }
   uint64_t S = j.S;
-  int32_t T = par_thread_count(n);
-  j.blocks = (n + CV_ROWS - 1) / CV_ROWS;
+  int32_t T = ag_threads(n);
+  j.blocks = (n + ag_th.rows - 1) / ag_th.rows;
   if (j.blocks > 4 * (uint64_t)T) j.blocks = 4 * (uint64_t)T;
   j.Sp = (S + 15) & ~(uint64_t)15, j.As = (3 * S + 7) & ~(uint64_t)7;  // (no line shared between threads)
   if (j.blocks * j.Sp > CV_CELLS) j.blocks = CV_CELLS / j.Sp ? CV_CELLS / j.Sp : 1;

@@ -21,7 +21,7 @@
 #include <string.h>
 #include <type_traits>
 
-enum : uint64_t { FS_SPAN = 32768, FS_ROWS = 65536, FS_CELLS = 1u << 21, FS_BLK = 4096, FS_COLS = 16 };
+enum : uint64_t { FS_SPAN = 32768, FS_CELLS = 1u << 21, FS_BLK = 4096, FS_COLS = 16 };
 
 struct FsumJob {
   const void* keys;        // key data, or the symbols' codes
@@ -323,7 +323,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   int kt = tp(keys);
   if (!ag_key(EN_GMANY, kt)) return 0;
   uint64_t n = nn(keys);
-  if (n < FS_ROWS || n >= gagg_rowmax) return 0;
+  if (n < ag_th.rows || n >= gagg_rowmax) return 0;
   for (int q = 0; q < k; q++) {
     K v = vals[q];
     if (isimm(v) || nn(v) != n || tp(v) < T_BYTE || tp(v) > T_FLOAT) return 0;
@@ -333,7 +333,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   const void* kp = pG(keys);
   int kw = wcode(kt);
   if (kt == T_SYM) {
-    if (!fs_fewsym(pI(keys), n) || penc(keys, par_thread_count(n), &dist, &codes)) return 0;
+    if (!fs_fewsym(pI(keys), n) || penc(keys, ag_threads(n), &dist, &codes)) return 0;
     if (nn(dist) > FS_SPAN) { m0(dist), m0(codes); return 0; }
     kp = pI(codes);
   }
@@ -343,8 +343,8 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   bool ok = dist ? (j.min = 0, j.span = nn(dist) ? nn(dist) : 1, true) : gspan(kp, kw, n, FS_SPAN, &j.min, &j.span, &j.top);
   if (ok) {
     uint64_t S = j.span;
-    // chunks of FS_ROWS rows at least and sixteen per slot, no more than FS_CELLS slots in all
-    j.rows = S * 16 > FS_ROWS ? S * 16 : FS_ROWS;
+    // chunks of ag_th.rows rows at least and sixteen per slot, no more than FS_CELLS slots in all
+    j.rows = S * 16 * ag_th.cost > ag_th.rows ? S * 16 : ag_th.rows;
     j.chunks = (n + j.rows - 1) / j.rows;
     if (j.chunks * S > FS_CELLS) {
       j.chunks = FS_CELLS / S;
@@ -366,7 +366,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   j.rest = rests;
   int32_t NW = 1;
   if (ok) {
-    int32_t T = par_thread_count(n);
+    int32_t T = ag_threads(n);
     NW = T < (int32_t)j.chunks ? T : (int32_t)j.chunks;
     par_run(NW, fs1, &j);
     ok = !j.bad;
@@ -376,9 +376,9 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
     ok = ok && nr <= 4096;
   }
   if (ok) {
-    int32_t T = par_thread_count(n);
+    int32_t T = ag_threads(n);
     // the merge on the pool when the slots times the chunks are many
-    int32_t TM = j.span * j.chunks >= 16384 ? T : 1;
+    int32_t TM = j.span * j.chunks >= 16384 * ag_th.cost ? T : 1;
     MergeJob mj = {&j, TM > (int32_t)j.span ? (int32_t)j.span : TM, NW};
     par_run(mj.T, fs2, &mj);
     // the groups in order of first selected row

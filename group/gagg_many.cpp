@@ -242,13 +242,13 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   int kt = tp(keys);
   if (!ag_key(EN_GMANY, kt)) return 0;
   uint64_t n = nn(keys);
-  if (n < 65536 || n >= gagg_rowmax) return 0;
+  if (n < ag_th.rows || n >= gagg_rowmax) return 0;
   // slots found already: too many of them decline before any pass over the rows
   if (slots && (span > 8 * n + 1024 || n / span < (least > 2 ? least : 2))) return 0;
   ManyJob j = {};
   j.k = k, j.n = n, j.mask = mask;
   uint64_t rec = 8;
-  int32_t T = par_thread_count(n), TU = (int32_t)std::min<uint64_t>((uint64_t)T, n / 32768);
+  int32_t T = ag_threads(n), TU = (int32_t)std::min<uint64_t>((uint64_t)T, n / ag_th.split);
   for (int q = 0; q < k; q++) {
     int a = aggs[q];
     K v = vals[q];
@@ -308,9 +308,9 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // threads are
   if (S > 8 * n + 1024 || S * j.stride > MB_BYTES) goto out;
   {
-    uint64_t most = std::min<uint64_t>(MB_BYTES / (S * j.stride), n / S);
-    if (most < 2 || n / S < least) goto out;
-    j.T = (int32_t)std::min<uint64_t>({(uint64_t)T, most, n / 32768});
+    uint64_t most = std::min<uint64_t>(MB_BYTES / (S * j.stride), ag_th.cost ? n / S : n);
+    if (most < 2 || (ag_th.cost && n / S < least)) goto out;
+    j.T = (int32_t)std::min<uint64_t>({(uint64_t)T, most, n / ag_th.split});
     j.T = j.T < 1 ? 1 : j.T;
   }
   {

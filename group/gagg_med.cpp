@@ -210,7 +210,7 @@ template <bool PUT> static void lay4(void* c, int32_t t) {
 // 0 when memory ran out; d holds n + 1 items (the rows left out are put past the groups)
 static bool lay(const void* codes, int cw, int64_t base, const void* vals, int vw, int kind, const uint8_t* mask,
                 uint64_t n, uint64_t m, uint64_t* off, int64_t* d) {
-  int32_t T = par_thread_count(n);
+  int32_t T = ag_threads(n);
   while (T > 1 && (uint64_t)T * (m + 1) > gagg_lay_cells) T--;
   LayJob j = {codes, base, vals, cw, vw, kind, T, mask, n, m, (uint64_t*)calloc((uint64_t)T * (m + 1), 8), d};
   if (!j.cnt) return false;
@@ -241,7 +241,7 @@ static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int 
   if (!buf) err_clear();
   bool ok = off && buf && lay(codes, cw, base, pG(vals), vw, kind, mask, n, m, off, pJ(buf));
   if (ok) {
-    int32_t T = par_thread_count(n);
+    int32_t T = ag_threads(n);
     uint64_t step = m / (8 * (uint64_t)T);
     LayAggJob j = {m, off, pJ(buf), kind, agg, out, step < 1 ? 1 : step > 64 ? 64 : step, 0};
     par_run(T, lagg1, &j);
@@ -256,7 +256,7 @@ static bool layagg(const void* codes, int cw, int64_t base, K vals, int vw, int 
 // encoder declines.
 static K lay_codes(K x, K keys, K vals, int vw, int kind, int agg, K mk, const uint8_t* mask) {
   K d = 0, c = 0;
-  if (penc(keys, par_thread_count(nn(keys)), &d, &c)) return mR(ce[T_LIST]);
+  if (penc(keys, ag_threads(nn(keys)), &d, &c)) return mR(ce[T_LIST]);
   K q = an(nn(x), T_LIST);
   pK(q)[0] = asym(us("count")), pK(q)[1] = mR(c), pK(q)[2] = mR(vals);
   if (mk) pK(q)[3] = mR(mk);
@@ -293,7 +293,7 @@ static K mom_many(K x, int agg, const uint8_t* mask) {
   K* a = pK(x);
   K keys = a[1], mk = nn(x) == 4 ? a[3] : 0;
   uint64_t n = nn(keys);
-  int32_t T = par_thread_count(n);
+  int32_t T = ag_threads(n);
   K v = tp(a[2]) == T_FLOAT ? mR(a[2]) : ct(T_FLOAT, mR(a[2]));  // integers as the word adds them
   if (!v) { err_clear(); return mR(ce[T_LIST]); }
   auto by = [&](const char* w, K vals) {
@@ -363,8 +363,8 @@ K gagg_lay(K x, int agg) {
   if (mk && tp(mk) == T_BOOL && !cm) { m0(x); return 0; }
   const uint8_t* mask = mk ? pG(cm ? cm : mk) : nullptr;
   int kt = tp(keys), kw = wcode(kt);
-  if (D.step == ST_MOM && (kt == T_INT || kt == T_LONG || kt == T_SYM) && n >= 262144 && n < gagg_rowmax &&
-      par_thread_count(n) >= 2 && grp_many(keys)) {
+  if (D.step == ST_MOM && (kt == T_INT || kt == T_LONG || kt == T_SYM) && n >= ag_th.hpart && n < gagg_rowmax &&
+      ag_threads(n) >= 2 && grp_many(keys)) {
     K r = mom_many(x, agg, mask);
     if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
     m0(r);
@@ -383,17 +383,17 @@ K gagg_lay(K x, int agg) {
   // integer keys over a narrow range, or dense (tuple codes, say: a span below the rows): each
   // row's key less the smallest is its slot, so rows need no codes
   int64_t mn = 0, mx = -1;
-  if (kt != T_SYM && n) gmmP(pG(keys), kw, n, par_thread_count(n), &mn, &mx);
+  if (kt != T_SYM && n) gmmP(pG(keys), kw, n, ag_threads(n), &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   bool direct = kt != T_SYM && n && d < 4194304 && d + 1 <= 8 * n + 1024;
-  if (!direct && kt != T_SYM && (d < 2 * n || (kw >= 2 && grp_many(keys))) && n >= grp_hpart_least && n < gagg_rowmax &&
+  if (!direct && kt != T_SYM && (d < 2 * n || (kw >= 2 && grp_many(keys))) && n >= ag_th.hpart && n < gagg_rowmax &&
       !grp_hpart_off) {
     // dense keys over a wide span (tuple codes, say): partitioned by range, summed by key; many
     // distinct keys over a wide span: partitioned by hash, each group's values summed there (3M
     // rows, 1M long keys: a float sum 263 ms by the count's groups, a find and the laid values on
     // one thread, 95 partitioned)
     AggGroups G;
-    if (!gagg_hash(agg, pG(keys), kw, pG(vals), vt == T_FLOAT ? 3 : vw, vt == T_FLOAT, mask, n, par_thread_count(n),
+    if (!gagg_hash(agg, pG(keys), kw, pG(vals), vt == T_FLOAT ? 3 : vw, vt == T_FLOAT, mask, n, ag_threads(n),
                    mn, d, &G)) {
       K r = gares(agg, vals, kt, kw, 1, &G);
       ag_free(&G);
@@ -402,8 +402,8 @@ K gagg_lay(K x, int agg) {
       return r;
     }
   }
-  if (!direct && (kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= 65536 &&
-      n < gagg_rowmax && par_thread_count(n) >= 2) {
+  if (!direct && (kt == T_SYM || kt == T_INT || kt == T_LONG) && !gagg_med_codes_off && n >= ag_th.rows &&
+      n < gagg_rowmax && ag_threads(n) >= 2) {
     K r = lay_codes(x, keys, vals, vw, kind, agg, cm ? cm : mk, mask);
     if (!r || !(tp(r) == T_LIST && nn(r) == 0)) { if (cm) m0(cm); m0(x); return r; }
     m0(r);
@@ -451,7 +451,7 @@ K gagg_wadd(K x, int agg) {
   const void* wp = pG(w);
   const void* vp = pG(v);
   bool ratio = ag_tab[agg].fin == FN_RATIO;
-  int32_t T = par_thread_count(n);
+  int32_t T = ag_threads(n);
   if (!ag_wexact(agg, w, v)) return decline(x);
   // each pair's rounded product (NaN with a null), and its weight where neither is null
   K P = an((uint32_t)n, T_FLOAT), W = ratio ? an((uint32_t)n, T_FLOAT) : 0;
@@ -496,7 +496,7 @@ bool ag_wexact(int agg, K w, K v) {
   const void* wp = pG(w);
   int ww = wcode(tp(w));
   uint8_t big = 0;
-  pfor(n, par_thread_count(n), [&](uint64_t lo, uint64_t hi, int32_t) {
+  pfor(n, ag_threads(n), [&](uint64_t lo, uint64_t hi, int32_t) {
     bool b = false;
     for (uint64_t i = lo; i < hi; i++) {
       int64_t q = kat(wp, ww, i);

@@ -162,7 +162,7 @@ bool gspan(const void* keys, int kw, uint64_t n, uint64_t most, int64_t* mn, uin
   }
   if (seen && (uint64_t)b - (uint64_t)a >= most) return false;
   int64_t c;
-  gmmN(keys, kw, n, par_thread_count(n), &a, &c, top);
+  gmmN(keys, kw, n, ag_threads(n), &a, &c, top);
   uint64_t s = (uint64_t)c - (uint64_t)a + 1 + (*top != NOTOP);
   if (s > most) return false;
   *mn = a, *span = s;

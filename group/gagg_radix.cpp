@@ -20,7 +20,6 @@
 #include <algorithm>
 
 uint8_t gagg_radix_off = 0;
-uint64_t gagg_radix_least = 262144;
 
 enum : uint32_t {
   RB = 512,              // rows (entries) a block
@@ -298,14 +297,14 @@ static K rx_block(uint64_t n, uint8_t** p) {
 }
 
 bool gagg_radix_may(K keys) {
-  if (gagg_radix_off || isimm(keys) || nn(keys) < 65536) return false;
+  if (gagg_radix_off || isimm(keys) || nn(keys) < ag_th.rows) return false;
   int kt = tp(keys);
-  if (kt == T_SYM) return sym_range_names(keys) >= gagg_radix_least / 2;
+  if (kt == T_SYM) return sym_range_names(keys) >= ag_th.span / 2;
   if (kt < T_BYTE || kt > T_LONG) return false;
   // integers: a sample's span, without a pass over them all
   const void* p = pG(keys);
   int kw = wcode(kt);
-  uint64_t n = nn(keys), st = n >> 12;
+  uint64_t n = nn(keys), st = n >> 12 ? n >> 12 : 1;
   int64_t a = WJ, b = NJ, L = kw == 2 ? INT32_MIN : NJ;
   for (uint64_t i = 0; i < n; i += st) {
     int64_t v = kat(p, kw, i);
@@ -315,7 +314,7 @@ bool gagg_radix_may(K keys) {
   if (a > b) return false;
   // (a span past the engine's, seen already in the sample, declines here as well)
   uint64_t d = (uint64_t)b - (uint64_t)a;
-  return d >= gagg_radix_least / 2 && d <= 8 * n + 1024;
+  return d >= ag_th.span / 2 && d <= 8 * n + 1024;
 }
 
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
@@ -323,10 +322,10 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   int kt = tp(keys);
   if (!ag_key(EN_GRADIX, kt)) return 0;
   uint64_t n = nn(keys);
-  if (n < 65536 || n >= gagg_rowmax) return 0;
+  if (n < ag_th.rows || n >= gagg_rowmax) return 0;
   RadixJob j = {};
   j.k = k, j.n = n, j.mask = mask, j.kt = kt;
-  int32_t T = par_thread_count(n);
+  int32_t T = ag_threads(n);
   uint64_t rec = 8;
   j.esz = 6;
   for (int q = 0; q < k; q++) {
@@ -370,7 +369,7 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   }
   K r = 0, bc = 0, be = 0, bt = 0, bl = 0;
   uint64_t S = j.span;
-  if (S < gagg_radix_least || S > 8 * n + 1024) goto out;
+  if (S < ag_th.span || S > 8 * n + 1024) goto out;
   // float columns' units, after the keys have shown the engine takes them
   for (int q = 0; q < k; q++) {
     bool nan = false;

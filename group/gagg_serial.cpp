@@ -263,7 +263,7 @@ K gaggC(K x) {
   const void* vp = ag_reads(agg) ? (const void*)pG(vals) : nullptr;
   int kw = wcode(kt);
   AggGroups G;
-  if (!(n >= 4096 && gaggS(agg, pG(keys), kw, vp, vw, ff, mask, n, &G) == 0) &&
+  if (!(n >= ag_th.block && gaggS(agg, pG(keys), kw, vp, vw, ff, mask, n, &G) == 0) &&
       rowloop(agg, pG(keys), kw, vp, vw, ff, mask, n, &G))
     return decline(x, cm);
   K r = gares(agg, vals, kt, kw, ff, &G);

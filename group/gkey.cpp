@@ -349,7 +349,7 @@ K gkey_tuples(K cols, uint64_t* N, int32_t* Tp, uint64_t* Mp, TupleCol* tc) {
   if (isimm(c0) || tp(c0) < T_LIST || tp(c0) > T_TSPAN || tp(c0) == T_RANGE) return 0;
   uint64_t n = _N(c0);
   if (!n || n >= 2147483647ull) return 0;
-  int32_t T = par_thread_count(n);
+  int32_t T = ag_threads(n);
   if (tc) memset(tc, 0, nc * sizeof *tc);
   // the keys in a block of the engine's heap, whose pages a repeat finds mapped
   K kb = anl(n + 1, T_LONG);

@@ -479,7 +479,7 @@ static bool gt_big(const GtJob* j, int vt, bool desc, const uint32_t* rs, uint64
 // Each group's values laid out group after group, then sorted on the pool.
 static bool gt_sorted(GtRows* L, int vt, int64_t take, bool cap, K out, int32_t TJ, uint64_t step) {
   uint64_t n = L->n, ng = L->ng;
-  int32_t T = par_thread_count(n), W = 0;
+  int32_t T = ag_threads(n), W = 0;
   while (T > 1 && (uint64_t)T * (ng + 1) > gtop_slice_most) T--;
   // fewer slices than threads, or groups whose cursors outgrow the cache (each row's put is a
   // miss then; on one thread, where no other slice's misses overlap them, from an eighth as
@@ -681,8 +681,8 @@ static void gt_lens(void* c, int32_t w) {
 static bool gt_slots(K keys, K vals, const uint8_t* mask, bool desc, bool ko, bool flat, bool cap, uint64_t len, int vw, K* res) {
   int kt = tp(keys), kw = wcode(kt);
   uint64_t n = nn(keys);
-  if (kt == T_SYM || n < 65536) return false;
-  int32_t TJ = par_thread_count(n), T = TJ;
+  if (kt == T_SYM || n < ag_th.rows) return false;
+  int32_t TJ = ag_threads(n), T = TJ;
   int64_t mn, mx;
   uint64_t top;
   gmmN(pG(keys), kw, n, TJ, &mn, &mx, &top);
@@ -838,7 +838,7 @@ K gtopC(K x) {
   // (the null key in the slot past the others')
   int64_t mn = 0, mx = -1;
   uint64_t top = NOTOP;
-  if (kt != T_SYM && n) gmmN(pG(keys), kw, n, par_thread_count(n), &mn, &mx, &top);
+  if (kt != T_SYM && n) gmmN(pG(keys), kw, n, ag_threads(n), &mn, &mx, &top);
   uint64_t span = (uint64_t)mx - (uint64_t)mn + (top != NOTOP);
   // few items of each group: kept per slice in one pass while the slices' items stay few
   uint64_t len = take == NJ ? 0 : (uint64_t)take;
@@ -880,7 +880,7 @@ K gtopC(K x) {
   GtRows L = {codes ? pG(codes) : nullptr, codes ? Tw[tp(codes)] - 3 : 0, direct ? mn : 0, s2g, span + 1, ng, n,
               mask, pG(vals), vw, d == 1, 1, nullptr, nullptr, nullptr, direct ? top : NOTOP,
               fv ? (uint8_t*)pG(fv) : nullptr, fst};
-  int32_t TJ = par_thread_count(n);
+  int32_t TJ = ag_threads(n);
   uint64_t step = gt_step(ng, TJ);
   int32_t T = TJ;
   while (T > 1 && (uint64_t)T * ng * len > gtop_slice_most) T--;

@@ -12,7 +12,6 @@
 #include <stdlib.h>
 
 uint8_t grp_hpart_off = 0;
-uint64_t grp_hpart_least = 262144;
 
 static const uint64_t PHI = 0x9E3779B97F4A7C15ull;
 enum : uint32_t { PB = 8, NP = 1u << PB };

@@ -7,8 +7,7 @@
 
 // set to 1 to turn the partitioned paths off (tests compare both ways)
 extern uint8_t grp_hpart_off;
-// the fewest rows grouped aggregation takes them for (tests lower it)
-extern uint64_t grp_hpart_least;
+// grouped aggregation takes them from ag_th.hpart rows (agthresh.h)
 
 // distinct of a 16-, 32- or 64-bit vector in order of first occurrence
 K unqH(K x, int32_t T);

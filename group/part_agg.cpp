@@ -14,6 +14,7 @@
 // The aggregates and their codes are the table's (agtab.h); each kernel step is its step.
 #include "group/group.h"
 #include "group/agtab.h"
+#include "group/agthresh.h"
 #include "runtime/xsum.h"
 #include "arith/simd.h"
 #include "runtime/err.h"
@@ -476,8 +477,8 @@ static K part_agg(K x, bool* lim) {
   // of the general way does better)
   if (keyed && !one && ng > (int64_t)FOUR && (uint64_t)ng > total / 4) return 0;
   // blocks of B rows (at least 64 rows a group, so that clearing a block's float sums is small)
-  uint64_t B = 65536;
-  while (B < 64 * (uint64_t)ng) B <<= 1;
+  uint64_t B = ag_th.pblock;
+  while (B < ag_th.pgroup * (uint64_t)ng) B <<= 1;
   std::vector<Block> blk;
   for (uint32_t p = 0; p < P; p++)
     for (uint64_t s = 0; s < (uint64_t)rn[p]; s += B) {
@@ -491,9 +492,9 @@ static K part_agg(K x, bool* lim) {
   const uint64_t XB = sizeof(XAcc) / sizeof(Slot) + 2;
   if (nfs && (B > (1u << 18) || nfs * (uint64_t)ng * XB > CAP)) return 0;
   if (per > CAP) return 0;
-  int32_t T = par_thread_count(total);
+  int32_t T = ag_threads(total);
   if ((uint64_t)T > nblk) T = nblk ? (int32_t)nblk : 1;
-  while (T > 1 && ((per + nfs * (uint64_t)ng * XB) * (uint64_t)T > CAP || per * (uint64_t)T > total)) T--;
+  while (T > 1 && ((per + nfs * (uint64_t)ng * XB) * (uint64_t)T > CAP || per * (uint64_t)T * ag_th.cost > total)) T--;
   Slot* acc = (Slot*)malloc(per * (uint64_t)T * sizeof(Slot));
   XAcc* xa = nfs ? (XAcc*)malloc((uint64_t)T * nfs * (uint64_t)ng * sizeof(XAcc)) : 0;
   double* lv = nfs ? (double*)malloc((uint64_t)T * nfs * 2 * (uint64_t)ng * 8) : 0;

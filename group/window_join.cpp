@@ -11,6 +11,7 @@
 #include "runtime/par.h"
 #include "runtime/xsum.h"
 #include "group/agtab.h"
+#include "group/agthresh.h"
 
 // The builtin's own codes (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count) as the table's
 // aggregates (agtab.h); any other code averages a float column and sums any other column.
@@ -72,11 +73,11 @@ static inline bool win_moves(uint32_t r0, uint32_t w0, uint32_t r, uint32_t w) {
 }
 // windows shorter than these are taken afresh: a scan of them costs less than moving a sum, or
 // a queue of the rows that may be the extreme
-enum : uint32_t { WIN_SLIDE = 48, WIN_SLIDE_EXT = 384 };
+// (ag_th.wslide and ag_th.wslide_ext: 48 and 384 rows)
 // how window i is taken: 2 moved on from window i-1, whose state is held; 1 afresh, its state
 // kept for window i+1, which moves on from it; 0 afresh alone
 static inline int win_way(const uint32_t* R, const uint32_t* W, uint32_t i, uint32_t n, bool held,
-                          uint32_t least = WIN_SLIDE) {
+                          uint32_t least = ag_th.wslide) {
   if (held && win_moves(R[i - 1], W[i - 1], R[i], W[i])) return 2;
   return i + 1 < n && W[i + 1] - R[i + 1] >= least && win_moves(R[i], W[i], R[i + 1], W[i + 1]);
 }
@@ -171,7 +172,7 @@ template <class T, bool MAX> static void win_ext(const T* x, const uint32_t* R, 
   bool held = false;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t r = R[i], e = W[i], j = r;
-    int way = win_way(R, W, i, n, held, WIN_SLIDE_EXT);
+    int way = win_way(R, W, i, n, held, ag_th.wslide_ext);
     held = way != 0;
     if (!way) { o[i] = win_scan<T, MAX>(x, r, e); continue; }
     if (way == 2) j = W[i - 1];
@@ -294,7 +295,7 @@ static void wjrows(void* ctx, int32_t t) {
   const WinJob* j = (const WinJob*)ctx;
   uint32_t a = (uint32_t)((uint64_t)j->n * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->n * (uint32_t)(t + 1) / j->T);
   WinCache wc = wc_carve(j->cache[t]);
-  enum : uint32_t { BLOCK = 4096 };
+  const uint32_t BLOCK = (uint32_t)ag_th.wblock;
   for (uint32_t s = a; s < b && !stop_pending(); s += BLOCK) wjblock(j, wc, s, b - s < BLOCK ? b : s + BLOCK);
 }
 
@@ -358,7 +359,7 @@ K wjc(K x) {
     const void* src = kind == 1 ? (const void*)pF(col) : kind ? (const void*)pJ(pK(hold)[c]) : nullptr;
     if (wc) wc[c] = WinCol{kind, code[c], src, pG(o)};
   }
-  int32_t T = n >= 131072 ? par_thread_count(n) : 1;
+  int32_t T = n >= ag_th.wrows ? par_threads_env() : 1;
   WinJob j{pJ(k.v[0]), pJ(k.v[1]), pJ(k.v[2]), pJ(k.v[3]), pJ(k.v[4]), nr, n, (uint32_t)T, prevailing, 0, 0, {}, wc, nc};
   j.R = wc ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;
   j.W = j.R ? (uint32_t*)arena_alloc((uint64_t)n * 4) : 0;

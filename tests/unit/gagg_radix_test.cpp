@@ -16,13 +16,14 @@
 #include <vector>
 #include "val_util.h"
 #include "group/gagg_radix.h"
+#include "group/agthresh.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
 #include "runtime/xsum.h"
 
 struct Radix : ValTest {
-  void SetUp() override { gagg_radix_least = 1024; }
-  void TearDown() override { unsetenv("KORVI_THREADS"); gagg_radix_least = 262144; gagg_radix_off = 0; }
+  void SetUp() override { ag_th.span = 1024; }
+  void TearDown() override { unsetenv("KORVI_THREADS"); ag_th.span = 262144; gagg_radix_off = 0; }
 };
 
 static void threads(int t) {
@@ -344,9 +345,9 @@ TEST_F(Radix, Declines) {
   };
   std::vector<int64_t> k = make_keys(T_LONG, n, 20000, 0, rng);
   K keys = ivec(T_LONG, k);
-  gagg_radix_least = 262144;
+  ag_th.span = 262144;
   declines(keys, AG_SUM, v);
-  gagg_radix_least = 1024;
+  ag_th.span = 1024;
   declines(keys, AG_VAR, v);
   declines(keys, AG_MED, v);
   pF(v)[10] = 1e300, pF(v)[20] = 1e-300;

@@ -11,6 +11,7 @@
 #include "include/korvi.h"
 #include "group/gagg.h"
 #include "group/gagg_radix.h"
+#include "group/agthresh.h"
 #include "group/hpart.h"
 
 extern uint8_t gkag_off;
@@ -165,8 +166,8 @@ TEST_F(Route, SlotsOffHashesSymbols) {
 struct RouteNulls : Route, ::testing::WithParamInterface<const char*> {};
 TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
   threads(GetParam());
-  uint64_t least = gagg_radix_least;
-  gagg_radix_least = 1024;
+  uint64_t least = ag_th.span;
+  ag_th.span = 1024;
   // (3 symbol groups: the chunked sums' few slots, through copies on the stack)
   for (const char* c : {"5;`long;`long", "5;`int;`float", "5;`sym;`float", "5;`long;`int", "1200;`long;`float",
                         "1200;`int;`long", "3;`sym;`float", "3;`sym;`long"})
@@ -177,7 +178,7 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
   // longs past 2^53: averages of the floats they convert to, on the chunked sums (5 groups),
   // the one pass and the partitioned engine (1200)
   for (const char* c : {"5;`long", "1200;`long", "5;`int", "3;`sym"}) expect_same(std::string("H.bigl[70000;") + c + "]", c);
-  gagg_radix_least = least;
+  ag_th.span = least;
 }
 
 // the weighted aggregates in the engines of many rows: the one pass of several (5 groups) and
@@ -185,8 +186,8 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
 // pairs; a weight or a product that is infinite declines the one pass (the call then gives
 // each aggregate by itself), one beside a null value does not
 TEST_F(Route, WeightedTakeTheEnginesOfMany) {
-  uint64_t least = gagg_radix_least;
-  gagg_radix_least = 1024;
+  uint64_t least = ag_th.span;
+  ag_th.span = 1024;
   const char* call = "{[t]#`gagg (`sum`wavg`wsum;t`k;(t`v;(t`w;t`v);(t`w;t`v)))}";
   const char* icall = "{[t]#`gagg (`sum`wavg;t`k;(t`v;(t`w;t`v)))}";
   for (const char* G : {"5", "1200"}) {
@@ -209,7 +210,7 @@ TEST_F(Route, WeightedTakeTheEnginesOfMany) {
     expect_same("{[t]a:`s`a`b!((,`sum;,`v);(,`wavg;,`w;,`v);(,`wsum;,`w;,`v));b:(,`k)!,,`k;"
                 "r:H.cmp[H.q[t;();b;a];H.gen[t;();b;a]];$[r;,(0;r);()]}W.t", G);
   }
-  gagg_radix_least = least;
+  ag_th.span = least;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteNulls, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
@@ -220,10 +221,10 @@ INSTANTIATE_TEST_SUITE_P(Threads, RouteNulls, ::testing::Values("1", "3", ""),
 struct RouteManyKeys : Route, ::testing::WithParamInterface<const char*> {};
 TEST_P(RouteManyKeys, WideKeysAgainstGeneral) {
   threads(GetParam());
-  uint64_t least = grp_hpart_least;
-  grp_hpart_least = 4096;
+  uint64_t least = ag_th.hpart;
+  ag_th.hpart = 4096;
   for (const char* c : {"10000;`float;`float", "10000;`wide;`long"}) expect_same(std::string("H.big[70000;") + c + "]", c);
-  grp_hpart_least = least;
+  ag_th.hpart = least;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteManyKeys, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });

@@ -30,6 +30,6 @@ extern AgThresh ag_th;
 static inline int32_t ag_threads(uint64_t n) { return n < ag_th.split ? 1 : par_threads_env(); }
 // The thresholds' defaults (low 0) or the lowered test setting (low 1).
 void ag_thresh_set(bool low);
-// The builtin `agth`: 0 or 1 sets them as ag_thresh_set does, :: leaves them; the value is the
+// The builtin `agth`: 0 or 1 sets them as ag_thresh_set does, (::) leaves them; the value is the
 // thresholds in force, a dict of their names.
 K agthT(K x);

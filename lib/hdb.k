@@ -338,7 +338,10 @@ Q.pf4:{[p;J;c;b;a;K]$[|/{(**x)in Q.PMO}'.a;Q.pm1[p;J;c;b;a;K];Q.pf5[p;J;c;b;a;K]
 / (a word of two columns combined by sums, weights x of values y, goes as a sum of x*y when
 / its state is itself, as an average whose counts are x*~^y when a ratio: the sums over the
 / pairs without a null, as the word's)
+/ (the avg of int values sums the floats they convert to, as the word does, exactly over the
+/ partitions as float sums are: their integer sums would wrap past 2^63)
 Q.pf5:{[p;J;c;b;a;K]o:!a;W:Q.pwt'.a;T:*:'W;f:{**x}'T;x:{x 1}'T;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
+ x:@[x;v@&{[p;j;w]$[2=#w;`I~Q.pet[p;j;w 1];0]}[p;*J]'(.a)v;{(QS.V2 0;0.0;x)}]
  Q.pf8[p;J;c;b;K;(o;f;x;v;(*h;h@1+2*!#v;h@2+2*!#v);&~f=`avg;({x 1}'W)v)]}
 Q.pwt:{$[3=#x;$[`ratio~QS.ar[**x;`fin];((,`avg;Q.pwm[x 1;x 2]);Q.pwm[x 1;(Q.PNN 0;(Q.PNN[1]0;x 2))]);((,`sum;Q.pwm[x 1;x 2]);())];(x;(Q.PNN 0;(Q.PNN[1]0;x 1)))]}
 Q.pwm:{(QS.V2 2;x;y)}

@@ -137,3 +137,22 @@ b g | sz a
 'length
  `xsr (0 1 2;1.5 2.5)
       ^
+
+-- averages, variances and deviations of longs whose sums pass 2^63 (values near 2^62, of both
+-- signs, beside small ones and nulls, over partitions past the kernels' thresholds, an empty
+-- one among them): each partition sums the floats its longs convert to, exactly, as the word
+-- does over the table read whole, where their integer sums would wrap
+> \cd ..
+> B:4611686018427387904
+> gl:{[n;j]i:!n;v:(B+(j*7)+i)*1-2*0=5!i;k:&1=3!i;v[k]:(3*i k)-j;v[&4=7!i]:0N;(SY@3!i+j;v;0.5*i)}
+> wl:{[p;x]f:"dl/",p,"/t/";`wcq ((f,".d";`s`v`w;-1;0);(f,"s";SY?x 0;#SY;0);(f,"v";x 1;-1;0);(f,"w";x 2;-1;0))}
+> `wcq ("dl/sym";SY;-1;0);{wl[$2024.01.01+x;gl[(70000 5 0 30000)x;x]]}'!4;
+> \l dl
+> L:("select a:avg v,b:var v,c:dev v,d:svar v,e:sdev v by s from t where v>-10";"select a:avg v,b:var v,c:dev v,d:svar v,e:sdev v by date from t where v>-10")
+> L,:("select a:avg v,b:var v,c:dev v,d:svar v,e:sdev v from t where ~^v";"select a:avg v+1,n:count i,x:sum w,y:avg w by s,date from t where w>1";"select a:avg v,d:sdev v from t where s=`b")
+> Q.PGN:-1;x:rn'L;e:{?(plan x)`engine}'L;Q.PGN:33554432;y:rn'L;t0:t;t:0!t;w:rn'L;t:t0;(x~'w;y~'w;e)
+(1 1 1 1 1
+ 1 1 1 1 1
+ (,`ppart;,`ppart;,`ppart;,`ppart;,`ppart))
+> (w 2)`a
+,1.844556045892187e18

@@ -210,10 +210,13 @@ QS.ub2:{[n;gi;a;e;d;k]v:QS.pg[e;n;gi;a k];v:{$[x~*x;(#y)#x;x]}'[v;gi];QS.put[d;n
 QS.ug:{[e;n;ix;b;w]f:QS.fa[e;w];$[()~f;();~(*f)in QS.GO;();~(1=#b)&QS.isc[e;*.b];();QS.ug1[e;n;ix;e@**.b;f]]}
 QS.ug1:{[e;n;ix;k;f]v:$[&/(f 1)in !e;e f 1;!n];m:$[ix~(::);(::);@[~n#1>0;ix;:;1>0]]
  r:`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)];$[()~r;();(r 1)@(r 0)?$[ix~(::);k;k ix]]}
+/ the assignments of an update apply in order, each over the table as it was: of a name assigned
+/ more than once the last holds, in the place of the first
+QS.ul:{$[`m~@x;$[(#!x)=#?!x;x;[k:?!x;k!(.x)(#x)-1+(|!x)?k]];x]}
 / delete: columns a, or the rows ix
 QS.dl:{[t;ix;a]$[#a;+(c@&~(c:!t)in a)#+t;ix~(::);0#t;t@&@[(#t)#1;ix;:;0]]}
 QS.upd:{[t;c;b;a].[`QS.TKN;();:;0#`];g:`s~@t;nm:t;t:$[g;. t;t];kc:$[`m~@t;$[`M~@!t;!!t;0#`];0#`];t:QS.tb t
- d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b
+ d:+t;n:#t;ix:QS.wh[d;n;c];b:QS.bn b;a:QS.ul a
  f:$[`m~@b;QS.ub[n;ix;b;a;d];QS.u1[n;ix;a;d]]
  r:$[`S~@a;QS.dl[t;ix;a];`m~@a;+f/[d;!a];()~a;t;'`type]
  r:$[#kc;xkey[kc;r];r];$[g;[.[nm;();:;r];nm];r]}
@@ -427,7 +430,7 @@ QS.XN:`
 QS.pxn:{[n;r]$[`~n;r;`m~@r;@[r;`route;QS.pxn[n]];[c:r`column;r[`column]:@[c;&c=`x;:;n];r]]}
 / plan of an update: by one key column, each column's aggregate through gagg (gmed for those it
 / lays out) where QS.ue takes it, else the general way; without by over the columns whole
-QS.pu:{[t;c;b;a]v:$[`s~@t;. t;t];d:+QS.tb v;b:QS.bn b;$[~`m~@a;'`type;~`m~@b;QS.pr0[d;a;"no by: over the columns whole"];QS.ptb{[d;b;n;w]e:QS.ue[d;b;w];(n;QS.pw w;QS.pcl[d;w];$[`~e;`general;e];$[`~e;QS.uy[d;b;w];""])}[d;b]'[!a;.a]]}
+QS.pu:{[t;c;b;a]v:$[`s~@t;. t;t];d:+QS.tb v;b:QS.bn b;a:QS.ul a;$[~`m~@a;'`type;~`m~@b;QS.pr0[d;a;"no by: over the columns whole"];QS.ptb{[d;b;n;w]e:QS.ue[d;b;w];(n;QS.pw w;QS.pcl[d;w];$[`~e;`general;e];$[`~e;QS.uy[d;b;w];""])}[d;b]'[!a;.a]]}
 / the engine of update column w by b over the columns d (` when it goes the general way), and
 / why it does
 QS.ue:{[d;b;w]f:QS.fa[d;w];$[~QS.FP;`;()~f;`;~(*f)in QS.GO;`;~(1=#b)&QS.isc[d;*.b];`;~""~QS.uk[d;b];`;[e:QS.en1[d;f];$[e in`gagg`gmed;e;`]]]}

@@ -83,6 +83,30 @@ v1| v v2
 > (cols r;r`v2)
 (`v1`v`v2
  2.5 2.0 3.0)
+-- an update applies its assignments in order, each over the table as it was: of a name
+-- assigned twice the last holds (in the place of the first), by keys and with a where too, on
+-- the grouped engines' route past their thresholds and the general one (QS.FP 0); select and
+-- exec keep both under suffixed names
+> u:([]a:1 2 3;b:4 5 6;c:7 8 9)
+> (update x:b, x:c from u;update a:b, a:c from u)
+(+`a`b`c`x!(1 2 3;4 5 6;7 8 9;7 8 9)
+ +`a`b`c!(7 8 9;4 5 6;7 8 9))
+> update x:b, y:a, x:c+a from u where a>1
+a b c x  y
+-----------
+1 4 7 0N 0N
+2 5 8 10 2
+3 6 9 12 3
+> (select x:b,x:c from u;exec x:b,x:c from u)
+(+`x`x1!(4 5 6;7 8 9)
+ `x`x1!(4 5 6;7 8 9))
+> U:([]k:200000#`p`q`r`s`t;a:!200000;b:200000#3 1 4 1 5 9 2 6;c:0.5*200000#!7)
+> P:("update x:sum b, x:max c by k from U";"update x:b, x:c from U";"update a:b, a:c, b:a by k from U where b>2";"update x:avg c, y:1, x:count i by k from U";"update x:c, x:b, x:a from U where c>1")
+> E:("update x:max c by k from U";"update x:c from U";"update a:c, b:a by k from U where b>2";"update x:count i, y:1 by k from U";"update x:a from U where c>1")
+> r:{. qrw x}'P;QS.FP:0;g:{. qrw x}'P;QS.FP:1;(r~'{. qrw x}'E;g~'r;(plan P 0)`column)
+(1 1 1 1 1
+ 1 1 1 1 1
+ ,`x)
 > q:([]s:`a`a`b;t:1 2 3;v:10 20 30)
 > wj[(0 0;5 5);`s`t;([]s:`a`b;t:5 5;v1:7 8);(q;(max;`v);(min;`v))]
 s t v1 v  v2

@@ -1,9 +1,11 @@
 // xs_par.cpp: the multi-column sort permutation of large inputs on the worker pool. Every
 // column's keys are built, ranged and rebased in parallel chunks; columns are packed, from the
 // last one, into as few 64-bit radix keys as their bit ranges allow, each packed key aligned to
-// the top of its bytes so that the radix split sees all 256 buckets of its first digit; the
-// groups are sorted one after the other, last first, by the stable radix engine. The
-// permutation is the one the serial path gives: the same stable order of the same tuples.
+// the top of its bytes so that the radix split sees all 256 buckets of its first digit (a block
+// of rows at a time, every column of the group in turn, while the keys are in cache); the
+// groups are sorted one after the other, last first, by the stable radix engine, and a group
+// whose keys are already in order is not sorted at all. The permutation is the one the serial
+// path gives: the same stable order of the same tuples.
 #include "runtime/interrupt.h"
 #include "group/group.h"
 #include "lists/grade.h"
@@ -13,8 +15,6 @@
 
 K asc(K x);
 uint8_t xs_fast_off = 0;
-
-
 
 struct alignas(64) Part { uint64_t mn, mx; double fmn, fmx; int32_t flags; };  // one per chunk
 enum { F_NAN = 1, F_NEGZERO = 2, F_FRAC = 4 };
@@ -126,66 +126,106 @@ static void plan_free(ColPlan* p) {
   free(p->rank);
 }
 
+// What a chunk of packed keys holds: its first and last key, the OR of (key XOR its first key)
+// and whether it is in order
+struct alignas(64) Run { uint64_t first, last, orx; int32_t up; };
+enum : uint64_t { KEY_BLOCK = 2048 };  // rows whose keys are packed column after column in cache
+
+// the packed keys of columns lo..hi into key (perm: the rows' current order, 0 the identity);
+// false when they are already in order, else *orx for the radix engine
+static bool pack(K cols, const ColPlan* pl, int lo, int hi, int o0, const int32_t* perm, uint64_t* key,
+                 uint64_t n, int32_t T, Run* run, int desc, uint64_t* orx) {
+  uint64_t fl = desc ? ~0ull : 0;
+  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t ch) {
+    uint64_t f = 0, prev = 0, ox = 0;
+    bool up = true;
+    for (uint64_t s = a; s < b; s += KEY_BLOCK) {
+      uint64_t e = b - s < KEY_BLOCK ? b : s + KEY_BLOCK;
+      bool put = true;  // the block's first column stores, the others add their bits
+      int sh = o0;
+      for (int c = hi; c >= lo; c--) {
+        const ColPlan* p = &pl[c];
+        if (!p->bits) continue;
+        by_type(pK(cols)[c], p, [&](auto g) {
+          uint64_t m = p->mn;
+          if (!perm && put) for (uint64_t i = s; i < e; i++) key[i] = ((g(i) ^ fl) - m) << sh;
+          else if (!perm) for (uint64_t i = s; i < e; i++) key[i] |= ((g(i) ^ fl) - m) << sh;
+          else if (put) for (uint64_t i = s; i < e; i++) key[i] = ((g((uint64_t)perm[i]) ^ fl) - m) << sh;
+          else for (uint64_t i = s; i < e; i++) key[i] |= ((g((uint64_t)perm[i]) ^ fl) - m) << sh;
+        });
+        sh += p->bits, put = false;
+      }
+      if (s == a) f = prev = key[a];
+      for (uint64_t i = s; i < e; i++) {
+        uint64_t v = key[i];
+        ox |= v ^ f, up &= v >= prev, prev = v;
+      }
+    }
+    run[ch] = {f, prev, ox, up};
+  });
+  bool up = true;
+  uint64_t ox = 0;
+  for (int32_t c = 0; c < T; c++) {
+    ox |= run[c].orx | (run[c].first ^ run[0].first);
+    up = up && run[c].up && (!c || run[c - 1].last <= run[c].first);
+  }
+  *orx = ox;
+  return !up;
+}
+
 K xs_par(K cols, uint64_t n, int desc) {
   uint32_t nc = nn(cols);
   int32_t T = par_thread_count(n);
+  if (T > 64) T = 64;
   ArenaMark mk = arena_mark();
   Part* pt = (Part*)arena_alloc(64 * sizeof(Part));
-  int32_t* perm = (int32_t*)arena_alloc(n * 4);
-  int32_t* perm2 = (int32_t*)arena_alloc(n * 4);
-  uint64_t* key = (uint64_t*)arena_alloc(n * 8);
-  uint64_t* key2 = (uint64_t*)arena_alloc(n * 8);
+  Run* run = (Run*)arena_alloc(64 * sizeof(Run));
+  // the permutations are int vectors, so that the one holding the answer is the result
+  K pv = anl(n, T_INT), pv2 = pv ? anl(n, T_INT) : 0;
+  uint64_t* key = pv2 ? (uint64_t*)gbig(n * 8) : 0;
+  uint64_t* key2 = key ? (uint64_t*)gbig(n * 8) : 0;
   ColPlan pl[32];
   uint32_t made = 0;
-  bool ok = pt && perm && perm2 && key && key2;
+  bool ok = pt && run && key2;
+  if (!pv2) err_clear();
   K grade = 0;  // one column of distinct names: its grade
   for (; ok && made < nc; made++) ok = colplan(pK(cols)[made], n, T, pt, &pl[made], desc, nc == 1 ? &grade : 0);
   if (!ok || grade) {
     for (uint32_t c = 0; c < made; c++) plan_free(&pl[c]);
+    gbfree(key), gbfree(key2);
+    if (pv) m0(pv);
+    if (pv2) m0(pv2);
     arena_release(mk);
     return grade;
   }
   // descending: keys complemented, so the smallest is the complement of the largest
   if (desc)
     for (uint32_t c = 0; c < nc; c++) pl[c].mn = ~pl[c].mx;
-  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) perm[i] = (int32_t)i; });
-  bool first = true;  // perm is still the identity
+  int32_t *perm = pI(pv), *perm2 = pI(pv2);
+  bool first = true;  // perm is still the identity (not yet written)
   for (int hi = (int)nc - 1; hi >= 0 && !stop_pending();) {
-    // the group of columns lo..hi whose bit ranges fit one key
+    // the group of columns lo..hi whose bit ranges fit one key, aligned to the top of its bytes
     int lo = hi, B = pl[hi].bits;
     while (lo > 0 && B + pl[lo - 1].bits <= 64) B += pl[--lo].bits;
-    if (B) {
-      int D = (B + 7) / 8, o = 8 * D - B;
-      bool put = true;  // the group's first column stores, the others add their bits
-      for (int c = hi; c >= lo; c--) {
-        const ColPlan* p = &pl[c];
-        if (!p->bits) continue;
-        by_type(pK(cols)[c], p, [&](auto g) {
-          const int32_t* pm = perm;
-          uint64_t m = p->mn, fl = desc ? ~0ull : 0;
-          int sh = o;
-          bool id = first, st = put;
-          pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
-            for (uint64_t i = a; i < b; i++) {
-              uint64_t k = ((g(id ? i : (uint64_t)pm[i]) ^ fl) - m) << sh;
-              key[i] = st ? k : key[i] | k;
-            }
-          });
-        });
-        o += p->bits, put = false;
-      }
-      int32_t* r = kordx8(key, perm, key2, perm2, n, D);
+    uint64_t orx;
+    if (B && pack(cols, pl, lo, hi, 8 * ((B + 7) / 8) - B, first ? 0 : perm, key, n, T, run, desc, &orx)) {
+      if (first) pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) perm[i] = (int32_t)i; });
+      int32_t* r = rdx_run<uint64_t, int32_t>(key, perm, key2, perm2, n, (B + 7) / 8, T, nullptr, &orx);
       if (r != perm) perm2 = perm, perm = r;
       first = false;
     }
     hi = lo - 1;
   }
   for (uint32_t c = 0; c < nc; c++) plan_free(&pl[c]);
-  if (stop_pending()) { arena_release(mk); return 0; }  // keys left unsorted: xs answers the stop
-  K out = an((uint32_t)n, T_INT);
-  int32_t* o = pI(out);
-  const int32_t* pm = perm;
-  pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { memcpy(o + a, pm + a, (b - a) * 4); });
+  gbfree(key), gbfree(key2);
   arena_release(mk);
-  return out;
+  if (stop_pending()) { m0(pv), m0(pv2); return 0; }  // keys left unsorted: xs answers the stop
+  if (first) {  // every key group was in order already: the identity
+    m0(pv2);
+    pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) perm[i] = (int32_t)i; });
+    return pv;
+  }
+  if (perm == pI(pv)) { m0(pv2); return pv; }
+  m0(pv);
+  return pv2;
 }

@@ -2,7 +2,8 @@
 // positions travelling along (grades) or keys alone (sorts): serially below 32,768 keys, else on
 // the worker pool as one split on the top 8 varying bits followed by bucket sorts that threads
 // claim atomically, or as least-significant-digit passes over per-thread chunks. Digits in
-// which all keys agree are never passed over.
+// which all keys agree are never passed over, and keys (or a bucket's run of them) already in
+// order are left as they stand: their stable order is the one they have.
 #include "runtime/interrupt.h"
 #include "lists/grade.h"
 #include "runtime/par.h"
@@ -32,11 +33,13 @@ template <class KT, class PT> struct RadixJob {
   uint32_t claim;  // next bucket to sort
   bool both;       // keys travel with the positions to the end (sorted pairs)
   bool stoppable;  // buckets left unsorted once a stop is requested (the result is dropped)
+  KT mask;         // the bits of the sorted digits: runs in order by them need no sort
 };
 
 static inline uint64_t clo(uint64_t n, uint32_t T, uint32_t a) { return n * a / T; }
 template <class KT> static inline uint32_t dig(KT k, uint32_t d) { return (uint32_t)(k >> (8 * d)) & 255; }
 template <class KT> static inline uint32_t digs(KT k, uint32_t sh) { return (uint32_t)(k >> sh) & 255; }
+template <class KT> static inline KT lowmask(int dc) { return dc >= (int)sizeof(KT) ? (KT)~(KT)0 : (KT)(((KT)1 << (8 * dc)) - 1); }
 
 // ---- split jobs -------------------------------------------------------------------------------
 // zero job a's 256 counters of h and count the digit over its chunk
@@ -92,6 +95,7 @@ template <class KT, class PT> struct Bkt {
   uint32_t dv[8];  // varying digits of the bucket, highest first
   uint32_t nd;
   bool both;       // keys into the target arrays too
+  KT mask;         // the bits of the sorted digits
 };
 
 // items [s, e) of (k, p) into the target arrays when they are not there yet: the positions of
@@ -125,7 +129,16 @@ static void bmsd(const Bkt<KT, PT>* b, KT* k, PT* p, KT* ok, PT* op, uint64_t s,
     uint32_t d = b->dv[j];
     uint64_t cnt[257];
     memset(cnt, 0, sizeof cnt);
-    for (uint64_t i = s; i < e; i++) cnt[dig(k[i], d) + 1]++;
+    KT prev = k[s] & b->mask;
+    bool up = true;  // the run already in order (keys arriving in time order within a group)
+    for (uint64_t i = s; i < e; i++) {
+      KT v = k[i];
+      cnt[dig(v, d) + 1]++;
+      v &= b->mask;
+      up &= v >= prev;
+      prev = v;
+    }
+    if (up) break;
     bool one = false;
     for (int q = 1; q < 257 && !one; q++) one = cnt[q] == e - s;
     if (one) continue;  // the digit does not vary in this run
@@ -135,22 +148,34 @@ static void bmsd(const Bkt<KT, PT>* b, KT* k, PT* p, KT* ok, PT* op, uint64_t s,
     memcpy(at, cnt, sizeof at);
     if (p) for (uint64_t i = s; i < e; i++) { uint64_t t = at[dig(k[i], d)]++; ok[t] = k[i], op[t] = p[i]; }
     else for (uint64_t i = s; i < e; i++) ok[at[dig(k[i], d)]++] = k[i];
+    uint64_t put = s;  // pieces of one item from here on stand sorted in (ok, op): moved together
     for (int q = 0; q < 256; q++) {
       uint64_t a = cnt[q], z = cnt[q + 1];
-      if (z - a > 1) bmsd(b, ok, op, k, p, a, z, j + 1);
-      else if (z > a) bput(b, ok, op, a, z);
+      if (z - a < 2) continue;
+      if (a > put) bput(b, ok, op, put, a);
+      bmsd(b, ok, op, k, p, a, z, j + 1);
+      put = z;
     }
+    if (e > put) bput(b, ok, op, put, e);
     return;
   }
-  if (j < b->nd) binsert(k, p, s, e);
+  if (j < b->nd && e - s <= BUCKET_SMALL) binsert(k, p, s, e);
   bput(b, k, p, s, e);
 }
 
 template <class KT, class PT> static void rdx_bucket(RadixJob<KT, PT>* c, uint64_t s, uint64_t e) {
-  KT k0 = c->ok[s], orx = 0;
-  for (uint64_t i = s; i < e; i++) orx |= c->ok[i] ^ k0;
+  KT k0 = c->ok[s], orx = 0, prev = k0 & c->mask;
+  bool up = true;
+  for (uint64_t i = s; i < e; i++) {
+    KT v = c->ok[i];
+    orx |= v ^ k0;
+    v &= c->mask;
+    up &= v >= prev;
+    prev = v;
+  }
+  if (up) return;  // in order already, and where the split put it
   Bkt<KT, PT> b;
-  b.tk = c->ok, b.tp = c->op, b.xk = c->k, b.xp = c->p, b.nd = 0, b.both = c->both;
+  b.tk = c->ok, b.tp = c->op, b.xk = c->k, b.xp = c->p, b.nd = 0, b.both = c->both, b.mask = c->mask;
   for (uint32_t j = c->lower; j-- > 0;)
     if (dig(orx, c->low[j])) b.dv[b.nd++] = c->low[j];
   if (b.nd) bmsd(&b, c->ok, c->op, c->k, c->p, s, e, 0);
@@ -213,10 +238,16 @@ template <class KT, class PT>
 static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool both, bool stoppable) {
   uint64_t cnt[8][256];
   memset(cnt, 0, sizeof(uint64_t) * 256 * (uint64_t)dc);
+  KT msk = lowmask<KT>(dc), prev = k[0] & msk;
+  bool up = true;
   for (uint64_t i = 0; i < n; i++) {
     KT v = k[i];
     for (int d = 0; d < dc; d++) cnt[d][dig(v, d)]++;
+    v &= msk;
+    up &= v >= prev;
+    prev = v;
   }
+  if (up) return p ? (void*)p : (void*)k;  // already in order: the stable order is the input's
   int dv[8], nd = 0;
   for (int d = 0; d < dc; d++)
     if (cnt[d][dig(k[0], d)] != n) dv[nd++] = d;
@@ -260,14 +291,26 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
   RadixJob<KT, PT> c;
   memset(&c, 0, sizeof c);
   c.k = k, c.ok = k2, c.p = p, c.op = p2, c.n = n, c.T = (uint32_t)T, c.both = both, c.stoppable = stoppable;
+  c.mask = lowmask<KT>(dc);
   // split attempt on the top 8 varying bits (a top byte of a few values would leave a few
   // buckets, each sorted by one thread), the buckets then by the varying bytes below them
   c.sc = (uint64_t*)malloc(256 * 8 * (uint64_t)T);
   if (c.sc) {
     KT orx = 0, k0 = k[0];
     if (orx_in) orx = *orx_in;
-    else for (uint64_t i = 0; i < n; i++) orx |= k[i] ^ k0;
-    if (dc < (int)sizeof(KT)) orx &= (KT)((KT)1 << (8 * dc)) - 1;
+    else {
+      KT prev = k0 & c.mask;
+      bool up = true;
+      for (uint64_t i = 0; i < n; i++) {
+        KT v = k[i];
+        orx |= v ^ k0;
+        v &= c.mask;
+        up &= v >= prev;
+        prev = v;
+      }
+      if (up) { free(c.sc); return p ? (void*)p : (void*)k; }
+    }
+    orx &= c.mask;
     int tb = orx ? 8 * (int)sizeof(unsigned long long) - 1 - __builtin_clzll((unsigned long long)orx) : -1;
     if (tb >= 8) {
       c.shift = (uint32_t)(tb - 7);

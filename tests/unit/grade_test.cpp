@@ -126,6 +126,43 @@ TEST_F(Grade, EngineEveryPath) {
   engine_case(eq, 1, RDX_SERIAL);
 }
 
+// keys already in order, wholly or within the split's buckets (a group key above a time that
+// rises within each group), with ties, and such keys with one item out of place at either end or
+// in the middle of a bucket: the order in place is kept only where it is the stable order
+TEST_F(Grade, EngineRunsInOrder) {
+  std::mt19937_64 g(9);
+  uint64_t n = 120000;
+  std::vector<uint64_t> up(n), grp(n), dup(n);
+  for (uint64_t i = 0; i < n; i++) {
+    up[i] = 1000 + 3 * i + g() % 3;                                          // rising, some ties
+    grp[i] = (g() % 900) << 40 | (5000000 + 7 * i);                          // groups, each in time order
+    dup[i] = (g() % 300) << 40 | (i / 5);                                    // groups, runs of equal times
+  }
+  engine_case(up, 1, RDX_SERIAL);
+  engine_case(up, 8, RDX_NONE);
+  for (auto* v : {&grp, &dup})
+    for (int T : {1, 3, 8}) {
+      engine_case(*v, T, T > 1 ? RDX_SPLIT : RDX_SERIAL);
+      for (uint64_t at : {(uint64_t)0, n / 2, n - 1}) {  // one key moved below its group's others
+        std::vector<uint64_t> w = *v;
+        w[at] = (w[at] & ~0xFFFFFFFFFFull) | 1;
+        engine_case(w, T, T > 1 ? RDX_SPLIT : RDX_SERIAL);
+      }
+    }
+  std::vector<uint64_t> last = up;  // in order but for the last key
+  last[n - 1] = 0;
+  engine_case(last, 8, RDX_SPLIT);
+  engine_case(last, 1, RDX_SERIAL);
+  // only the low digits count: bits above them do not make keys out of order
+  for (int T : {1, 8}) {
+    std::vector<uint64_t> k(n), k2(n);
+    std::vector<int32_t> p(n), p2(n);
+    for (uint64_t i = 0; i < n; i++) k[i] = (i << 24) | ((n - i) & 0xFFFFFF), p[i] = (int32_t)i;  // rising as a whole
+    int32_t* o = rdx_run<uint64_t, int32_t>(k.data(), p.data(), k2.data(), p2.data(), n, 3, T, nullptr);
+    for (uint64_t i = 0; i < n; i++) ASSERT_EQ(o[i], (int32_t)(n - 1 - i)) << "threads " << T << " item " << i;
+  }
+}
+
 TEST_F(Grade, Konorm) {
   uint64_t a[2] = {0x100, 0xFF};
   EXPECT_EQ(konorm(a, 2, 8), 1);

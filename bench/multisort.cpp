@@ -3,7 +3,8 @@
 // 1,000 symbols, nanosecond times in arrival order) and its permutation alone, beside the
 // one-key grade and sort of N random longs, and aj[`sym`time;trades;quotes] with N/10 trades;
 // at all threads and at one, with the packed and per-column radix paths on and off, beside
-// plain C++ baselines in the same run. Medians of 3 runs; results are checked equal.
+// plain C++ baselines in the same run; the table sort as a multiple of the one-key sort (goal:
+// at most 3x). Medians of 3 runs; results are checked equal.
 #include "bench/timing.h"
 #include "bench/engine_run.h"
 #include <algorithm>
@@ -115,8 +116,8 @@ int main() {
       K p = evn("p2", 0, 0);
       for (uint64_t i = 0; i < n && ok; i++) ok = (uint32_t)pI(p)[i] == cp[i];
       m0(p);
-      printf("  %-36s %-12s korvi %8.1f   (xasc %8.1f)   std::stable_sort %8.1f\n",
-             off ? "two-key permutation, former path" : "two-key permutation `xs", tl, perm, srt, c_sort2);
+      printf("  %-36s %-12s korvi %8.1f   (xasc %8.1f, %.2fx the one-key sort)   std::stable_sort %8.1f\n",
+             off ? "two-key permutation, former path" : "two-key permutation `xs", tl, perm, srt, srt / onesort, c_sort2);
     }
     xs_fast_off = 1;
     double aj0 = med3([&] { run("j0:aj[`sym`time;t;q]"); });

@@ -11,6 +11,7 @@
 #include "language/apply.h"
 #include "arith/cast.h"
 #include "lists/take.h"
+#include "runtime/par.h"
 #include <type_traits>
 
 K shslow(int f, int d, int sum, K x) {
@@ -28,6 +29,27 @@ template <class T, class F> static inline void pairs(const T* x, uint32_t n, int
   else for (uint32_t i = 0; i + 1 < n; i++) f(i, x[i + 1], x[i]);
 }
 
+// the number of pairs (x[i], x[i+1]) (d 0: (x[i+1], x[i])) that h holds for, in chunks on the
+// worker pool for long vectors (the sorted test of a sorted attribute, say)
+template <class T, class H> struct PairCount { const T* x; uint64_t m; int32_t T_; int d; H* h; uint64_t c[64]; };
+template <class T, class H> static void paircount_w(void* c_, int32_t j) {
+  PairCount<T, H>* c = (PairCount<T, H>*)c_;
+  uint64_t s = c->m * (uint64_t)j / (uint64_t)c->T_, e = c->m * (uint64_t)(j + 1) / (uint64_t)c->T_, k = 0;
+  const T* x = c->x;
+  H& h = *c->h;
+  if (c->d) for (uint64_t i = s; i < e; i++) k += h(x[i], x[i + 1]);
+  else for (uint64_t i = s; i < e; i++) k += h(x[i + 1], x[i]);
+  c->c[j] = k;
+}
+template <class T, class H> static uint64_t count_pairs(const T* x, uint32_t n, int d, H h) {
+  PairCount<T, H> c = {x, (uint64_t)n - 1, par_thread_count((uint64_t)n - 1), d, &h, {0}};
+  if (c.T_ > 64) c.T_ = 64;
+  par_run(c.T_, paircount_w<T, H>, &c);
+  uint64_t k = 0;
+  for (int32_t j = 0; j < c.T_; j++) k += c.c[j];
+  return k;
+}
+
 // comparison path: a byte mask of n-1 items, or the count of pairs that hold
 template <class T> static K cmppath(const T* x, uint32_t n, int f, int d, int sum) {
   uint8_t* o = 0;
@@ -35,7 +57,7 @@ template <class T> static K cmppath(const T* x, uint32_t n, int f, int d, int su
   if (!sum) r = an(n - 1, T_BYTE), o = pG(r);
   uint64_t c = 0;
   auto go = [&](auto cmp) {
-    if (sum) pairs(x, n, d, [&](uint32_t, T a, T b) { c += cmp(a, b); });
+    if (sum) c = count_pairs(x, n, d, [=](T a, T b) { return (uint64_t)cmp(a, b); });
     else pairs(x, n, d, [&](uint32_t i, T a, T b) { o[i] = cmp(a, b); });
   };
   if (f == 8) go([](T a, T b) { return (uint8_t)(a < b); });
@@ -60,13 +82,13 @@ static K symbytes(const int32_t* x, uint32_t n, int f, int d, int sum) {
   uint8_t* o = 0;
   K r = 0;
   if (!sum) r = an(n - 1, T_BYTE), o = pG(r);
-  uint64_t c = 0;
-  pairs(x, n, d, [&](uint32_t i, int32_t a, int32_t b) {
+  auto hold = [=](int32_t a, int32_t b) {
     int s = a == b ? 0 : strcmp(su(a), su(b));
-    uint8_t h = f == 8 ? s < 0 && a != b : f == 9 ? s > 0 && a != b : a == b;
-    if (sum) c += h;
-    else o[i] = h;
-  });
+    return (uint8_t)(f == 8 ? s < 0 && a != b : f == 9 ? s > 0 && a != b : a == b);
+  };
+  uint64_t c = 0;
+  if (sum) c = count_pairs(x, n, d, [=](int32_t a, int32_t b) { return (uint64_t)hold(a, b); });
+  else pairs(x, n, d, [&](uint32_t i, int32_t a, int32_t b) { o[i] = hold(a, b); });
   return sum ? aint((int64_t)c) : r;
 }
 

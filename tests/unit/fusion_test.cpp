@@ -433,7 +433,7 @@ TEST_F(Fusion, AdjacentCodesMatchTheOrdinaryRoute) {
                        224, 225, 226, 308, 309, 310, 324, 325, 326};
   const int types[] = {T_BYTE, T_SHORT, T_INT, T_LONG, T_FLOAT, T_CHAR, T_SYM, T_DATE, T_TIME,
                        T_TSTAMP, T_MINUTE, T_SECOND, T_MONTH, T_TSPAN, T_LIST};
-  const uint32_t sizes[] = {0, 1, 2, 2049};
+  const uint32_t sizes[] = {0, 1, 2, 2049, 70001};  // the last counts pairs on the pool
   int fast = 0;
   for (int t : types)
     for (uint32_t n : sizes)

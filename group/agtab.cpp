@@ -30,8 +30,8 @@ const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg
 #define ROW_FIRST {ANY, ANY, ANY, 0, "ijf", ANY, 0, 0, NUM, ANY}, 0, 0, 0.0, "kept", "kept", "never empty", NOI
 #define ROW_LAST {ANY, ANY, ANY, 0, "ijf", ANY, 0, 0, NUM, ANY}, 0, 0, 0.0, "kept", "kept", "never empty", NOI
 #define ROW_MED {0, 0, NUM, 0, 0, 0, 0, "jf", 0, 0}, 0, 0, 0.0, SKIP, Z0, "0n", NOI
-#define ROW_WSUM {0, "f", "f", 0, "f", "f", 0, "f", 0, "f"}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI
-#define ROW_WAVG {0, NUM, NUM, 0, "jf", "f", 0, NUM, 0, NUM}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI
+#define ROW_WSUM {0, "f", "f", 0, "f", NUM, 0, "f", 0, "f"}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0.0", NOI
+#define ROW_WAVG {0, NUM, NUM, 0, "jf", NUM, 0, NUM, 0, NUM}, 0, 0, 0.0, "a pair with a null skipped", Z0, "0n", NOI
 #define ROW_VAR {0, 0, NUM, 0, "f", NUM, 0, NUM, 0, 0}, 0, 0, 0.0, SKIP, Z0, "0n", NOI
 #define ROW_DEV ROW_VAR
 #define ROW_SVAR ROW_VAR

@@ -220,7 +220,12 @@ Q.ppy:{[p;J;w]cs:Q.pcols p;$[Q.pci w;"";~(`A~@w)&(#w)in 2 3;"not an aggregate";~
  ~(**w)in !Q.PAG;($**w)," does not combine across partitions";~QS.std[**w];($**w)," is defined again"
  ~(#w)=1+QS.ar[**w;`nargs];"not an aggregate of a column";3=#w;Q.pwy[p;J;w]
  ~(**w)in`avg,Q.PMO;"";Q.pet[p;*J;w 1]in`I`F;"";($**w)," of values neither int nor float"]}
-Q.pwy:{[p;J;w]l:{"xhijf "@"XHIJF"?*$x}'Q.pet[p;*J]'1_w;$[QS.ek[**w;`ppart;l];"";($**w),": type ",l]}
+Q.pwy:{[p;J;w]l:Q.pel[p;*J]'1_w;$[~QS.ek[**w;`ppart;l];($**w)," of ",(" and "/Q.ptn'l)," is not taken per partition"
+ (`self~QS.ar[**w;`fin])&&/l in"xhij";($**w)," of two integer columns is a long, not a sum of float products";""]}
+/ the storage letter of the values of tree w over partition j (x h i j f b, else the type's)
+Q.pel:{[p;j;w]cs:Q.pcs[p;QS.nms w];QS.tl@*.+QS.sel[0#Q.ptab[p;j;cs];();0b;(,`x)!,w]}
+/ the name of storage letter l
+Q.ptn:{$[(x:*x)in"xhijfbSC";("byte";"short";"int";"long";"float";"bool";"symbol";"char")"xhijfbSC"?x;"type ",,x]}
 / whether tree w is count i (the rows, as in each partition)
 Q.pci:{x~(,`count;,`i)}
 / whether tree w is a column of cs or a row-by-row function of them
@@ -320,7 +325,7 @@ Q.PFP:1
 Q.PR:({*`p x}'("a=b";"a<b";"a>b";"a+b";"a-b";"a*b";"a%b";"a&b";"a|b";"a^b";"~a";"^a";"-a")),(`Q`le;`Q`ge;`Q`ne)
 Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
  |/(*w)~/:(,`in;,`within);$[3=#w;Q.prow[cs;w 1]&~Q.pnc[cs;w 2];0]
- |/(*w)~/:Q.PR;&/Q.prow[cs]'1_w;0]}
+ |/(*w)~/:Q.PR;&/Q.prow[cs]'1_w;QS.cast w;Q.prow[cs;w 2];0]}
 / A by key that is the partition column is one value per partition: each partition's results
 / get it as a column instead of being grouped by it (B: those keys; the by without them).
 / Hidden names N: the rows kept (counted on the column c0, when no by is left: a partition
@@ -340,10 +345,23 @@ Q.pf4:{[p;J;c;b;a;K]$[|/{(**x)in Q.PMO}'.a;Q.pm1[p;J;c;b;a;K];Q.pf5[p;J;c;b;a;K]
 / pairs without a null, as the word's)
 / (the avg of int values sums the floats they convert to, as the word does, exactly over the
 / partitions as float sums are: their integer sums would wrap past 2^63)
-Q.pf5:{[p;J;c;b;a;K]o:!a;W:Q.pwt'.a;T:*:'W;f:{**x}'T;x:{x 1}'T;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
- x:@[x;v@&{[p;j;w]$[2=#w;`I~Q.pet[p;j;w 1];0]}[p;*J]'(.a)v;{(QS.V2 0;0.0;x)}]
+Q.pf5:{[p;J;c;b;a;K]W:Q.pwt[p;*J]'.a;T:*:'W;z:{x 2}'W;z:z@&~()~/:z;Z:`$"hdb.z",/:$!#z;f:{**x}'T;v:&f=`avg
+ x:@[{x 1}'T;v@&{[p;j;w]$[2=#w;`I~Q.pet[p;j;w 1];0]}[p;*J]'(.a)v;{(QS.V2 0;0.0;x)}]
+ R:Q.pf9[p;J;c;b;K;W;((!a),Z;f,(#z)#`sum;x,z)];$[(0=#Z)|Q.PD~R;R;Q.pzf[R;`m~@b;Z]]}
+Q.pf9:{[p;J;c;b;K;W;A]o:A 0;f:A 1;x:A 2;v:&f=`avg;h:`$"hdb.",/:$!1+2*#v
  Q.pf8[p;J;c;b;K;(o;f;x;v;(*h;h@1+2*!#v;h@2+2*!#v);&~f=`avg;({x 1}'W)v)]}
-Q.pwt:{$[3=#x;$[`ratio~QS.ar[**x;`fin];((,`avg;Q.pwm[x 1;x 2]);Q.pwm[x 1;(Q.PNN 0;(Q.PNN[1]0;x 2))]);((,`sum;Q.pwm[x 1;x 2]);())];(x;(Q.PNN 0;(Q.PNN[1]0;x 1)))]}
+/ R without its flag columns Z, or Q.PD when a group has a flag
+Q.pzf:{[R;kb;Z]d:+$[kb;.R;R];$[0<+/,/d Z;Q.PD;[d:+(k@&~(k:!d)in Z)#d;$[kb;(!R)!d;d]]]}
+Q.pwt:{[p;j;x]$[3=#x;[l:Q.pel[p;j]'1_x;X:$["f"=*l 0;x 1;Q.pfl x 1];P:Q.pwm[X;x 2]
+  $[`ratio~QS.ar[**x;`fin];((,`avg;P);Q.pwm[X;(Q.PNN 0;(Q.PNN[1]0;x 2))];$[("j"=*l 0)&"f"=*l 1;Q.pbig x 1;()]);((,`sum;P);();())]];(x;(Q.PNN 0;(Q.PNN[1]0;x 1));())]}
+/ (weights of any numeric type are summed as floats, exactly, and multiply the values as floats,
+/ as the word takes them; the word keeps long weights of float values as longs, whose sum equals
+/ the exact float sum of the weights unless one of them passes 2^53: such a group, flagged by a
+/ hidden count, sends the query the general way)
+Q.PF:`p "`float$a"
+Q.pfl:{(Q.PF 0;Q.PF 1;x)}
+Q.PB:`p "(`abs a)>9007199254740992"
+Q.pbig:{(Q.PB 0;(Q.PB[1]0;x);Q.PB 2)}
 Q.pwm:{(QS.V2 2;x;y)}
 Q.pf8:{[p;J;c;b;K;A]o:A 0;f:A 1;x:A 2;v:A 3;N:A 4;w:A 5;Y:Q.pfh[K 1;x;N 2;A 6]
  a1:((o w),N[1],N 2)!({[f;x](,f;,x)}'[f w;Y[0]w]),({(,`sum;,x)}'Y[0]v),{(,`sum;,x)}'N 2

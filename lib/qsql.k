@@ -360,7 +360,10 @@ QS.ew:{$[`I~@x;$[0x06~QS.sw x;`nrw x;x];x]}
 QS.V2:{*`p "a",x,"b"}'("+";"-";"*";"%";"&";"|";"=";"<";">")
 QS.V1:*`p "-a"
 QS.lv:{[d;w]$[~()~QS.fa2[d;w];,w;~`A~@w;(::);QS.ok1 w;QS.lv1[d;1_w];(::)]}
-QS.ok1:{h:*x;$[3=#x;|/h~/:QS.V2;2=#x;(h~QS.V1)|QS.l1 h;0]}
+QS.ok1:{h:*x;$[3=#x;(|/h~/:QS.V2)|QS.cast x;2=#x;(h~QS.V1)|QS.l1 h;0]}
+/ whether tree x is a cast to a type named by a constant (`float$a, "j"$a): row by row
+QS.VC:*`p "a$b"
+QS.cast:{$[3=#x;(QS.VC~*x)&(@x 1)in`s`c;0]}
 QS.l1:{$[`o~@x;1=#(.x)3;0]}
 QS.lv1:{[d;x]l:{[d;x]$[(@x)in`i`f;();QS.lv[d;x]]}[d]'x;$[|/(::)~/:l;(::);,/l]}
 / the value of tree w over the groups, the aggregates L having the values V

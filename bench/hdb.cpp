@@ -218,6 +218,7 @@ int main() {
                          {"select first px, last s, max sz by s from ", ""},
                          {"select wavg[sz;px] by s from ", ""},
                          {"select wavg[sz;px], wsum[px;px] from ", ""},
+                         {"select vwap:sz wavg px by date, s from ", " where sz>10"},
                          {"select var px, sdev px by s from ", ""}};
   for (auto& q : qs) {
     std::string h = q[0], tail = q[1];

@@ -168,7 +168,7 @@ Q.psel:{[p;c;b;a]P:Q.prt[p;c;b;a];$[~`m~@a;Q.pgt[p;P;c;b;a;1];&/`general=P`w;Q.p
 Q.pgt:{[p;P;c;b;a;m]r:Q.pg1[p;P;c;b;a];.[`QS.TKN;();:;m#`general];r}
 Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
  r:$[#k 0;Q.pd1[p;P`J;b;(k 0)#a];()];r:$[Q.PD~r;();r];g:(k 2),$[()~r;k 0;0#`]
- q:$[#k 1;Q.pf1[p;P`J;P`c;b;(k 1)#a;Q.pcs[p;Q.pqn[P`c;b;(k 1)#a]]];()];q:$[Q.PD~q;();q];g:g,$[()~q;k 1;0#`]
+ q:$[#k 1;Q.pfn[p;P`J;P`c;b;(k 1)#a;Q.pcs[p;Q.pqn[P`c;b;(k 1)#a]]];()];q:$[Q.PD~q;();q];g:g,$[()~q;k 1;0#`]
  h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]]
  .[`QS.TKN;();:;@[w;&(o in g)|()~R;:;`general]];$[()~R;Q.pg1[p;P;c;b;a];0b~b;Q.p1r[a;R];R]}
 / a select by nothing of one row R as the general path assembles its atoms: the integer ones
@@ -211,7 +211,8 @@ Q.pty:{[p;J;w;e]c:{*x}'1_w;l:{[p;J;x]QS.tl Q.pcol[p;*J;x]}[p;J]'c;$[QS.ek[**w;e;
 / why the query's shape keeps it from the per-partition way ("" none)
 Q.ppq:{[p;J;c;b;a;u]cs:Q.pcols p;$[~Q.PFP;"Q.PFP 0";`i in Q.pqn[c;b;((!a)@&~Q.pci'.a)#a];"names i";2>#J;"one partition: its columns are the table";0=#a;"no columns"
  ~(b~0b)|`m~@b;"not a select";~$[`m~@b;&/Q.prc[cs]'.b;1];"by not columns or row-by-row functions of them"
- ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b;u];"by other columns over few rows (Q.PGN): joined is faster";""]}
+ ~$[#c;&/Q.prow[cs]'c;1];"a condition not row by row";Q.pgw[p;J;b;u];"by other columns over few rows (Q.PGN): joined is faster"
+ Q.pgx[p;J;a;u];"float sums over few rows (Q.PGN): joined is faster than combining the partitions' exact sums";""]}
 / why aggregate w does not take the per-partition way: its word combines across partitions
 / (Q.PAG), of a column or a row-by-row function of columns (of two, a word of two columns:
 / of the types the table gives the way); avg of int or float values
@@ -240,6 +241,10 @@ Q.pet:{[p;j;w]cs:Q.pcs[p;QS.nms w];@*.+QS.sel[0#Q.ptab[p;j;cs];();0b;(,`x)!,w]}
 / quarter of the memory available (Q.pws), the partitions are taken one at a time (memory).
 Q.PGN:33554432
 Q.pgw:{[p;J;b;u]$[`m~@b;$[#*Q.pby[p;b];0;Q.PGN<+/p[`r]J;0;Q.pws[p;J;Q.pcs[p;u];4]];0]}
+/ So do float sums (sum or wsum of a float, avg, wavg and the moments) by any keys or none over
+/ those rows: combining the partitions' exact sums costs more than the copy
+Q.pgx:{[p;J;a;u]$[Q.PGN<+/p[`r]J;0;~|/Q.pxf[p;*J]'.a;0;Q.pws[p;J;Q.pcs[p;u];4]]}
+Q.pxf:{[p;j;w]$[~(`A~@w)&(#w)in 2 3;0;~(`S~@*w)&1=#*w;0;(**w)in`avg`wavg,Q.PMO;1;(**w)in`sum`wsum;|/`F=Q.pet[p;j]'1_w;0]}
 / the names a query's trees refer to
 Q.pqn:{[c;b;a]?,/QS.nms'c,$[`m~@b;.b;()],$[`m~@a;.a;()~a;();,a]}
 / the indexes of the partitions the conditions c on the partition column keep
@@ -333,6 +338,10 @@ Q.prow:{[cs;w]$[`S~@w;$[1=#w;(*w)in cs;0];~`A~@w;w~*w;1=#w;0
 / are not null of the avg arguments x v (columns or row-by-row functions of them)
 Q.pf1:{[p;J;c;b;a;cs]B:Q.pby[p;b];cs:cs@&cs in Q.pqn[c;B 1;a];c0:*(cs@&~cs=p`k),p`k
  $[Q.pnum[p;*J;a];Q.pf4[p;J;c;b;a;(B;?cs,c0;c0)];Q.PD]}
+/ (columns named as a key of the by, select s:sum px by date,s, run under hidden names and are
+/ named back after: the partial results and sums' terms are tables of the keys beside them)
+Q.pfn:{[p;J;c;b;a;cs]n:$[`m~@b;(!a)@&(!a)in!b;0#`];$[0=#n;Q.pf1[p;J;c;b;a;cs]
+ [h:`$"hdb.r",/:$!#n;k:!a;k[k?n]:h;R:Q.pf1[p;J;c;b;k!.a;cs];$[Q.PD~R;R;[d:+.R;k:!d;k[k?h]:n;(!R)!+k!.d]]]]}
 / whether the values of the avg aggregates are int or float (seen in partition j)
 Q.pnum:{[p;j;a]x:?{x 1}'(.a)@&{(**x)in`avg,Q.PMO}'.a;$[#x;&/(Q.pet[p;j]'x)in`I`F;1]}
 Q.PNN:`p "~^a"

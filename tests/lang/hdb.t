@@ -373,7 +373,7 @@ c
 -- the queries that read no partitions' columns joined: those of one partition, and the
 -- aggregations the dense and the per-partition ways take (the others fail when joining is
 -- stopped); by default a by of other columns than the partition column over few rows joins
--- them unless the dense way takes it
+-- them unless the dense way takes it, and so do float sums over few rows
 > \l .
 > Q.pg0:Q.pgen;Q.pgen:{[p;J;c;b;a;u]$[1<#J;'`joined;Q.pg0[p;J;c;b;a;u]]}
 > nj:{QT@&{[q]$["joined"~.[rn;(q;`date);{x}];0;1]}'QT}
@@ -384,7 +384,6 @@ c
  "select from t where K=V 1,s=`b"
  "select sum sz,count sz,min sz,max sz,first s,last s,avg px,avg sz,min px,max px,sum px,first px,last ix by s from t"
  "select sum sz,n:count px,avg px,last s by K from t where K>=V 1"
- "select sum sz,avg px by s,K from t where px>1"
  "select sum sz,mx:max px,f:first ix,a:avg ix from t"
  "select sum sz,avg px by s from t where K=V 2"
  "select sum sz,avg px from t where K=V 2"
@@ -407,14 +406,16 @@ c
 > Q.PGN:14
 > df:{[x;y]x@&{[y;q]~|/q~/:y}[y]'x}
 > df[nj[];J0]
-("select sum sz*ix by s from t where sz<7"
+("select sum sz,avg px by s,K from t where px>1"
+ "select sum sz*ix by s from t where sz<7"
  "select sum sz by s from t where sz>2*px"
  "select last px by s from t where ~^px"
  "select sum s by s from t")
 -- (Q.PGN -1: every by of other columns per partition, the 9 rows of two partitions too)
 > Q.PGN:-1
 > df[nj[];J0]
-("select sum sz*ix by s from t where sz<7"
+("select sum sz,avg px by s,K from t where px>1"
+ "select sum sz*ix by s from t where sz<7"
  "select sum sz by s from t where sz>2*px"
  "select last px by s from t where ~^px"
  "select sum s by s from t")

@@ -76,6 +76,18 @@ b g | sz a
  1 1 1
  5 10 5)
 
+-- a result column named as a key of the by (s:sum px by date,s) is its own column, on every way
+> Z:("select s:sum w by date,s from t where sz<20";"select s:sum sz,g:avg w by s,g from t where px>0.5";"select date:count i,s:max px by date,s from t where sz>3")
+> Q.PGN:-1;z:rn'Z;Q.PGN:33554432;Q.PFP:0;y:rn'Z;Q.PFP:1;t0:t;t:0!t;w:rn'Z;t:t0;Q.PGN:-1;e:(plan Z 0)`engine;Q.PGN:33554432;(z~'w;y~'w;e)
+(1 1 1
+ 1 1 1
+ ,`ppart)
+> 2#z 1
+s g| s  g
+---| ---------------------
+b 0| 5  0n
+b 1| 22 0.8642857142857143
+
 -- A query that goes the joined way fails with 'wsfull before joining when its columns' bytes
 -- (their files') are more than the memory available (Q.PWS: bytes given instead of what the
 -- machine tells), and the session and its globals stay; the per-partition ways still answer,

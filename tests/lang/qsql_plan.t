@@ -109,11 +109,17 @@ n      sum     ,`v  ppart   a condition not on the partition column             
 m      "{x 1}" ,`w  general a condition not on the partition column; not an aggregate of a column 2021.01.01 2021.01.02 2021.01.03
 > (select n:sum v, m:{x 1} w by date from t where v>1)~select n:sum v, m:{x 1} w by date from 0!t where v>1
 1
-> plan "select n:sum v, a:avg w by date from t where v>1"
+-- float sums over few rows join the partitions (combining their exact sums costs more); past
+-- Q.PGN rows they run per partition
+> (plan "select n:sum v, a:avg w by date from t where v>1")`reason
+("a condition not on the partition column; float sums over few rows (Q.PGN): joined is faster than combining the partitions' exact sums"
+ "a condition not on the partition column; float sums over few rows (Q.PGN): joined is faster than combining the partitions' exact sums")
+> Q.PGN:-1;plan "select n:sum v, a:avg w by date from t where v>1"
 column word cols engine reason                                  parts
 ------------------------------------------------------------------------------------------------
 n      sum  ,`v  ppart  a condition not on the partition column 2021.01.01 2021.01.02 2021.01.03
 a      avg  ,`w  ppart  a condition not on the partition column 2021.01.01 2021.01.02 2021.01.03
+> Q.PGN:33554432;
 > plan "select n:sum v, a:avg w by s from t where date=2021.01.02, v>1"
 column word cols engine  reason                                                                            parts
 ----------------------------------------------------------------------------------------------------------------------

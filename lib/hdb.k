@@ -438,7 +438,9 @@ Q.pxe:{[t;c;b;a;F]kn:$[`m~@b;!b;0#`];Q.pxc[QS.sel[t;c;0b;$[`m~@b;b;(0#`)!()],F!{
 / a table of the keys kn and the terms (xsr) of the exact sums of each column of F of T by
 / those keys (0.0 in the other columns of F), () for none: the rows sorted by one code per
 / key (its distinct values' index, gkey's codes of several) and the keys' values by code kv
-Q.pxc:{[T;kn;F]K:Q.pxq[T;kn];$[()~K;();[k:K 0;i:<k;Q.pxt[T;kn;F;K 1;{[T;k;i;v]`xsr (k i;(T v)i)}[T;k;i]'F]]]}
+Q.pxc:{[T;kn;F]K:Q.pxq[T;kn];$[()~K;();[k:K 0;m:$[#kn;#*.K 1;1];Q.pxt[T;kn;F;K 1;$[Q.pxg[#k;m];{[T;k;m;v]`xsr (k;T v;m)}[T;k;m]'F;[i:<k;{[T;k;i;v]`xsr (k i;(T v)i)}[T;k;i]'F]]]]]}
+/ whether n rows of m codes take xsr's grouped form (an accumulator per code, no sort): few codes
+Q.pxg:{[n;m]$[m>8192;0;n>=32*m]}
 Q.pxq:{[T;kn]$[0=#kn;((#T)#0;(0#`)!());1=#kn;[x:T@*kn;u:?x;(u?x;kn!,u)];[g:`gkey ({[T;x]T x}[T]'kn);$[()~g;();(g 0;kn!{[T;f;x](T x)f}[T;g 2]'kn)]]]}
 Q.pxt:{[T;kn;F;kv;E]r:{[kn;F;kv;i;e]+((!kv)!{[c;x]x c}[e 0]'.kv),F!{[n;i;j;v]$[i=j;v;n#0.0]}[#e 0;i;;e 1]'!#F}[kn;F;kv]'[!#F;E]
  r:r@&0<#:'r;$[0=#r;();1=#r;*r;,/r]}

@@ -391,12 +391,115 @@ static inline int64_t ix_at(K k, int t, uint64_t i) {
   }
 }
 
+// the terms of the exact sum in a, for code c (as the comment above xsr says)
+static bool xs_terms(XAcc* a, int64_t c, int64_t** oc, double** ot, uint64_t* m, uint64_t* cap) {
+  if (a->pinf && a->ninf)
+    return xs_push(oc, ot, m, cap, c, __builtin_inf()) && xs_push(oc, ot, m, cap, c, -__builtin_inf());
+  // a finite sum past the largest double goes out as terms of the largest double (fewer than
+  // the run's values) before the rounded ones: the terms stay finite and exact
+  bool inf = a->pinf || a->ninf;
+  for (int r = 0; r < 64;) {
+    double d = xs_round(a);
+    if (d == 0.0) break;
+    if (!isfinite(d) && !inf) d = copysign(DBL_MAX, d);
+    else r++;
+    if (!xs_push(oc, ot, m, cap, c, d)) return false;
+    if (!isfinite(d)) break;
+    xs_add1(a, -d);
+  }
+  return true;
+}
+
+// The grouped form, xsr (k; v; m): codes k in [0, m) in any order; each slice of the rows adds
+// into accumulators of its own (one per code), merged per code; the terms by code, as the
+// sorted form gives them (an accumulator's state does not depend on the order of its adds).
+struct XsrJob {
+  K k;
+  int kt;
+  const double* v;
+  uint64_t n, m;
+  int32_t slices;
+  XAcc* acc;  // slices x m
+  uint8_t bad[64];
+};
+static void xsr_fold(void* c, int32_t t) {
+  XsrJob* j = (XsrJob*)c;
+  uint64_t lo = j->n * (uint64_t)t / (uint64_t)j->slices, hi = j->n * (uint64_t)(t + 1) / (uint64_t)j->slices;
+  XAcc* a = j->acc + (uint64_t)t * j->m;
+  uint32_t g[1024];
+  for (uint64_t i = lo; i < hi; i += 1024) {
+    uint64_t e = hi - i < 1024 ? hi - i : 1024;
+    for (uint64_t r = 0; r < e; r++) {
+      uint64_t c = (uint64_t)ix_at(j->k, j->kt, i + r);
+      if (c >= j->m) { j->bad[t] = 1; return; }
+      g[r] = (uint32_t)c;
+    }
+    xs_addg(a, g, j->v + i, e);
+  }
+}
+static void xsr_merge(void* c, int32_t t) {
+  XsrJob* j = (XsrJob*)c;
+  uint64_t lo = j->m * (uint64_t)t / (uint64_t)j->slices, hi = j->m * (uint64_t)(t + 1) / (uint64_t)j->slices;
+  for (int32_t s = 1; s < j->slices; s++)
+    for (uint64_t g = lo; g < hi; g++) xs_merge(j->acc + g, j->acc + (uint64_t)s * j->m + g);
+}
+
+static K xsr_out(int64_t* oc, double* ot, uint64_t m) {
+  K zc = an((uint32_t)m, T_LONG), zt = an((uint32_t)m, T_FLOAT);
+  if (m) memcpy(pJ(zc), oc, m * sizeof(int64_t)), memcpy(pF(zt), ot, m * sizeof(double));
+  free(oc), free(ot);
+  K z = an(2, T_LIST);
+  pK(z)[0] = zc, pK(z)[1] = zt;
+  return z;
+}
+
+static K xsr_grouped(K x, K k, int kt, K v, int64_t m) {
+  uint64_t n = nn(k);
+  if (m < 0 || m > (int64_t)1 << 24) { m0(x); return ed0(); }
+  XsrJob j = {};
+  j.k = k, j.kt = kt, j.v = pF(v), j.n = n, j.m = (uint64_t)m;
+  // slices of at least 256k rows and 32 rows per accumulator (each slice's accumulators are
+  // zeroed and merged), all within 16 MB
+  int32_t T = par_thread_count(n);
+  uint64_t most = ((uint64_t)16 << 20) / ((uint64_t)(m ? m : 1) * sizeof(XAcc));
+  uint64_t per = (uint64_t)m * 32 > 262144 ? (uint64_t)m * 32 : 262144;
+  if ((uint64_t)T > n / per) T = (int32_t)(n / per);
+  if ((uint64_t)T > most) T = (int32_t)most;
+  if (T > 64) T = 64;
+  if (T < 1) T = 1;
+  j.slices = T;
+  j.acc = (XAcc*)malloc((size_t)T * (size_t)(m ? m : 1) * sizeof(XAcc));
+  if (!j.acc) { m0(x); return ew0(); }
+  for (uint64_t g = 0; g < (uint64_t)T * (uint64_t)m; g++) xs_zero(j.acc + g);
+  if (T == 1) xsr_fold(&j, 0);
+  else par_run(T, xsr_fold, &j);
+  bool bad = false;
+  for (int32_t t = 0; t < T; t++) bad |= j.bad[t];
+  if (bad) { free(j.acc); m0(x); return ei0(); }
+  if (T > 1) par_run(T, xsr_merge, &j);
+  int64_t* oc = 0;
+  double* ot = 0;
+  uint64_t cnt = 0, cap = 0;
+  bool ok = true;
+  for (uint64_t g = 0; g < (uint64_t)m && ok; g++) ok = xs_terms(j.acc + g, (int64_t)g, &oc, &ot, &cnt, &cap);
+  free(j.acc);
+  m0(x);
+  if (!ok) { free(oc), free(ot); return ew0(); }
+  return xsr_out(oc, ot, cnt);
+}
+
 K xsrT(K x) {
-  if (!isvec(x, T_LIST) || nn(x) != 2) { m0(x); return et0(); }
+  if (!isvec(x, T_LIST) || (nn(x) != 2 && nn(x) != 3)) { m0(x); return et0(); }
   K k = pK(x)[0], v = pK(x)[1];
   int kt = isimm(k) ? 0 : HD(k)->type;
   if (kt < T_BYTE || kt > T_LONG || !isvec(v, T_FLOAT)) { m0(x); return et0(); }
   if (nn(k) != nn(v)) { m0(x); return el0(); }
+  if (nn(x) == 3) {
+    K g = pK(x)[2];
+    int gt = tp(g);
+    if (gt != T_IA && gt != T_JA) { m0(x); return et0(); }
+    return xsr_grouped(x, k, kt, v, gt == T_IA ? (int64_t)ip(g) : bxj(g));
+  }
   uint64_t n = nn(k), m = 0, cap = 0;
   const double* vp = pF(v);
   int64_t* oc = 0;
@@ -410,31 +513,10 @@ K xsrT(K x) {
     while (j < n && ix_at(k, kt, j) == c) j++;
     xs_clear(&a);
     xs_add(&a, vp + i, j - i);
-    if (a.pinf && a.ninf) {
-      ok = xs_push(&oc, &ot, &m, &cap, c, __builtin_inf()) && xs_push(&oc, &ot, &m, &cap, c, -__builtin_inf());
-      i = j;
-      continue;
-    }
-    // a finite sum past the largest double goes out as terms of the largest double (fewer
-    // than the run's values) before the rounded ones: the terms stay finite and exact
-    bool inf = a.pinf || a.ninf;
-    for (int r = 0; r < 64 && ok;) {
-      double d = xs_round(&a);
-      if (d == 0.0) break;
-      if (!isfinite(d) && !inf) d = copysign(DBL_MAX, d);
-      else r++;
-      ok = xs_push(&oc, &ot, &m, &cap, c, d);
-      if (!isfinite(d)) break;
-      xs_add1(&a, -d);
-    }
+    ok = xs_terms(&a, c, &oc, &ot, &m, &cap);
     i = j;
   }
   m0(x);
   if (!ok) { free(oc), free(ot); return ew0(); }
-  K zc = an((uint32_t)m, T_LONG), zt = an((uint32_t)m, T_FLOAT);
-  if (m) memcpy(pJ(zc), oc, m * sizeof(int64_t)), memcpy(pF(zt), ot, m * sizeof(double));
-  free(oc), free(ot);
-  K z = an(2, T_LIST);
-  pK(z)[0] = zc, pK(z)[1] = zt;
-  return z;
+  return xsr_out(oc, ot, m);
 }

@@ -49,6 +49,24 @@ static inline void step(int64_t* l, uint64_t b, uint32_t* lo, uint32_t* hi) {
 
 void xs_add1(XAcc* a, double x) { xs_add(a, &x, 1); }
 
+void xs_addg(XAcc* acc, const uint32_t* g, const double* x, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++) {
+    XAcc* a = acc + g[i];
+    uint64_t b;
+    memcpy(&b, x + i, 8);
+    if (__builtin_expect(((b >> 52) & 0x7ff) == 0x7ff, 0)) {  // infinities recorded, NaN skipped
+      if (!(b & 0xfffffffffffffull)) (b >> 63 ? a->ninf : a->pinf) = 1;
+      else a->nan = 1;
+      continue;
+    }
+    if (__builtin_expect(a->pend >= XS_NORM, 0)) norm(a);
+    a->pend++;
+    uint32_t lo = a->lo, hi = a->hi;
+    step(a->l, b, &lo, &hi);
+    a->lo = (uint8_t)lo, a->hi = (uint8_t)hi;
+  }
+}
+
 // the values of x[0..n) into limbs l (no normalising: n adds at most), specials recorded
 static inline void add_run(XAcc* a, int64_t* l, const double* x, uint64_t n, uint32_t* lo, uint32_t* hi) {
   for (uint64_t i = 0; i < n; i++) {

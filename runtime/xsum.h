@@ -22,6 +22,8 @@ void xs_clear(XAcc* a);
 void xs_add(XAcc* a, const double* x, uint64_t n);
 // add the value x (NaN skipped)
 void xs_add1(XAcc* a, double x);
+// add each x[i] to acc[g[i]] (NaN skipped, infinities recorded)
+void xs_addg(XAcc* acc, const uint32_t* g, const double* x, uint64_t n);
 // a += b (b unchanged)
 void xs_merge(XAcc* a, const XAcc* b);
 // the exactly rounded sum (ties to even): +0.0 for an exact zero, never -0.0; an infinity when

@@ -145,6 +145,30 @@ b 1| 22 0.8642857142857143
 'type
  `xsr (0 1;1.5)
       ^
+-- (k;v;m): codes in [0,m) in any order, on the pool's slices past 262,144 rows: the terms by
+-- code as the sorted rows give them
+> `xsr (1 0 1 0 0;0.2 1e16 0.1 1.0 1.0;2)
+(0 1 1
+ 1.0000000000000002e16 0.30000000000000004 -2.7755575615628914e-17)
+> `xsr (`int$2 1 1 0;0n 0w 1.0 -0.0;4)
+(,1
+ ,0w)
+> n:600000;k:n?300;v:((n?1e10)-n?1e10)*(n?2)*1e-300;v:@[v;n?n;:;0n];v:@[v;9?n;:;0w];i:<k;(`xsr (k;v;300))~`xsr (k i;v i)
+1
+> k:n?70000;i:<k;(`xsr (k;v;70000))~`xsr (k i;v i)
+1
+> `xsr (0 3;1.0 2.0;3)
+'index
+ `xsr (0 3;1.0 2.0;3)
+      ^
+> `xsr (0 1;1.0 2.0;-1)
+'domain
+ `xsr (0 1;1.0 2.0;-1)
+      ^
+> `xsr (0 1;1.0 2.0;`a)
+'type
+ `xsr (0 1;1.0 2.0;`a)
+      ^
 > `xsr (0 1 2;1.5 2.5)
 'length
  `xsr (0 1 2;1.5 2.5)

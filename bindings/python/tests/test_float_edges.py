@@ -212,7 +212,7 @@ def threads():
         os.environ.pop("KORVI_THREADS", None)
     else:
         os.environ["KORVI_THREADS"] = saved
-    ev("QS.FP:1;Q.PDN:1;Q.PFP:1")
+    ev("QS.FP:1;Q.PDN:1;Q.PFP:1;Q.PGN:33554432")
 
 
 # the tables: few rows (the serial engines), past 65,536 rows over few keys (the chunked float
@@ -274,7 +274,8 @@ def database():
 @pytest.mark.parametrize("way", ["dense", "perpart", "joined", "general"])
 def test_partitioned_routes(database, way, t, threads):
     threads(t)
-    ev({"dense": "", "perpart": "Q.PDN:0", "joined": "Q.PDN:0;Q.PFP:0", "general": "QS.FP:0"}[way])
+    # (Q.PGN -1: per partition over few rows too, where float sums would join the partitions)
+    ev({"dense": "", "perpart": "Q.PDN:0;Q.PGN:-1", "joined": "Q.PDN:0;Q.PFP:0", "general": "QS.FP:0"}[way])
     tab, bad = database, []
     for by in ("s", "date", None, "k"):
         q = "select {sel}{by} from pt"

@@ -5,7 +5,7 @@
 #include <string.h>
 #include "runtime/sym.h"
 
-const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg", "ppart", "gcvm", "gmed", "wj", "gradix"};
+const char* const ag_engine_name[EN_N] = {"gagg", "gmany", "gkag", "gtop", "pagg", "ppart", "gcvm", "gmed", "wj", "gradix", "gdc"};
 
 #define NUM "xhijf"
 #define ANY "*"
@@ -62,6 +62,7 @@ const EngDef en_tab[EN_N] = {
     {K1, 0, 0},                     // gmed
     {0, 0, 0},                      // wj
     {K1, 0, 0},                     // gradix
+    {K1, "xhijfbCSDTNHJYE", 0},     // gdc: the distinct values of any of these counted
 };
 
 char ag_tletter(int t) {
@@ -112,7 +113,7 @@ static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); 
 //   types   char vector  the type letters of the value columns it takes on some engine (x h i j
 //                        f: byte, short, int, long, float; "*" any list)
 //   engines symbols      the engines that take it: gagg gmany gkag gtop pagg ppart gcvm gmed wj
-//                        gradix
+//                        gradix (gdc, the counts of distinct values, takes none of them)
 //   etypes  general list for each engine of engines, the letters it takes there
 //   comb    symbol       how two partial states combine: sum min max first last moments
 //                        values none
@@ -125,7 +126,8 @@ static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); 
 //   keys    char vector  the type letters of the key columns it groups by (x h i j f b C S D T
 //                        N H J Y E; see agtab.h), empty for the engines over partitions and
 //                        windows
-//   vals    char vector  the letters of the values it sorts (gtop), else empty
+//   vals    char vector  the letters of the values it sorts (gtop) or whose distinct values
+//                        it counts (gdc), else empty
 //   most    long         the most items of a group's list it gives (0: no limit)
 //   least   long         the fewest rows of a call in one pass (0: any)
 // Any other argument: 'type.

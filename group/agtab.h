@@ -24,6 +24,7 @@ enum : int {
   EN_GMED,      // gmed: each group's values laid out together (medians, exact float sums)
   EN_WJ,        // wj: over the rows of each window of a window join
   EN_GRADIX,    // gradix: several aggregates by very many keys, rows partitioned by key
+  EN_GDC,       // gdc: the count of each group's distinct values (#?x), rows partitioned by key
   EN_N
 };
 
@@ -54,9 +55,10 @@ extern const char* const ag_engine_name[EN_N];
 // What each engine takes beyond the aggregates' rows, so that the route knows every decline of
 // a type or a size before it calls one: the type letters of the key columns it groups by (x h i
 // j f storage of numbers, b booleans, C chars, S symbols, D T N H J Y E temporal values, as the
-// library's letters), the letters of the values it sorts (gtop) and the most items of a group's
-// list it gives (gtop's n#, 0: no limit); and the fewest rows of one call in one pass (0: any;
-// below it the engine's call folds its aggregates one by one).
+// library's letters), the letters of the values it sorts (gtop) or whose distinct values it
+// counts (gdc) and the most items of a group's list it gives (gtop's n#, 0: no limit); and the
+// fewest rows of one call in one pass (0: any; below it the engine's call folds its aggregates
+// one by one).
 struct EngDef {
   const char* keys;
   const char* vals;

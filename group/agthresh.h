@@ -23,6 +23,8 @@ struct AgThresh {
   uint64_t wblock;
   uint32_t wslide, wslide_ext;  // wj: the shortest windows moved along rather than taken afresh
                                 // (sums; minima and maxima)
+  uint64_t drows;  // gdc: the fewest rows cut into partitions on the pool, and the rows a
+  uint64_t dpart;  // partition is cut to
 };
 extern AgThresh ag_th;
 

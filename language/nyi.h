@@ -29,7 +29,7 @@ K ktan(K x); K kasn(K x); K kacs(K x); K katn(K x); K qstT(K x); K md5T(K x); K 
 K qegT(K x); K rndT(K x); K minvT(K x); K mkmn(K x); K mksc(K x); K mkmo(K x); K mksp(K x);
 K dmoC(K x); K modC(K x); K fdvC(K x); K qhopen(K x); K qhclose(K x); K qlog0(K x);
 K ser8(K x); K des9(K x); K qtzo(K x); K wcolqT(K x); K qhdel(K x); K gkeyC(K x); K tbarC(K x); K paggC(K x);
-K gtopC(K x); K gkagC(K x); K aglC(K x); K fkeyC(K x); K mavC(K x); K mflC(K x); K xsrT(K x);
+K gtopC(K x); K gkagC(K x); K aglC(K x); K gdcC(K x); K fkeyC(K x); K mavC(K x); K mflC(K x); K xsrT(K x);
 K nrwT(K x);  // an integer vector at its narrowest width (arith/cast.cpp)
 K agthT(K x);  // the grouped engines' thresholds, lowered as a test setting (group/agthresh.cpp)
 K qx(K x);   // exit (language/trap.cpp)

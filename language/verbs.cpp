@@ -88,7 +88,7 @@ const VerbRow vrow[32] = {KORVI_VERBS(VROW_T)};
   X(110, "tbar", tbarC) X(111, "pagg", paggC) X(112, "gtop", gtopC) X(113, "gkag", gkagC)      \
   X(114, "ljm", ljmC) X(115, "rch", rchT)  \
   X(116, "agl", aglC) X(117, "fkey", fkeyC) X(118, "mav", mavC) X(119, "mfl", mflC) X(120, "xsr", xsrT)   \
-  X(121, "nrw", nrwT) X(122, "agth", agthT)
+  X(121, "nrw", nrwT) X(122, "agth", agthT) X(123, "gdc", gdcC)
 
 // "exit" is answered by slot 72 only: slot 106 keeps the name's place in the table and serves
 // the same function, so the name can never reach two behaviours.

@@ -24,8 +24,8 @@ extern const V8 v8[32];
 struct VerbRow { const char* glyph; const char* title1; const char* title2; };
 extern const VerbRow vrow[32];
 
-// named builtins: 104 searched names, then trv hdel exit qcm rcn gkey tbar pagg gtop gkag ljm rch agl fkey mav mfl xsr nrw agth, then the slot of unknown names
-enum : int { SYM1_N = 123, SYM1_SEARCH = 104, SYM1_UNKNOWN = 123 };
+// named builtins: 104 searched names, then trv hdel exit qcm rcn gkey tbar pagg gtop gkag ljm rch agl fkey mav mfl xsr nrw agth gdc, then the slot of unknown names
+enum : int { SYM1_N = 124, SYM1_SEARCH = 104, SYM1_UNKNOWN = 124 };
 struct Sym1 {
   int32_t s[SYM1_N + 1];         // packed ids (names of up to 4 bytes); the last unused (0)
   V1 arr[SYM1_N + 1];            // slot i serves name s[i]; the last every unknown name ('domain)

@@ -64,8 +64,11 @@ QS.gp1:{[b;ix;r;k]g:$[1=#k;=*k;=+(!b)!k];u:!g;u:$[1=#k;+(!b)!,u;u];p:QS.srt u
 QS.gp2:{[b;ix;r;k;G]g:=*G;c:!g;c:c@<(G 1)c;(+(!b)!k@\:(G 2)c;QS.rg[ix;r;g c])}
 / the row numbers of groups gi of the rows r (all rows when ix is ::)
 QS.rg:{[ix;r;gi]$[ix~(::);gi;r@gi]}
-/ sort permutation of the rows of table u: xs, or the grade when it declines
-QS.srt:{p:`xs(.+x;0);$[()~p;<x;p]}
+/ sort permutation of the rows of table u: none (the rows as they are) for one integer or
+/ temporal column already in order (as the groups of keys in runs come), else xs, or the grade
+/ when it declines
+QS.srt:{$[QS.so x;!#x;[p:`xs(.+x;0);$[()~p;<x;p]]]}
+QS.so:{c:.+x;$[~1=#c;0;~(@c:*c)in`I`D`T`N`H`J`Y`E;0;0=+/(1_c)<-1_c]}
 / select and exec by: per group values (exec: a dict; select: a table keyed by the by columns).
 / The route (QS.rt) decides once which columns the engines take and which go the general way;
 / the general columns run over the same groups and join the engines' columns in their order.
@@ -96,10 +99,19 @@ QS.xs:{[E;w]$[(`S~@w)&1=#w;[j:({x 1}'E)?*w;$[j<#E;E[j;0];w]];`A~@w;QS.xs[E]'w;w]
 QS.a1:{x,$[y~*y;y;,y]}
 / tree w with its aggregates' row-by-row arguments read from columns; s: (columns; ; the
 / expressions computed, as (tree; name)); gives (columns; tree; expressions)
-QS.xw:{[n;s;w]$[~`A~@w;(s 0;w;s 2);~#w;(s 0;w;s 2);QS.xg[s 0;w];QS.xg1[n;s;w];~(::)~l:QS.xl[s 0;w];QS.xg1[n;s;l];QS.ok1 w;QS.xv[n;s;w];(s 0;w;s 2)]}
+QS.xw:{[n;s;w]$[~`A~@w;(s 0;w;s 2);~#w;(s 0;w;s 2);QS.dq[s 0;w];QS.xq[n;s;w];QS.xg[s 0;w];QS.xg1[n;s;w];~(::)~l:QS.xl[s 0;w];$[QS.dq[s 0;l];QS.xq[n;s;l];QS.xg1[n;s;l]];QS.ok1 w;QS.xv[n;s;w];(s 0;w;s 2)]}
 / a lambda of one argument applied to one, whose body is an aggregate of its argument alone
-/ ({sum x*x} v): the body over the argument, else (::)
-QS.xl:{[d;w]$[~(2=#w)&QS.l1 h:*w;(::);[b:QS.xl1[h;w 1];$[(::)~b;b;QS.xg[d;b];b;(::)]]]}
+/ ({sum x*x} v) or the count of its distinct values ({#?x} v): the body over the argument,
+/ else (::)
+QS.xl:{[d;w]$[~(2=#w)&QS.l1 h:*w;(::);[b:QS.xl1[h;w 1];$[(::)~b;b;QS.xg[d;b]|QS.dq[d;b];b;(::)]]]}
+/ whether tree w is the count of the distinct values of one argument, #?x (count of ?x, count
+/ the word as loaded and not a column's name)
+QS.DQ:*`p "?a"
+QS.CH:*`p "#a"
+QS.dq:{[d;w]$[~(`A~@w)&2=#w;0;~QS.dh[d;*w];0;~(2=#y)&`A~@y:w 1;0;(*y)~QS.DQ]}
+QS.dh:{[d;h]$[h~QS.CH;1;~(,`count)~h;0;`count in !d;0;QS.std`count]}
+/ #?x with its argument, a row-by-row expression of columns, computed into a column
+QS.xq:{[n;s;w]r:QS.xc[n;s;w[1;1]];(r 0;(*w;(w[1;0];r 1));r 2)}
 QS.xl1:{[f;a]l:.f;t:l 0;p:*l 3;t:-1_$["{["~2#t;(1+t?"]")_t;1_t];b:.[{`p x};,t;{()}]
  $[~(`A~@b)&1<#b;(::);~&/(QS.nms b)in p,*b;(::);QS.xb[p;a;b]]}
 QS.xb:{[p;a;w]$[(`S~@w)&1=#w;$[p~*w;a;w];`A~@w;QS.xb[p;a]'w;w]}
@@ -243,7 +255,9 @@ QS.fa:{[d;w]$[~(`A~@w)&(#w)in 2 3;();~(`S~@*w)&1=#*w;();QS.fa1[d;**w;1_w]]}
 QS.fa1:{[d;f;x]$[~f in QS.AN;();f in !d;();~QS.std f;();~(#x)=QS.ar[f;`nargs];();~&/{(`S~@x)&1=#x}'x;();QS.fa3[d;f;*:'x]]}
 QS.fa3:{[d;f;c]$[&/c in !d;(f;$[1=#c;*c;c]);(f~`count)&c~,`i;(f;`i);()]}
 / the aggregate, or the sorted groups (gtop), of tree w; () when it is neither
-QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;QS.gs[d;w]]}
+QS.fa2:{[d;w]f:QS.fa[d;w];$[~()~f;f;~()~f:QS.gd[d;w];f;QS.gs[d;w]]}
+/ the count of each group's distinct values of a column, #?c: (`gdc; c), else ()
+QS.gd:{[d;w]$[~QS.dq[d;w];();QS.isc[d;a:w[1;1]];(`gdc;*a);()]}
 / the type letter of column x as the table of aggregates names it (x h i j f), else its
 / letter of @
 QS.tl:{c:(`ser 0#x)4;i:0x040506070803?c;$[i<6;"xhijfb"i;*$@x]}
@@ -254,7 +268,7 @@ QS.fl:{[d;f]c:(),f 1;c:c@&c in !d;$[#c;QS.tl'd c;()]}
 / the engine of form f by one key (or tuple codes): gtop for sorted groups, the first of gagg,
 / gmed and gcvm that takes its word over its columns' types; a word none of them takes that the
 / library computes from sums and averages (QS.AW) through gagg; ` when none
-QS.en1:{[d;f]$[`gtop~*f;`gtop;[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$[|/k;*e@&k;((*f)in QS.AW)&~|/e in QS.ar[*f;`engines];`gagg;`]]]}
+QS.en1:{[d;f]$[`gtop~*f;`gtop;`gdc~*f;$[(QS.tl d f 1)in QS.EN[`vals]QS.EN[`name]?`gdc;`gdc;`];[l:QS.fl[d;f];e:`gagg`gmed`gcvm;k:QS.ek[*f;;l]'e;$[|/k;*e@&k;((*f)in QS.AW)&~|/e in QS.ar[*f;`engines];`gagg;`]]]}
 / why no engine takes form f ("" when one does)
 QS.ty:{[d;f]$[`~QS.en1[d;f];[c:(),f 1;c:c@&c in !d;($*f)," ",(" "/$c),": type ",QS.fl[d;f]];""]}
 / why tree w of a column is not aggregates the engines take
@@ -287,13 +301,13 @@ QS.ky:{[d;b]e:$[1=#b;`gagg;`gkag];K:QS.EN[`keys]QS.EN[`name]?e;K:$[`gagg~e;K,"fD
 QS.rt1:{[d;R]a:R`a;L:QS.lv[d]'.a;u:?,/L@&{~(::)~x}'L;f:QS.fa2[d]'u;y:QS.ty[d]'f
  Y:{[d;u;y;w;l]$[(::)~l;QS.why[d;w];0=#l;"no aggregate";[z:y@(QS.li[u]'l);z:z@&0<#:'z;$[#z;*z;""]]]}[d;u;y]'[.a;L]
  k:&0=#:'Y;U:?,/L k;F:f@(QS.li[u]'U);L:{[U;y;l]$[#y;!0;QS.li[U]'l]}[U]'[Y;L]
- g:$[1=#R`b;`gagg;&/{[d;f]$[`gtop~*f;0;QS.ek[*f;`gkag;QS.fl[d;f]]]}[d]'F;`gkag;`gkey];E:QS.en1[d]'F
+ g:$[1=#R`b;`gagg;&/{[d;f]$[(*f)in`gtop`gdc;0;QS.ek[*f;`gkag;QS.fl[d;f]]]}[d]'F;`gkag;`gkey];E:QS.en1[d]'F
  R,`k`U`F`E`C`L`Y!(g;U;F;$[`gkag~g;(#F)#`gkag;E];QS.cs[d;F;E];L;Y)}
 / the calls of aggregates F (engines E) by one key or codes: all in one call of gmany when it
 / takes every one, else the float sums and the averages, when several, in one; the rest one by
 / one
-QS.cs:{[d;F;E]g:{[d;f]$[`gtop~*f;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
- w:$[(1<#F)&&/g;i;&{[d;f]$[`gtop~*f;0;(`avg~*f)|(`sum~*f)&`F~@d f 1]}[d]'F];w:$[1<#w;w;!0]
+QS.cs:{[d;F;E]g:{[d;f]$[(*f)in`gtop`gdc;0;QS.ek[*f;`gmany;QS.fl[d;f]]]}[d]'F;i:!#F
+ w:$[(1<#F)&&/g;i;&{[d;f]$[(*f)in`gtop`gdc;0;(`avg~*f)|(`sum~*f)&`F~@d f 1]}[d]'F];w:$[1<#w;w;!0]
  ($[#w;,(`gmany;w);()]),{[E;j](E j;,j)}[E]'i@&~i in w}
 / the engines' run of route R over the rows ix (with mk: their mask): (key columns; the groups'
 / order, () for a sort of their keys, `key when they come in it, `part when gtop's come in it
@@ -327,7 +341,7 @@ QS.lr1:{[F;k;m;x;l]o:&(~(*:'F)in`last`gtop)&~()~/:x;c:$[#o;x o 0;`gagg $[m~(::);
  $[()~c;@[x;l;:;(#l)#,()];@[x;l;{[c;r]@[r;2;:;(c 2)(c 0)?r 0]}[c]]]}
 / one call of gagg for several aggregates (when it declines, each by itself); one aggregate
 QS.fm:{[k;m;F;vs;x;i]r:`gagg $[m~(::);(F[i;0];k;vs i);(F[i;0];k;vs i;m)];$[()~r;[.[`QS.FB;();,;i];@[x;i;:;QS.f1[k;m]'[F i;vs i]]];@[x;i;:;{[r;y](r 0;y;r 2)}[r]'r 1]]}
-QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];(f 0)in QS.AW;QS.gcv[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
+QS.f1:{[k;m;f;v]$[`gtop~f 0;QS.gt[f;k;m;v];`gdc~f 0;`gdc $[m~(::);(k;v);(k;v;m)];(f 0)in QS.AW;QS.gcv[f 0;k;m;v];`gagg $[m~(::);(f 0;k;v);(f 0;k;v;m)]]}
 / the names of the columns that go the general way: by the route, or as an aggregate of theirs
 / declined (all of them when the keys did)
 QS.gc:{[R;f]a:R`a;y:0<#:'R`Y;$[()~f;!a;`fold~f 1;(!a)@&y;[z:()~/:f 2;(!a)@&y|{[z;l]0<+/z l}[z]'R`L]]}
@@ -343,9 +357,9 @@ QS.fo1:{[b;a;o;U;W;f]r:f 2;z:$[`part~f 1;W=`gtop;(#r)#0b];j:QS.fj[r;z];q:r@*j;ks
 QS.fj:{[r;z]e:~()~/:r;j:&e&~z;$[#j;j;&e]}
 / the integer values v of aggregate f at the storage the general path gives them: it squeezes
 / the groups' atoms, which are at the narrowest width but for first and last of a 64-bit column
-/ (its items, boxed); on no groups the vector of the aggregate of no rows, an int for sum and
-/ count (0), else a long (0N, 0W or -0W)
-QS.nw:{[f;v]$[~`I~@v;v;0=#v;$[f in`sum`count;0#,0;0#,0N];(f in`first`last)&0x07~QS.sw v;v;`nrw v]}
+/ (its items, boxed); on no groups the vector of the aggregate of no rows, an int for sum,
+/ count and the count of distinct values (0), else a long (0N, 0W or -0W)
+QS.nw:{[f;v]$[~`I~@v;v;0=#v;$[f in`sum`count`gdc;0#,0;0#,0N];(f in`first`last)&0x07~QS.sw v;v;`nrw v]}
 / key columns ks of no groups as the general path's grouping of no rows gives them: integers
 / as long
 QS.nk:{$[#*ks:x;ks;{$[`I~@x;0#,0N;x]}'ks]}
@@ -452,8 +466,9 @@ QS.ce:{[R]E:R`E;$[`gkag~R`k;E;{[E;c]$[`gmany~*c;@[E;c 1;:;`gmany];E]}/[E;R`C]]}
 / every column the general way for reason y
 QS.pr0:{[d;a;y]QS.ptb{[d;y;n;w](n;QS.pw w;QS.pcl[d;w];`general;y)}[d;y]'[!a;.a]}
 QS.ptb:{+`column`word`cols`engine`reason!$[#x;+x;(0#`;0#`;();0#`;())]}
-/ the word of tree w: the name applied, a lambda's text, n#{...}'s, else the tree's text
-QS.pw:{$[~`A~@x;`$`k x;0=#x;`;(`S~@h)&1=#h:*x;*h;`o~@h;`$$h;(QS.TK~h)&3=#x;`$(`k x 1),"#",$*x 2;`$`k h]}
+/ the word of tree w: the name applied, a lambda's text, n#{...}'s, #? of the count of distinct
+/ values, else the tree's text
+QS.pw:{$[~`A~@x;`$`k x;0=#x;`;QS.dq[QS.E0;x];`$"#?";(`S~@h)&1=#h:*x;*h;`o~@h;`$$h;(QS.TK~h)&3=#x;`$(`k x 1),"#",$*x 2;`$`k h]}
 / the columns tree w reads
 QS.pcl:{[d;w]n:QS.nms w;n@&n in(!d),`i}
 Q.words,:`plan

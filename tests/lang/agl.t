@@ -22,14 +22,14 @@
 > &/{x~"*xhijf"@&"*xhijf"in x}'t`types
 1
 -- the engines are those of the engines' table, every one taking some aggregate but gtop (the
--- sorted groups)
+-- sorted groups) and gdc (the counts of distinct values)
 > e:`agl 1
 > e[`name]~?e[`name]
 1
 > &/(,/t`engines)in e`name
 1
 > (e`name)@&~(e`name)in,/t`engines
-,`gtop
+`gtop`gdc
 -- the engines of one pass over rows take no aggregate that needs each group's values
 > &/{[c;E]$[c~`values;~|/E in`gmany`gradix`pagg;1]}'[t`comb;t`engines]
 1
@@ -44,14 +44,15 @@
 -- two value columns: the rules for a pair with a null
 > &/{[n;r]$[n=2;r~"a pair with a null skipped";1]}'[t`nargs;t`nulls]
 1
--- the engines' table: the key letters each groups by, gtop's sorted values and the most items
--- of its lists, the fewest rows of a call in one pass
+-- the engines' table: the key letters each groups by, the values gtop sorts and those whose
+-- distinct values gdc counts, the most items of gtop's lists, the fewest rows of a call in one
+-- pass
 > !+e
 `name`keys`vals`most`least
 > &/,/{x in"xhijfbCSDTNHJYE"}'(e`keys),e`vals
 1
 > (e`name)@&0<#:'e`vals
-,`gtop
+`gtop`gdc
 > &/(e`least)>-1
 1
 -- any other argument is refused

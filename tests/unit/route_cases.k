@@ -28,10 +28,15 @@ H.WH:(();,(>;,`u;50);((>;,`u;30);(<;,`u;80));,(<;,`u;10);,(>;,`u;1000))
 / the aggregates' trees: each row of the table over v (and w), whatever types it takes (those
 / it does not go the general way, which gives their value or their error), the sorted groups
 / (all, n# and n sublist of them), an expression of aggregates and count i, aggregates of
-/ row-by-row expressions (of the columns, i and atoms) and a lambda that is one
+/ row-by-row expressions (of the columns, i and atoms) and a lambda that is one, and the counts
+/ of distinct values (of a column, in a lambda, of an expression)
 H.ts:{[vt]A:QS.AGL;T:{[f;na]$[na=2;(,f;,`w;,`v);(,f;,`v)]}'[A`name;A`nargs]
  T,(({x@>x};,`v);(#;2;({x@<x};,`v));(,`sublist;2;({x@>x};,`v));(%;(,`sum;,`v);(,`count;,`i));(,`count;,`i)),H.XT}
-H.XT:((,`sum;(-;,`v;,`w));(,`avg;(*;2;,`v));(,`max;(+;,`v;,`i));(,`wavg;(+;,`u;1);(*;,`v;,`v));(,`count;(>;,`u;50));({sum x*x};,`v))
+H.XT:((,`sum;(-;,`v;,`w));(,`avg;(*;2;,`v));(,`max;(+;,`v;,`i));(,`wavg;(+;,`u;1);(*;,`v;,`v));(,`count;(>;,`u;50));({sum x*x};,`v)
+)
+/ the counts of distinct values: of a column, in a lambda, of row-by-row expressions
+H.DQ:(`p "#?v";`p "{#?x} w";`p "#?v+i";`p "count[?u>50]")
+H.XT,:H.DQ
 / the columns of case k of the trees T: one alone, all at once, each beside a lambda, as exec
 H.NC:{2+3*#x}
 H.ca:{[T;k]n:#T;$[k<n;(,`r)!,T k;k=n;(`$"a",/:$!n)!T;k<1+2*n;`r`m!(T k-n+1;({x 1};,`w));T k-1+2*n]}
@@ -60,6 +65,14 @@ H.pt:{[t;b;l;T]g:{[t;b;l;T;c]{[t;b;l;T;c;k]r:H.pk[t;c;b;H.ca[T;k]];$[#r;,(l,(H.W
 H.plan1:{[n;kt],/,/{[n;kt;vt]{[n;kt;vt;G]H.pt[H.tb[n;G;kt;vt];H.BY kt;(n;G;kt;vt);H.ts vt]}[n;kt;vt]'1 5 0}[n;kt]'H.VT}
 / in memory, against the general path (f: how the other side runs)
 H.run:{[n;G;kt;vt]H.t1[H.tb[n;G;kt;vt];H.BY kt;(n;G;kt;vt);H.ts vt;H.gen]}
+/ the counts of distinct values alone over n rows in G groups (0: one a row), the table sorted
+/ by k when o is 1 (each key's rows one run, found as such)
+H.dt:{[o;n;G;kt;vt]t:H.tb[n;G;kt;vt];$[o;`k xasc t;t]}
+H.dist:{[o;n;G;kt;vt]H.t1[H.dt[o;n;G;kt;vt];H.BY kt;(o;n;G;kt;vt);H.DQ;H.gen]}
+H.dist1:{[o;n;kt],/,/{[o;n;kt;vt]{[o;n;kt;vt;G]H.dist[o;n;G;kt;vt]}[o;n;kt;vt]'1 5 0}[o;n;kt]'H.VT}
+/ of many rows: each alone, over all rows and the half a where keeps
+H.dbig:{[o;n;G;kt;vt]t:H.dt[o;n;G;kt;vt];b:H.BY kt
+ ,/,/{[t;b;c]{[t;b;c;a]r:H.cl[a;H.q[t;c;b;a];H.gen[t;c;b;a]];$[r;,((#t;c;a);r);()]}[t;b;c]'{(,`r)!,x}'H.DQ}[t;b]'2#H.WH}
 / every value type and group count (1, 5, one a row) of key type kt: the cases not the same
 H.key1:{[n;kt],/,/{[n;kt;vt]{[n;kt;vt;G]H.run[n;G;kt;vt]}[n;kt;vt]'1 5 0}[n;kt]'H.VT}
 / the counts of each class (1 2 3) among results r

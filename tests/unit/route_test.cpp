@@ -66,6 +66,7 @@ struct Route : ::testing::Test {
   }
   void TearDown() override {
     unsetenv("KORVI_THREADS");
+    ag_thresh_set(false);
     gkag_off = 0;
     gagg_many_off = 0;
     gagg_slots_off = 0;
@@ -227,6 +228,24 @@ TEST_P(RouteManyKeys, WideKeysAgainstGeneral) {
   ag_th.hpart = least;
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteManyKeys, ::testing::Values("1", "3", ""),
+                         [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
+
+// the counts of distinct values: the harness's small tables through many partitions and
+// split across threads (the thresholds lowered) and, sorted by their key, as runs; then many
+// rows by many keys, one a row and few symbols, on the pool; on 1, 3 and all threads
+struct RouteDistinct : Route, ::testing::WithParamInterface<const char*> {};
+TEST_P(RouteDistinct, PartitionsAgainstGeneral) {
+  threads(GetParam());
+  ag_thresh_set(true);
+  for (const char* kt : {"long", "sym", "int", "short", "date", "float", "two", "expr"})
+    expect_same(std::string("H.dist1[0;40;`") + kt + "]", kt);
+  for (const char* kt : {"long", "sym", "date", "two", "expr"}) expect_same(std::string("H.dist1[1;40;`") + kt + "]", kt);
+  ag_thresh_set(false);
+  for (const char* c : {"0;150000;50000;`long;`long", "0;100000;0;`int;`float", "0;150000;5;`sym;`sym", "0;150000;1200;`long;`date",
+                        "1;150000;50000;`long;`long", "1;150000;5;`sym;`float", "1;150000;1200;`int;`date"})
+    expect_same(std::string("H.dbig[") + c + "]", c);
+}
+INSTANTIATE_TEST_SUITE_P(Threads, RouteDistinct, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
 
 // the route's own switch: every column the general way, the reason shown

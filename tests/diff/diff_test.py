@@ -644,6 +644,23 @@ def gen_agg(r, tab):
     return ["agg", r.choice(fs), c]
 
 
+def gen_cdist(r, tab):
+    """A select or exec of counts of distinct values (#?c, {#?x} c, count[?c]) of any column,
+    beside a plain aggregate, by one or two keys, with a where or none."""
+    cols = [c for c, _, _ in tab["cols"]]
+    q = {"op": r.choice(["select", "select", "exec"]), "t": "T", "where": [], "by": [gen_key(r, tab, 0)]}
+    if q["op"] == "select" and r.random() < 0.3:
+        k = gen_key(r, tab, 1)
+        if k[0] != q["by"][0][0]:
+            q["by"].append(k)
+    q["cols"] = [["a0", ["cdist", r.choice(["#?", "lam", "cnt"]), r.choice(cols)]]]
+    if q["op"] == "select" and r.random() < 0.4:
+        q["cols"].append(["a1", ["cdist", "#?", r.choice(cols)]] if r.random() < 0.5 else ["a1", gen_agg(r, tab)])
+    if r.random() < 0.5:
+        q["where"] = [gen_cond(r, tab)]
+    return q
+
+
 def gen_key(r, tab, i):
     cols = tab["cols"]
     u = r.random()
@@ -790,7 +807,7 @@ def expr_kind(e, kinds):
         return kinds[e[1]]
     if e[0] == "arith":
         return "F" if kinds[e[1]] == "F" else "I64"
-    if e[0] == "cnti":
+    if e[0] in ("cnti", "cdist"):
         return "I64"
     if e[0] == "w":
         return agg_kind(e[1], kinds[e[3]], kinds[e[2]])
@@ -870,6 +887,8 @@ def expr_text(e):
     if e[0] == "gsort":
         s = "{x@%sx} %s" % (e[1], e[2])
         return s if e[3] is None else "%d sublist %s" % (e[3], s)
+    if e[0] == "cdist":
+        return {"#?": "#?%s", "lam": "{#?x} %s", "cnt": "count[?%s]"}[e[1]] % e[2]
     raise ValueError(e)
 
 
@@ -942,6 +961,10 @@ def cell(e, tab, rows, kinds):
     col = lambda c: [tab["vals"][c][i] for i in rows]
     if e[0] == "cnti":
         return len(rows)
+    if e[0] == "cdist":  # SQLite's count of the distinct values, its nulls one more value
+        c = e[2]
+        return SQLDB[0].execute("SELECT COUNT(DISTINCT %s) + COALESCE(MAX(%s IS NULL), 0) FROM T WHERE rowid IN (%s)" %
+                                (c, c, ",".join(str(i + 1) for i in rows))).fetchone()[0]
     if e[0] in ("agg", "lam", "lamagg"):
         return agg(e[1], kinds[e[2]], col(e[2]))
     if e[0] == "aggx":
@@ -1006,8 +1029,13 @@ def resolve(q, tab, db):
     return dict(q, where=w)
 
 
+# the database the reference answer reads (the counts of distinct values ask it group by group)
+SQLDB = [None]
+
+
 def answer(q, tab, db):
     """The reference answer of q over the table tab."""
+    SQLDB[0] = db
     q = resolve(q, tab, db)
     kinds = tab["kinds"]
     names = [c for c, _, _ in tab["cols"]]
@@ -1665,6 +1693,11 @@ def run_seed(seed, nq, st, big=0):
         for qi in range(nq // 16 if big_t else nq // ntab):
             q = gen_query(r, tab)
             check_one("seed %d table %d query %d" % (seed, ti, qi), tab, q, db, st)
+        # the counts of distinct values, from a stream of their own (the others' stay as they were)
+        rd = random.Random(seed * 1000003 + ti)
+        for qi in range(nq // 80 if big_t else nq // 40):
+            q = gen_cdist(rd, tab)
+            check_one("seed %d table %d distinct %d" % (seed, ti, qi), tab, q, db, st)
         if n <= 5000:
             for qi in range(nq // 40):
                 q = gen_join(r, tab)

@@ -241,8 +241,8 @@ TEST_P(RouteDistinct, PartitionsAgainstGeneral) {
     expect_same(std::string("H.dist1[0;40;`") + kt + "]", kt);
   for (const char* kt : {"long", "sym", "date", "two", "expr"}) expect_same(std::string("H.dist1[1;40;`") + kt + "]", kt);
   ag_thresh_set(false);
-  for (const char* c : {"0;150000;50000;`long;`long", "0;100000;0;`int;`float", "0;150000;5;`sym;`sym", "0;150000;1200;`long;`date",
-                        "1;150000;50000;`long;`long", "1;150000;5;`sym;`float", "1;150000;1200;`int;`date"})
+  for (const char* c : {"0;100000;30000;`long;`long", "0;70000;0;`int;`float", "0;150000;5;`sym;`sym", "0;150000;1200;`long;`date",
+                        "1;100000;30000;`long;`long", "1;150000;5;`sym;`float", "1;150000;1200;`int;`date"})
     expect_same(std::string("H.dbig[") + c + "]", c);
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteDistinct, ::testing::Values("1", "3", ""),

@@ -311,12 +311,14 @@ enum AgIn : int8_t { IN_NONE, IN_ROW, IN_VAL, IN_PAIR };
 // takes; start: the accumulator of no rows (the record cleared to zero, then this); fold: one
 // input (*bad set when a float is not a whole number of its column's units); merge: b's
 // accumulator into a's (b of later rows); fin: the result into item g of out, an int vector of
-// rows for IN_ROW and the header's kinds, else of the type res gives.
+// rows for IN_ROW and the header's kinds, else of the type res gives. starts: whether start
+// writes anything.
 template <AgKind K> struct AgKd;
 // the header: u32 rows, u32 first row
 static inline uint32_t ag_hrows(const uint8_t* h) { uint32_t c; memcpy(&c, h, 4); return c; }
 
 template <> struct AgKd<MK_CNT> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_NONE;
   static inline int res(const AgCol&) { return T_LONG; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -327,6 +329,7 @@ template <> struct AgKd<MK_CNT> {
   }
 };
 template <> struct AgKd<MK_FIRST> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_NONE;
   static inline int res(const AgCol&) { return T_INT; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -337,6 +340,7 @@ template <> struct AgKd<MK_FIRST> {
   }
 };
 template <> struct AgKd<MK_LAST> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_ROW;
   static inline int res(const AgCol&) { return T_INT; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -350,6 +354,7 @@ template <> struct AgKd<MK_LAST> {
   }
 };
 template <> struct AgKd<MK_ISUM> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_VAL;
   static inline int res(const AgCol&) { return T_LONG; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -395,6 +400,7 @@ static inline double ag_unit_fin(const uint8_t* a, bool fl, int32_t ush) {
   return unit_sum(w[0], w[1], fl, ush);
 }
 template <> struct AgKd<MK_FSUM> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_VAL;
   static inline int res(const AgCol&) { return T_FLOAT; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -407,6 +413,7 @@ template <> struct AgKd<MK_FSUM> {
   }
 };
 template <> struct AgKd<MK_AVG> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_VAL;
   static inline int res(const AgCol&) { return T_FLOAT; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -424,6 +431,7 @@ template <> struct AgKd<MK_AVG> {
   }
 };
 template <> struct AgKd<MK_AVGN> {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_VAL;
   static inline int res(const AgCol&) { return T_FLOAT; }
   static inline void start(uint8_t*, const AgCol&) {}
@@ -438,6 +446,7 @@ template <> struct AgKd<MK_AVGN> {
 // min and max: the start value is the order key of the infinity past every float, or the
 // integer past every long
 template <bool LESS> struct AgKdMM {
+  static constexpr bool starts = true;
   static constexpr AgIn in = IN_VAL;
   static inline int res(const AgCol& c) { return c.vw == 4 ? T_FLOAT : T_LONG; }
   static inline int64_t a0(bool ff) {
@@ -469,7 +478,9 @@ template <> struct AgKd<MK_MIN> : AgKdMM<true> {};
 template <> struct AgKd<MK_MAX> : AgKdMM<false> {};
 // the weighted ones: RATIO keeps the weights' sum too
 template <bool RATIO> struct AgKdW {
+  static constexpr bool starts = false;
   static constexpr AgIn in = IN_PAIR;
+  static constexpr int npair = RATIO ? 2 : 1;  // the doubles of a pair it folds
   static inline int res(const AgCol&) { return T_FLOAT; }
   static inline void start(uint8_t*, const AgCol&) {}
   template <class VT> static inline void fold(uint8_t* a, VT x, const AgCol& c, int32_t* bad) {

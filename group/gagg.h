@@ -65,50 +65,47 @@ static inline int64_t kat(const void* p, int w, uint64_t i) {
 static inline int wcode(int t) { return t == T_BYTE ? 0 : t == T_SHORT ? 1 : t == T_INT || t == T_SYM ? 2 : 3; }
 
 // Whether aggregate agg's step reads the value of a row (the table's step).
-static inline bool ag_reads(int agg) {
-  int st = agg >= 0 && agg < AG_N ? (int)ag_tab[agg].step : (int)ST_COUNT;
-  return st == ST_ADD || st == ST_MIN || st == ST_MAX || st == ST_ADDN;
-}
-// Fold row i into group g by the table's step of agg (float order keys from lists.h); the
-// callers take only what ag_takes grants the serial engines.
-static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const void* vals, int vw, int ff) {
-  G->cnt[g]++;
-  switch (ag_tab[agg].step) {
-    case ST_ADD:
-      if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d; }
-      else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->iacc[g] = (int64_t)((uint64_t)G->iacc[g] + (uint64_t)v); }
-      break;
-    case ST_MIN: case ST_MAX: {
-      int64_t v;
-      if (ff) { double d = ((const double*)vals)[i]; if (d != d) break; v = fkey(d); }
-      else { v = kat(vals, vw, i); if (vw == 3 && v == NJ) break; }
-      if (ag_tab[agg].step == ST_MIN ? v < G->iacc[g] : v > G->iacc[g]) G->iacc[g] = v;
-      break;
+static inline bool ag_reads(int agg) { return agg >= 0 && agg < AG_N && ag_step[ag_tab[agg].step].reads; }
+// Fold row i into group g by the table's step of agg (float min and max as order keys), the
+// row counted in cnt whatever the step (count's state, and the serial engines' rows of a
+// group); the callers take only what ag_takes grants the serial engines.
+template <AgStep S> static inline void ag_fold1(const AgState& s, uint64_t g, uint64_t i, const void* vals, int vw, int ff) {
+  if constexpr (!ag_step[S].reads) AgOp<S>::template row<int64_t, false>(s, g, (int32_t)i, 0);
+  else if (ff) AgOp<S>::template row<double, false>(s, g, (int32_t)i, ((const double*)vals)[i]);
+  else
+    switch (vw) {
+      case 0: AgOp<S>::template row<int8_t, false>(s, g, (int32_t)i, ((const int8_t*)vals)[i]); break;
+      case 1: AgOp<S>::template row<int16_t, false>(s, g, (int32_t)i, ((const int16_t*)vals)[i]); break;
+      case 2: AgOp<S>::template row<int32_t, false>(s, g, (int32_t)i, ((const int32_t*)vals)[i]); break;
+      default: AgOp<S>::template row<int64_t, false>(s, g, (int32_t)i, ((const int64_t*)vals)[i]);
     }
-    case ST_ADDN:
-      if (ff) { double d = ((const double*)vals)[i]; if (d == d) G->facc[g] += d, G->iacc[g]++; }
-      else { int64_t v = kat(vals, vw, i); if (vw != 3 || v != NJ) G->facc[g] += (double)v, G->iacc[g]++; }
-      break;
-    case ST_LAST: G->row[g] = (int32_t)i; break;
-    case ST_COUNT: case ST_FIRST: break;
+}
+static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const void* vals, int vw, int ff) {
+  const AgState s = {G->facc, G->iacc, G->cnt, G->row};
+  switch (ag_tab[agg].step) {
+    case ST_ADD: ag_fold1<ST_ADD>(s, g, i, vals, vw, ff); break;
+    case ST_COUNT: break;  // the count below
+    case ST_MIN: ag_fold1<ST_MIN>(s, g, i, vals, vw, ff); break;
+    case ST_MAX: ag_fold1<ST_MAX>(s, g, i, vals, vw, ff); break;
+    case ST_ADDN: ag_fold1<ST_ADDN>(s, g, i, vals, vw, ff); break;
+    case ST_FIRST: ag_fold1<ST_FIRST>(s, g, i, vals, vw, ff); break;
+    case ST_LAST: ag_fold1<ST_LAST>(s, g, i, vals, vw, ff); break;
     case ST_VALS: case ST_MOM: case ST_WADD: break;  // not taken by the serial engines
   }
+  AgOp<ST_COUNT>::row<int64_t, false>(s, g, (int32_t)i, 0);
 }
 
-// Value x into the integer accumulator *a of "sum" (wrapping), "min" or "max" (AGG): floats as
-// order keys with NaN skipped, long 0N skipped; the parallel paths' step, exact in any order.
-template <class VT, int AGG> static inline void ag_istep(int64_t* a, VT x) {
-  int64_t w;
-  if constexpr (std::is_floating_point_v<VT>) {
-    if (x != x) return;
-    w = fkey(x);
-  } else {
-    if constexpr (sizeof(VT) == 8)
-      if (x == (VT)NJ) return;
-    w = x;
+// Whether the dense and few-symbol parallel paths take step st (ff: of float values): a step
+// exact in any order whose partial state is one integer word or the rows and counts their
+// tables keep (float sums and averages belong to the exact float engines).
+static inline bool ag_par_takes(AgStep st, bool ff) {
+  if (!ag_step[st].exact) return false;
+  switch (st) {
+    case ST_COUNT: case ST_MIN: case ST_MAX: case ST_FIRST: case ST_LAST: return true;
+    case ST_ADD: return !ff;
+    case ST_ADDN: case ST_VALS: case ST_MOM: case ST_WADD: return false;
   }
-  if constexpr (AGG == AG_SUM) *a = (int64_t)((uint64_t)*a + (uint64_t)w);
-  else if (AGG == AG_MIN ? w < *a : w > *a) *a = w;
+  return false;
 }
 
 // The aggregate named by a symbol atom (a name of the table) or numbered by an int/long atom

@@ -73,60 +73,50 @@ template <class KT> static Phase1 p1pick(bool hash, bool mask) {
               : (mask ? phase1<KT, false, true> : phase1<KT, false, false>);
 }
 
-// Phase 2: fold the m entries; VT is the value storage (double for floats), void for none.
-template <int AGG, class VT, bool MASK> static void phase2(BlockState& b, const void* vals, uint64_t start, uint32_t m) {
+// Phase 2: fold the m entries by step S; VT is the value storage (double for floats; not read
+// for a step that reads no value). Float min and max are compared as floats in facc and keyed
+// after the last block.
+template <AgStep S, class VT, bool MASK> static void phase2(BlockState& b, const void* vals, uint64_t start, uint32_t m) {
   AggGroups* G = b.G;
   const int32_t* gb = b.gb;
-  int64_t* cnt = G->cnt;
   [[maybe_unused]] const VT* v = (const VT*)vals;
-  [[maybe_unused]] int64_t* ia = G->iacc;
-  [[maybe_unused]] double* fa = G->facc;
+  const AgState st = {G->facc, G->iacc, G->cnt, G->row};
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < m; j++) {
     uint32_t g = (uint32_t)gb[j];
     uint64_t row = MASK ? (uint64_t)b.rb[j] : start + j;
-    if constexpr (AGG == AG_COUNT) cnt[g]++;  // the row count is read for "count" only
-    if constexpr (AGG == AG_LAST) G->row[g] = (int32_t)row;
-    else if constexpr (AGG == AG_SUM || AGG == AG_MIN || AGG == AG_MAX || AGG == AG_AVG) {
-      VT x = v[row];
-      if constexpr (std::is_floating_point_v<VT>) {
-        if constexpr (AGG == AG_SUM) { if (x == x) fa[g] += x; }
-        else if constexpr (AGG == AG_MIN) { if (x < fa[g]) fa[g] = x; }
-        else if constexpr (AGG == AG_MAX) { if (x > fa[g]) fa[g] = x; }
-        else { if (x == x) fa[g] += x, ia[g]++; }
-      } else {
-        if constexpr (sizeof(VT) == 8)
-          if (x == (VT)NJ) continue;
-        if constexpr (AGG == AG_SUM) ia[g] = (int64_t)((uint64_t)ia[g] + (uint64_t)(int64_t)x);
-        else if constexpr (AGG == AG_MIN) { if (x < ia[g]) ia[g] = x; }
-        else if constexpr (AGG == AG_MAX) { if (x > ia[g]) ia[g] = x; }
-        else fa[g] += (double)x, ia[g]++;
-      }
-    }
+    VT x{};
+    if constexpr (ag_step[S].reads) x = v[row];
+    AgOp<S>::template row<VT, true>(st, g, (int32_t)row, x);
   }
 }
 typedef void (*Phase2)(BlockState&, const void*, uint64_t, uint32_t);
 
-template <int AGG, bool MASK> static Phase2 p2val(int vw, int ff) {
-  if (ff) return phase2<AGG, double, MASK>;
-  switch (vw) {
-    case 0: return phase2<AGG, int8_t, MASK>;
-    case 1: return phase2<AGG, int16_t, MASK>;
-    case 2: return phase2<AGG, int32_t, MASK>;
-    default: return phase2<AGG, int64_t, MASK>;
+template <AgStep S, bool MASK> static Phase2 p2val(int vw, int ff) {
+  if constexpr (!ag_step[S].reads) return phase2<S, int64_t, MASK>;
+  else {
+    if (ff) return phase2<S, double, MASK>;
+    switch (vw) {
+      case 0: return phase2<S, int8_t, MASK>;
+      case 1: return phase2<S, int16_t, MASK>;
+      case 2: return phase2<S, int32_t, MASK>;
+      default: return phase2<S, int64_t, MASK>;
+    }
   }
 }
-template <bool MASK> static Phase2 p2pick(int agg, int vw, int ff) {
-  switch (agg) {
-    case AG_SUM: return p2val<AG_SUM, MASK>(vw, ff);
-    case AG_MIN: return p2val<AG_MIN, MASK>(vw, ff);
-    case AG_MAX: return p2val<AG_MAX, MASK>(vw, ff);
-    case AG_AVG: return p2val<AG_AVG, MASK>(vw, ff);
-    case AG_LAST: return phase2<AG_LAST, int64_t, MASK>;
-    case AG_FIRST: return phase2<AG_FIRST, int64_t, MASK>;
-    case AG_COUNT: return phase2<AG_COUNT, int64_t, MASK>;
-    default: return nullptr;  // an aggregate this engine does not take: declined
+// the step's fold, null for a step this engine does not take (declined)
+template <bool MASK> static Phase2 p2pick(AgStep st, int vw, int ff) {
+  switch (st) {
+    case ST_ADD: return p2val<ST_ADD, MASK>(vw, ff);
+    case ST_COUNT: return p2val<ST_COUNT, MASK>(vw, ff);
+    case ST_MIN: return p2val<ST_MIN, MASK>(vw, ff);
+    case ST_MAX: return p2val<ST_MAX, MASK>(vw, ff);
+    case ST_ADDN: return p2val<ST_ADDN, MASK>(vw, ff);
+    case ST_FIRST: return p2val<ST_FIRST, MASK>(vw, ff);
+    case ST_LAST: return p2val<ST_LAST, MASK>(vw, ff);
+    case ST_VALS: case ST_MOM: case ST_WADD: return nullptr;
   }
+  return nullptr;
 }
 
 int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
@@ -159,7 +149,8 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
     b.hs = (uint32_t*)ag_calloc(2048, 4);
   } else b.dt = (uint32_t*)ag_calloc(span, 4);
   int rc = -1;
-  Phase2 p2 = mask ? p2pick<true>(agg, vw, ff) : p2pick<false>(agg, vw, ff);
+  AgStep st = ag_tab[agg].step;
+  Phase2 p2 = mask ? p2pick<true>(st, vw, ff) : p2pick<false>(st, vw, ff);
   if (p2 && b.gb && (!mask || b.rb) && (hash ? b.hk && b.hs : b.dt != nullptr)) {
     Phase1 p1 = kw == 0 ? p1pick<int8_t>(hash, mask) : kw == 1 ? p1pick<int16_t>(hash, mask)
               : kw == 2 ? p1pick<int32_t>(hash, mask) : p1pick<int64_t>(hash, mask);
@@ -178,7 +169,7 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
   }
   free(b.gb), free(b.rb), free(b.dt), free(b.hk), free(b.hs);
   if (rc) { ag_free(&G); return -1; }
-  if (ff && (agg == AG_MIN || agg == AG_MAX))
+  if (ff && (st == ST_MIN || st == ST_MAX))
     for (uint64_t g = 0; g < G.ng; g++) G.iacc[g] = fkey(G.facc[g]);
   *out = G;
   return 0;

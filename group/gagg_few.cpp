@@ -17,7 +17,7 @@ struct FewJob {
   const void* vals;
   const uint8_t* mask;
   int32_t vw, ff, agg, T;
-  bool last;             // the latest rows are kept ("last")
+  AgStep st;             // the step folding into acc
   uint64_t n;
   // per thread t, at t * FEW_MAX: ids, rows, first and last rows, accumulators
   int32_t* id;
@@ -31,8 +31,8 @@ struct FewJob {
 
 static inline uint32_t few_slot(int32_t id) { return (uint32_t)(((uint64_t)(uint32_t)id * 0x9E3779B97F4A7C15ull) >> (64 - FEW_BITS)); }
 
-// LAST: keep each group's latest row as well
-template <class VT, int AGG, bool LAST> static void few_rows(FewJob* j, int32_t t) {
+// S: the step folding into acc; LAST: keep each group's latest row as well
+template <class VT, AgStep S, bool LAST> static void few_rows(FewJob* j, int32_t t) {
   uint64_t lo = (uint64_t)((unsigned __int128)j->n * (uint64_t)t / (uint64_t)j->T);
   uint64_t hi = (uint64_t)((unsigned __int128)j->n * (uint64_t)(t + 1) / (uint64_t)j->T);
   uint64_t base = (uint64_t)t * FEW_MAX;
@@ -45,7 +45,8 @@ template <class VT, int AGG, bool LAST> static void few_rows(FewJob* j, int32_t 
   [[maybe_unused]] const VT* v = (const VT*)j->vals;
   const int32_t* kp = j->keys;
   const uint8_t* mk = j->mask;
-  int64_t a0 = ag_i0(AGG, std::is_floating_point_v<VT>);
+  int64_t a0 = ag_i0(j->agg, std::is_floating_point_v<VT>);
+  const AgState st = {nullptr, acc, nullptr, nullptr};
   uint32_t G = 0;
   for (uint64_t i = lo; i < hi; i++) {
     if (mk && !mk[i]) continue;
@@ -61,41 +62,44 @@ template <class VT, int AGG, bool LAST> static void few_rows(FewJob* j, int32_t 
     }
     if constexpr (LAST) lr[g] = (int32_t)i;
     cnt[g]++;
-    if constexpr (AGG == AG_SUM || AGG == AG_MIN || AGG == AG_MAX) ag_istep<VT, AGG>(acc + g, v[i]);
+    VT x{};
+    if constexpr (ag_step[S].reads) x = v[i];
+    AgOp<S>::template row<VT, false>(st, g, (int32_t)i, x);
   }
   j->ng[t] = G;
 }
 
-template <int AGG> static void few_val(FewJob* j, int32_t t) {
-  if (j->ff) return few_rows<double, AGG, false>(j, t);
+template <AgStep S> static void few_val(FewJob* j, int32_t t) {
+  if (j->ff) return few_rows<double, S, false>(j, t);
   switch (j->vw) {
-    case 0: return few_rows<int8_t, AGG, false>(j, t);
-    case 1: return few_rows<int16_t, AGG, false>(j, t);
-    case 2: return few_rows<int32_t, AGG, false>(j, t);
-    default: return few_rows<int64_t, AGG, false>(j, t);
+    case 0: return few_rows<int8_t, S, false>(j, t);
+    case 1: return few_rows<int16_t, S, false>(j, t);
+    case 2: return few_rows<int32_t, S, false>(j, t);
+    default: return few_rows<int64_t, S, false>(j, t);
   }
 }
 static void few1(void* c, int32_t t) {
   FewJob* j = (FewJob*)c;
-  switch (j->agg) {
-    case AG_SUM: return few_val<AG_SUM>(j, t);
-    case AG_MIN: return few_val<AG_MIN>(j, t);
-    case AG_MAX: return few_val<AG_MAX>(j, t);
-    default: return j->last ? few_rows<int64_t, AG_COUNT, true>(j, t) : few_rows<int64_t, AG_COUNT, false>(j, t);
+  switch (j->st) {
+    case ST_ADD: return few_val<ST_ADD>(j, t);
+    case ST_MIN: return few_val<ST_MIN>(j, t);
+    case ST_MAX: return few_val<ST_MAX>(j, t);
+    // the counts and rows the tables keep for every step are their whole state
+    case ST_COUNT: case ST_FIRST: return few_rows<int64_t, ST_FIRST, false>(j, t);
+    case ST_LAST: return few_rows<int64_t, ST_FIRST, true>(j, t);
+    case ST_ADDN: case ST_VALS: case ST_MOM: case ST_WADD: return;  // declined before the run
   }
 }
 
 int gagg_few(int agg, const int32_t* keys, const void* vals, int vw, int ff, const uint8_t* mask, uint64_t n, int32_t T,
              AggGroups* g) {
   // the steps that fold exactly in any order, as on the dense parallel path
-  int st = agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] ? (int)ag_tab[agg].step : (int)ST_VALS;
-  if (!(st == ST_COUNT || st == ST_MIN || st == ST_MAX || st == ST_FIRST || st == ST_LAST || (st == ST_ADD && !ff)))
-    return -1;
+  if (!(agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] && ag_par_takes(ag_tab[agg].step, ff))) return -1;
+  AgStep st = ag_tab[agg].step;
   if (T < 2 || T > 64 || n >= gagg_rowmax) return -1;
   FewJob j = {};
   j.keys = keys, j.vals = vals, j.mask = mask, j.vw = vw, j.ff = ff, j.T = T, j.n = n;
-  j.agg = st == ST_ADD ? AG_SUM : st == ST_MIN ? AG_MIN : st == ST_MAX ? AG_MAX : AG_COUNT;
-  j.last = st == ST_LAST;
+  j.agg = agg, j.st = st;
   uint64_t E = (uint64_t)T * FEW_MAX;
   // the tables in one block of the heap, whose pages a repeat finds mapped (a C-heap allocation
   // first, so the fault hook still reaches this path)
@@ -133,9 +137,7 @@ int gagg_few(int agg, const int32_t* keys, const void* vals, int vw, int ff, con
         }
         g->cnt[d] += (int64_t)j.cnt[e];
         if (st == ST_LAST) g->row[d] = j.lr[e];
-        int64_t w = j.acc[e];
-        if (j.agg == AG_SUM) g->iacc[d] = (int64_t)((uint64_t)g->iacc[d] + (uint64_t)w);
-        else if (j.agg == AG_MIN ? w < g->iacc[d] : j.agg == AG_MAX && w > g->iacc[d]) g->iacc[d] = w;
+        ag_merge_word(st, g->iacc[d], j.acc[e]);
       }
     }
     g->ng = rc ? 0 : G;

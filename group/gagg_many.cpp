@@ -10,7 +10,7 @@
 // their weights, each in units of its own. A column with an infinity or with a value too small for the unit
 // declines (the caller then takes each aggregate its own way).
 #include "group/gagg.h"
-#include "group/gunit.h"
+#include "group/grec.h"
 #include "language/apply.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
@@ -20,7 +20,7 @@
 #include <limits>
 #include <type_traits>
 
-enum : uint64_t { MB_ROWS = 512, MB_COLS = 16, MB_BYTES = 1ull << 28 };
+enum : uint64_t { MB_ROWS = 512, MB_BYTES = 1ull << 28 };
 
 struct ManyJob {
   const void* keys;
@@ -29,54 +29,49 @@ struct ManyJob {
   uint64_t top;  // the null key's slot (NOTOP: none)
   uint64_t span, n, stride;  // stride: bytes of a slot's record
   const uint8_t* mask;
-  int32_t k;
-  int32_t kind[MB_COLS], vw[MB_COLS];  // vw: 0..3 integer widths, 4 float
-  const void* vals[MB_COLS];
-  const void* wts[MB_COLS];  // the weighted ones: the weights (vals their values), and the types
-  int32_t wt[MB_COLS], vt[MB_COLS], ushw[MB_COLS];  // of both; the weights' unit
-  uint64_t off[MB_COLS];     // each accumulator's place in the record
-  int32_t ushift[MB_COLS];   // float sums: a value of biased exponent e is its mantissa << (e - ushift)
+  AgRecs R;                  // the records' layout
   uint8_t* tab;              // T tables of span records: u32 rows, i32 first row, accumulators
   uint64_t* firsts;          // a bit per row: the groups' first rows
   int32_t bad;               // a float value the unit cannot hold exactly
 };
 
-template <class VT> static inline VT mval(const ManyJob* j, int q, uint64_t i) { return ((const VT*)j->vals[q])[i]; }
-
-// one column over the block's m selected rows (rows r, or start.. without a mask) in slots gb
-// (out of line: folded into the row loop, each column's loop ran about 8% slower)
-template <class VT, int KIND>
+// one column of kind K over the block's m selected rows (rows r, or start.. without a mask) in
+// slots gb (out of line: folded into the row loop, each column's loop ran about 8% slower)
+template <class VT, AgKind K>
 __attribute__((noinline)) static void mb_col(ManyJob* j, uint8_t* tab, int q, uint64_t start, uint32_t m, const int32_t* r, const uint32_t* gb) {
-  const VT* v = (const VT*)j->vals[q];
-  uint64_t st = j->stride, of = j->off[q];
-  int32_t ush = j->ushift[q];
-  for (uint32_t e = 0; e < m; e++) mk_step<VT, KIND>(tab + (uint64_t)gb[e] * st + of, v[r ? (uint64_t)r[e] : start + e], ush, &j->bad);
+  const VT* v = (const VT*)j->R.vals[q];
+  uint64_t st = j->stride, of = j->R.off[q];
+  const AgCol c = j->R.col[q];
+  for (uint32_t e = 0; e < m; e++) AgKd<K>::fold(tab + (uint64_t)gb[e] * st + of, v[r ? (uint64_t)r[e] : start + e], c, &j->bad);
 }
-template <int KIND> static void mb_vt(ManyJob* j, uint8_t* tab, int q, uint64_t s, uint32_t m, const int32_t* r, const uint32_t* gb) {
-  switch (j->vw[q]) {
-    case 0: mb_col<int8_t, KIND>(j, tab, q, s, m, r, gb); break;
-    case 1: mb_col<int16_t, KIND>(j, tab, q, s, m, r, gb); break;
-    case 2: mb_col<int32_t, KIND>(j, tab, q, s, m, r, gb); break;
-    case 3: mb_col<int64_t, KIND>(j, tab, q, s, m, r, gb); break;
-    default: mb_col<double, KIND>(j, tab, q, s, m, r, gb);
-  }
+template <AgKind K> static void mb_kind(ManyJob* j, uint8_t* tab, int q, uint64_t s, uint32_t m, const int32_t* r, const uint32_t* gb) {
+  uint64_t st = j->stride, of = j->R.off[q];
+  if constexpr (AgKd<K>::in == IN_VAL) {
+    switch (j->R.col[q].vw) {
+      case 0: mb_col<int8_t, K>(j, tab, q, s, m, r, gb); break;
+      case 1: mb_col<int16_t, K>(j, tab, q, s, m, r, gb); break;
+      case 2: mb_col<int32_t, K>(j, tab, q, s, m, r, gb); break;
+      case 3: mb_col<int64_t, K>(j, tab, q, s, m, r, gb); break;
+      default: mb_col<double, K>(j, tab, q, s, m, r, gb);
+    }
+  } else if constexpr (AgKd<K>::in == IN_ROW) {
+    for (uint32_t e = 0; e < m; e++)
+      AgKd<K>::fold(tab + (uint64_t)gb[e] * st + of, r ? (uint32_t)r[e] : (uint32_t)(s + e), j->R.col[q], &j->bad);
+  } else if constexpr (AgKd<K>::in == IN_PAIR) {
+    double p[MB_ROWS], w[MB_ROWS];
+    bool ratio = AgKd<K>::npair == 2;
+    ag_fblock(j->R.wts[q], j->R.wt[q], s, m, r, p), ag_fblock(j->R.vals[q], j->R.vt[q], s, m, r, w);
+    ag_wpairs(p, w, m, ratio);
+    const AgCol c = j->R.col[q];
+    for (uint32_t e = 0; e < m; e++) AgKd<K>::fold(tab + (uint64_t)gb[e] * st + of, AgPair{p[e], w[e]}, c, &j->bad);
+  }  // IN_NONE: the record's header holds it
 }
 static inline uint64_t mslice(uint64_t n, int32_t t, int32_t T) { return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T); }
-
-// the initial record: no rows, and the first accumulators of min and max
-static void mb_clear(const ManyJob* j, uint8_t* tab) {
-  memset(tab, 0, j->span * j->stride);
-  for (int q = 0; q < j->k; q++) {
-    if (j->kind[q] != MK_MIN && j->kind[q] != MK_MAX) continue;
-    int64_t a0 = ag_i0(j->kind[q] == MK_MIN ? AG_MIN : AG_MAX, j->vw[q] == 4);
-    for (uint64_t s = 0; s < j->span; s++) memcpy(tab + s * j->stride + j->off[q], &a0, 8);
-  }
-}
 
 static void mb_rows(void* c, int32_t t) {
   ManyJob* j = (ManyJob*)c;
   uint8_t* tab = j->tab + (uint64_t)t * j->span * j->stride;
-  mb_clear(j, tab);
+  grec_start(&j->R, tab, j->span, j->stride);
   uint32_t gb[MB_ROWS];
   int32_t rb[MB_ROWS];
   for (uint64_t start = mslice(j->n, t, j->T), hi = mslice(j->n, t + 1, j->T); start < hi; start += MB_ROWS) {
@@ -87,30 +82,11 @@ static void mb_rows(void* c, int32_t t) {
       uint32_t* h = (uint32_t*)(tab + (uint64_t)gb[e] * j->stride);
       if (!h[0]++) h[1] = r ? (uint32_t)r[e] : (uint32_t)(start + e);
     }
-    for (int q = 0; q < j->k; q++)
-      switch (j->kind[q]) {
-        case MK_ISUM: mb_vt<MK_ISUM>(j, tab, q, start, m, r, gb); break;
-        case MK_FSUM: mb_vt<MK_FSUM>(j, tab, q, start, m, r, gb); break;
-        case MK_AVG: mb_vt<MK_AVG>(j, tab, q, start, m, r, gb); break;
-        case MK_AVGN: mb_vt<MK_AVGN>(j, tab, q, start, m, r, gb); break;
-        case MK_MIN: mb_vt<MK_MIN>(j, tab, q, start, m, r, gb); break;
-        case MK_MAX: mb_vt<MK_MAX>(j, tab, q, start, m, r, gb); break;
-        case MK_LAST:
-          for (uint32_t e = 0; e < m; e++) {
-            uint32_t row = r ? (uint32_t)r[e] : (uint32_t)(start + e);
-            memcpy(tab + (uint64_t)gb[e] * j->stride + j->off[q], &row, 4);
-          }
-          break;
-        case MK_WSUM: case MK_WAVG: {
-          double p[MB_ROWS], w[MB_ROWS];
-          bool ratio = j->kind[q] == MK_WAVG;
-          ag_fblock(j->wts[q], j->wt[q], start, m, r, p), ag_fblock(j->vals[q], j->vt[q], start, m, r, w);
-          ag_wpairs(p, w, m, ratio);
-          uint64_t st = j->stride, of = j->off[q];
-          for (uint32_t e = 0; e < m; e++) mk_wstep(tab + (uint64_t)gb[e] * st + of, p[e], w[e], ratio, j->ushift[q], j->ushw[q], &j->bad);
-          break;
-        }
-        case MK_CNT: case MK_FIRST: break;  // the record's count and first row
+    for (int q = 0; q < j->R.k; q++) switch (j->R.kind[q]) {
+#define X_(k, st, by, doc) case MK_##k: mb_kind<MK_##k>(j, tab, q, start, m, r, gb); break;
+        KORVI_KINDS(X_)
+#undef X_
+        case MK_NONE: break;
       }
   }
 }
@@ -123,31 +99,7 @@ static void mb_merge(void* c, int32_t t) {
     uint8_t* d = j->tab + s * j->stride;
     for (int32_t u = 1; u < j->T; u++) {
       const uint8_t* o = d + (uint64_t)u * TS;
-      const uint32_t* oh = (const uint32_t*)o;
-      if (!oh[0]) continue;
-      uint32_t* dh = (uint32_t*)d;
-      if (!dh[0]) dh[1] = oh[1];
-      dh[0] += oh[0];
-      for (int q = 0; q < j->k; q++) {
-        uint8_t* a = d + j->off[q];
-        const uint8_t* b = o + j->off[q];
-        int64_t x, y;
-        switch (j->kind[q]) {
-          case MK_ISUM: memcpy(&x, a, 8), memcpy(&y, b, 8), x = (int64_t)((uint64_t)x + (uint64_t)y), memcpy(a, &x, 8); break;
-          case MK_WAVG: add128((uint64_t*)a + 2, ((const uint64_t*)b)[2], ((const uint64_t*)b)[3]); [[fallthrough]];
-          case MK_WSUM: case MK_FSUM: case MK_AVGN: add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]); break;
-          case MK_AVG:
-            ((uint64_t*)a)[2] += ((const uint64_t*)b)[2];
-            add128((uint64_t*)a, ((const uint64_t*)b)[0], ((const uint64_t*)b)[1]);
-            break;
-          case MK_MIN: case MK_MAX:
-            memcpy(&x, a, 8), memcpy(&y, b, 8);
-            if (j->kind[q] == MK_MIN ? y < x : y > x) memcpy(a, &y, 8);
-            break;
-          case MK_LAST: memcpy(a, b, 4); break;  // a later thread's rows come later
-          case MK_CNT: case MK_FIRST: break;
-        }
-      }
+      if (((const uint32_t*)o)[0]) grec_merge(&j->R, d, o);  // a later thread's rows come later
     }
     const uint32_t* dh = (const uint32_t*)d;
     if (dh[0]) __atomic_fetch_or(&j->firsts[dh[1] >> 6], 1ull << (dh[1] & 63), __ATOMIC_RELAXED);
@@ -226,19 +178,8 @@ bool mk_wcols(int a, int e, K v, uint64_t n) {
   return ag_wexact(a, pK(v)[0], pK(v)[1]);
 }
 
-bool mk_rowvals(const int32_t* kind, int k, const K* vals, K a) {
-  bool ok = true;
-  for (int q = 0; q < k && ok; q++)
-    if (kind[q] == MK_FIRST || kind[q] == MK_LAST) {
-      K v = i1(vals[q], pK(a)[q]);
-      pK(a)[q] = v ? v : an(0, T_INT);
-      ok = v != 0;
-    }
-  return ok;
-}
-
 K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, uint64_t least, K slots, uint64_t span) {
-  if (isimm(keys) || k < 1 || k > (int)MB_COLS) return 0;
+  if (isimm(keys) || k < 1 || k > (int)GR_COLS) return 0;
   int kt = tp(keys);
   if (!ag_key(EN_GMANY, kt)) return 0;
   uint64_t n = nn(keys);
@@ -246,44 +187,15 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // slots found already: too many of them decline before any pass over the rows
   if (slots && (span > 8 * n + 1024 || n / span < (least > 2 ? least : 2))) return 0;
   ManyJob j = {};
-  j.k = k, j.n = n, j.mask = mask;
-  uint64_t rec = 8;
+  j.n = n, j.mask = mask;
   int32_t T = ag_threads(n), TU = (int32_t)std::min<uint64_t>((uint64_t)T, n / ag_th.split);
-  for (int q = 0; q < k; q++) {
-    int a = aggs[q];
-    K v = vals[q];
-    if (ag_tab[a].nargs == 2) {  // (weights; values), each of n items
-      if (!mk_wcols(a, EN_GMANY, v, n)) return 0;
-      j.kind[q] = mk_kind(a, true), j.off[q] = rec;
-      j.wts[q] = pG(pK(v)[0]), j.vals[q] = pG(pK(v)[1]), j.wt[q] = tp(pK(v)[0]), j.vt[q] = tp(pK(v)[1]);
-      if (!gunit_w(pK(v)[0], pK(v)[1], n, TU, &j.ushift[q], j.kind[q] == MK_WAVG ? &j.ushw[q] : nullptr)) return 0;
-      rec += j.kind[q] == MK_WAVG ? 32 : 16;
-      continue;
-    }
-    if (!ag_takes(a, EN_GMANY, isimm(v) ? 0 : tp(v))) return 0;
-    bool ff = !isimm(v) && tp(v) == T_FLOAT;
-    j.kind[q] = mk_kind(a, ff);
-    if (j.kind[q] < 0) return 0;
-    if (j.kind[q] == MK_CNT) continue;
-    if (isimm(v) || _N(v) != n) return 0;
-    if (j.kind[q] == MK_FIRST) continue;  // the record's first row
-    j.off[q] = rec;
-    if (j.kind[q] == MK_LAST) { rec += 8; continue; }
-    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
-    // float sums: the column's unit; averages of values without a null count the group's rows
-    bool nan = false;
-    if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && ff && !gunit((const double*)j.vals[q], n, TU, &j.ushift[q], &nan)) return 0;
-    if (j.kind[q] == MK_AVG && (ff ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
-    rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN ? 16 : j.kind[q] == MK_AVG ? 24 : 8;
-  }
+  if (!grec_kinds(&j.R, EN_GMANY, aggs, k, vals, n) || !grec_units(&j.R, vals, n, TU)) return 0;
+  grec_layout(&j.R);
+  uint64_t rec = j.R.rec;
   // one thread takes symbols by their ids, aggregate by aggregate, where every aggregate is
-  // exact in any order (no float sum or average, whose bits must come from one path at every
+  // exact in any order and none an exact float sum (whose bits must come from one path at every
   // thread count)
-  if (kt == T_SYM && T < 2) {
-    bool exact = true;
-    for (int q = 0; q < k; q++) exact &= j.kind[q] != MK_FSUM && j.kind[q] != MK_AVG && j.kind[q] != MK_AVGN && j.kind[q] < MK_WSUM;
-    if (exact) return 0;
-  }
+  if (kt == T_SYM && T < 2 && grec_plain(&j.R)) return 0;
   // records on whole cache lines (a power of two up to 64 bytes, else lines of 64): a row then
   // misses the cache once for all its aggregates
   j.stride = rec <= 16 ? 16 : rec <= 32 ? 32 : (rec + 63) & ~63ull;
@@ -327,46 +239,19 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
     uint64_t G = 0, W = (n + 63) / 64;
     for (uint64_t w = 0; w < W; w++) G += (uint64_t)__builtin_popcountll(j.firsts[w]);
     K rows = an((uint32_t)G, T_INT), a = an((uint32_t)k, T_LIST);
-    for (int q = 0; q < k; q++) {
-      int kd = j.kind[q];
-      pK(a)[q] = an((uint32_t)G, kd == MK_FIRST || kd == MK_LAST ? T_INT
-                                 : kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG
-                                                                                                          : T_FLOAT);
-    }
+    void* out[GR_COLS];
+    for (int q = 0; q < k; q++) pK(a)[q] = an((uint32_t)G, grec_res(&j.R, q)), out[q] = (void*)pG(pK(a)[q]);
     uint64_t g = 0;
     for (uint64_t w = 0; w < W; w++)
       for (uint64_t b = j.firsts[w]; b; b &= b - 1) {
         uint64_t row = w * 64 + (uint64_t)__builtin_ctzll(b);
         uint64_t s = gslot(kat(j.keys, j.kw, row), j.min, j.top);
-        const uint8_t* d = j.tab + s * j.stride;
         pI(rows)[g] = (int32_t)row;
-        for (int q = 0; q < k; q++) {
-          K o = pK(a)[q];
-          const uint8_t* acc = d + j.off[q];
-          switch (j.kind[q]) {
-            case MK_CNT: pJ(o)[g] = (int64_t)((const uint32_t*)d)[0]; break;
-            case MK_ISUM: memcpy(&pJ(o)[g], acc, 8); break;
-            case MK_FIRST: pI(o)[g] = (int32_t)row; break;
-            case MK_LAST: memcpy(&pI(o)[g], acc, 4); break;
-            case MK_MIN: case MK_MAX:
-              if (j.vw[q] == 4) { int64_t x; memcpy(&x, acc, 8); pF(o)[g] = fkey_inv(x); }
-              else memcpy(&pJ(o)[g], acc, 8);
-              break;
-            case MK_FSUM: case MK_AVG: case MK_AVGN: {
-              uint64_t w2[3] = {0, 0, 0};
-              memcpy(w2, acc, j.kind[q] == MK_AVG ? 24 : 16);
-              double sum = unit_sum(w2[0], w2[1], j.vw[q] == 4, j.ushift[q]);
-              uint64_t c = j.kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w2[2];
-              pF(o)[g] = j.kind[q] == MK_FSUM ? sum : ag_avg(sum, c);
-              break;
-            }
-            case MK_WSUM: case MK_WAVG: pF(o)[g] = mk_wfin(acc, j.kind[q] == MK_WAVG, j.ushift[q], j.ushw[q]); break;
-          }
-        }
+        grec_fin(&j.R, j.tab + s * j.stride, out, g, (uint32_t)row);
         g++;
       }
     K kv = 0;
-    if (!mk_rowvals(j.kind, k, vals, a)) { m0(a), m0(rows), err_clear(); goto out; }
+    if (!grec_rowvals(&j.R, vals, a)) { m0(a), m0(rows), err_clear(); goto out; }
     if (codes) kv = i1(keys, mR(rows));
     else {
       kv = an((uint32_t)G, kt);

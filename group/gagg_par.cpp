@@ -190,44 +190,46 @@ struct DenseAggJob {
   int32_t* lr;
 };
 
-// The rows lo..hi-1 into one thread's tables. FD: float min/max kept as doubles in acc.
-template <class KT, class VT, int AGG, bool FD>
+// The rows lo..hi-1 into one thread's tables by step S, which folds into acc. FD: float min/max
+// kept as doubles in acc.
+template <class KT, class VT, AgStep S, bool FD>
 static void gq_rows(const DenseAggJob* j, uint64_t lo, uint64_t hi, uint64_t* cnt, int64_t* acc, int32_t* fr, int32_t* lr) {
   const KT* kp = (const KT*)j->keys;
   [[maybe_unused]] const VT* v = (const VT*)j->vals;
   const uint8_t* mk = j->mask;
   uint64_t mn = (uint64_t)j->min;
+  const AgState st = {(double*)acc, acc, nullptr, nullptr};
   for (uint64_t i = lo; i < hi; i++) {
     if (mk && !mk[i]) continue;
     uint64_t s = (uint64_t)(int64_t)kp[i] - mn;
     if (!cnt[s]) fr[s] = (int32_t)i;
     lr[s] = (int32_t)i, cnt[s]++;
-    if constexpr (AGG == AG_SUM || AGG == AG_MIN || AGG == AG_MAX) {
-      VT x = v[i];
-      if constexpr (std::is_floating_point_v<VT> && FD) {
-        double* d = (double*)acc + s;
-        if (AGG == AG_MIN ? x < *d : x > *d) *d = x;
-      } else ag_istep<VT, AGG>(acc + s, x);
-    }
+    VT x{};
+    if constexpr (ag_step[S].reads) x = v[i];
+    AgOp<S>::template row<VT, FD>(st, s, (int32_t)i, x);
   }
 }
 typedef void (*GqRows)(const DenseAggJob*, uint64_t, uint64_t, uint64_t*, int64_t*, int32_t*, int32_t*);
-template <class KT, int AGG, bool FD> static GqRows gq_val(int vw, int ff) {
-  if (ff) return gq_rows<KT, double, AGG, FD>;
+template <class KT, AgStep S, bool FD> static GqRows gq_val(int vw, int ff) {
+  if (ff) return gq_rows<KT, double, S, FD>;
   switch (vw) {
-    case 0: return gq_rows<KT, int8_t, AGG, FD>;
-    case 1: return gq_rows<KT, int16_t, AGG, FD>;
-    case 2: return gq_rows<KT, int32_t, AGG, FD>;
-    default: return gq_rows<KT, int64_t, AGG, FD>;
+    case 0: return gq_rows<KT, int8_t, S, FD>;
+    case 1: return gq_rows<KT, int16_t, S, FD>;
+    case 2: return gq_rows<KT, int32_t, S, FD>;
+    default: return gq_rows<KT, int64_t, S, FD>;
   }
 }
-template <class KT> static GqRows gq_pick(int agg, int vw, int ff, bool fd) {
-  switch (agg) {
-    case AG_SUM: return gq_val<KT, AG_SUM, false>(vw, ff);
-    case AG_MIN: return fd ? gq_val<KT, AG_MIN, true>(vw, ff) : gq_val<KT, AG_MIN, false>(vw, ff);
-    case AG_MAX: return fd ? gq_val<KT, AG_MAX, true>(vw, ff) : gq_val<KT, AG_MAX, false>(vw, ff);
-    default: return gq_rows<KT, int64_t, AG_COUNT, false>;
+// the step's rows, null for a step the path does not take
+template <class KT> static GqRows gq_pick(AgStep st, int vw, int ff, bool fd) {
+  switch (st) {
+    case ST_ADD: return gq_val<KT, ST_ADD, false>(vw, ff);
+    case ST_MIN: return fd ? gq_val<KT, ST_MIN, true>(vw, ff) : gq_val<KT, ST_MIN, false>(vw, ff);
+    case ST_MAX: return fd ? gq_val<KT, ST_MAX, true>(vw, ff) : gq_val<KT, ST_MAX, false>(vw, ff);
+    // the counts and rows the tables keep for every step are their whole state
+    case ST_COUNT: case ST_FIRST: case ST_LAST: return gq_rows<KT, int64_t, ST_FIRST, false>;
+    case ST_ADDN: case ST_VALS: case ST_MOM: case ST_WADD: return nullptr;
   }
+  return nullptr;
 }
 
 // Each thread clears and fills its own section of the tables (pages the heap already holds
@@ -239,12 +241,13 @@ static void gq1(void* c, int32_t t) {
   int64_t* acc = j->acc + (uint64_t)t * P;
   int32_t* fr = j->fr + (uint64_t)t * P;
   int32_t* lr = j->lr + (uint64_t)t * P;
-  bool fd = j->ff && (j->agg == AG_MIN || j->agg == AG_MAX);
-  GqRows f = j->kw == 0 ? gq_pick<int8_t>(j->agg, j->vw, j->ff, fd) : j->kw == 1 ? gq_pick<int16_t>(j->agg, j->vw, j->ff, fd)
-           : j->kw == 2 ? gq_pick<int32_t>(j->agg, j->vw, j->ff, fd) : gq_pick<int64_t>(j->agg, j->vw, j->ff, fd);
+  AgStep st = ag_tab[j->agg].step;
+  bool fd = j->ff && (st == ST_MIN || st == ST_MAX);
+  GqRows f = j->kw == 0 ? gq_pick<int8_t>(st, j->vw, j->ff, fd) : j->kw == 1 ? gq_pick<int16_t>(st, j->vw, j->ff, fd)
+           : j->kw == 2 ? gq_pick<int32_t>(st, j->vw, j->ff, fd) : gq_pick<int64_t>(st, j->vw, j->ff, fd);
   memset(cnt, 0, S * 8);
   if (fd) {
-    double d0 = j->agg == AG_MIN ? __builtin_inf() : -__builtin_inf();
+    double d0 = ag_f0(j->agg);
     for (uint64_t s = 0; s < S; s++) ((double*)acc)[s] = d0;
   } else {
     int64_t a0 = ag_i0(j->agg, j->ff);
@@ -259,11 +262,9 @@ struct GroupPair { int32_t first, slot; };
 
 int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff, const uint8_t* mask,
              uint64_t n, int64_t min, uint64_t span, int32_t T, AggGroups* g) {
-  // the table's aggregates of the dense path: its steps fold exactly in any order (float sums and
-  // averages belong to the exact float engines)
-  int st = agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] ? (int)ag_tab[agg].step : (int)ST_VALS;
-  if (!(st == ST_COUNT || st == ST_MIN || st == ST_MAX || st == ST_FIRST || st == ST_LAST || (st == ST_ADD && !ff)))
-    return -1;
+  // the table's aggregates of the dense path whose steps fold exactly in any order
+  if (!(agg >= 0 && agg < AG_N && ag_tab[agg].on[EN_GAGG] && ag_par_takes(ag_tab[agg].step, ff))) return -1;
+  AgStep st = ag_tab[agg].step;
   if ((uint64_t)T * span > 4194304) return -1;
   DenseAggJob j = {};
   j.keys = keys, j.vals = vals, j.mask = mask, j.kw = kw, j.vw = vw, j.T = T, j.n = n, j.agg = agg;
@@ -321,12 +322,10 @@ int gagg_par(int agg, const void* keys, int kw, const void* vals, int vw, int ff
           c += (int64_t)j.cnt[e];
           if (f < 0) f = j.fr[e];
           l = j.lr[e];
-          int64_t v = j.acc[e];
-          if (agg == AG_SUM) a = (int64_t)((uint64_t)a + (uint64_t)v);
-          else if (agg == AG_MIN ? v < a : agg == AG_MAX && v > a) a = v;
+          ag_merge_word(st, a, j.acc[e]);
         }
         g->key[q] = (int64_t)((uint64_t)min + s);
-        g->row[q] = agg == AG_LAST ? l : f;
+        g->row[q] = st == ST_LAST ? l : f;
         g->iacc[q] = a, g->cnt[q] = c, g->facc[q] = ag_f0(agg);
       }
       g->ng = G;

@@ -12,7 +12,7 @@
 // every thread count and on every path.
 #include "group/gagg.h"
 #include "group/gagg_radix.h"
-#include "group/gunit.h"
+#include "group/grec.h"
 #include "language/apply.h"
 #include "language/nyi.h"
 #include "runtime/par.h"
@@ -23,25 +23,21 @@ uint8_t gagg_radix_off = 0;
 
 enum : uint32_t {
   RB = 512,              // rows (entries) a block
-  RCOLS = 16,
   RTAB = 1u << 18,       // bytes of a partition's table at most
   RPMAX = 4096,          // partitions at most
 };
 
 struct RadixJob {
   const void* keys;      // keys, or the symbols' slots (int32, min 0)
-  int32_t kw, T, k;
+  int32_t kw, T;
   int64_t min;
   uint64_t top;  // the null key's slot (NOTOP: none)
   uint64_t span, n;
   const uint8_t* mask;
-  int32_t kind[RCOLS], vw[RCOLS], ush[RCOLS];  // vw: 0..3 integer widths, 4 float
-  const void* vals[RCOLS];
-  const void* wts[RCOLS];        // the weighted ones: the weights (vals their values), the types
-  int32_t wt[RCOLS], vt[RCOLS], ushw[RCOLS];  // of both, the weights' unit
-  uint32_t eoff[RCOLS], esz;     // each value's place in an entry (u32 row, u16 slot in its
+  AgRecs R;                      // the records' layout
+  uint32_t eoff[GR_COLS], esz;   // each value's place in an entry (u32 row, u16 slot in its
                                  // partition, values); its bytes
-  uint64_t off[RCOLS], stride;   // each accumulator's place in a slot's record; its bytes
+  uint64_t stride;               // a slot's record's bytes
   int32_t shift;                 // a slot's partition: slot >> shift; its place in it: slot & lmask
   uint32_t lmask;
   uint32_t P;
@@ -62,7 +58,7 @@ struct RadixJob {
   K kv;
   int32_t kt;
   const int32_t* ids;            // symbol keys: their ids
-  void* out[RCOLS];
+  void* out[GR_COLS];
 };
 
 static inline uint64_t rslice(uint64_t n, int32_t t, int32_t T) { return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T); }
@@ -84,6 +80,31 @@ template <class VT> static void rx_put(uint8_t* const* dp, const void* v, uint64
   for (uint32_t e = 0; e < m; e++) memcpy(dp[e], &x[r ? (uint64_t)r[e] : s + e], sizeof(VT));
 }
 
+// column q's inputs of kind K of the block's m entries at dp (rows r, or s.. without a mask):
+// its values, or its pairs' products and for the ratio their weights; none for the kinds that
+// read only the rows
+template <AgKind K> static void rx_enter(RadixJob* j, int q, uint8_t** dp, uint64_t s, uint32_t m, const int32_t* r) {
+  if constexpr (AgKd<K>::in == IN_PAIR) {
+    double p[RB], w[RB];
+    bool ratio = AgKd<K>::npair == 2;
+    ag_fblock(j->R.wts[q], j->R.wt[q], s, m, r, p), ag_fblock(j->R.vals[q], j->R.vt[q], s, m, r, w);
+    ag_wpairs(p, w, m, ratio);
+    for (uint32_t e = 0; e < m; e++) {
+      memcpy(dp[e] + j->eoff[q], &p[e], 8);
+      if (ratio) memcpy(dp[e] + j->eoff[q] + 8, &w[e], 8);
+    }
+  } else if constexpr (AgKd<K>::in == IN_VAL) {
+    for (uint32_t e = 0; e < m; e++) dp[e] += j->eoff[q];
+    switch (j->R.col[q].vw) {
+      case 0: rx_put<int8_t>(dp, j->R.vals[q], s, m, r); break;
+      case 1: rx_put<int16_t>(dp, j->R.vals[q], s, m, r); break;
+      case 2: rx_put<int32_t>(dp, j->R.vals[q], s, m, r); break;
+      default: rx_put<int64_t>(dp, j->R.vals[q], s, m, r);
+    }
+    for (uint32_t e = 0; e < m; e++) dp[e] -= j->eoff[q];
+  }
+}
+
 static void rx_scatter(void* c, int32_t t) {
   RadixJob* j = (RadixJob*)c;
   uint32_t* cur = j->cur + (uint64_t)t * j->P;
@@ -100,52 +121,51 @@ static void rx_scatter(void* c, int32_t t) {
       memcpy(d, &row, 4), memcpy(d + 4, &sl, 2);
       dp[e] = d;
     }
-    for (int q = 0; q < j->k; q++) {
-      // first, last and count read only the rows
-      if (j->kind[q] == MK_CNT || j->kind[q] == MK_FIRST || j->kind[q] == MK_LAST) continue;
-      if (j->kind[q] >= MK_WSUM) {
-        double p[RB], w[RB];
-        bool ratio = j->kind[q] == MK_WAVG;
-        ag_fblock(j->wts[q], j->wt[q], s, m, r, p), ag_fblock(j->vals[q], j->vt[q], s, m, r, w);
-        ag_wpairs(p, w, m, ratio);
-        for (uint32_t e = 0; e < m; e++) {
-          memcpy(dp[e] + j->eoff[q], &p[e], 8);
-          if (ratio) memcpy(dp[e] + j->eoff[q] + 8, &w[e], 8);
-        }
-        continue;
+    for (int q = 0; q < j->R.k; q++) switch (j->R.kind[q]) {
+#define X_(k, st, by, doc) case MK_##k: rx_enter<MK_##k>(j, q, dp, s, m, r); break;
+        KORVI_KINDS(X_)
+#undef X_
+        case MK_NONE: break;
       }
-      for (uint32_t e = 0; e < m; e++) dp[e] += j->eoff[q];
-      switch (j->vw[q]) {
-        case 0: rx_put<int8_t>(dp, j->vals[q], s, m, r); break;
-        case 1: rx_put<int16_t>(dp, j->vals[q], s, m, r); break;
-        case 2: rx_put<int32_t>(dp, j->vals[q], s, m, r); break;
-        default: rx_put<int64_t>(dp, j->vals[q], s, m, r);
-      }
-      for (uint32_t e = 0; e < m; e++) dp[e] -= j->eoff[q];
-    }
   }
 }
 
-// one column over m entries from d into the records rec of a partition's slots
-template <class VT, int KIND> static void rx_col(RadixJob* j, uint8_t* rec, const uint8_t* d, uint32_t m, int q) {
-  uint64_t st = j->stride, of = j->off[q];
+// one column of kind K over m entries from d into the records rec of a partition's slots
+template <class VT, AgKind K> static void rx_col(RadixJob* j, uint8_t* rec, const uint8_t* d, uint32_t m, int q) {
+  uint64_t st = j->stride, of = j->R.off[q];
   uint32_t es = j->esz, eo = j->eoff[q];
-  int32_t ush = j->ush[q];
+  const AgCol c = j->R.col[q];
   for (uint32_t e = 0; e < m; e++, d += es) {
     VT x;
     uint16_t sl;
-    memcpy(&x, d + eo, sizeof(VT)), memcpy(&sl, d + 4, 2);
-    mk_step<VT, KIND>(rec + (uint64_t)sl * st + of, x, ush, &j->bad);
+    if constexpr (AgKd<K>::in == IN_ROW) memcpy(&x, d, 4);  // the entry's row
+    else memcpy(&x, d + eo, sizeof(VT));
+    memcpy(&sl, d + 4, 2);
+    AgKd<K>::fold(rec + (uint64_t)sl * st + of, x, c, &j->bad);
   }
 }
-template <int KIND> static void rx_vt(RadixJob* j, uint8_t* rec, const uint8_t* d, uint32_t m, int q) {
-  switch (j->vw[q]) {
-    case 0: rx_col<int8_t, KIND>(j, rec, d, m, q); break;
-    case 1: rx_col<int16_t, KIND>(j, rec, d, m, q); break;
-    case 2: rx_col<int32_t, KIND>(j, rec, d, m, q); break;
-    case 3: rx_col<int64_t, KIND>(j, rec, d, m, q); break;
-    default: rx_col<double, KIND>(j, rec, d, m, q);
-  }
+template <AgKind K> static void rx_kind(RadixJob* j, uint8_t* rec, const uint8_t* d, uint32_t m, int q) {
+  if constexpr (AgKd<K>::in == IN_VAL) {
+    switch (j->R.col[q].vw) {
+      case 0: rx_col<int8_t, K>(j, rec, d, m, q); break;
+      case 1: rx_col<int16_t, K>(j, rec, d, m, q); break;
+      case 2: rx_col<int32_t, K>(j, rec, d, m, q); break;
+      case 3: rx_col<int64_t, K>(j, rec, d, m, q); break;
+      default: rx_col<double, K>(j, rec, d, m, q);
+    }
+  } else if constexpr (AgKd<K>::in == IN_ROW) rx_col<uint32_t, K>(j, rec, d, m, q);  // entries in row order: the latest stays
+  else if constexpr (AgKd<K>::in == IN_PAIR) {
+    uint64_t st = j->stride, of = j->R.off[q];
+    uint32_t es = j->esz, eo = j->eoff[q];
+    const AgCol c = j->R.col[q];
+    for (uint32_t e = 0; e < m; e++, d += es) {
+      AgPair x = {0, 0};
+      uint16_t sl;
+      memcpy(&sl, d + 4, 2), memcpy(&x.p, d + eo, 8);
+      if (AgKd<K>::npair == 2) memcpy(&x.w, d + eo + 8, 8);
+      AgKd<K>::fold(rec + (uint64_t)sl * st + of, x, c, &j->bad);
+    }
+  }  // IN_NONE: the record's header holds it
 }
 
 // the partitions claimed one by one: each one's records cleared in the worker's own table,
@@ -158,12 +178,7 @@ static void rx_part(void* c, int32_t) {
   for (uint32_t p; (p = __atomic_fetch_add(&j->next, 1, __ATOMIC_RELAXED)) < j->P;) {
     uint32_t base = p << j->shift;
     uint64_t ns = std::min<uint64_t>(1ull << j->shift, j->span - base);
-    memset(rec, 0, ns * j->stride);
-    for (int q = 0; q < j->k; q++) {
-      if (j->kind[q] != MK_MIN && j->kind[q] != MK_MAX) continue;
-      int64_t a0 = ag_i0(j->kind[q] == MK_MIN ? AG_MIN : AG_MAX, j->vw[q] == 4);
-      for (uint64_t s = 0; s < ns; s++) memcpy(rec + s * j->stride + j->off[q], &a0, 8);
-    }
+    grec_start(&j->R, rec, ns, j->stride);
     for (uint64_t e0 = j->poff[p], e1 = j->poff[p + 1]; e0 < e1; e0 += RB) {
       uint32_t m = (uint32_t)std::min<uint64_t>(e1 - e0, RB);
       const uint8_t* d = j->ent + e0 * j->esz;
@@ -174,34 +189,11 @@ static void rx_part(void* c, int32_t) {
         uint32_t* h = (uint32_t*)(rec + (uint64_t)sl * j->stride);
         if (!h[0]++) h[1] = row;
       }
-      for (int q = 0; q < j->k; q++)
-        switch (j->kind[q]) {
-          case MK_ISUM: rx_vt<MK_ISUM>(j, rec, d, m, q); break;
-          case MK_FSUM: rx_vt<MK_FSUM>(j, rec, d, m, q); break;
-          case MK_AVG: rx_vt<MK_AVG>(j, rec, d, m, q); break;
-          case MK_AVGN: rx_vt<MK_AVGN>(j, rec, d, m, q); break;
-          case MK_MIN: rx_vt<MK_MIN>(j, rec, d, m, q); break;
-          case MK_MAX: rx_vt<MK_MAX>(j, rec, d, m, q); break;
-          case MK_LAST:  // entries in row order: the latest row stays
-            for (uint32_t e = 0; e < m; e++) {
-              uint16_t sl;
-              memcpy(&sl, d + (uint64_t)e * j->esz + 4, 2);
-              memcpy(rec + (uint64_t)sl * j->stride + j->off[q], d + (uint64_t)e * j->esz, 4);
-            }
-            break;
-          case MK_WSUM: case MK_WAVG: {
-            bool ratio = j->kind[q] == MK_WAVG;
-            for (uint32_t e = 0; e < m; e++) {
-              const uint8_t* x = d + (uint64_t)e * j->esz;
-              double p, w = 0;
-              uint16_t sl;
-              memcpy(&sl, x + 4, 2), memcpy(&p, x + j->eoff[q], 8);
-              if (ratio) memcpy(&w, x + j->eoff[q] + 8, 8);
-              mk_wstep(rec + (uint64_t)sl * j->stride + j->off[q], p, w, ratio, j->ush[q], j->ushw[q], &j->bad);
-            }
-            break;
-          }
-          case MK_CNT: case MK_FIRST: break;  // the record's count and first row
+      for (int q = 0; q < j->R.k; q++) switch (j->R.kind[q]) {
+#define X_(k, st, by, doc) case MK_##k: rx_kind<MK_##k>(j, rec, d, m, q); break;
+          KORVI_KINDS(X_)
+#undef X_
+          case MK_NONE: break;
         }
     }
     uint64_t g = base, w = j->stride / 8;
@@ -260,30 +252,7 @@ static void rx_out(void* c, int32_t t) {
       j->rows[g] = (int32_t)row;
       if (j->ids) pI(j->kv)[g] = j->ids[row];
       else kput(j->kv, kw, g, kb[e]);
-      for (int q = 0; q < j->k; q++) {
-        const uint8_t* acc = d + j->off[q];
-        int64_t* oj = (int64_t*)j->out[q];
-        double* of = (double*)j->out[q];
-        switch (j->kind[q]) {
-          case MK_CNT: oj[g] = (int64_t)((const uint32_t*)d)[0]; break;
-          case MK_ISUM: memcpy(&oj[g], acc, 8); break;
-          case MK_FIRST: ((int32_t*)j->out[q])[g] = (int32_t)row; break;
-          case MK_LAST: memcpy((int32_t*)j->out[q] + g, acc, 4); break;
-          case MK_MIN: case MK_MAX:
-            if (j->vw[q] == 4) { int64_t x; memcpy(&x, acc, 8); of[g] = fkey_inv(x); }
-            else memcpy(&oj[g], acc, 8);
-            break;
-          case MK_FSUM: case MK_AVG: case MK_AVGN: {
-            uint64_t w3[3] = {0, 0, 0};
-            memcpy(w3, acc, j->kind[q] == MK_AVG ? 24 : 16);
-            double sum = unit_sum(w3[0], w3[1], j->vw[q] == 4, j->ush[q]);
-            uint64_t n = j->kind[q] == MK_AVGN ? ((const uint32_t*)d)[0] : w3[2];
-            of[g] = j->kind[q] == MK_FSUM ? sum : ag_avg(sum, n);
-            break;
-          }
-          case MK_WSUM: case MK_WAVG: of[g] = mk_wfin(acc, j->kind[q] == MK_WAVG, j->ush[q], j->ushw[q]); break;
-        }
-      }
+      grec_fin(&j->R, d, j->out, g, (uint32_t)row);
     }
   }
 }
@@ -318,41 +287,15 @@ bool gagg_radix_may(K keys) {
 }
 
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
-  if (!gagg_radix_may(keys) || k < 1 || k > (int)RCOLS) return 0;
+  if (!gagg_radix_may(keys) || k < 1 || k > (int)GR_COLS) return 0;
   int kt = tp(keys);
   if (!ag_key(EN_GRADIX, kt)) return 0;
   uint64_t n = nn(keys);
   if (n < ag_th.rows || n >= gagg_rowmax) return 0;
   RadixJob j = {};
-  j.k = k, j.n = n, j.mask = mask, j.kt = kt;
+  j.n = n, j.mask = mask, j.kt = kt;
   int32_t T = ag_threads(n);
-  uint64_t rec = 8;
-  j.esz = 6;
-  for (int q = 0; q < k; q++) {
-    int a = aggs[q];
-    K v = vals[q];
-    if (ag_tab[a].nargs == 2) {  // (weights; values): an entry's product, and weight
-      if (!mk_wcols(a, EN_GRADIX, v, n)) return 0;
-      j.kind[q] = mk_kind(a, true), j.off[q] = rec, j.eoff[q] = j.esz;
-      j.wts[q] = pG(pK(v)[0]), j.vals[q] = pG(pK(v)[1]), j.wt[q] = tp(pK(v)[0]), j.vt[q] = tp(pK(v)[1]);
-      j.esz += j.kind[q] == MK_WAVG ? 16 : 8, rec += j.kind[q] == MK_WAVG ? 32 : 16;
-      continue;
-    }
-    if (!ag_takes(a, EN_GRADIX, isimm(v) ? 0 : tp(v))) return 0;
-    bool ff = !isimm(v) && tp(v) == T_FLOAT;
-    j.kind[q] = mk_kind(a, ff);
-    if (j.kind[q] < 0) return 0;
-    if (j.kind[q] == MK_CNT) continue;
-    if (isimm(v) || _N(v) != n) return 0;
-    if (j.kind[q] == MK_FIRST) continue;  // the record's first row
-    j.off[q] = rec;
-    if (j.kind[q] == MK_LAST) { rec += 8; continue; }  // the latest entry's row
-    j.vals[q] = pG(v), j.vw[q] = ff ? 4 : wcode(tp(v));
-    j.eoff[q] = j.esz, j.esz += ff ? 8 : 1u << j.vw[q];
-    rec += j.kind[q] == MK_FSUM || j.kind[q] == MK_AVGN || j.kind[q] == MK_AVG ? (j.kind[q] == MK_AVG ? 24 : 16) : 8;
-  }
-  j.stride = rec;  // whole words
-  j.esz = (j.esz + 1) & ~1u;
+  if (!grec_kinds(&j.R, EN_GRADIX, aggs, k, vals, n)) return 0;
   // the key range: wide enough that per-thread tables would leave the cache, dense enough that
   // a record a slot stays within a few times the rows
   K codes = 0;
@@ -370,15 +313,14 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   K r = 0, bc = 0, be = 0, bt = 0, bl = 0;
   uint64_t S = j.span;
   if (S < ag_th.span || S > 8 * n + 1024) goto out;
-  // float columns' units, after the keys have shown the engine takes them
-  for (int q = 0; q < k; q++) {
-    bool nan = false;
-    if ((j.kind[q] == MK_FSUM || j.kind[q] == MK_AVG) && j.vw[q] == 4 &&
-        !gunit((const double*)j.vals[q], n, T, &j.ush[q], &nan)) goto out;
-    if (j.kind[q] == MK_AVG && (j.vw[q] == 4 ? !nan : j.vw[q] < 3)) j.kind[q] = MK_AVGN;
-    if (j.kind[q] >= MK_WSUM && !gunit_w(pK(vals[q])[0], pK(vals[q])[1], n, T, &j.ush[q],
-                                         j.kind[q] == MK_WAVG ? &j.ushw[q] : nullptr)) goto out;
-  }
+  // float columns' units, after the keys have shown the engine takes them; then the records,
+  // and the entries: u32 row, u16 slot in its partition, each column's input
+  if (!grec_units(&j.R, vals, n, T)) goto out;
+  grec_layout(&j.R);
+  j.stride = j.R.rec;  // whole words
+  j.esz = 6;
+  for (int q = 0; q < k; q++) j.eoff[q] = j.esz, j.esz += grec_entry(&j.R, q);
+  j.esz = (j.esz + 1) & ~1u;
   {
     // partitions of 2^shift slots: a table within RTAB bytes, at least eight partitions a
     // thread, and at most RPMAX of them
@@ -425,15 +367,9 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
     j.wb[T] = j.W;
     K rows = an((uint32_t)G, T_INT), a = an((uint32_t)k, T_LIST);
     j.kv = an((uint32_t)G, kt), j.rows = pI(rows);
-    for (int q = 0; q < k; q++) {
-      int kd = j.kind[q];
-      pK(a)[q] = an((uint32_t)G, kd == MK_FIRST || kd == MK_LAST ? T_INT
-                                 : kd == MK_CNT || kd == MK_ISUM || ((kd == MK_MIN || kd == MK_MAX) && j.vw[q] != 4) ? T_LONG
-                                                                                                          : T_FLOAT);
-      j.out[q] = (void*)pG(pK(a)[q]);
-    }
+    for (int q = 0; q < k; q++) pK(a)[q] = an((uint32_t)G, grec_res(&j.R, q)), j.out[q] = (void*)pG(pK(a)[q]);
     par_run(T, rx_out, &j);
-    if (!mk_rowvals(j.kind, k, vals, a)) { m0(a), m0(rows), m0(j.kv), err_clear(); goto out; }
+    if (!grec_rowvals(&j.R, vals, a)) { m0(a), m0(rows), m0(j.kv), err_clear(); goto out; }
     r = an(3, T_LIST);
     pK(r)[0] = j.kv, pK(r)[1] = a, pK(r)[2] = rows;
   }

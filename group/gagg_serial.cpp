@@ -103,7 +103,8 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g) {
   K r = an(m, T_INT);
   if (m) memcpy(pI(r), g->row, (size_t)m * 4);
   K a = 0;
-  switch (agg >= 0 && agg < AG_N ? (int)ag_tab[agg].step : (int)ST_VALS) {
+  if (agg < 0 || agg >= AG_N) { m0(k), m0(r); return mR(ce[T_LIST]); }
+  switch (ag_tab[agg].step) {
     case ST_ADD:
       a = an(m, ff ? T_FLOAT : T_LONG);
       if (m) memcpy(pJ(a), ff ? (const void*)g->facc : (const void*)g->iacc, (size_t)m * 8);
@@ -122,7 +123,7 @@ K gares(int agg, K values, int kt, int kw, int ff, const AggGroups* g) {
       for (uint32_t j = 0; j < m; j++) pF(a)[j] = ag_avg(g->facc[j], (uint64_t)g->iacc[j]);
       break;
     case ST_FIRST: case ST_LAST: a = i1(values, mR(r)); break;
-    default: m0(k), m0(r); return mR(ce[T_LIST]);  // not kept by these engines: declined
+    case ST_VALS: case ST_MOM: case ST_WADD: m0(k), m0(r); return mR(ce[T_LIST]);  // not kept by these engines: declined
   }
   if (!a) { m0(k), m0(r); return 0; }
   K x = an(3, T_LIST);

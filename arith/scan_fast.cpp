@@ -50,11 +50,10 @@ struct ScanJob {
   int64_t start[64], sum[64], lo[64], hi[64];
   uint8_t nj[64];  // long items: 0N seen in the slice
 };
-static inline uint64_t sslo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
 template <class S> static void scan_sum(ScanJob* j, int t) {
   const S* p = (const S*)j->src;
-  uint64_t a = sslo(j->n, t, j->T), b = sslo(j->n, t + 1, j->T);
+  uint64_t a = par_slice(j->n, t, j->T), b = par_slice(j->n, t + 1, j->T);
   int64_t x = 0, lo = INT64_MAX, hi = INT64_MIN;
   uint8_t nj = 0;
   if (sizeof(S) == 8)  // no width to choose: the sum and, when asked, whether 0N occurs
@@ -69,7 +68,7 @@ template <class S> static void scan_sum(ScanJob* j, int t) {
 template <class S, class D> static void scan_put(ScanJob* j, int t) {
   const S* p = (const S*)j->src;
   D* d = (D*)j->dst;
-  uint64_t a = sslo(j->n, t, j->T), b = sslo(j->n, t + 1, j->T);
+  uint64_t a = par_slice(j->n, t, j->T), b = par_slice(j->n, t + 1, j->T);
   uint64_t x = (uint64_t)j->start[t];
   for (uint64_t i = a; i < b; i++) d[i] = (D)(int64_t)(x += (uint64_t)(int64_t)p[i]);
 }

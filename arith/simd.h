@@ -20,7 +20,6 @@ template <class V> static inline V vld(const void* p) { V v; memcpy(&v, p, 16); 
 template <class V> static inline void vst(void* p, V v) { memcpy(p, &v, 16); }
 static inline v16i8 ld_i8(const void* p) { return vld<v16i8>(p); }
 static inline v16u8 ld_u8(const void* p) { return vld<v16u8>(p); }
-static inline v8i16 ld_i16(const void* p) { return vld<v8i16>(p); }
 static inline v4i32 ld_i32(const void* p) { return vld<v4i32>(p); }
 static inline v2i64 ld_i64(const void* p) { return vld<v2i64>(p); }
 static inline v2f64 ld_f64(const void* p) { return vld<v2f64>(p); }
@@ -106,18 +105,6 @@ static inline v4i32 vrev32(v4i32 v) { return __builtin_shufflevector(v, v, 3, 2,
 static inline v2i64 vrev64(v2i64 v) { return __builtin_shufflevector(v, v, 1, 0); }
 
 // ---- widening (sign extension of the low lanes) --------------------------------------------
-static inline v8i16 widen_lo_i8(v16i8 v) {
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), v8i16);
-}
-static inline v8i16 widen_hi_i8(v16i8 v) {
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), v8i16);
-}
-static inline v4i32 widen_lo_i16(v8i16 v) {
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), v4i32);
-}
-static inline v4i32 widen_hi_i16(v8i16 v) {
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), v4i32);
-}
 static inline v2i64 widen_lo_i32(v4i32 v) {
   return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), v2i64);
 }

@@ -31,8 +31,6 @@ static inline int64_t okey(double d) {
   return (int64_t)((b ^ (s >> 1)) + 0x000ffffffffffffeull);
 }
 
-template <class L> static inline L lmin(L a, L b) { return a < b ? a : b; }
-
 // integer operator over n items; a constant operand is the same value for every item
 template <class L, class F> static inline void imap(const Pos& x, const Pos& y, L* d, uint32_t n, F f) {
   if (x.cst) { L a = (L)x.ic; const L* b = (const L*)y.data; for (uint32_t i = 0; i < n; i++) d[i] = f(a, b[i]); }

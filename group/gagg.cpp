@@ -212,11 +212,11 @@ K gaggT(K x) {
       // the groups' values laid out together over a wide span of slots: dense codes keep the
       // tables to one slot a group (integer aggregates gain less than the renumbering costs).
       // Past the chunked float sums' span only, whose sums would come in another order
-      if (S <= 4194304 && S <= 8 * n + 1024 && S >= ag_th.span && gagg_laid(gagg_code(a[0]), vals)) {
+      if (gnarrow(S - 1, n) && S >= ag_th.span && gagg_laid(gagg_code(a[0]), vals)) {
         uint64_t D = S;
         if (!sym_dense(c, T, 32769, &D)) S = D;
       }
-      if (S <= 4194304 && S <= 8 * n + 1024) return gagg_sym(x, 0, c);
+      if (gnarrow(S - 1, n)) return gagg_sym(x, 0, c);  // S slots: a range of S - 1
       m0(c);
     }
   }
@@ -259,7 +259,7 @@ K gaggT(K x) {
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
   const void* vp = ag_reads(agg) ? (const void*)pG(vals) : nullptr;
   AggGroups G;
-  bool narrow = d < 4194304 && d + 1 <= 8 * n + 1024;
+  bool narrow = gnarrow(d, n);
   // one thread: the serial path, but for dense keys over a wide span and for many distinct keys
   // over a wide span, whose one hash table misses the cache at nearly every row (3M rows, 1M
   // long keys: a long sum 166 ms by the serial table, 90 partitioned)

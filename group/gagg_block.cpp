@@ -131,10 +131,10 @@ int gaggS(int agg, const void* keys, int kw, const void* vals, int vw, int ff, c
   bool hash = true;
   int64_t mn = smn, mx = smx;
   uint64_t span = 0;
-  if ((uint64_t)smx - (uint64_t)smn < 4194304) {
+  if ((uint64_t)smx - (uint64_t)smn < GN_MOST) {
     gmm(keys, kw, 0, n, &mn, &mx);
     uint64_t d = (uint64_t)mx - (uint64_t)mn;
-    if (d < 4194304 && d + 1 <= 8 * n + 1024) hash = false, span = d + 1;
+    if (gnarrow(d, n)) hash = false, span = d + 1;
   }
   AggGroups G;
   if (ag_alloc(&G, 1024)) return -1;

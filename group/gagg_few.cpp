@@ -33,8 +33,7 @@ static inline uint32_t few_slot(int32_t id) { return (uint32_t)(((uint64_t)(uint
 
 // S: the step folding into acc; LAST: keep each group's latest row as well
 template <class VT, AgStep S, bool LAST> static void few_rows(FewJob* j, int32_t t) {
-  uint64_t lo = (uint64_t)((unsigned __int128)j->n * (uint64_t)t / (uint64_t)j->T);
-  uint64_t hi = (uint64_t)((unsigned __int128)j->n * (uint64_t)(t + 1) / (uint64_t)j->T);
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   uint64_t base = (uint64_t)t * FEW_MAX;
   int32_t* id = j->id + base;
   uint64_t* cnt = j->cnt + base;

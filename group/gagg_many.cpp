@@ -66,7 +66,6 @@ template <AgKind K> static void mb_kind(ManyJob* j, uint8_t* tab, int q, uint64_
     for (uint32_t e = 0; e < m; e++) AgKd<K>::fold(tab + (uint64_t)gb[e] * st + of, AgPair{p[e], w[e]}, c, &j->bad);
   }  // IN_NONE: the record's header holds it
 }
-static inline uint64_t mslice(uint64_t n, int32_t t, int32_t T) { return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T); }
 
 static void mb_rows(void* c, int32_t t) {
   ManyJob* j = (ManyJob*)c;
@@ -74,7 +73,7 @@ static void mb_rows(void* c, int32_t t) {
   grec_start(&j->R, tab, j->span, j->stride);
   uint32_t gb[MB_ROWS];
   int32_t rb[MB_ROWS];
-  for (uint64_t start = mslice(j->n, t, j->T), hi = mslice(j->n, t + 1, j->T); start < hi; start += MB_ROWS) {
+  for (uint64_t start = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); start < hi; start += MB_ROWS) {
     uint32_t len = (uint32_t)(hi - start < MB_ROWS ? hi - start : (uint64_t)MB_ROWS);
     const int32_t* r;
     uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, start, len, rb, &r, gb);
@@ -95,7 +94,7 @@ static void mb_rows(void* c, int32_t t) {
 static void mb_merge(void* c, int32_t t) {
   ManyJob* j = (ManyJob*)c;
   uint64_t TS = j->span * j->stride;
-  for (uint64_t s = mslice(j->span, t, j->T), hi = mslice(j->span, t + 1, j->T); s < hi; s++) {
+  for (uint64_t s = par_slice(j->span, t, j->T), hi = par_slice(j->span, t + 1, j->T); s < hi; s++) {
     uint8_t* d = j->tab + s * j->stride;
     for (int32_t u = 1; u < j->T; u++) {
       const uint8_t* o = d + (uint64_t)u * TS;
@@ -111,7 +110,7 @@ struct UnitJob { const double* v; uint64_t n; int32_t T; uint64_t top[64]; bool 
 static void mb_unit1(void* c, int32_t t) {
   UnitJob* u = (UnitJob*)c;
   uint64_t top = 0, nan = 0;
-  for (uint64_t i = mslice(u->n, t, u->T), hi = mslice(u->n, t + 1, u->T); i < hi; i++) {
+  for (uint64_t i = par_slice(u->n, t, u->T), hi = par_slice(u->n, t + 1, u->T); i < hi; i++) {
     uint64_t b;
     memcpy(&b, &u->v[i], 8);
     b &= 0x7fffffffffffffffull;
@@ -146,7 +145,7 @@ static void mb_wunit1(void* c, int32_t t) {
   WUnitJob* u = (WUnitJob*)c;
   uint64_t tp_ = 0, tw = 0;
   double p[MB_ROWS], w[MB_ROWS];
-  for (uint64_t i = mslice(u->n, t, u->T), hi = mslice(u->n, t + 1, u->T); i < hi; i += MB_ROWS) {
+  for (uint64_t i = par_slice(u->n, t, u->T), hi = par_slice(u->n, t + 1, u->T); i < hi; i += MB_ROWS) {
     uint32_t m = (uint32_t)std::min<uint64_t>(hi - i, MB_ROWS);
     ag_fblock(u->w, u->wt, i, m, nullptr, p), ag_fblock(u->v, u->vt, i, m, nullptr, w);
     ag_wpairs(p, w, m, u->ratio);
@@ -185,7 +184,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   uint64_t n = nn(keys);
   if (n < ag_th.rows || n >= gagg_rowmax) return 0;
   // slots found already: too many of them decline before any pass over the rows
-  if (slots && (span > 8 * n + 1024 || n / span < (least > 2 ? least : 2))) return 0;
+  if (slots && (!gdense(span, n) || n / span < (least > 2 ? least : 2))) return 0;
   ManyJob j = {};
   j.n = n, j.mask = mask;
   int32_t T = ag_threads(n), TU = (int32_t)std::min<uint64_t>((uint64_t)T, n / ag_th.split);
@@ -218,7 +217,7 @@ K gagg_many(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask, 
   // merging them costs more than the rows the threads share. Where two tables do not fit the
   // path declines at every thread count, so that a float sum comes from one path whatever the
   // threads are
-  if (S > 8 * n + 1024 || S * j.stride > MB_BYTES) goto out;
+  if (!gdense(S, n) || S * j.stride > MB_BYTES) goto out;
   {
     uint64_t most = std::min<uint64_t>(MB_BYTES / (S * j.stride), ag_th.cost ? n / S : n);
     if (most < 2 || (ag_th.cost && n / S < least)) goto out;

@@ -149,7 +149,6 @@ struct LayJob {
   uint64_t* cnt;  // T x (m + 1): rows of slice t per group, then the slice's cursors
   int64_t* dst;
 };
-static inline uint64_t lslo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
 // the value of row i as laid out, or false when it is null (NaN, 0N) and left out
 template <class V, int K> static inline bool lval(const V* v, uint64_t i, int64_t* o) {
@@ -173,7 +172,7 @@ template <class C, class V, int K, bool M, bool PUT> static void lay1(LayJob* j,
   const C* c = (const C*)j->codes;
   const V* v = (const V*)j->vals;
   const uint8_t* mask = j->mask;
-  uint64_t m = j->m, lo = lslo(j->n, t, j->T), hi = lslo(j->n, t + 1, j->T);
+  uint64_t m = j->m, lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   uint64_t* cn = j->cnt + (uint64_t)t * (m + 1);
   for (uint64_t i = lo; i < hi; i++) {
     uint64_t g = (uint64_t)(int64_t)c[i] - (uint64_t)j->base;
@@ -385,7 +384,7 @@ K gagg_lay(K x, int agg) {
   int64_t mn = 0, mx = -1;
   if (kt != T_SYM && n) gmmP(pG(keys), kw, n, ag_threads(n), &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;
-  bool direct = kt != T_SYM && n && d < 4194304 && d + 1 <= 8 * n + 1024;
+  bool direct = kt != T_SYM && n && gnarrow(d, n);
   if (!direct && kt != T_SYM && (d < 2 * n || (kw >= 2 && grp_many(keys))) && n >= ag_th.hpart && n < gagg_rowmax &&
       !grp_hpart_off) {
     // dense keys over a wide span (tuple codes, say): partitioned by range, summed by key; many

@@ -8,9 +8,6 @@
 #include "runtime/par.h"
 #include "arith/simd.h"
 
-static inline uint64_t slice_at(uint64_t n, int32_t t, int32_t T) {
-  return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T);
-}
 
 // ---- key range ------------------------------------------------------------------------------------
 struct KeyRangeJob {
@@ -22,7 +19,7 @@ struct KeyRangeJob {
 };
 static void gmm1(void* c, int32_t t) {
   KeyRangeJob* j = (KeyRangeJob*)c;
-  gmm(j->keys, j->width, slice_at(j->n, t, j->jobs), slice_at(j->n, t + 1, j->jobs), &j->minima[t], &j->maxima[t]);
+  gmm(j->keys, j->width, par_slice(j->n, t, j->jobs), par_slice(j->n, t + 1, j->jobs), &j->minima[t], &j->maxima[t]);
 }
 void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t* mx) {
   KeyRangeJob j = {};
@@ -33,7 +30,7 @@ void gmmP(const void* keys, int kw, uint64_t n, int32_t T, int64_t* mn, int64_t*
   par_run(j.jobs, gmm1, &j);
   int64_t a = WJ, b = NJ;
   for (int32_t t = 0; t < j.jobs; t++) {
-    if (slice_at(n, t, j.jobs) == slice_at(n, t + 1, j.jobs)) continue;
+    if (par_slice(n, t, j.jobs) == par_slice(n, t + 1, j.jobs)) continue;
     a = j.minima[t] < a ? j.minima[t] : a, b = j.maxima[t] > b ? j.maxima[t] : b;
   }
   *mn = a, *mx = b;
@@ -77,7 +74,7 @@ static void nrange(const KT* p, uint64_t a, uint64_t b, int64_t* lo, int64_t* hi
 }
 static void nrange1(void* c, int32_t t) {
   NullRangeJob* j = (NullRangeJob*)c;
-  uint64_t a = slice_at(j->n, t, j->T), b = slice_at(j->n, t + 1, j->T);
+  uint64_t a = par_slice(j->n, t, j->T), b = par_slice(j->n, t + 1, j->T);
   if (j->kw == 2) nrange<int32_t, v4i32>((const int32_t*)j->keys, a, b, &j->lo[t], &j->hi[t], &j->nul[t], &j->oth[t]);
   else nrange<int64_t, v2i64>((const int64_t*)j->keys, a, b, &j->lo[t], &j->hi[t], &j->nul[t], &j->oth[t]);
 }
@@ -236,7 +233,7 @@ template <class KT> static GqRows gq_pick(AgStep st, int vw, int ff, bool fd) {
 // mapped from earlier calls; no private copy).
 static void gq1(void* c, int32_t t) {
   const DenseAggJob* j = (const DenseAggJob*)c;
-  uint64_t S = j->span, P = j->stride, lo = slice_at(j->n, t, j->T), hi = slice_at(j->n, t + 1, j->T);
+  uint64_t S = j->span, P = j->stride, lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   uint64_t* cnt = j->cnt + (uint64_t)t * P;
   int64_t* acc = j->acc + (uint64_t)t * P;
   int32_t* fr = j->fr + (uint64_t)t * P;

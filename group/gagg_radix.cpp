@@ -61,7 +61,6 @@ struct RadixJob {
   void* out[GR_COLS];
 };
 
-static inline uint64_t rslice(uint64_t n, int32_t t, int32_t T) { return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T); }
 
 static void rx_count(void* c, int32_t t) {
   RadixJob* j = (RadixJob*)c;
@@ -69,7 +68,7 @@ static void rx_count(void* c, int32_t t) {
   uint32_t gb[RB];
   int32_t rb[RB];
   const int32_t* r;
-  for (uint64_t s = rslice(j->n, t, j->T), hi = rslice(j->n, t + 1, j->T); s < hi; s += RB) {
+  for (uint64_t s = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); s < hi; s += RB) {
     uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) h[gb[e] >> j->shift]++;
   }
@@ -112,7 +111,7 @@ static void rx_scatter(void* c, int32_t t) {
   int32_t rb[RB];
   uint8_t* dp[RB];
   const int32_t* r;
-  for (uint64_t s = rslice(j->n, t, j->T), hi = rslice(j->n, t + 1, j->T); s < hi; s += RB) {
+  for (uint64_t s = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); s < hi; s += RB) {
     uint32_t m = gsub(j->keys, j->kw, j->min, j->top, j->mask, s, (uint32_t)std::min<uint64_t>(hi - s, RB), rb, &r, gb);
     for (uint32_t e = 0; e < m; e++) {
       uint8_t* d = j->ent + (uint64_t)cur[gb[e] >> j->shift]++ * j->esz;
@@ -283,7 +282,7 @@ bool gagg_radix_may(K keys) {
   if (a > b) return false;
   // (a span past the engine's, seen already in the sample, declines here as well)
   uint64_t d = (uint64_t)b - (uint64_t)a;
-  return d >= ag_th.span / 2 && d <= 8 * n + 1024;
+  return d >= ag_th.span / 2 && gdense(d, n);
 }
 
 K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) {
@@ -312,7 +311,7 @@ K gagg_radix(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask)
   }
   K r = 0, bc = 0, be = 0, bt = 0, bl = 0;
   uint64_t S = j.span;
-  if (S < ag_th.span || S > 8 * n + 1024) goto out;
+  if (S < ag_th.span || !gdense(S, n)) goto out;
   // float columns' units, after the keys have shown the engine takes them; then the records,
   // and the entries: u32 row, u16 slot in its partition, each column's input
   if (!grec_units(&j.R, vals, n, T)) goto out;

@@ -138,7 +138,7 @@ static int rowloop(int agg, const void* keys, int kw, const void* vals, int vw, 
   int64_t mn, mx;
   gmm(keys, kw, 0, n, &mn, &mx);
   uint64_t d = (uint64_t)mx - (uint64_t)mn;  // unsigned: 0N..0W does not wrap
-  bool direct = d < 4194304 && d + 1 <= 8 * n + 1024;
+  bool direct = gnarrow(d, n);
   uint64_t span = d + 1;
   if (ag_alloc(G, direct ? (span < n ? span : n) : 1024)) return 1;
   int32_t* tab = 0;

@@ -38,15 +38,6 @@ static void cr_free(ColRank* c) {
   c->tbl = 0, c->codes = 0, c->dict = 0;
 }
 
-static inline int64_t ival(const void* p, int w, uint64_t i) {
-  switch (w) {
-    case 0: return ((const int8_t*)p)[i];
-    case 5: return ((const uint8_t*)p)[i];
-    case 1: return ((const int16_t*)p)[i];
-    case 2: return ((const int32_t*)p)[i];
-    default: return ((const int64_t*)p)[i];
-  }
-}
 // key = key * m + the column's rank, over the rows on the pool, one loop per kind of rank
 // (the first column sets the keys)
 template <class V>

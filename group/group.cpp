@@ -95,7 +95,7 @@ K grpI(K x) {
   }
   if (mn > mx) mn = mx = 0;
   uint64_t span = (uint64_t)(mx - mn) + nul;
-  if (span >= 4194304 || span >= 8 * (uint64_t)n + 1024) return 0;
+  if (!gnarrow(span, n)) return 0;
   ArenaMark mk = arena_mark();
   uint64_t slots = span + 1, nf = slots < n ? slots : n;
   uint32_t* cnt = (uint32_t*)arena_alloc(slots * 4);

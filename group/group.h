@@ -5,6 +5,14 @@
 #include "runtime/par.h"
 #include <stdlib.h>
 
+// ---- the narrow-range rule ------------------------------------------------------------------
+// Keys whose range d = max - min (unsigned: 0N..0W does not wrap) over n rows go through a
+// direct table of a slot per value when it is dense, d + 1 slots at most 8 n + 1,024, and
+// narrow, fewer slots than most (GN_MOST unless a path allows more).
+enum : uint64_t { GN_MOST = 4194304 };
+static inline bool gdense(uint64_t slots, uint64_t n) { return slots <= 8 * n + 1024; }
+static inline bool gnarrow(uint64_t d, uint64_t n, uint64_t most = GN_MOST) { return d < most && gdense(d + 1, n); }
+
 // ---- parallel encoder -----------------------------------------------------------------------
 // Distinct values of a vector of 32- or 64-bit items in order of first occurrence and, when
 // codes is given, one int code per item (its value's position in the distinct vector), from T

@@ -86,7 +86,7 @@ static inline int64_t gt_grp(const GtRows* j, uint64_t i) {
   return c >= 0 && j->s2g ? j->s2g[c] : c;
 }
 template <bool PUT, class V> static void gt_lay1(GtRows* j, int32_t t) {
-  uint64_t lo = (uint64_t)((unsigned __int128)j->n * t / j->T), hi = (uint64_t)((unsigned __int128)j->n * (t + 1) / j->T);
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   uint32_t* cn = j->cnt + (uint64_t)t * j->ng;
   const V* v = (const V*)j->vals;
   bool desc = j->desc;
@@ -214,7 +214,7 @@ static inline void gt_keep(uint8_t* e, uint64_t len, int64_t k, uint32_t r) {
 }
 template <class V> static void gt_top1(GtTop* j, int32_t t) {
   GtRows* L = j->L;
-  uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / L->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / L->T);
+  uint64_t lo = par_slice(L->n, t, L->T), hi = par_slice(L->n, t + 1, L->T);
   uint64_t sw = j->stride;
   uint8_t* st = j->st + (uint64_t)t * j->ne * sw;
   memset(st, 0, j->ne * sw);
@@ -265,7 +265,7 @@ struct GtPart {
 };
 template <bool PUT, class V> static void gt_scat1(GtPart* p, int32_t t) {
   GtRows* L = p->L;
-  uint64_t lo = (uint64_t)((unsigned __int128)L->n * t / p->T), hi = (uint64_t)((unsigned __int128)L->n * (t + 1) / p->T);
+  uint64_t lo = par_slice(L->n, t, p->T), hi = par_slice(L->n, t + 1, p->T);
   uint64_t* at = p->at + (uint64_t)t * p->P;
   const V* v = (const V*)L->vals;
   bool desc = L->desc, grp = p->grp;
@@ -846,7 +846,7 @@ K gtopC(K x) {
   // direct slots over a wider span for the few items, whose table of entries is by slot; the
   // rows laid out group after group look up each row's group twice, so wider spans find their
   // codes once instead
-  bool direct = kt != T_SYM && n && span < (few ? 16777216u : 4194304u) && span + 1 <= 8 * n + 1024;
+  bool direct = kt != T_SYM && n && gnarrow(span, n, few ? 16777216ull : (uint64_t)GN_MOST);
   K codes = direct ? mR(keys) : fnd(gk, mR(keys));
   int32_t* s2g = direct ? (int32_t*)malloc((span + 1) * 4) : nullptr;
   uint32_t* g2e = direct ? (uint32_t*)malloc(ng * 4 + 4) : nullptr;  // each group's slot

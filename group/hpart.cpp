@@ -51,7 +51,6 @@ struct HPart {
 };
 
 
-static inline uint64_t slo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 // the group number of a first row f
 static inline uint32_t hp_rank1(const HPart* h, uint64_t f) {
   return h->pre[f >> 6] + (uint32_t)__builtin_popcountll(h->bits[f >> 6] & ((1ull << (f & 63)) - 1));
@@ -59,14 +58,16 @@ static inline uint32_t hp_rank1(const HPart* h, uint64_t f) {
 // the arrays of the group records that the result of agg reads (key and row always)
 enum { NEED_F = 1, NEED_I = 2, NEED_C = 4 };
 static inline int hp_needs(int agg, int ff) {
-  switch (agg >= 0 && agg < AG_N ? (int)ag_tab[agg].step : -1) {
+  if (agg < 0 || agg >= AG_N) return NEED_F | NEED_I | NEED_C;
+  switch (ag_tab[agg].step) {
     case ST_ADD: return ff ? NEED_F : NEED_I;
     case ST_COUNT: return NEED_C;
     case ST_MIN: case ST_MAX: return NEED_I;
     case ST_ADDN: return NEED_F | NEED_I;
     case ST_FIRST: case ST_LAST: return 0;
-    default: return NEED_F | NEED_I | NEED_C;
+    case ST_VALS: case ST_MOM: case ST_WADD: return NEED_F | NEED_I | NEED_C;  // not taken: declined
   }
+  return NEED_F | NEED_I | NEED_C;
 }
 static inline uint32_t part(const HPart* h, uint64_t k) {
   return h->shift < 0 ? (uint32_t)((k * PHI) >> (64 - PB)) : (uint32_t)((k - (uint64_t)h->mn) >> h->shift);
@@ -85,7 +86,7 @@ static inline bool hp_halt(HPart* h) { return __atomic_load_n(&h->failed, __ATOM
 template <int W>
 static void count1(HPart* h, int t) {
   uint32_t* c = h->hist + (uint64_t)t * NP;
-  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  uint64_t lo = par_slice(h->n, t, h->T), hi = par_slice(h->n, t + 1, h->T);
   const uint8_t* mk = h->mask;
   for (uint64_t i = lo; i < hi; i++)
     if (!mk || mk[i]) c[part(h, key<W>(h->keys, i))]++;
@@ -99,7 +100,7 @@ template <int W>
 static void scatter1(HPart* h, int t) {
   uint32_t cur[NP];
   memcpy(cur, h->hist + (uint64_t)t * NP, sizeof cur);
-  uint64_t lo = slo(h->n, t, h->T), hi = slo(h->n, t + 1, h->T);
+  uint64_t lo = par_slice(h->n, t, h->T), hi = par_slice(h->n, t + 1, h->T);
   const uint8_t* mk = h->mask;
   HEnt* e = h->ent;
   uint64_t* ev = h->eval;
@@ -248,7 +249,7 @@ static void hp_dfold(void* c, int32_t) {
 // dense keys: the groups in order of first row, each from its key's aggregates
 template <int W>
 static void dgather1(HPart* h, int t) {
-  uint64_t lo = slo(h->nw, t, h->T), hi = slo(h->nw, t + 1, h->T);
+  uint64_t lo = par_slice(h->nw, t, h->T), hi = par_slice(h->nw, t + 1, h->T);
   uint64_t g = h->sbase[t];
   const AggGroups* S = &h->S;
   AggGroups* G = h->G;
@@ -275,7 +276,7 @@ static void hp_dgather(void* c, int32_t t) {
 // (slices of whole words of the bitmap)
 static void hp_flags(void* c, int32_t t) {
   HPart* h = (HPart*)c;
-  uint64_t lo = slo(h->nw, t, h->T), hi = slo(h->nw, t + 1, h->T), s = 0;
+  uint64_t lo = par_slice(h->nw, t, h->T), hi = par_slice(h->nw, t + 1, h->T), s = 0;
   const uint8_t* f = h->flag;
   for (uint64_t w = lo; w < hi; w++) {
     uint64_t b = 0, r0 = w * 64, m = h->n - r0 < 64 ? h->n - r0 : 64;
@@ -294,7 +295,7 @@ static void hp_flags(void* c, int32_t t) {
 }
 static void hp_rank(void* c, int32_t t) {
   HPart* h = (HPart*)c;
-  uint64_t lo = slo(h->nw, t, h->T), hi = slo(h->nw, t + 1, h->T);
+  uint64_t lo = par_slice(h->nw, t, h->T), hi = par_slice(h->nw, t + 1, h->T);
   uint32_t r = h->sbase[t];
   for (uint64_t w = lo; w < hi; w++) {
     h->pre[w] = r;

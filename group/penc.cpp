@@ -43,7 +43,6 @@ struct EncodeJob {
   int32_t failed;
 };
 
-static inline uint64_t sl_lo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
 int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits) {
   uint64_t m = *size * 2;
@@ -70,7 +69,7 @@ static inline uint64_t item(const EncodeJob* j, uint64_t i) {
 // slice worker: a private table per slice, local codes in order of first occurrence
 static void pe1(void* ctx, int32_t t) {
   EncodeJob* j = (EncodeJob*)ctx;
-  uint64_t lo = sl_lo(j->n, t, j->slices), hi = sl_lo(j->n, t + 1, j->slices);
+  uint64_t lo = par_slice(j->n, t, j->slices), hi = par_slice(j->n, t + 1, j->slices);
   uint64_t size = 1024; int32_t bits = 10;
   uint64_t* keys = (uint64_t*)gmalloc(size * 8);
   uint32_t* slots = (uint32_t*)gcalloc(size, 4);
@@ -109,7 +108,7 @@ static void pe3(void* ctx, int32_t t) {
   EncodeJob* j = (EncodeJob*)ctx;
   const uint32_t* r = j->sremap[t];
   if (!r) return;
-  uint64_t lo = sl_lo(j->n, t, j->slices), hi = sl_lo(j->n, t + 1, j->slices);
+  uint64_t lo = par_slice(j->n, t, j->slices), hi = par_slice(j->n, t + 1, j->slices);
   for (uint64_t i = lo; i < hi; i++) j->codes[i] = (int32_t)r[j->codes[i]];
 }
 
@@ -245,7 +244,7 @@ static void ss_scan(void* c, int32_t t) {
   uint32_t m = 0;
   const v4i32 lo4 = splat_i32(INT32_MIN), z4 = splat_i32(0);
   v4i32 top = lo4, bot = z4;
-  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i += 64) {
+  for (uint64_t i = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); i < hi; i += 64) {
     uint64_t e = hi - i < 64 ? hi : i + 64;
     v4i32 any = lo4;
     uint64_t q = i;
@@ -283,7 +282,7 @@ static void ss_code(void* c, int32_t t) {
   const uint32_t gt = (uint32_t)j->gtop;
   const v4u32 gt4 = (v4u32)splat_i32(j->gtop);
   const uint32_t* sl = j->slot[t];
-  for (uint64_t i = sl_lo(j->n, t, j->T), hi = sl_lo(j->n, t + 1, j->T); i < hi; i += 64) {
+  for (uint64_t i = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); i < hi; i += 64) {
     uint64_t e = hi - i < 64 ? hi : i + 64;
     v4i32 any4 = splat_i32(INT32_MIN);
     uint64_t q = i;

@@ -33,7 +33,6 @@ struct PartEnc {
   int32_t failed;
 };
 
-static inline uint64_t pp_lo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 static inline uint64_t pp_item(const PartEnc* j, uint64_t i) {
   return j->width == 3 ? ((const uint64_t*)j->src)[i] : (uint64_t)(int64_t)((const int32_t*)j->src)[i];
 }
@@ -42,7 +41,7 @@ static inline uint32_t pp_part(uint64_t v) { return (uint32_t)((v * PHI) >> (64 
 template <bool PUT> static void pp_scan(void* c, int32_t t) {
   PartEnc* j = (PartEnc*)c;
   uint64_t* cn = j->cnt + (uint64_t)t * PP_N;
-  for (uint64_t i = pp_lo(j->n, t, j->T), hi = pp_lo(j->n, t + 1, j->T); i < hi; i++) {
+  for (uint64_t i = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); i < hi; i++) {
     uint64_t v = pp_item(j, i);
     uint32_t p = pp_part(v);
     if (PUT) {
@@ -106,7 +105,7 @@ static void pp_rank(void* c, int32_t t) {
 }
 static void pp_recode(void* c, int32_t t) {
   PartEnc* j = (PartEnc*)c;
-  for (uint64_t i = pp_lo(j->n, t, j->T), hi = pp_lo(j->n, t + 1, j->T); i < hi; i++)
+  for (uint64_t i = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T); i < hi; i++)
     j->codes[i] = (int32_t)j->remap[j->off[pp_part(pp_item(j, i))] + (uint32_t)j->codes[i]];
 }
 

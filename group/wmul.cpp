@@ -27,7 +27,7 @@ template <class T> static void tofloat(const T* p, double* d, uint64_t m) {
 static void wm1(void* c, int32_t t) {
   WeightJob* j = (WeightJob*)c;
   uint64_t n = (uint64_t)j->n, T = (uint64_t)j->slices;
-  uint64_t lo = (uint64_t)((unsigned __int128)n * (uint64_t)t / T), hi = (uint64_t)((unsigned __int128)n * (uint64_t)(t + 1) / T);
+  uint64_t lo = par_slice(n, t, T), hi = par_slice(n, t + 1, T);
   int32_t seen = 0;
   if (j->both) seen = simd_mulnan_f64(j->floats + lo, (const double*)j->other + lo, j->result + lo, hi - lo);
   else {

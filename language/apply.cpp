@@ -18,7 +18,6 @@
 static inline bool isfn(K x) { int t = tp(x); return t >= 25 && t <= 32; }
 static inline bool isverb(K x) { int t = tp(x); return t == T_VERB1 || t == T_VERB2; }
 static inline uint32_t vnum(K x) { return (uint32_t)x & 31; }
-static inline void mRk(K* p, int n) { for (int i = 0; i < n; i++) mR(p[i]); }
 static inline void m0k(K* p, int n) { for (int i = 0; i < n; i++) m0(p[i]); }
 
 // valence of the inner function of a composition: a verb atom inside a composition is used in

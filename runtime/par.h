@@ -23,6 +23,11 @@ int32_t par_cpu_count();
 // have returned, their writes visible. n of 1 or less runs job 0 inline. Nested and
 // concurrent calls never block: a busy pool hands the work to spare threads.
 void par_run(int32_t n, ParJob job, void* ctx);
+// The first of n items in slice t of T slices as even as they can be: job t of T takes items
+// par_slice(n, t, T) up to par_slice(n, t + 1, T).
+static inline uint64_t par_slice(uint64_t n, int64_t t, int64_t T) {
+  return (uint64_t)((unsigned __int128)n * (uint64_t)t / (uint64_t)T);
+}
 
 // Float sum of x[0..n-1] (y null) or dot product of x and y, in one fixed blocked order of
 // additions for each n, so the result never depends on the thread count. n = 0 gives 0.

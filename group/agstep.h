@@ -71,20 +71,22 @@
   X(SCOV,  "scov",  "over n - 1")                                                       \
   X(COR,   "cor",   "the co-moment over the root of the squares' product")
 
-// X(kind, step, bytes, "the accumulator"): the accumulators of the one-pass engines (gmany,
-// gradix), in a group's record after its header (u32 rows, u32 first row); bytes: its size
-#define KORVI_KINDS(X)                                                                          \
-  X(CNT,   COUNT, 0,  "none: the header's rows")                                               \
-  X(ISUM,  ADD,   8,  "integer sum, wrapping")                                                 \
-  X(FSUM,  ADD,   16, "float sum as 128-bit units of the column")                              \
-  X(AVG,   ADDN,  24, "sum as 128-bit units (integers their own) and the count of non-nulls")  \
-  X(AVGN,  ADDN,  16, "the same of a column without nulls: the count is the header's rows")    \
-  X(MIN,   MIN,   8,  "the least (floats as order keys)")                                      \
-  X(MAX,   MAX,   8,  "the greatest")                                                          \
-  X(FIRST, FIRST, 0,  "none: the header's first row")                                          \
-  X(LAST,  LAST,  8,  "the latest row (u32)")                                                  \
-  X(WSUM,  WADD,  16, "the products' sum as 128-bit units of their own")                       \
-  X(WAVG,  WADD,  32, "the products' sum and the weights' sum, each as 128-bit units")
+// X(kind, step, bytes, fsum, "the accumulator"): the accumulators of the one-pass engines
+// (gmany, gradix), in a group's record after its header (u32 rows, u32 first row); bytes: its
+// size; fsum: its result is an exact float sum, whose bits must come from one path at every
+// thread count
+#define KORVI_KINDS(X)                                                                             \
+  X(CNT,   COUNT, 0,  0, "none: the header's rows")                                               \
+  X(ISUM,  ADD,   8,  0, "integer sum, wrapping")                                                 \
+  X(FSUM,  ADD,   16, 1, "float sum as 128-bit units of the column")                              \
+  X(AVG,   ADDN,  24, 1, "sum as 128-bit units (integers their own) and the count of non-nulls")  \
+  X(AVGN,  ADDN,  16, 1, "the same of a column without nulls: the count is the header's rows")    \
+  X(MIN,   MIN,   8,  0, "the least (floats as order keys)")                                      \
+  X(MAX,   MAX,   8,  0, "the greatest")                                                          \
+  X(FIRST, FIRST, 0,  0, "none: the header's first row")                                          \
+  X(LAST,  LAST,  8,  0, "the latest row (u32)")                                                  \
+  X(WSUM,  WADD,  16, 1, "the products' sum as 128-bit units of their own")                       \
+  X(WAVG,  WADD,  32, 1, "the products' sum and the weights' sum, each as 128-bit units")
 
 // ---- codes and names --------------------------------------------------------------------------
 enum AgCode : int {
@@ -108,7 +110,7 @@ enum AgFin : int8_t {
 #undef X_
 };
 enum AgKind : int8_t {
-#define X_(k, st, by, doc) MK_##k,
+#define X_(k, st, by, fs, doc) MK_##k,
   KORVI_KINDS(X_)
 #undef X_
   MK_NONE  // a step the one-pass engines do not keep: they decline it
@@ -136,10 +138,10 @@ inline constexpr const char* ag_fin_name[FN_N] = {
     KORVI_FINS(X_)
 #undef X_
 };
-// An accumulator kind's step and bytes in a record.
-struct AgKindDef { AgStep step; uint8_t bytes; };
+// An accumulator kind's step, bytes in a record and whether it is an exact float sum.
+struct AgKindDef { AgStep step; uint8_t bytes; bool fsum; };
 inline constexpr AgKindDef ag_kind[MK_N] = {
-#define X_(k, st, by, doc) {ST_##st, by},
+#define X_(k, st, by, fs, doc) {ST_##st, by, fs != 0},
     KORVI_KINDS(X_)
 #undef X_
 };
@@ -501,7 +503,7 @@ template <> struct AgKd<MK_WSUM> : AgKdW<false> {};
 template <> struct AgKd<MK_WAVG> : AgKdW<true> {};
 
 // Each kind's bytes in the list are those of its record.
-#define X_(k, st, by, doc) static_assert(ag_kind[MK_##k].step == ST_##st && (by) % 8 == 0, "kind " #k);
+#define X_(k, st, by, fs, doc) static_assert(ag_kind[MK_##k].step == ST_##st && (by) % 8 == 0, "kind " #k);
 KORVI_KINDS(X_)
 #undef X_
 
@@ -520,13 +522,4 @@ static inline AgKind ag_kind_of(AgStep st, bool ff, bool ratio, bool nonull) {
     case ST_VALS: case ST_MOM: return MK_NONE;
   }
   return MK_NONE;
-}
-// Whether kind k's result is an exact float sum, whose bits must come from one path at every
-// thread count.
-static inline bool ag_kind_fsum(AgKind k) {
-  switch (k) {
-    case MK_FSUM: case MK_AVG: case MK_AVGN: case MK_WSUM: case MK_WAVG: return true;
-    case MK_CNT: case MK_ISUM: case MK_MIN: case MK_MAX: case MK_FIRST: case MK_LAST: case MK_NONE: return false;
-  }
-  return false;
 }

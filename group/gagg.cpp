@@ -136,7 +136,7 @@ K gaggT(K x) {
   if (!isimm(a[0]) && tp(a[0]) == T_SYM) return gagg_multi(x);
   if (a[0] == asym(us("comom"))) return gagg_pair(x, true);
   int wa = gagg_code(a[0]);
-  if (wa >= 0 && ag_tab[wa].step == ST_WADD) return gagg_wadd(x, wa);
+  if (wa >= 0 && ag_step[ag_tab[wa].step].weighted) return gagg_wadd(x, wa);
   K keys = a[1], vals = a[2], mk = nn(x) == 4 ? a[3] : 0;
   if (isimm(keys)) return gaggC(x);
   int kt = tp(keys);
@@ -186,7 +186,7 @@ K gaggT(K x) {
       (!mk || (!isimm(mk) && tp(mk) == T_BYTE && nn(mk) == n))) {
     int agg = gagg_code(a[0]);
     bool ok = agg >= 0 && ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) &&
-              (agg == AG_COUNT || (!isimm(vals) && _N(vals) == n));
+              (!ag_wants(agg) || (!isimm(vals) && _N(vals) == n));
     int vw = ok && ag_reads(agg) ? wcode(tp(vals)) : 0, ff = ok && ag_reads(agg) && tp(vals) == T_FLOAT;
     AggGroups G;
     if (ok && !ag_alloc(&G, 1024)) {
@@ -232,7 +232,7 @@ K gaggT(K x) {
   int kw = wcode(kt);
   int vw = 0, ff = 0;
   // what the engines take is the table's; the serial entry declines the rest
-  if (!ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) || (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)))
+  if (!ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) || (ag_wants(agg) && (isimm(vals) || _N(vals) != n)))
     return gaggC(x);
   if (ag_reads(agg)) vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
   if (mk && (isimm(mk) || tp(mk) != T_BYTE || nn(mk) != n)) return gaggC(x);

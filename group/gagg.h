@@ -66,6 +66,11 @@ static inline int wcode(int t) { return t == T_BYTE ? 0 : t == T_SHORT ? 1 : t =
 
 // Whether aggregate agg's step reads the value of a row (the table's step).
 static inline bool ag_reads(int agg) { return agg >= 0 && agg < AG_N && ag_step[ag_tab[agg].step].reads; }
+// Whether aggregate agg reads a value column of the rows' count: its step reads the values, or
+// it gives the values at its rows (first, last); count reads none.
+static inline bool ag_wants(int agg) {
+  return agg >= 0 && agg < AG_N && (ag_step[ag_tab[agg].step].reads || ag_tab[agg].fin == FN_ROW);
+}
 // Fold row i into group g by the table's step of agg (float min and max as order keys), the
 // row counted in cnt whatever the step (count's state, and the serial engines' rows of a
 // group); the callers take only what ag_takes grants the serial engines.

@@ -327,7 +327,10 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
   for (int q = 0; q < k; q++) {
     K v = vals[q];
     if (isimm(v) || nn(v) != n || tp(v) < T_BYTE || tp(v) > T_FLOAT) return 0;
-    if (aggs[q] == AG_SUM ? tp(v) != T_FLOAT : aggs[q] != AG_AVG) return 0;
+    // the sums of floats and the averages (add-and-count) of numbers
+    if (aggs[q] < 0 || aggs[q] >= AG_N) return 0;
+    AgStep st = ag_tab[aggs[q]].step;
+    if (st == ST_ADD ? tp(v) != T_FLOAT : st != ST_ADDN) return 0;
   }
   K dist = 0, codes = 0;
   const void* kp = pG(keys);
@@ -396,7 +399,7 @@ K gagg_fsum(const int* aggs, int k, K keys, const K* vals, const uint8_t* mask) 
       const uint64_t* mc = j.mcnt + (uint64_t)q * j.span;
       for (uint32_t g = 0; g < m; g++) {
         uint32_t s = gs[g].second;
-        pF(f)[g] = aggs[q] == AG_SUM ? ms[s] : ag_avg(ms[s], mc[s]);
+        pF(f)[g] = ag_tab[aggs[q]].fin == FN_RATIO ? ag_avg(ms[s], mc[s]) : ms[s];
       }
       pK(a)[q] = f;
     }

@@ -82,7 +82,7 @@ static void mb_rows(void* c, int32_t t) {
       if (!h[0]++) h[1] = r ? (uint32_t)r[e] : (uint32_t)(start + e);
     }
     for (int q = 0; q < j->R.k; q++) switch (j->R.kind[q]) {
-#define X_(k, st, by, doc) case MK_##k: mb_kind<MK_##k>(j, tab, q, start, m, r, gb); break;
+#define X_(k, st, by, fs, doc) case MK_##k: mb_kind<MK_##k>(j, tab, q, start, m, r, gb); break;
         KORVI_KINDS(X_)
 #undef X_
         case MK_NONE: break;

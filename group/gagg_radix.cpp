@@ -121,7 +121,7 @@ static void rx_scatter(void* c, int32_t t) {
       dp[e] = d;
     }
     for (int q = 0; q < j->R.k; q++) switch (j->R.kind[q]) {
-#define X_(k, st, by, doc) case MK_##k: rx_enter<MK_##k>(j, q, dp, s, m, r); break;
+#define X_(k, st, by, fs, doc) case MK_##k: rx_enter<MK_##k>(j, q, dp, s, m, r); break;
         KORVI_KINDS(X_)
 #undef X_
         case MK_NONE: break;
@@ -189,7 +189,7 @@ static void rx_part(void* c, int32_t) {
         if (!h[0]++) h[1] = row;
       }
       for (int q = 0; q < j->R.k; q++) switch (j->R.kind[q]) {
-#define X_(k, st, by, doc) case MK_##k: rx_kind<MK_##k>(j, rec, d, m, q); break;
+#define X_(k, st, by, fs, doc) case MK_##k: rx_kind<MK_##k>(j, rec, d, m, q); break;
           KORVI_KINDS(X_)
 #undef X_
           case MK_NONE: break;

@@ -233,7 +233,7 @@ K gaggC(K x) {
   uint64_t n = nn(keys);
   int vw = 0, ff = 0;
   // the aggregates and value types the serial engines take: the table's, never a default
-  if (!ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) || (agg != AG_COUNT && (isimm(vals) || _N(vals) != n)))
+  if (!ag_takes(agg, EN_GAGG, isimm(vals) ? 0 : tp(vals)) || (ag_wants(agg) && (isimm(vals) || _N(vals) != n)))
     return decline(x, 0);
   if (ag_reads(agg)) vw = wcode(tp(vals)), ff = tp(vals) == T_FLOAT;
   K cm = 0;  // converted mask

@@ -65,7 +65,7 @@ void grec_layout(AgRecs* R) {
 
 bool grec_plain(const AgRecs* R) {
   for (int q = 0; q < R->k; q++)
-    if (R->kind[q] == MK_NONE || !ag_step[ag_kind[R->kind[q]].step].exact || ag_kind_fsum(R->kind[q])) return false;
+    if (R->kind[q] == MK_NONE || !ag_step[ag_kind[R->kind[q]].step].exact || ag_kind[R->kind[q]].fsum) return false;
   return true;
 }
 
@@ -76,7 +76,7 @@ template <AgKind K> static uint32_t entry1(const AgCol& c) {
 }
 uint32_t grec_entry(const AgRecs* R, int q) {
   switch (R->kind[q]) {
-#define X_(k, st, by, doc) case MK_##k: return entry1<MK_##k>(R->col[q]);
+#define X_(k, st, by, fs, doc) case MK_##k: return entry1<MK_##k>(R->col[q]);
     KORVI_KINDS(X_)
 #undef X_
     case MK_NONE: break;
@@ -86,7 +86,7 @@ uint32_t grec_entry(const AgRecs* R, int q) {
 
 int grec_res(const AgRecs* R, int q) {
   switch (R->kind[q]) {
-#define X_(k, st, by, doc) case MK_##k: return AgKd<MK_##k>::res(R->col[q]);
+#define X_(k, st, by, fs, doc) case MK_##k: return AgKd<MK_##k>::res(R->col[q]);
     KORVI_KINDS(X_)
 #undef X_
     case MK_NONE: break;

@@ -50,7 +50,7 @@ template <AgKind K> static inline void grec_start1(const AgRecs* R, int q, uint8
 static inline void grec_start(const AgRecs* R, uint8_t* rec, uint64_t ns, uint64_t st) {
   memset(rec, 0, ns * st);
   for (int q = 0; q < R->k; q++) switch (R->kind[q]) {
-#define X_(k, stp, by, doc) case MK_##k: if (AgKd<MK_##k>::starts) grec_start1<MK_##k>(R, q, rec, ns, st); break;
+#define X_(k, stp, by, fs, doc) case MK_##k: if (AgKd<MK_##k>::starts) grec_start1<MK_##k>(R, q, rec, ns, st); break;
       KORVI_KINDS(X_)
 #undef X_
       case MK_NONE: break;
@@ -64,7 +64,7 @@ static inline void grec_merge(const AgRecs* R, uint8_t* d, const uint8_t* o) {
   if (!dh[0]) dh[1] = oh[1];
   dh[0] += oh[0];
   for (int q = 0; q < R->k; q++) switch (R->kind[q]) {
-#define X_(k, stp, by, doc) case MK_##k: AgKd<MK_##k>::merge(d + R->off[q], o + R->off[q]); break;
+#define X_(k, stp, by, fs, doc) case MK_##k: AgKd<MK_##k>::merge(d + R->off[q], o + R->off[q]); break;
       KORVI_KINDS(X_)
 #undef X_
       case MK_NONE: break;
@@ -73,7 +73,7 @@ static inline void grec_merge(const AgRecs* R, uint8_t* d, const uint8_t* o) {
 // Record d's results, of the group whose first row is row, into item g of each column's out.
 static inline void grec_fin(const AgRecs* R, const uint8_t* d, void* const* out, uint64_t g, uint32_t row) {
   for (int q = 0; q < R->k; q++) switch (R->kind[q]) {
-#define X_(k, stp, by, doc) case MK_##k: AgKd<MK_##k>::fin(d, d + R->off[q], R->col[q], out[q], g, row); break;
+#define X_(k, stp, by, fs, doc) case MK_##k: AgKd<MK_##k>::fin(d, d + R->off[q], R->col[q], out[q], g, row); break;
       KORVI_KINDS(X_)
 #undef X_
       case MK_NONE: break;

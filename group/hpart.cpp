@@ -69,6 +69,11 @@ static inline int hp_needs(int agg, int ff) {
   }
   return NEED_F | NEED_I | NEED_C;
 }
+// whether each group's values are laid out and summed exactly: float sums, and averages
+static inline bool hp_laid(int agg, int ff) {
+  AgStep st = ag_tab[agg].step;
+  return st == ST_ADDN || (st == ST_ADD && ff);
+}
 static inline uint32_t part(const HPart* h, uint64_t k) {
   return h->shift < 0 ? (uint32_t)((k * PHI) >> (64 - PB)) : (uint32_t)((k - (uint64_t)h->mn) >> h->shift);
 }
@@ -224,7 +229,7 @@ static void hp_dfold(void* c, int32_t) {
   HPart* h = (HPart*)c;
   AggGroups* S = &h->S;
   int agg = h->agg, ff = h->ff;
-  bool laid = agg == AG_AVG || (agg == AG_SUM && ff);
+  bool laid = hp_laid(agg, ff);
   uint64_t w = 1ull << h->shift, span = S->cap;
   FsumBuf b = {};
   for (;;) {
@@ -240,7 +245,7 @@ static void hp_dfold(void* c, int32_t) {
       if (!S->cnt[q]) S->row[q] = (int32_t)x.row, h->flag[x.row] = 1;
       if (laid) S->cnt[q]++;
       else ag_fold(S, q, 0, agg, ev ? ev + e : 0, 3, ff);
-      if (agg == AG_LAST) S->row[q] = (int32_t)x.row;
+      if (ag_tab[agg].step == ST_LAST) S->row[q] = (int32_t)x.row;
     }
     if (laid && !dsums(h, p, s0, s1 - s0, &b)) { __atomic_store_n(&h->failed, 1, __ATOMIC_RELAXED); break; }
   }
@@ -254,7 +259,7 @@ static void dgather1(HPart* h, int t) {
   const AggGroups* S = &h->S;
   AggGroups* G = h->G;
   int need = hp_needs(h->agg, h->ff);
-  bool last = h->agg == AG_LAST;
+  bool last = ag_tab[h->agg].step == ST_LAST;
   for (uint64_t w = lo; w < hi; w++)
     for (uint64_t b = h->bits[w]; b; b &= b - 1, g++) {
       uint64_t i = w * 64 + (uint64_t)__builtin_ctzll(b);
@@ -332,7 +337,7 @@ static void hp_walk(void* c, int32_t) {
     uint32_t* gno = h->first + lo;
     if (G) {
       int agg = h->agg, ff = h->ff, need = hp_needs(agg, ff);
-      bool last = agg == AG_LAST, laid = agg == AG_AVG || (agg == AG_SUM && ff);
+      bool last = ag_tab[agg].step == ST_LAST, laid = hp_laid(agg, ff);
       for (uint32_t l = 0; l < ng; l++) L.facc[l] = ag_f0(agg), L.iacc[l] = ag_i0(agg, ff), L.cnt[l] = 0;
       const uint64_t* ev = h->eval ? h->eval + lo : 0;
       const HEnt* e0 = h->ent + lo;

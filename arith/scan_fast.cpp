@@ -286,7 +286,6 @@ static bool has_nj(const int64_t* p, uint32_t n) {
 typedef K (*Slot)(K, K, K);
 static const Slot ars_arr[11] = {dexs, adms, subs, adms, gs, gs, mms, mms, gs, gs, eqls};
 
-
 K ars(K verb, K s, K v) {
   int op = (int)(uint32_t)verb;
   int t = tp(v);

@@ -105,7 +105,6 @@ bool ag_takes(int a, int e, int t) {
 static K vec(uint32_t n, int t) { return n ? an(n, t) : mR(ce[t]); }
 static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); }
 
-
 // `agl 0`: one row per aggregate, in code order, with the columns
 //   name    symbol       the library's word (`sum)
 //   code    long         the one number every engine takes for it (its row)

@@ -8,7 +8,6 @@
 #include "runtime/par.h"
 #include "arith/simd.h"
 
-
 // ---- key range ------------------------------------------------------------------------------------
 struct KeyRangeJob {
   const void* keys;

@@ -61,7 +61,6 @@ struct RadixJob {
   void* out[GR_COLS];
 };
 
-
 static void rx_count(void* c, int32_t t) {
   RadixJob* j = (RadixJob*)c;
   uint32_t* h = j->cur + (uint64_t)t * j->P;

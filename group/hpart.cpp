@@ -50,7 +50,6 @@ struct HPart {
   AggGroups S;                      // dense aggregation: the aggregates by key less mn
 };
 
-
 // the group number of a first row f
 static inline uint32_t hp_rank1(const HPart* h, uint64_t f) {
   return h->pre[f >> 6] + (uint32_t)__builtin_popcountll(h->bits[f >> 6] & ((1ull << (f & 63)) - 1));

@@ -43,7 +43,6 @@ struct EncodeJob {
   int32_t failed;
 };
 
-
 int gsrh(uint64_t** keys, uint32_t** slots, uint64_t* size, int32_t* bits) {
   uint64_t m = *size * 2;
   uint64_t* nk = (uint64_t*)gmalloc(m * 8);

@@ -12,8 +12,8 @@
 / they name (Q.psel). Other files and directories are left alone.
 / Every file's header is checked before any global is set: a file that fails fails the load
 / with its error and its path ("format: t/px"), the reason on the line after, and no global
-/ changes. So do a table directory of a partition without its .d, partitions whose columns
-/ read as different types, and a segment par.txt lists twice.
+/ changes. So do a table directory of a partition without its .d, a partition holding no
+/ table, partitions whose columns read as different types, and a segment par.txt lists twice.
 
 / path y under directory x
 Q.dj:{$[x~,".";y;x,"/",y]}
@@ -41,8 +41,11 @@ Q.dal:"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 Q.did:{$[#x;(x[0] in Q.dal)&&/x in Q.dal,"0123456789";0]}
 / whether the directory n under d is a splayed table
 Q.dtab:{[d;n]$[Q.did n;-1<`fsz Q.dj[Q.dj[d;n];".d"];0]}
-/ the directories under d that can be tables, and whether each is one
-Q.dsubs:{n:*Q.dtry[{`ldir x};x;x];n:n@&Q.did'n;(n;Q.dtab[x]'n)}
+/ the directories under d that can be tables, whether each is one, and the other names that
+/ could be
+Q.dsubs:{l:Q.dtry[{`ldir x};x;x];n:*l;n:n@&Q.did'n;o:l 1;(n;Q.dtab[x]'n;o@&Q.did'o)}
+/ whether directory d holds a column file (a file whose header reads as one)
+Q.dhc:{f:Q.dj[x]'.[{`ldir x};,x;{(();())}]1;i:0;while[$[i<#f;~.[{`rch x;1};,f i;{0}];0];i+:1];i<#f}
 / whether the name x reads as a value of the partition letter c ("D" date, "M" month, "J" int)
 Q.dpt:{[c;x]v:c$x;$[^v;0;x~$v]}
 / what the header of column file x tells (the file itself must be a regular file): (count; the
@@ -95,23 +98,25 @@ Q.dnorm:{p:"/"\x;p:p@&~(p~\:"")|p~\:,".";$["/"~*x;"/";""],"/"/p}
 / the plans of the splayed tables and of the partitions' tables under d; (letter index;
 / plans of the splayed tables; plans of the partitions' tables; top-level file names). The
 / partitions' tables are the directories with a .d in any partition, and those every one of
-/ several partitions holds; a partition may lack a table but must hold one, and what it holds
-/ under a table's name must be a directory. A
-/ directory of a partition named as a table of another partition is planned as that table,
-/ and a partition holding none plans its directories: one without its .d, a partition without
-/ tables (naming the first table it lacks) or a table's name on no directory fails the load
-/ instead of leaving the partition's rows, or the table, out.
+/ several partitions holds (of one partition, those holding a column file); a partition may
+/ lack a table but must hold one, and what it holds under a table's name must be a directory.
+/ A directory of a partition named as a table of another partition is planned as that table:
+/ one without its .d, a partition without tables (naming the first table it lacks, else a name
+/ that could be one on no directory, else the partition) or a table's name on no directory
+/ fails the load instead of leaving the partition's rows, or the table, out. Other
+/ directories (no .d, no column file, in one partition of several or in the only one) are
+/ left alone.
 Q.dplans:{[d]l:Q.dtry[{`ldir x};d;d];ds:l 0;sg:(#l 1)>(l 1)?"par.txt"
  g:$[sg;Q.dsegs d;((#ds)#,d;ds)];p:Q.dparts[g 0;g 1]
  sn:$[sg;ds;ds@&~(Q.dj[d]'ds)in p 1];sn:sn@&Q.dtab[d]'sn
  se:{[d;n]Q.dplan[`$n;::;Q.dj[d;n]]}[d]'sn
  sb:Q.dsubs'p 1;tn:?,/{x[0]@&x 1}'sb;an:?,/{x 0}'sb
- tn:?tn,$[1<#sb;an@&{[sb;n]&/{[n;b](#b 0)>(b 0)?n}[n]'sb}[sb]'an;()]
+ tn:?tn,$[1<#sb;an@&{[sb;n]&/{[n;b](#b 0)>(b 0)?n}[n]'sb}[sb]'an;1=#sb;[an:an@&~an in tn;an@&{[s;n]Q.dhc Q.dj[s;n]}[*p 1]'an];()]
  pe:,/{[tn;s;v;b]{[s;v;n]Q.dplan[`$n;v;Q.dj[s;n]]}[s;v]'Q.dpin[tn;s;b]}[tn]'[p 1;p 2;sb]
  (*p;se;pe;l 1)}
 / the directories of partition s (b from Q.dsubs) to plan as its tables, of the tables tn
 Q.dpin:{[tn;s;b]m:b[0]@&b[0]in tn;x:tn@&~tn in b 0;{[s;n]f:Q.dj[s;n];$[-1=`fsz f;::;Q.dpd f]}[s]'x
- $[#m;m;#tn;Q.dpd Q.dj[s;*tn];b 0]}
+ $[#m;m;#tn;Q.dpd Q.dj[s;*tn];#b 2;Q.dpd Q.dj[s;*b 2];Q.dfw[s;"io";"it holds no table"]]}
 / a partition's table directory f that is missing or no directory fails
 Q.dpd:{s:`fsz x;$[-2=s;::;Q.dfw[x;"io";$[-1=s;"no such file or directory";"not a directory"]]]}
 / the globals the database under d defines: (names; values), everything read

@@ -3,9 +3,9 @@
 -- and sets no global, instead of loading with changed data: an enumeration whose domain name
 -- is damaged or whose own-format indexes record a larger domain than sym holds, partitions
 -- whose columns read as different types, a partition's table without its .d (or a table
--- without it in every partition), a partition's table directory gone or not a directory, a
--- par.txt listing a segment twice or naming a missing one; a FIFO in place of a column file is
--- refused at once
+-- without it in every partition, or in the only one), a partition's table directory gone or not
+-- a directory, a partition holding no table, a par.txt listing a segment twice or naming a
+-- missing one; a FIFO in place of a column file is refused at once
 
 > s:`ibm`msft`goog
 > wt:{[p;sy;sz]f:R,p,"/trade/";`wcq ((f,".d";`s`sz;-1;0);(f,"s";s?sy;#s;0);(f,"sz";sz;-1;0))};
@@ -249,3 +249,52 @@ msft| 2
 'io: sym
   listed in par.txt: not a directory
   \l sg
+
+-- one partition: a table whose .d is gone (its column files left), the only table's directory
+-- gone or a FIFO in its place fail the load naming it, and the old globals stay; a directory
+-- holding no column file is left alone beside a table, while a partition holding no table fails
+> wt1:{[p;sy;sz]f:"one/",p,"/trade/";`wcq ((f,".d";`s`sz;-1;0);(f,"s";s?sy;#s;0);(f,"sz";sz;-1;0))};
+> `wcq ("one/sym";s;-1;0);wt1["2020.01.01";`ibm`goog;1 2];`wcq (("one/2020.01.01/quote/.d";,`b;-1;0);("one/2020.01.01/quote/b";1.5 2.5;-1;0));
+> \l one
+> (count trade;count quote)
+2 2
+> `hdel "2020.01.01/quote/.d";quote:`old
+> \l .
+'io: 2020.01.01/quote/.d
+  no such file or directory
+  \l .
+> quote
+`old
+> \rm -r 2020.01.01/quote
+()
+> `hdel "2020.01.01/trade/.d";
+> .[loaddb;,,".";{x}]
+"io: 2020.01.01/trade/.d"
+> `wcq ("2020.01.01/trade/.d";`s`sz;-1;0);
+> \mv 2020.01.01/trade t.keep
+()
+> trade:`old
+> \l .
+'io: 2020.01.01
+  it holds no table
+  \l .
+> \mkfifo 2020.01.01/trade
+()
+> \l .
+'io: 2020.01.01/trade
+  not a directory
+  \l .
+> \rm 2020.01.01/trade
+()
+> \mkdir 2020.01.01/notes
+()
+> "2020.01.01/notes/readme.txt" 0: ,"written by hand";
+> .[loaddb;,,".";{x}]
+"io: 2020.01.01"
+> trade
+`old
+> \mv t.keep 2020.01.01/trade
+()
+> \l .
+> count trade
+2

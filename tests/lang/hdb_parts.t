@@ -192,3 +192,6 @@ b 1| 22 0.8642857142857143
  (,`ppart;,`ppart;,`ppart;,`ppart;,`ppart))
 > (w 2)`a
 ,1.844556045892187e18
+-- (the engines' thresholds lowered: the small partitions take the large paths too)
+> Q.PGN:-1;`agth 1;z:rn'L;`agth 0;Q.PGN:33554432;z~'w
+1 1 1 1 1

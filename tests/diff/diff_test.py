@@ -426,7 +426,10 @@ def sql_cond(c, kinds):
     if op == "cmp":
         _, col, o, x = c
         k = kinds[col]
-        e = "%s %s %s" % (col, {"<>": "<>", "=": "="}.get(o, o), sql_const(k, x))
+        # an integer column against a float (c>avg c) compares as floats, the integers converted,
+        # where SQLite would compare the exact values
+        lhs = "CAST(%s AS REAL)" % col if k in INTK and isinstance(x, float) else col
+        e = "%s %s %s" % (lhs, {"<>": "<>", "=": "="}.get(o, o), sql_const(k, x))
         return "(%s OR %s IS NULL)" % (e, col) if k in SQLNULL and o in ("<", "<=", "<>") else "(%s)" % e
     if op == "in":
         return "(%s IN (%s))" % (c[1], ",".join(sql_const(kinds[c[1]], x) for x in c[2]))

@@ -92,6 +92,12 @@ char ag_letter(int t) {
   }
 }
 
+int ag_wjcode(int a) {
+  for (int c = 0; c < WJ_N; c++)
+    if (wj_ag[c] == a) return c;
+  return -1;
+}
+
 bool ag_takes(int a, int e, int t) {
   if (a < 0 || a >= AG_N || e < 0 || e >= EN_N) return false;
   const char* on = ag_tab[a].on[e];
@@ -120,6 +126,11 @@ static K text(const char* s, size_t n) { return n ? aCn(s, n) : mR(ce[T_CHAR]); 
 //                        cor (ratio: a sum over a count, or weighted over the weights' sum)
 //   res     char         result type: n the values' kind, j long, f float, = the values' type
 //   nulls negz empty ovf  char vectors: the rules for nulls, -0.0, empty groups, overflow
+//   e0      atoms        its value over no values of an integer column, the finish of its start
+//                        state: a long (0 sum, count; 0W min; -0W max; 0N first, last: no row)
+//                        or a float (0.0 wsum; 0n of a ratio or a moment)
+//   wjc     long         the builtin wj's code for it (0 first 1 last 2 min 3 max 4 sum 5 avg
+//                        6 count), -1 where wj does not take it
 // `agl 1`: one row per engine, in the order of the engines' codes, with the columns
 //   name    symbol       the engine's name
 //   keys    char vector  the type letters of the key columns it groups by (x h i j f b C S D T
@@ -145,6 +156,16 @@ static K agl_engines() {
   pK(cl)[0] = nm, pK(cl)[1] = ks, pK(cl)[2] = vs, pK(cl)[3] = ms, pK(cl)[4] = ls;
   return aM(names, cl);
 }
+// The value of aggregate d over no values of an integer column: its start state finished.
+static K ag_none(const AggDef& d) {
+  switch (d.fin) {
+    case FN_SELF: return d.res == 'f' ? af(d.f0) : aint(d.i0);  // (an int atom where it fits, as words give it)
+    case FN_ROW: return aint(NJ);  // no row: the null
+    case FN_RATIO: case FN_MED: case FN_VAR: case FN_DEV: case FN_SVAR: case FN_SDEV: case FN_COV: case FN_SCOV:
+    case FN_COR: return af(nanf64());
+  }
+  return af(nanf64());
+}
 static int agl_arg(K x) {
   int64_t v = x == ai(0) ? 0 : x == ai(1) ? 1 : (tp(x) == T_JA && !isimm(x)) ? bxj(x) : -1;
   return v == 0 || v == 1 ? (int)v : -1;
@@ -155,13 +176,14 @@ K aglC(K x) {
   m0(x);
   if (w == 1) return agl_engines();
   static const char* const cols[] = {"name", "code", "nargs", "types", "engines", "etypes", "comb", "fin", "res",
-                                     "nulls", "negz", "empty", "ovf"};
+                                     "nulls", "negz", "empty", "ovf", "e0", "wjc"};
   enum { NC = sizeof cols / sizeof *cols };
   K names = an(NC, T_SYM);
   for (int c = 0; c < NC; c++) pI(names)[c] = us(cols[c]);
   K nm = an(AG_N, T_SYM), code = an(AG_N, T_LONG), na = an(AG_N, T_LONG), ty = an(AG_N, T_LIST),
     en = an(AG_N, T_LIST), et_ = an(AG_N, T_LIST), cb = an(AG_N, T_SYM), fn = an(AG_N, T_SYM), rs = an(AG_N, T_CHAR);
   K rules[4] = {an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST), an(AG_N, T_LIST)};
+  K e0 = an(AG_N, T_LIST), wc = an(AG_N, T_LONG);
   for (int a = 0; a < AG_N; a++) {
     const AggDef& d = ag_tab[a];
     pI(nm)[a] = us(d.name), pJ(code)[a] = a, pJ(na)[a] = d.nargs, pI(cb)[a] = us(ag_comb_name[d.comb]);
@@ -187,9 +209,10 @@ K aglC(K x) {
     pK(en)[a] = es, pK(et_)[a] = el;
     const char* r[4] = {d.nulls, d.negz, d.empty, d.ovf};
     for (int k = 0; k < 4; k++) pK(rules[k])[a] = text(r[k], strlen(r[k]));
+    pK(e0)[a] = ag_none(d), pJ(wc)[a] = ag_wjcode(a);
   }
   K cl = an(NC, T_LIST);
-  K v[NC] = {nm, code, na, ty, en, et_, cb, fn, rs, rules[0], rules[1], rules[2], rules[3]};
+  K v[NC] = {nm, code, na, ty, en, et_, cb, fn, rs, rules[0], rules[1], rules[2], rules[3], e0, wc};
   for (int c = 0; c < NC; c++) pK(cl)[c] = v[c];
   return aM(names, cl);
 }

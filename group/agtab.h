@@ -77,5 +77,21 @@ char ag_letter(int t);
 // Whether engine e takes aggregate a over values of type t (for "*" any list or vector; for
 // "count" the value is not read). Every engine declines what this refuses.
 bool ag_takes(int a, int e, int t);
+// The builtin wj's own codes (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count), each one
+// of the table's aggregates, in code order.
+#define KORVI_WJ(X) X(FIRST) X(LAST) X(MIN) X(MAX) X(SUM) X(AVG) X(COUNT)
+enum WjCode : int8_t {
+#define X_(c) WJ_##c,
+  KORVI_WJ(X_)
+#undef X_
+};
+inline constexpr AgCode wj_ag[] = {
+#define X_(c) AG_##c,
+    KORVI_WJ(X_)
+#undef X_
+};
+inline constexpr int WJ_N = sizeof wj_ag / sizeof *wj_ag;
+// The builtin wj's code of aggregate a, -1 when wj does not take it.
+int ag_wjcode(int a);
 // The builtin `agl`: the table as a table, `agl 1` the engines' (see agtab.cpp).
 K aglC(K x);

@@ -1,8 +1,8 @@
 // window_join.cpp: the builtin `wj`, the aggregation core of a window join: per left row the
 // right rows of its group whose times lie in [lo, hi] (optionally from the row prevailing at lo),
 // found through a cache of earlier bounds (wjbounds), and each value column aggregated over them
-// (first, last, min, max, sum, avg, count) by wjrFF and wjrLL; from 131,072 left rows the rows are
-// cut into chunks over the worker pool, each with its own cache.
+// (first, last, min, max, sum, avg, count) by the kernel of its aggregate's step (WinStep); from
+// 131,072 left rows the rows are cut into chunks over the worker pool, each with its own cache.
 #include "runtime/interrupt.h"
 #include <math.h>
 #include <stdlib.h>
@@ -13,14 +13,14 @@
 #include "group/agtab.h"
 #include "group/agthresh.h"
 
-// The builtin's own codes (0 first, 1 last, 2 min, 3 max, 4 sum, 5 avg, 6 count) as the table's
-// aggregates (agtab.h); any other code averages a float column and sums any other column.
+// The builtin's own codes (KORVI_WJ, agtab.h) as the table's aggregates; any other code averages
+// a float column and sums any other column.
 static int wj_agg(int64_t code, bool fl) {
-  static const int8_t ag[7] = {AG_FIRST, AG_LAST, AG_MIN, AG_MAX, AG_SUM, AG_AVG, AG_COUNT};
-  return code >= 0 && code < 7 ? (int)ag[code] : fl ? (int)AG_AVG : (int)AG_SUM;
+  return code >= 0 && code < WJ_N ? (int)wj_ag[code] : fl ? (int)AG_AVG : (int)AG_SUM;
 }
-// first, last, min and max end a window
-static inline bool win_ends(int64_t code) { return code == AG_FIRST || code == AG_LAST || code == AG_MIN || code == AG_MAX; }
+// whether aggregate a reads its column: its step reads values, or it finishes with a row's item
+// (count reads neither and takes any column)
+static bool wj_reads(int a) { return ag_step[ag_tab[a].step].reads || ag_tab[a].fin == FN_ROW; }
 
 // Window cache: per slot the group (start, end), the window times searched and the bounds
 // found (B first key >= lo, A first key > hi).
@@ -188,82 +188,128 @@ template <class T, bool MAX> static void win_ext(const T* x, const uint32_t* R, 
   }
   free(w.q);
 }
-template <class T> static void win_ends_col(const T* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, T* o) {
-  if (code == AG_MIN) return win_ext<T, false>(x, R, W, n, o);
-  if (code == AG_MAX) return win_ext<T, true>(x, R, W, n, o);
-  for (uint32_t i = 0; i < n; i++)
-    o[i] = R[i] >= W[i] ? WinEnds<T>::null() : code == AG_FIRST ? x[R[i]] : x[W[i] - 1];
-}
-
-static void wjrFF(const double* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, double* o) {
-  if (win_ends(code)) return win_ends_col(x, R, W, n, code, o);
-  WinSum s;
-  xs_zero(&s.a);
-  bool held = false;
-  for (uint32_t i = 0; i < n; i++) {
-    uint32_t r = R[i], w = W[i], c = 0;
-    int way = win_way(R, W, i, n, held);
-    held = way != 0;
-    double v;
-    if (!way) v = r >= w ? 0.0 : fsum(x, r, w, &c);
-    else {
-      if (way == 1) ws_fresh(&s, x, r, w);
-      else {
-        for (uint32_t j = R[i - 1]; j < r; j++) ws_put(&s, x[j], false);
-        for (uint32_t j = W[i - 1]; j < w; j++) ws_put(&s, x[j], true);
-      }
-      c = s.c;
-      v = c ? ws_round(&s) : 0.0;
-    }
-    o[i] = code == AG_SUM ? v : ag_avg(v, c);
+// The steps over the windows of a block of left rows: WinStep<step, T>::run(x, R, W, n, o), x
+// the column's values (T double, or int64_t as the longs tkey makes of any other column; not read
+// by count), o n items of the aggregate's result (8 bytes each). The table's step of the
+// aggregate picks its record (win_fn).
+template <AgStep S, class T> struct WinStep;
+template <class T> struct WinStep<ST_COUNT, T> {  // the window's rows, from its bounds alone
+  static void run(const T*, const uint32_t* R, const uint32_t* W, uint32_t n, void* o) {
+    for (uint32_t i = 0; i < n; i++) ((int64_t*)o)[i] = W[i] - R[i];
   }
-}
+};
+// first and last: the item at the window's first or last row, the null for an empty window
+template <bool LAST, class T> struct WinRow {
+  static void run(const T* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* o) {
+    for (uint32_t i = 0; i < n; i++) ((T*)o)[i] = R[i] >= W[i] ? WinEnds<T>::null() : x[LAST ? W[i] - 1 : R[i]];
+  }
+};
+template <class T> struct WinStep<ST_FIRST, T> : WinRow<false, T> {};
+template <class T> struct WinStep<ST_LAST, T> : WinRow<true, T> {};
+// min and max: a scan, or the queue of a moving window
+template <bool MAX, class T> struct WinExt {
+  static void run(const T* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* o) { win_ext<T, MAX>(x, R, W, n, (T*)o); }
+};
+template <class T> struct WinStep<ST_MIN, T> : WinExt<false, T> {};
+template <class T> struct WinStep<ST_MAX, T> : WinExt<true, T> {};
 
-// Long columns: 0N is skipped by min, max and sum (as +/ skips it); sums wrap as +/ does
-static void wjrLL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, int64_t code, int64_t* o) {
-  if (win_ends(code)) return win_ends_col(x, R, W, n, code, o);
-  uint64_t s = 0;
+// Float sums (the exactly rounded sum, NaN left out) and, with RATIO, averages (that sum over the
+// count of values); a moved window's sum moves exactly
+template <bool RATIO> struct WinFSum {
+  static void run(const double* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* out) {
+    double* o = (double*)out;
+    WinSum s;
+    xs_zero(&s.a);
+    bool held = false;
+    for (uint32_t i = 0; i < n; i++) {
+      uint32_t r = R[i], w = W[i], c = 0;
+      int way = win_way(R, W, i, n, held);
+      held = way != 0;
+      double v;
+      if (!way) v = r >= w ? 0.0 : fsum(x, r, w, &c);
+      else {
+        if (way == 1) ws_fresh(&s, x, r, w);
+        else {
+          for (uint32_t j = R[i - 1]; j < r; j++) ws_put(&s, x[j], false);
+          for (uint32_t j = W[i - 1]; j < w; j++) ws_put(&s, x[j], true);
+        }
+        c = s.c;
+        v = c ? ws_round(&s) : 0.0;
+      }
+      o[i] = RATIO ? ag_avg(v, c) : v;
+    }
+  }
+};
+template <> struct WinStep<ST_ADD, double> : WinFSum<false> {};
+template <> struct WinStep<ST_ADDN, double> : WinFSum<true> {};
+
+// Long sums and averages: a window's state taken afresh, or moved on from the window before it
+// (the rows that leave taken away, those that enter added)
+template <class Acc, class O> static void win_moved(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n,
+                                                    O* o) {
+  Acc s{};
   bool held = false;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t r = R[i], w = W[i], j = r;
     int way = win_way(R, W, i, n, held);
     held = way != 0;
     if (way == 2) {
-      for (uint32_t k = R[i - 1]; k < r; k++) s -= x[k] == NJ ? 0 : (uint64_t)x[k];
+      for (uint32_t k = R[i - 1]; k < r; k++) s.leave(x[k]);
       j = W[i - 1];
     } else
-      s = 0;
-    for (; j < w; j++) s += x[j] == NJ ? 0 : (uint64_t)x[j];
-    o[i] = (int64_t)s;
+      s = Acc{};
+    for (; j < w; j++) s.enter(x[j]);
+    o[i] = s.value();
   }
 }
-
-// average of the non-null items of a long column as a float, from the exact integer sum of the
-// floats they convert to; NaN when there is none
-static void wjavgL(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, double* o) {
+// the sum: 0N skipped (as +/ skips it), wrapping as +/ does, by the step's fold
+struct WinLSum {
+  int64_t s = 0;
+  void enter(int64_t x) { AgOp<ST_ADD>::fold(s, x); }
+  void leave(int64_t x) { s = (int64_t)((uint64_t)s - (x == NJ ? 0 : (uint64_t)x)); }
+  int64_t value() const { return s; }
+};
+// the average: the non-null items as floats, from the exact integer sum of the floats they
+// convert to; 0n when there is none
+struct WinLAvg {
   __int128 s = 0;
   uint32_t c = 0;
-  bool held = false;
-  for (uint32_t i = 0; i < n; i++) {
-    uint32_t r = R[i], w = W[i], j = r;
-    int way = win_way(R, W, i, n, held);
-    held = way != 0;
-    if (way == 2) {
-      for (uint32_t k = R[i - 1]; k < r; k++)
-        if (x[k] != NJ) s -= ag_lround(x[k]), c--;
-      j = W[i - 1];
-    } else
-      s = 0, c = 0;
-    for (; j < w; j++)
-      if (x[j] != NJ) s += ag_lround(x[j]), c++;
-    o[i] = c ? (double)s / c : nanf64();
+  void enter(int64_t x) { if (x != NJ) s += ag_lround(x), c++; }
+  void leave(int64_t x) { if (x != NJ) s -= ag_lround(x), c--; }
+  double value() const { return c ? (double)s / c : nanf64(); }
+};
+template <> struct WinStep<ST_ADD, int64_t> {
+  static void run(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* o) {
+    win_moved<WinLSum>(x, R, W, n, (int64_t*)o);
   }
+};
+template <> struct WinStep<ST_ADDN, int64_t> {
+  static void run(const int64_t* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* o) {
+    win_moved<WinLAvg>(x, R, W, n, (double*)o);
+  }
+};
+
+// A column's kernel: its step over values of type T.
+typedef void (*WinFn)(const void* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* o);
+template <AgStep S, class T> static void win_run(const void* x, const uint32_t* R, const uint32_t* W, uint32_t n, void* o) {
+  WinStep<S, T>::run((const T*)x, R, W, n, o);
+}
+// the kernel of step st over a float column (fl) or longs; none for the steps no code of the
+// builtin names (the table's wj column refuses their aggregates)
+static WinFn win_fn(AgStep st, bool fl) {
+  switch (st) {
+#define W_(s) case ST_##s: return fl ? win_run<ST_##s, double> : win_run<ST_##s, int64_t>;
+    W_(COUNT) W_(FIRST) W_(LAST) W_(MIN) W_(MAX) W_(ADD) W_(ADDN)
+#undef W_
+    case ST_VALS: case ST_MOM: case ST_WADD: return nullptr;
+  }
+  return nullptr;
 }
 
-// One value column: kind 0 count, 1 float kernel, 2 long average, 3 long kernel.
+// One value column: its kernel, its values (the column's floats, or longs; none for count) and
+// its result's items.
 struct WinCol {
-  int kind;
-  int64_t code;
+  WinFn fn;
   const void* src;
   void* out;
 };
@@ -283,12 +329,7 @@ static void wjblock(const WinJob* j, WinCache wc, uint32_t a, uint32_t b) {
   wjbounds(j->rk, j->nr, j->lo + a, j->hi + a, j->sk + a, j->ek + a, m, R, W, wc, j->prevailing);
   for (uint32_t c = 0; c < j->nc; c++) {
     const WinCol& w = j->col[c];
-    switch (w.kind) {
-      case 0: for (uint32_t i = 0; i < m; i++) ((int64_t*)w.out)[a + i] = W[i] - R[i]; break;
-      case 1: wjrFF((const double*)w.src, R, W, m, w.code, (double*)w.out + a); break;
-      case 2: wjavgL((const int64_t*)w.src, R, W, m, (double*)w.out + a); break;
-      default: wjrLL((const int64_t*)w.src, R, W, m, w.code, (int64_t*)w.out + a);
-    }
+    w.fn(w.src, R, W, m, (int64_t*)w.out + a);
   }
 }
 static void wjrows(void* ctx, int32_t t) {
@@ -328,7 +369,7 @@ K wjc(K x) {
   for (uint32_t c = 0; c < nc; c++) {
     K col = pK(cols)[c];
     code[c] = wj_agg(code[c], !isimm(col) && tp(col) == T_FLOAT);
-    if (code[c] == AG_COUNT) continue;
+    if (!wj_reads((int)code[c])) continue;
     int t = tp(col);
     if (isimm(col) || t < T_RANGE || t > T_CHAR) { jfree(&k); return et(x); }
     if (_N(col) != nr) { jfree(&k); return el(x); }
@@ -340,9 +381,9 @@ K wjc(K x) {
   for (uint32_t c = 0; c < nc; c++) {
     K col = pK(cols)[c];
     pK(hold)[c] = NIL;
-    bool fl = tp(col) == T_FLOAT;
-    int kind = code[c] == AG_COUNT ? 0 : fl ? 1 : code[c] == AG_AVG ? 2 : 3;
-    if (kind >= 2) {
+    const AggDef& D = ag_tab[code[c]];
+    bool rd = wj_reads((int)code[c]), fl = rd && tp(col) == T_FLOAT;
+    if (rd && !fl) {
       K v = tkey(mR(col), 0);
       if (v && (isimm(v) || HD(v)->type != T_LONG)) v = et(v);
       if (!v) {
@@ -355,9 +396,9 @@ K wjc(K x) {
       }
       pK(hold)[c] = v;
     }
-    K o = pK(res)[c] = an(n, kind == 1 || kind == 2 ? T_FLOAT : T_LONG);
-    const void* src = kind == 1 ? (const void*)pF(col) : kind ? (const void*)pJ(pK(hold)[c]) : nullptr;
-    if (wc) wc[c] = WinCol{kind, code[c], src, pG(o)};
+    K o = pK(res)[c] = an(n, D.res == 'f' || (fl && D.res != 'j') ? T_FLOAT : T_LONG);
+    const void* src = fl ? (const void*)pF(col) : rd ? (const void*)pJ(pK(hold)[c]) : nullptr;
+    if (wc) wc[c] = WinCol{win_fn(D.step, fl), src, pG(o)};
   }
   int32_t T = n >= ag_th.wrows ? par_threads_env() : 1;
   WinJob j{pJ(k.v[0]), pJ(k.v[1]), pJ(k.v[2]), pJ(k.v[3]), pJ(k.v[4]), nr, n, (uint32_t)T, prevailing, 0, 0, {}, wc, nc};

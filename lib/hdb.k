@@ -177,9 +177,10 @@ Q.pr1:{[p;P;c;b]a:P`a;w:P`w;o:!a;k:{[a;o;w;x]o@&w=x}[a;o;w]'`pagg`ppart`general
  h:$[#g;Q.pg1[p;P;c;b;(o@&o in g)#a];()];R:(r;q;h)@&~()~/:(r;q;h);R:$[1=#R;*R;QS.mj[o;R]]
  .[`QS.TKN;();:;@[w;&(o in g)|()~R;:;`general]];$[()~R;Q.pg1[p;P;c;b;a];0b~b;Q.p1r[a;R];R]}
 / a select by nothing of one row R as the general path assembles its atoms: the integer ones
-/ of sum, count, min and max at the narrowest width (the others as their columns hold them:
-/ first and last of a 64-bit column boxed), all of them squeezed together, each taken once
-Q.p1r:{[a;R]$[1=#R;[w:{$[(`A~@x)&2=#x;$[(`S~@*x)&1=#*x;**x;`];`]}'.a;C:{[f;c]$[(`I~@c)&f in`sum`count`min`max;`nrw c;c]}'[w;.+R]
+/ of the table's words at the narrowest width but those that keep a row's item (first and
+/ last: as their columns hold them, of a 64-bit column boxed), all of them squeezed together,
+/ each taken once
+Q.p1r:{[a;R]$[1=#R;[w:{$[(`A~@x)&2=#x;$[(`S~@*x)&1=#*x;**x;`];`]}'.a;C:{[f;c]$[(`I~@c)&(f in QS.AN)&~QS.kw f;`nrw c;c]}'[w;.+R]
  +(!+R)!{1#x}'{*x}'C];R]}
 / the general way for columns a: the partitions chosen and the conditions left, every partition
 / and every condition when the query names i

@@ -272,8 +272,9 @@ aj0:{[c;t;q]Q.lkey[Q.aj[c;;unkey q;1];t]}
 / column named col. first last min max sum avg count of integer and float columns (count of
 / any column, first and last of any vector) run in the builtin wj; other functions and
 / columns go window by window. A name given twice is made unique as in queries (p, p1).
-/ the builtin's codes: 0 first 1 last 2 min 3 max 4 sum 5 avg 6 count (-1 another function)
-Q.wjc:{$[x~first;0;x~last;1;x~min;2;x~max;3;x~sum;4;x~avg;5;x~count;6;-1]}
+/ the builtin's code of function x, the table's (wjc: 0 first 1 last 2 min 3 max 4 sum 5 avg
+/ 6 count), -1 for another function
+Q.wjc:{c:QS.AGL`wjc;i:&(c>-1)&{x~y}[x]'QS.AF;$[#i;c@*i;-1]}
 Q.wj:{[w;c;t;a;pv]c:(),c;ag:1_a;Q.chk[t;c];Q.chk[*a;c,ag@\:1]
  tc:*|c;r:Q.ajrun[-1_c;tc;t;*a];q:$[0N~r 0;*a;(*a)r 0]
  Q.jcat[t]@+(Q.unx[!+t;!+t;ag@\:1])!Q.wjag[(q tc;0;0;w 0;w 1;r 1;r 2;pv);q;ag]}
@@ -284,8 +285,11 @@ Q.wjag:{[b;q;ag]v:q@ag@\:1;k:Q.wjc'ag@\:0;n:(@'v)in`I`F
  f:&(k=6)|(k>=0)&n;e:&(k in 0 1)&~n|`A=@'v;s:&~(!#ag)in f,e
  (Q.wjfast[b;v f;k f],Q.wjfl[b;#q;v e;k e],Q.wjgen[b;#q;ag[s]@\:0;v s])@<f,e,s}
 Q.wjfl:{[b;n;v;k]$[#k;{x y}'[v;`wj@@[b;1 2;:;((#k)#,!n;k)]];()]}
-/ the builtin's aggregates; a float minimum or maximum is never -0.0
-Q.wjfast:{[b;v;k]$[#k;{[r;z]$[z;0.0+r;r]}'[`wj@@[b;1 2;:;(v;k)];(k in 2 3)&(@'v)=`F];()]}
+/ the builtin's aggregates at the storage that each window's atoms squeezed give them: integers
+/ at the narrowest width, no rows the vector of the aggregate over no values (the table's e0);
+/ a float minimum or maximum is never -0.0
+Q.wjfast:{[b;v;k]$[#k;Q.wjnw'[`wj@@[b;1 2;:;(v;k)];k;(k in 2 3)&(@'v)=`F];()]}
+Q.wjnw:{[r;k;z]$[z;0.0+r;~`I~@r;r;#r;`nrw r;0#,(QS.AGL`e0)@(QS.AGL`wjc)?k]}
 / the window of each row as the first row (the first of the row numbers) and a count, each
 / function f applied to its column's items there; with no left rows the column has the type
 / of f's result over an empty window (() when f fails there)

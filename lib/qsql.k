@@ -356,10 +356,15 @@ QS.fo1:{[b;a;o;U;W;f]r:f 2;z:$[`part~f 1;W=`gtop;(#r)#0b];j:QS.fj[r;z];q:r@*j;ks
 / while another is given
 QS.fj:{[r;z]e:~()~/:r;j:&e&~z;$[#j;j;&e]}
 / the integer values v of aggregate f at the storage the general path gives them: it squeezes
-/ the groups' atoms, which are at the narrowest width but for first and last of a 64-bit column
-/ (its items, boxed); on no groups the vector of the aggregate of no rows, an int for sum,
-/ count and the count of distinct values (0), else a long (0N, 0W or -0W)
-QS.nw:{[f;v]$[~`I~@v;v;0=#v;$[f in`sum`count`gdc;0#,0;0#,0N];(f in`first`last)&0x07~QS.sw v;v;`nrw v]}
+/ the groups' atoms, which are at the narrowest width but for the words that keep a row's item
+/ (res "=": first and last) of a 64-bit column (its items, boxed); on no groups the vector of
+/ the aggregate over no values (e0: an int for sum, count and the count of distinct values, 0,
+/ else a long, 0N, 0W or -0W)
+QS.nw:{[f;v]$[~`I~@v;v;0=#v;0#,QS.e0 f;QS.kw[f]&0x07~QS.sw v;v;`nrw v]}
+/ the value of f over no values of an integer column: a word's the table's, gdc's 0 (0N for another)
+QS.e0:{$[x in QS.AN;QS.ar[x;`e0];`gdc~x;0;0N]}
+/ whether the result of word f is the item of a kept row, at its column's storage
+QS.kw:{$[x in QS.AN;"="=QS.ar[x;`res];0b]}
 / key columns ks of no groups as the general path's grouping of no rows gives them: integers
 / as long
 QS.nk:{$[#*ks:x;ks;{$[`I~@x;0#,0N;x]}'ks]}

@@ -3,7 +3,7 @@
 -- how a state finishes; checked by the properties the engines and the library rely on
 > t:`agl 0
 > !+t
-`name`code`nargs`types`engines`etypes`comb`fin`res`nulls`negz`empty`ovf
+`name`code`nargs`types`engines`etypes`comb`fin`res`nulls`negz`empty`ovf`e0`wjc
 > t[`code]~!#t
 1
 -- every name a word of the library, once
@@ -40,6 +40,23 @@
 > &/{[f;r]$[f~`ratio;r="f";f~`row;r="=";1]}'[t`fin;t`res]
 1
 > &/(t`res)in"nfj="
+1
+-- the value over no values: each word's over an empty integer column (an int atom where it
+-- fits), of one column; of two, the float the engines give an empty group
+> one:t[`nargs]=1
+> &/{[f;e](`ser e)~`ser f 0#0 1}'[QS.gv'(t`name)@&one;(t`e0)@&one]
+1
+> (t`e0)@&~one
+0.0 0n 0n 0n 0n
+> `F~@(t`e0)@&~one
+1
+-- the builtin wj's codes: 0 to 6, each once, for the words the wj engine takes
+> c:t`wjc
+> (c@<c)~(((#c)-7)#-1),!7
+1
+> (t`name)@&c>-1
+`sum`count`min`max`avg`first`last
+> &/((c>-1)=`wj in/:t`engines)
 1
 -- two value columns: the rules for a pair with a null
 > &/{[n;r]$[n=2;r~"a pair with a null skipped";1]}'[t`nargs;t`nulls]

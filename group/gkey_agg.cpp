@@ -25,39 +25,33 @@ struct Runs {
   uint64_t m;
 };
 
-// integer sums, minima or maxima over V values; 0N of longs is skipped, as the fold skips it
-template <class V, int AGG> static void run_int(const Runs* R, const V* v, int64_t* out, int32_t T) {
+// The groups' words of step S (sum, min, max) over V values: each group's word from the table's
+// start a0, each row's value folded by the step (nulls skipped, integer sums wrapping, floats as
+// order keys), a float word decoded from its order key
+template <AgStep S, class V> static void run_word(const Runs* R, const V* v, void* out, int64_t a0, int32_t T) {
+  static_assert(S != ST_ADD || !std::is_floating_point_v<V>, "float sums are exact (run_vals)");
   pfor(R->m, T, [=](uint64_t a, uint64_t b, int32_t) {
     const int32_t* p = R->perm;
     for (uint64_t g = a; g < b; g++) {
-      int64_t acc = ag_i0(AGG, 0);
-      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
-        int64_t x = (int64_t)v[p[k]];
-        if (sizeof(V) == 8 && x == NJ) continue;
-        if (AGG == AG_SUM) acc = (int64_t)((uint64_t)acc + (uint64_t)x);
-        else if (AGG == AG_MIN ? x < acc : x > acc) acc = x;
-      }
-      out[g] = acc;
+      int64_t acc = a0;
+      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) AgOp<S>::fold(acc, v[p[k]]);
+      if constexpr (std::is_floating_point_v<V>) ((double*)out)[g] = fkey_inv(acc);
+      else ((int64_t*)out)[g] = acc;
     }
   });
 }
-
-// float minima or maxima by the order keys of floats (NaN skipped; an all-NaN group keeps the
-// initial key, as the other paths give it)
-template <int AGG> static void run_fmm(const Runs* R, const double* v, double* out, int32_t T) {
-  pfor(R->m, T, [=](uint64_t a, uint64_t b, int32_t) {
-    const int32_t* p = R->perm;
-    for (uint64_t g = a; g < b; g++) {
-      int64_t acc = ag_i0(AGG, 1);
-      for (uint32_t k = R->st[g]; k < R->st[g + 1]; k++) {
-        double d = v[p[k]];
-        if (d != d) continue;
-        int64_t q = fkey(d);
-        if (AGG == AG_MIN ? q < acc : q > acc) acc = q;
-      }
-      out[g] = fkey_inv(acc);
-    }
-  });
+// run_word over a column of type t (false for a type the table gives no engine for the step)
+template <AgStep S> static bool run_word_t(const Runs* R, int t, const void* v, void* out, int64_t a0, int32_t T) {
+  switch (t) {
+    case T_BYTE: run_word<S>(R, (const int8_t*)v, out, a0, T); return true;
+    case T_SHORT: run_word<S>(R, (const int16_t*)v, out, a0, T); return true;
+    case T_INT: run_word<S>(R, (const int32_t*)v, out, a0, T); return true;
+    case T_LONG: run_word<S>(R, (const int64_t*)v, out, a0, T); return true;
+    case T_FLOAT:
+      if constexpr (S == ST_ADD) return false;
+      else { run_word<S>(R, (const double*)v, out, a0, T); return true; }
+    default: return false;
+  }
 }
 
 // the aggregates of each group's non-null values as floats (sums, averages, medians, variances
@@ -151,65 +145,63 @@ static bool run_wadd(const Runs* R, K w, K v, double* out, int agg, int32_t T) {
   return !bad;
 }
 
+// the values of a group's non-null values as floats by the table's finish, over a column of
+// type t (run_vals); false when memory runs out or the type is none the table gives
+static bool run_vals_t(const Runs* R, int t, const void* v, double* out, int agg, int32_t T) {
+  switch (t) {
+    case T_BYTE: return run_vals(R, (const int8_t*)v, out, agg, T);
+    case T_SHORT: return run_vals(R, (const int16_t*)v, out, agg, T);
+    case T_INT: return run_vals(R, (const int32_t*)v, out, agg, T);
+    case T_LONG: return run_vals(R, (const int64_t*)v, out, agg, T);
+    case T_FLOAT: return run_vals(R, (const double*)v, out, agg, T);
+    default: return false;
+  }
+}
+
 // the result vector of aggregate agg over the groups by the table's step, 0 when memory runs out
 static K run_agg(const Runs* R, int agg, K vals, int32_t T) {
   int t = isimm(vals) ? 0 : tp(vals);
   bool ff = t == T_FLOAT;
   uint64_t m = R->m;
   const AggDef& D = ag_tab[agg];
-  int st = D.step;
-  if (st == ST_WADD) {
-    K r = an(m, T_FLOAT);
-    if (r && m && !run_wadd(R, pK(vals)[0], pK(vals)[1], pF(r), agg, T)) m0(r), r = 0;
-    return r;
+  AgStep st = D.step;
+  K r;
+  switch (st) {
+    case ST_WADD:  // the pairs of (weights; values)
+      r = an(m, T_FLOAT);
+      if (r && m && !run_wadd(R, pK(vals)[0], pK(vals)[1], pF(r), agg, T)) m0(r), r = 0;
+      return r;
+    case ST_FIRST: case ST_LAST: {  // the values at the runs' first or last rows (stable)
+      K rw = an(m, T_INT);
+      if (!rw) return 0;
+      pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t g = a; g < b; g++) pI(rw)[g] = R->perm[st == ST_FIRST ? R->st[g] : R->st[g + 1] - 1];
+      });
+      r = i1(vals, rw);
+      if (!r) err_clear();
+      return r;
+    }
+    case ST_COUNT: case ST_ADD: case ST_MIN: case ST_MAX: case ST_ADDN: case ST_VALS: case ST_MOM: break;
   }
-  if (st == ST_FIRST || st == ST_LAST) {  // the values at the runs' first or last rows (stable)
-    K rw = an(m, T_INT);
-    if (!rw) return 0;
-    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
-      for (uint64_t g = a; g < b; g++) pI(rw)[g] = R->perm[st == ST_FIRST ? R->st[g] : R->st[g + 1] - 1];
-    });
-    K r = i1(vals, rw);
-    if (!r) err_clear();
-    return r;
-  }
-  K r = an(m, D.res == 'f' || (ff && D.res == 'n') ? T_FLOAT : T_LONG);
+  r = an(m, D.res == 'f' || (ff && D.res == 'n') ? T_FLOAT : T_LONG);
   if (!r || !m) return r;
   const void* v = isimm(vals) ? 0 : (const void*)pG(vals);
-  if (st == ST_COUNT) {
-    pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
-      for (uint64_t g = a; g < b; g++) pJ(r)[g] = (int64_t)(R->st[g + 1] - R->st[g]);
-    });
-    return r;
+  bool ok = true;
+  switch (st) {
+    case ST_COUNT:
+      pfor(m, T, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t g = a; g < b; g++) pJ(r)[g] = (int64_t)(R->st[g + 1] - R->st[g]);
+      });
+      break;
+    case ST_ADD:  // float sums exact, of the values laid out
+      ok = ff ? run_vals_t(R, t, v, pF(r), agg, T) : run_word_t<ST_ADD>(R, t, v, pG(r), ag_i0(agg, 0), T);
+      break;
+    case ST_MIN: ok = run_word_t<ST_MIN>(R, t, v, pG(r), ag_i0(agg, ff), T); break;
+    case ST_MAX: ok = run_word_t<ST_MAX>(R, t, v, pG(r), ag_i0(agg, ff), T); break;
+    case ST_ADDN: case ST_VALS: case ST_MOM: ok = run_vals_t(R, t, v, pF(r), agg, T); break;
+    case ST_WADD: case ST_FIRST: case ST_LAST: break;  // above
   }
-  if (st == ST_ADDN || st == ST_VALS || st == ST_MOM || (st == ST_ADD && ff)) {
-    bool ok;
-    switch (t) {
-      case T_BYTE: ok = run_vals(R, (const int8_t*)v, pF(r), agg, T); break;
-      case T_SHORT: ok = run_vals(R, (const int16_t*)v, pF(r), agg, T); break;
-      case T_INT: ok = run_vals(R, (const int32_t*)v, pF(r), agg, T); break;
-      case T_LONG: ok = run_vals(R, (const int64_t*)v, pF(r), agg, T); break;
-      default: ok = run_vals(R, (const double*)v, pF(r), agg, T);
-    }
-    if (!ok) { m0(r); return 0; }
-    return r;
-  }
-  if (ff) {
-    if (st == ST_MIN) run_fmm<AG_MIN>(R, (const double*)v, pF(r), T);
-    else run_fmm<AG_MAX>(R, (const double*)v, pF(r), T);
-    return r;
-  }
-#define GK_INT(V)                                                                      \
-  (st == ST_ADD ? run_int<V, AG_SUM>(R, (const V*)v, pJ(r), T)                         \
-   : st == ST_MIN ? run_int<V, AG_MIN>(R, (const V*)v, pJ(r), T)                       \
-                  : run_int<V, AG_MAX>(R, (const V*)v, pJ(r), T))
-  switch (t) {
-    case T_BYTE: GK_INT(int8_t); break;
-    case T_SHORT: GK_INT(int16_t); break;
-    case T_INT: GK_INT(int32_t); break;
-    default: GK_INT(int64_t);
-  }
-#undef GK_INT
+  if (!ok) { m0(r); return 0; }
   return r;
 }
 

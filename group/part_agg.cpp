@@ -27,12 +27,56 @@
 
 namespace {
 
-// the kernel steps are the table's: ST_ADD sum (nulls skipped), ST_COUNT count of items not
-// null (an average's count), ST_MIN and ST_MAX (nulls skipped), ST_FIRST and ST_LAST rows,
-// ST_WADD the sum of the products of weight and value over the pairs without a null; WT_SUM,
-// the weights' sum over those pairs (a weighted average's); and SQ_SUM, a second round's sum of
-// the rounded squares of the values' deviations from their groups' means (the moments')
-enum : int64_t { WT_SUM = 100, SQ_SUM = 101 };
+// The kernel steps: each table step's state is one or more of them (pagg_ops), each kept in one
+// row of accumulators by group, or as exact float sums (exact_sum).
+// X(op, "what it does to a group's accumulator a")
+#define PAGG_OPS(X)                                                                                  \
+  X(ADD,   "a += x, nulls skipped (integers wrapping by the step's fold; floats exactly)")          \
+  X(NN,    "a += 1 for a value not null (an average's and the moments' count)")                     \
+  X(MIN,   "a = min(a; x), nulls skipped (floats compared as floats, -0.0 made 0.0 at the end)")   \
+  X(MAX,   "a = max(a; x)")                                                                        \
+  X(FIRST, "a = the first row (partition << 32 | row), -1 for none")                               \
+  X(LAST,  "a = the latest row")                                                                   \
+  X(WADD,  "the exact sum of the products of weight and value over the pairs without a null")     \
+  X(WT,    "the exact sum of the weights over those pairs (a weighted average's)")                 \
+  X(SQ,    "a second round's exact sum of the squares of the deviations from the groups' means")
+enum POp : int8_t {
+#define X_(o, doc) PO_##o,
+  PAGG_OPS(X_)
+#undef X_
+};
+// The kernel steps of the table's step st into o (ratio: a weighted step finishing as the
+// ratio): their count, 0 for count (the rows counted by group), -1 for a step pagg does not keep.
+static int pagg_ops(AgStep st, bool ratio, POp* o) {
+  switch (st) {
+    case ST_ADD: o[0] = PO_ADD; return 1;
+    case ST_COUNT: return 0;
+    case ST_MIN: o[0] = PO_MIN; return 1;
+    case ST_MAX: o[0] = PO_MAX; return 1;
+    case ST_ADDN: o[0] = PO_ADD, o[1] = PO_NN; return 2;
+    case ST_FIRST: o[0] = PO_FIRST; return 1;
+    case ST_LAST: o[0] = PO_LAST; return 1;
+    case ST_WADD: o[0] = PO_WADD, o[1] = PO_WT; return ratio ? 2 : 1;
+    case ST_MOM: o[0] = PO_ADD, o[1] = PO_NN, o[2] = PO_SQ; return 3;
+    case ST_VALS: return -1;
+  }
+  return -1;
+}
+// the count of kernel steps of the table's step st (the moments' 3, count's none)
+static int steps_of(AgStep st) {
+  POp o[3];
+  return pagg_ops(st, true, o);
+}
+// Whether kernel step k is kept as exact float sums (fl: of a float column, or of longs whose
+// average sums the floats they convert to).
+static bool exact_sum(POp k, bool fl) {
+  switch (k) {
+    case PO_ADD: return fl;
+    case PO_WADD: case PO_WT: case PO_SQ: return true;
+    case PO_NN: case PO_MIN: case PO_MAX: case PO_FIRST: case PO_LAST: return false;
+  }
+  return false;
+}
 
 union Slot { int64_t j; double f; };
 
@@ -49,7 +93,7 @@ struct Job {
   const uint8_t* kw;       // key width per partition: 1, 2, 4 or 8 bytes, 0 for one key kc[p]
   const int64_t* kc;
   const int* vt;           // value type per aggregate: T_LONG, T_FLOAT, T_INT (first/last only)
-  const int64_t* op;       // aggregate codes
+  const POp* op;           // kernel steps
   const void* const* src;  // values of aggregate o in partition p at [o*P + p]
   const void* const* src2; // a weighted one's values there (src its weights), else null
   const uint8_t* lg;       // per aggregate, of a weighted one: 1 its weights long, 2 its values
@@ -71,12 +115,12 @@ struct Job {
 static inline double pair_f(double d) { return d; }
 static inline double pair_f(int64_t v) { return v == NJ ? __builtin_nan("") : (double)v; }
 // The weighted step's terms of a block's n pairs of weights x and values y: each product
-// (ST_WADD) or weight (WT_SUM) where neither holds a null, else NaN, which the sums skip
-template <class X, class Y> static void pair_terms(int64_t op, const X* x, const Y* y, uint64_t n, double* to) {
+// (PO_WADD) or weight (PO_WT) where neither holds a null, else NaN, which the sums skip
+template <class X, class Y> static void pair_terms(POp op, const X* x, const Y* y, uint64_t n, double* to) {
   const double nan = __builtin_nan("");
   for (uint64_t i = 0; i < n; i++) {
     double a = pair_f(x[i]), b = pair_f(y[i]);
-    to[i] = a == a && b == b ? (op == ST_WADD ? a * b : a) : nan;
+    to[i] = a == a && b == b ? (op == PO_WADD ? a * b : a) : nan;
   }
 }
 // An average's terms of a block's n long values: the floats they convert to (a long past 2^53
@@ -85,7 +129,7 @@ static const double* long_terms(const int64_t* x, uint64_t n, double* to) {
   for (uint64_t i = 0; i < n; i++) to[i] = x[i] == NJ ? __builtin_nan("") : (double)x[i];
   return to;
 }
-static const double* pair_terms(int64_t op, int lg, const void* x, const void* y, uint64_t n, double* to) {
+static const double* pair_terms(POp op, int lg, const void* x, const void* y, uint64_t n, double* to) {
   switch (lg) {
     case 0: pair_terms(op, (const double*)x, (const double*)y, n, to); break;
     case 1: pair_terms(op, (const int64_t*)x, (const double*)y, n, to); break;
@@ -138,88 +182,93 @@ template <class T> struct Key {
   uint64_t operator()(uint64_t i) const { return (uint64_t)(typename std::make_unsigned<T>::type)k[i]; }
 };
 
-// One group: sums, counts and bounds in registers, the float sum in eight running sums
-// (fixed by n), added to the slot at the end; true when op was one of them
-static bool block_one(int64_t op, int t, const void* src, uint64_t n, Slot* a) {
-  if (t == T_FLOAT) {
-    const double* v = (const double*)src;
-    if (op == ST_ADD) {  // running sum k takes the items at i with i mod 8 = k
-      v2f64 l[4] = {splat_f64(0), splat_f64(0), splat_f64(0), splat_f64(0)}, z = splat_f64(0);
-      uint64_t i = 0;
-      for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 4; k++) { v2f64 x = ld_f64(v + i + 2 * k); l[k] += vsel<v2f64>(x == x, x, z); }
-      double r[8];
-      memcpy(r, l, 64);
-      for (; i < n; i++) { double x = v[i]; r[i & 7] += x == x ? x : 0.0; }
-      a->f += ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-      return true;
-    }
-    if (op == ST_COUNT) {
-      v2i64 c = splat_i64(0);
-      uint64_t i = 0;
-      for (; i + 2 <= n; i += 2) { v2f64 x = ld_f64(v + i); c -= (v2i64)(x == x); }
-      int64_t r = hsum_i64(c);
-      for (; i < n; i++) r += v[i] == v[i];
-      a->j += r;
-      return true;
-    }
-    if (op == ST_MIN) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] < m ? v[i] : m; a->f = m; return true; }
-    if (op == ST_MAX) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->f = m; return true; }
-  } else if (t == T_LONG) {
-    const int64_t* v = (const int64_t*)src;
-    if (op == ST_ADD || op == ST_COUNT) {  // nulls masked out (sum) or counted (subtracted)
-      v2u64 c0 = (v2u64)splat_i64(0), c1 = c0;
+// One group: long sums, counts of values not null and bounds in registers, folded into the slot
+// at the end (the float sums are exact, by fsum_block); true when op was one of them
+static bool block_one(POp op, int t, const void* src, uint64_t n, Slot* a) {
+  const double* vf = (const double*)src;
+  const int64_t* vj = (const int64_t*)src;
+  switch (op) {
+    case PO_ADD: case PO_NN: {
+      if (t == T_FLOAT) {
+        if (op == PO_ADD) return false;
+        v2i64 c = splat_i64(0);
+        uint64_t i = 0;
+        for (; i + 2 <= n; i += 2) { v2f64 x = ld_f64(vf + i); c -= (v2i64)(x == x); }
+        int64_t r = hsum_i64(c);
+        for (; i < n; i++) r += vf[i] == vf[i];
+        a->j += r;
+        return true;
+      }
+      if (t != T_LONG) return false;
+      v2u64 c0 = (v2u64)splat_i64(0), c1 = c0;  // nulls masked out (sum) or counted (subtracted)
       v2i64 nj = splat_i64(NJ);
       uint64_t i = 0;
-      bool sum = op == ST_ADD;
+      bool sum = op == PO_ADD;
       for (; i + 4 <= n; i += 4) {
-        v2i64 x = ld_i64(v + i), y = ld_i64(v + i + 2), mx = veq64(x, nj), my = veq64(y, nj);
+        v2i64 x = ld_i64(vj + i), y = ld_i64(vj + i + 2), mx = veq64(x, nj), my = veq64(y, nj);
         if (sum) c0 += (v2u64)(x & ~mx), c1 += (v2u64)(y & ~my);
         else c0 += (v2u64)mx, c1 += (v2u64)my;
       }
       int64_t r = hsum_i64((v2i64)(c0 + c1));
       if (!sum) r = (int64_t)(i + (uint64_t)r);  // the items seen less the nulls
-      for (; i < n; i++) r = sum ? (int64_t)((uint64_t)r + (uint64_t)(v[i] == NJ ? 0 : v[i])) : r + (v[i] != NJ);
-      a->j = (int64_t)((uint64_t)a->j + (uint64_t)r);
+      for (; i < n; i++) r = sum ? (int64_t)((uint64_t)r + (uint64_t)(vj[i] == NJ ? 0 : vj[i])) : r + (vj[i] != NJ);
+      AgOp<ST_ADD>::merge(a->j, r);
       return true;
     }
-    if (op == ST_MIN) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) { int64_t x = v[i] == NJ ? WJ : v[i]; m = x < m ? x : m; } a->j = m; return true; }
-    if (op == ST_MAX) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) m = v[i] > m ? v[i] : m; a->j = m; return true; }
+    case PO_MIN:
+      if (t == T_FLOAT) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = vf[i] < m ? vf[i] : m; a->f = m; return true; }
+      if (t == T_LONG) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) { int64_t x = vj[i] == NJ ? WJ : vj[i]; m = x < m ? x : m; } a->j = m; return true; }
+      return false;
+    case PO_MAX:  // (0N lies below the start, -0W)
+      if (t == T_FLOAT) { double m = a->f; for (uint64_t i = 0; i < n; i++) m = vf[i] > m ? vf[i] : m; a->f = m; return true; }
+      if (t == T_LONG) { int64_t m = a->j; for (uint64_t i = 0; i < n; i++) m = vj[i] > m ? vj[i] : m; a->j = m; return true; }
+      return false;
+    case PO_FIRST: case PO_LAST: case PO_WADD: case PO_WT: case PO_SQ: return false;
   }
   return false;
 }
 
-// one aggregate over the rows [0, n) of a block whose first row has position g0 (out of line:
-// folded into the slice's loop, the minimums, maximums and rows kept ran 5-8% slower)
-template <class KF>
-__attribute__((noinline)) static void block_op(int64_t op, int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
-  if (std::is_same<KF, OneKey>::value && block_one(op, t, src, n, a + key(0))) return;
-  if (t == T_FLOAT) {
-    const double* v = (const double*)src;
-    switch (op) {
-      case ST_ADD: for (uint64_t i = 0; i < n; i++) a[key(i)].f += v[i] == v[i] ? v[i] : 0.0; return;
-      case ST_COUNT: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] == v[i]; return;
-      case ST_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] < s.f) s.f = v[i]; } return;
-      case ST_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.f) s.f = v[i]; } return;
-    }
-  } else if (t == T_LONG) {
-    const int64_t* v = (const int64_t*)src;
-    switch (op) {
-      case ST_ADD:
-        for (uint64_t i = 0; i < n; i++) {
-          Slot& s = a[key(i)];
-          s.j = (int64_t)((uint64_t)s.j + (uint64_t)(v[i] == NJ ? 0 : v[i]));
-        }
-        return;
-      case ST_COUNT: for (uint64_t i = 0; i < n; i++) a[key(i)].j += v[i] != NJ; return;
-      case ST_MIN: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; int64_t x = v[i] == NJ ? WJ : v[i]; if (x < s.j) s.j = x; } return;
-      case ST_MAX: for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (v[i] > s.j) s.j = v[i]; } return;
-    }
-  }
-  if (op == ST_FIRST) {
+// Kernel step O over the rows [0, n) of a block whose first row has position g0, by group, of
+// values T (not read by the rows kept): the steps' folds (AgOp) where a group's accumulator is
+// the step's word
+template <POp O, class T, class KF> static void block_step(KF key, const T* v, uint64_t n, Slot* a, int64_t g0) {
+  if constexpr (O == PO_ADD) {
+    static_assert(!std::is_floating_point_v<T>, "float sums are exact (fsum_block)");
+    for (uint64_t i = 0; i < n; i++) AgOp<ST_ADD>::fold(a[key(i)].j, v[i]);
+  } else if constexpr (O == PO_NN) {
+    for (uint64_t i = 0; i < n; i++) a[key(i)].j += !ag_null(v[i]);
+  } else if constexpr (O == PO_MIN || O == PO_MAX) {
+    using M = AgOpMM<O == PO_MIN>;
+    if constexpr (std::is_floating_point_v<T>)
+      for (uint64_t i = 0; i < n; i++) M::foldf(a[key(i)].f, v[i]);
+    else
+      for (uint64_t i = 0; i < n; i++) M::fold(a[key(i)].j, v[i]);
+  } else if constexpr (O == PO_FIRST) {
     for (uint64_t i = 0; i < n; i++) { Slot& s = a[key(i)]; if (s.j < 0) s.j = g0 + (int64_t)i; }
-  } else if (op == ST_LAST) {
+  } else if constexpr (O == PO_LAST) {
     for (uint64_t i = 0; i < n; i++) a[key(i)].j = g0 + (int64_t)i;
+  }
+}
+// step O over a column of type t: floats or longs, the rows kept of any (ints too)
+template <POp O, class KF> static void block_vals(int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
+  if constexpr (O == PO_FIRST || O == PO_LAST) block_step<O, int64_t>(key, nullptr, n, a, g0);
+  else if (t == T_FLOAT) {
+    if constexpr (O != PO_ADD) block_step<O, double>(key, (const double*)src, n, a, g0);
+  } else if (t == T_LONG) block_step<O, int64_t>(key, (const int64_t*)src, n, a, g0);
+}
+// one kernel step over a block, by one dispatch over the steps (out of line: folded into the
+// slice's loop, the minimums, maximums and rows kept ran 5-8% slower)
+template <class KF>
+__attribute__((noinline)) static void block_op(POp op, int t, KF key, const void* src, uint64_t n, Slot* a, int64_t g0) {
+  if (std::is_same<KF, OneKey>::value && block_one(op, t, src, n, a + key(0))) return;
+  switch (op) {
+    case PO_ADD: return block_vals<PO_ADD>(t, key, src, n, a, g0);
+    case PO_NN: return block_vals<PO_NN>(t, key, src, n, a, g0);
+    case PO_MIN: return block_vals<PO_MIN>(t, key, src, n, a, g0);
+    case PO_MAX: return block_vals<PO_MAX>(t, key, src, n, a, g0);
+    case PO_FIRST: return block_vals<PO_FIRST>(t, key, src, n, a, g0);
+    case PO_LAST: return block_vals<PO_LAST>(t, key, src, n, a, g0);
+    case PO_WADD: case PO_WT: case PO_SQ: return;  // exact sums: fsum_block
   }
 }
 
@@ -234,35 +283,47 @@ template <class KF, class U> static void run4(KF key, uint64_t n, Slot* const* c
   }
   for (; i < n; i++) upd(c[0][key(i)], i);
 }
-// op -1 counts the rows (keys checked: *bad when one is outside the groups), else the sum or
-// the count of items not null of a long or float column into a; the copies are added into a
-// as ((0 + 1) + (2 + 3)). False when op is none of them.
-template <class KF>
-static bool block_four(int64_t op, int t, KF key, const void* src, uint64_t n, uint64_t ng,
-                       Slot* sc, Slot* a, bool* bad) {
-  bool f = t == T_FLOAT;
-  if (op != -1 && !((t == T_LONG || f) && (op == ST_ADD || op == ST_COUNT))) return false;
+// The rows counted by group through the four copies sc (keys checked: *bad when one is outside
+// the groups, counted in group 0), the copies added into a.
+template <class KF> static void rows_four(KF key, uint64_t n, uint64_t ng, Slot* sc, Slot* a, bool* bad) {
   Slot* c[4] = {sc, sc + ng, sc + 2 * ng, sc + 3 * ng};
-  memset(sc, 0, 4 * ng * sizeof(Slot));  // zero bits are 0.0 too
+  memset(sc, 0, 4 * ng * sizeof(Slot));
+  bool b = false;
+  auto clamp = [&](uint64_t i) { uint64_t k = key(i); b |= k >= ng; return k < ng ? k : 0; };
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    c[0][clamp(i)].j++, c[1][clamp(i + 1)].j++, c[2][clamp(i + 2)].j++, c[3][clamp(i + 3)].j++;
+  for (; i < n; i++) c[0][clamp(i)].j++;
+  *bad = b;
+  for (uint64_t g = 0; g < ng; g++) a[g].j += (c[0][g].j + c[1][g].j) + (c[2][g].j + c[3][g].j);
+}
+// Kernel step op through the four copies sc, the copies added into a as ((0 + 1) + (2 + 3)):
+// the sum of a long column, the count of values not null of a long or float column; false for
+// the other steps and columns.
+template <class KF>
+static bool block_four(POp op, int t, KF key, const void* src, uint64_t n, uint64_t ng, Slot* sc, Slot* a) {
+  Slot* c[4] = {sc, sc + ng, sc + 2 * ng, sc + 3 * ng};
   const int64_t* vj = (const int64_t*)src;
   const double* vf = (const double*)src;
-  if (op == -1) {
-    bool b = false;
-    auto clamp = [&](uint64_t i) { uint64_t k = key(i); b |= k >= ng; return k < ng ? k : 0; };
-    uint64_t i = 0;
-    for (; i + 4 <= n; i += 4)
-      c[0][clamp(i)].j++, c[1][clamp(i + 1)].j++, c[2][clamp(i + 2)].j++, c[3][clamp(i + 3)].j++;
-    for (; i < n; i++) c[0][clamp(i)].j++;
-    *bad = b;
-  } else if (f && op == ST_ADD) run4(key, n, c, [&](Slot& s, uint64_t i) { s.f += vf[i] == vf[i] ? vf[i] : 0.0; });
-  else if (f) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vf[i] == vf[i]; });
-  else if (op == ST_ADD) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j = (int64_t)((uint64_t)s.j + (uint64_t)(vj[i] == NJ ? 0 : vj[i])); });
-  else run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += vj[i] != NJ; });
-  if (f && op == ST_ADD)
-    for (uint64_t g = 0; g < ng; g++) a[g].f += (c[0][g].f + c[1][g].f) + (c[2][g].f + c[3][g].f);
-  else
-    for (uint64_t g = 0; g < ng; g++)
-      a[g].j = (int64_t)((uint64_t)a[g].j + (uint64_t)c[0][g].j + (uint64_t)c[1][g].j + (uint64_t)c[2][g].j + (uint64_t)c[3][g].j);
+  switch (op) {
+    case PO_ADD:
+      if (t != T_LONG) return false;
+      memset(sc, 0, 4 * ng * sizeof(Slot));
+      run4(key, n, c, [&](Slot& s, uint64_t i) { AgOp<ST_ADD>::fold(s.j, vj[i]); });
+      break;
+    case PO_NN:
+      if (t != T_LONG && t != T_FLOAT) return false;
+      memset(sc, 0, 4 * ng * sizeof(Slot));
+      if (t == T_FLOAT) run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += !ag_null(vf[i]); });
+      else run4(key, n, c, [&](Slot& s, uint64_t i) { s.j += !ag_null(vj[i]); });
+      break;
+    case PO_MIN: case PO_MAX: case PO_FIRST: case PO_LAST: case PO_WADD: case PO_WT: case PO_SQ: return false;
+  }
+  for (uint64_t g = 0; g < ng; g++) {
+    int64_t x = c[0][g].j;
+    AgOp<ST_ADD>::merge(x, c[1][g].j), AgOp<ST_ADD>::merge(x, c[2][g].j), AgOp<ST_ADD>::merge(x, c[3][g].j);
+    AgOp<ST_ADD>::merge(a[g].j, x);
+  }
   return true;
 }
 
@@ -288,7 +349,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
   Slot* sc = keyed && ng <= FOUR ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
   if (j->round) {  // the second round's steps alone, over rows counted before
     for (uint32_t o = 0; o < j->nop; o++) {
-      if (j->op[o] != SQ_SUM) continue;
+      if (j->op[o] != PO_SQ) continue;
       uint64_t f = (uint64_t)th * (uint64_t)j->nfs + (uint64_t)j->fso[o];
       double* l = j->lv + f * 2 * ng;
       const double* v = (const double*)j->src[(uint64_t)o * j->P + b.p] + b.a;
@@ -297,7 +358,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
     return;
   }
   if (!keyed) acc[key(0)].j += (int64_t)n;
-  else if (sc) block_four(-1, 0, key, 0, n, ng, sc, acc, &bad);
+  else if (sc) rows_four(key, n, ng, sc, acc, &bad);
   else
     for (uint64_t i = 0; i < n; i++) {
       uint64_t k = key(i);
@@ -306,7 +367,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
     }
   if (bad) { __atomic_store_n(&j->bad, 1, __ATOMIC_RELAXED); return; }
   for (uint32_t o = 0; o < j->nop; o++) {
-    if (j->op[o] == SQ_SUM) continue;
+    if (j->op[o] == PO_SQ) continue;
     int t = j->vt[o];
     const uint8_t* v = (const uint8_t*)j->src[(uint64_t)o * j->P + b.p];
     v += (uint64_t)b.a * (t == T_INT ? 4 : 8);
@@ -322,7 +383,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
       fsum_block(key, fv, n, ng, l, l + ng, j->xa + f * ng);
       continue;
     }
-    if (!sc || !block_four(j->op[o], t, key, v, n, ng, sc, a, &bad)) block_op(j->op[o], t, key, v, n, a, g0);
+    if (!sc || !block_four(j->op[o], t, key, v, n, ng, sc, a)) block_op(j->op[o], t, key, v, n, a, g0);
   }
 }
 
@@ -331,14 +392,15 @@ static void slot_init(const Job* j, Slot* acc) {
   for (uint64_t g = 0; g < ng; g++) acc[g].j = 0;
   for (uint32_t o = 0; o < j->nop; o++) {
     Slot* a = acc + (1 + o) * ng;
-    Slot s;
-    int64_t op = j->op[o];
+    Slot s{};
     bool f = j->vt[o] == T_FLOAT;
-    if (op == ST_MIN) f ? (void)(s.f = INFINITY) : (void)(s.j = WJ);
-    else if (op == ST_MAX) f ? (void)(s.f = -INFINITY) : (void)(s.j = -WJ);
-    else if (op == ST_FIRST || op == ST_LAST) s.j = -1;
-    else if (op == ST_ADD && f) s.f = 0.0;
-    else s.j = 0;
+    // the table's starts of min and max (floats as themselves: compared as floats), no row
+    switch (j->op[o]) {
+      case PO_MIN: f ? (void)(s.f = ag_tab[AG_MIN].f0) : (void)(s.j = ag_tab[AG_MIN].i0); break;
+      case PO_MAX: f ? (void)(s.f = ag_tab[AG_MAX].f0) : (void)(s.j = ag_tab[AG_MAX].i0); break;
+      case PO_FIRST: case PO_LAST: s.j = -1; break;
+      case PO_ADD: case PO_NN: case PO_WADD: case PO_WT: case PO_SQ: s.j = 0; break;
+    }
     for (uint64_t g = 0; g < ng; g++) a[g] = s;
   }
 }
@@ -350,7 +412,7 @@ static void run_slice(void* c, int32_t t) {
   // the float sums of the round's steps from nothing
   uint64_t ng = j->ng;
   for (uint32_t o = 0; o < j->nop; o++) {
-    if (j->fso[o] < 0 || (j->op[o] == SQ_SUM) != (j->round == 1)) continue;
+    if (j->fso[o] < 0 || (j->op[o] == PO_SQ) != (j->round == 1)) continue;
     uint64_t f = (uint64_t)t * (uint64_t)j->nfs + (uint64_t)j->fso[o];
     for (uint64_t g = 0; g < ng; g++) xs_zero(&j->xa[f * ng + g]);
     for (uint64_t q = 0; q < 2 * ng; q++) j->lv[f * 2 * ng + q] = 0.0;
@@ -365,6 +427,26 @@ static void run_slice(void* c, int32_t t) {
     else if (j->kw[k.p] == 4) block_run(j, Key<int32_t>{(const int32_t*)j->key[k.p] + k.a}, k, t, acc);
     else if (j->kw[k.p] == 2) block_run(j, Key<int16_t>{(const int16_t*)j->key[k.p] + k.a}, k, t, acc);
     else block_run(j, Key<int8_t>{(const int8_t*)j->key[k.p] + k.a}, k, t, acc);
+  }
+}
+
+// A thread's accumulators e of kernel step op into d, ng groups (e of later rows): the steps'
+// merges; the exact sums are merged as such (xs_merge)
+static void merge_op(POp op, bool f, Slot* d, const Slot* e, uint64_t ng) {
+  switch (op) {
+    case PO_ADD: for (uint64_t g = 0; g < ng; g++) AgOp<ST_ADD>::merge(d[g].j, e[g].j); return;
+    case PO_NN: for (uint64_t g = 0; g < ng; g++) AgOp<ST_COUNT>::merge(d[g].j, e[g].j); return;
+    case PO_MIN:
+      if (f) for (uint64_t g = 0; g < ng; g++) AgOpMM<true>::foldf(d[g].f, e[g].f);
+      else for (uint64_t g = 0; g < ng; g++) AgOp<ST_MIN>::merge(d[g].j, e[g].j);
+      return;
+    case PO_MAX:
+      if (f) for (uint64_t g = 0; g < ng; g++) AgOpMM<false>::foldf(d[g].f, e[g].f);
+      else for (uint64_t g = 0; g < ng; g++) AgOp<ST_MAX>::merge(d[g].j, e[g].j);
+      return;
+    case PO_FIRST: for (uint64_t g = 0; g < ng; g++) if (d[g].j < 0) d[g] = e[g]; return;
+    case PO_LAST: for (uint64_t g = 0; g < ng; g++) if (e[g].j >= 0) d[g] = e[g]; return;
+    case PO_WADD: case PO_WT: case PO_SQ: return;
   }
 }
 
@@ -426,7 +508,8 @@ static K part_agg(K x, bool* lim) {
   // each aggregate asked for, as the table's code, through its kernel steps (an average's sum
   // and count of values; a weighted average's sums of products and of weights; a count the
   // rows); declined through the table
-  std::vector<int64_t> op, fso, code(nreq), at(nreq);
+  std::vector<POp> op;
+  std::vector<int64_t> fso, code(nreq), at(nreq);
   std::vector<int> vt;
   std::vector<uint8_t> lg;
   int64_t nfs = 0;
@@ -451,23 +534,21 @@ static K part_agg(K x, bool* lim) {
     if (!cl) return 0;
     int t = tp(pK(cl)[0]);
     at[q] = (int64_t)op.size();
-    if (code[q] == AG_COUNT) continue;
-    int st = ag_tab[code[q]].step;
-    if (st == ST_WADD && !(oc2 && (c2 = column(item_long(oc2, q), code[q])))) return 0;
+    AgStep st = ag_tab[code[q]].step;
+    POp ks[3];
+    int steps = pagg_ops(st, ag_tab[code[q]].fin == FN_RATIO, ks);
+    if (steps < 0) return 0;
+    if (!steps) continue;
+    if (ag_step[st].weighted && !(oc2 && (c2 = column(item_long(oc2, q), code[q])))) return 0;
     // an average of longs sums the floats they convert to, exactly, as the word does (not
     // their integer sum, which differs past 2^53 and wraps past 2^63)
     bool lavg = st == ST_ADDN && t == T_LONG;
-    terms |= c2 != 0 || st == ST_MOM || lavg;
-    // the moments: the sum and count of the values, then the second round's squares
-    int steps = st == ST_MOM ? 3 : st == ST_ADDN || (st == ST_WADD && ag_tab[code[q]].fin == FN_RATIO) ? 2 : 1;
+    terms |= c2 != 0 || steps == 3 || lavg;  // (the moments' squares)
     for (int h = 0; h < steps; h++) {
-      int64_t k = st;
-      if (st == ST_ADDN) k = h ? ST_COUNT : ST_ADD;
-      else if (st == ST_WADD) k = h ? (int64_t)WT_SUM : (int64_t)ST_WADD;
-      else if (st == ST_MOM) k = h == 0 ? (int64_t)ST_ADD : h == 1 ? (int64_t)ST_COUNT : (int64_t)SQ_SUM;
+      POp k = ks[h];
       op.push_back(k), vt.push_back(t);
       lg.push_back(c2 ? (uint8_t)((t == T_LONG) | (tp(pK(c2)[0]) == T_LONG) << 1) : 0);
-      fso.push_back(((t == T_FLOAT || lavg) && k == ST_ADD) || k == ST_WADD || k == WT_SUM || k == SQ_SUM ? nfs++ : -1);
+      fso.push_back(exact_sum(k, t == T_FLOAT || lavg) ? nfs++ : -1);
       for (uint32_t p = 0; p < P; p++) src.push_back(pG(pK(cl)[p])), src2.push_back(c2 ? pG(pK(c2)[p]) : nullptr);
     }
   }
@@ -512,7 +593,7 @@ static K part_agg(K x, bool* lim) {
       Slot* s = acc + (uint64_t)t * per;
       if (!r) for (uint64_t g = 0; g < (uint64_t)ng; g++) acc[g].j += s[g].j;
       for (uint32_t o = 0; o < nop; o++) {
-        if ((op[o] == SQ_SUM) != (r == 1)) continue;
+        if ((op[o] == PO_SQ) != (r == 1)) continue;
         Slot *d = acc + (1 + o) * (uint64_t)ng, *e = s + (1 + o) * (uint64_t)ng;
         bool f = vt[o] == T_FLOAT;
         if (fso[o] >= 0) {
@@ -520,14 +601,7 @@ static K part_agg(K x, bool* lim) {
           for (uint64_t g = 0; g < (uint64_t)ng; g++) xs_merge(&xd[g], &xe[g]);
           continue;
         }
-        for (uint64_t g = 0; g < (uint64_t)ng; g++) switch (op[o]) {
-            case ST_ADD: if (!f) d[g].j = (int64_t)((uint64_t)d[g].j + (uint64_t)e[g].j); break;
-            case ST_COUNT: d[g].j += e[g].j; break;
-            case ST_MIN: if (f ? e[g].f < d[g].f : e[g].j < d[g].j) d[g] = e[g]; break;
-            case ST_MAX: if (f ? e[g].f > d[g].f : e[g].j > d[g].j) d[g] = e[g]; break;
-            case ST_FIRST: if (d[g].j < 0) d[g] = e[g]; break;
-            case ST_LAST: if (e[g].j >= 0) d[g] = e[g]; break;
-          }
+        merge_op(op[o], f, d, e, (uint64_t)ng);
       }
     }
   };
@@ -536,11 +610,11 @@ static K part_agg(K x, bool* lim) {
   // as the word takes it, then the squares of the deviations from it
   std::vector<double> means;
   for (uint32_t o = 0; o < nop; o++)
-    if (op[o] == SQ_SUM) means.resize(means.size() + (uint64_t)ng);
+    if (op[o] == PO_SQ) means.resize(means.size() + (uint64_t)ng);
   if (!means.empty()) {
     double* m = means.data();
     for (uint32_t o = 0; o < nop; o++) {
-      if (op[o] != SQ_SUM) continue;
+      if (op[o] != PO_SQ) continue;
       const XAcc* x = xa + (uint64_t)fso[o - 2] * ng;
       const Slot* c = acc + (1 + (o - 1)) * (uint64_t)ng;
       for (uint64_t g = 0; g < (uint64_t)ng; g++) {
@@ -558,12 +632,12 @@ static K part_agg(K x, bool* lim) {
   std::vector<K> kv(nop);
   for (uint32_t o = 0; o < nop; o++) {
     bool f = vt[o] == T_FLOAT;
-    K v = an((uint32_t)ng, (f && op[o] != ST_COUNT) || fso[o] >= 0 ? T_FLOAT : T_LONG);
+    K v = an((uint32_t)ng, (f && op[o] != PO_NN) || fso[o] >= 0 ? T_FLOAT : T_LONG);
     Slot* d = acc + (1 + o) * (uint64_t)ng;
     if (fso[o] >= 0) {  // the exact sums rounded
       XAcc* x = xa + (uint64_t)fso[o] * ng;
       for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = xs_round(&x[g]);
-    } else if (op[o] == ST_FIRST || op[o] == ST_LAST) {  // the item at the row found
+    } else if (op[o] == PO_FIRST || op[o] == PO_LAST) {  // the item at the row found
       for (uint64_t g = 0; g < (uint64_t)ng; g++) {
         int64_t q = d[g].j;
         const uint8_t* sv = q < 0 ? 0 : (const uint8_t*)src[(uint64_t)o * P + ((uint64_t)q >> 32)];
@@ -575,7 +649,7 @@ static K part_agg(K x, bool* lim) {
     } else {
       memcpy(pG(v), d, (uint64_t)ng * 8);
       // a float minimum or maximum is never -0.0
-      if (f && (op[o] == ST_MIN || op[o] == ST_MAX))
+      if (f && (op[o] == PO_MIN || op[o] == PO_MAX))
         for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] += 0.0;
     }
     kv[o] = v;
@@ -585,30 +659,29 @@ static K part_agg(K x, bool* lim) {
   memcpy(pJ(c), acc, (uint64_t)ng * 8);
   pK(r)[0] = c;
   for (uint32_t q = 0; q < nreq; q++) {
-    K v;
-    if (code[q] == AG_COUNT) v = mR(c);
-    else if (ag_tab[code[q]].step == ST_MOM) {  // the squares' sum over n (or n - 1), its root
-      K n = kv[at[q] + 1], sq = kv[at[q] + 2];
-      int f = ag_tab[code[q]].fin;
-      v = an((uint32_t)ng, T_FLOAT);
-      for (uint64_t g = 0; g < (uint64_t)ng; g++) {
-        double s = pF(sq)[g];  // (a sum below zero holds a NaN square: see sq_terms)
-        pF(v)[g] = ag_mfin(f, s != s || s < 0 ? nanf64() : s, (uint64_t)pJ(n)[g]);
+    K v = 0;
+    const AggDef& D = ag_tab[code[q]];
+    switch (D.fin) {  // each aggregate's finish of its kernel steps' vectors
+      case FN_SELF: case FN_ROW: v = mR(steps_of(D.step) ? kv[at[q]] : c); break;  // (count: the rows)
+      case FN_RATIO: {  // a sum over the count of values, or the products' over the weights' (0n for none)
+        K s = kv[at[q]], w = kv[at[q] + 1];
+        v = an((uint32_t)ng, T_FLOAT);
+        bool wt = ag_step[D.step].weighted, fl = tp(s) == T_FLOAT;
+        for (uint64_t g = 0; g < (uint64_t)ng; g++)
+          pF(v)[g] = wt ? ag_ratio(pF(s)[g], pF(w)[g]) : ag_avg(fl ? pF(s)[g] : (double)pJ(s)[g], (uint64_t)pJ(w)[g]);
+        break;
       }
-    } else if (code[q] == AG_WAVG) {  // the products' sum over the weights' (0n for none)
-      K s = kv[at[q]], w = kv[at[q] + 1];
-      v = an((uint32_t)ng, T_FLOAT);
-      for (uint64_t g = 0; g < (uint64_t)ng; g++) pF(v)[g] = ag_ratio(pF(s)[g], pF(w)[g]);
-    } else if (code[q] == AG_AVG) {  // the sum over the count of values (0n for none)
-      K s = kv[at[q]], n = kv[at[q] + 1];
-      v = an((uint32_t)ng, T_FLOAT);
-      bool fl = tp(s) == T_FLOAT;
-      for (uint64_t g = 0; g < (uint64_t)ng; g++) {
-        int64_t m = pJ(n)[g];
-        double t = fl ? pF(s)[g] : (double)pJ(s)[g];
-        pF(v)[g] = ag_avg(t, (uint64_t)m);
+      case FN_VAR: case FN_DEV: case FN_SVAR: case FN_SDEV: {  // the squares' sum over n (or n - 1), its root
+        K n = kv[at[q] + 1], sq = kv[at[q] + 2];
+        v = an((uint32_t)ng, T_FLOAT);
+        for (uint64_t g = 0; g < (uint64_t)ng; g++) {
+          double s = pF(sq)[g];  // (a sum below zero holds a NaN square: see sq_terms)
+          pF(v)[g] = ag_mfin(D.fin, s != s || s < 0 ? nanf64() : s, (uint64_t)pJ(n)[g]);
+        }
+        break;
       }
-    } else v = mR(kv[at[q]]);
+      case FN_MED: case FN_COV: case FN_SCOV: case FN_COR: break;  // not taken (their steps declined)
+    }
     pK(r)[1 + q] = v;
   }
   for (uint32_t o = 0; o < nop; o++) m0(kv[o]);

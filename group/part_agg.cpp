@@ -417,8 +417,7 @@ static void run_slice(void* c, int32_t t) {
     for (uint64_t g = 0; g < ng; g++) xs_zero(&j->xa[f * ng + g]);
     for (uint64_t q = 0; q < 2 * ng; q++) j->lv[f * 2 * ng + q] = 0.0;
   }
-  uint32_t b0 = (uint32_t)((uint64_t)j->nblk * (uint64_t)t / (uint64_t)j->T);
-  uint32_t b1 = (uint32_t)((uint64_t)j->nblk * (uint64_t)(t + 1) / (uint64_t)j->T);
+  uint32_t b0 = (uint32_t)par_slice(j->nblk, t, j->T), b1 = (uint32_t)par_slice(j->nblk, t + 1, j->T);
   for (uint32_t b = b0; b < b1 && !__atomic_load_n(&j->bad, __ATOMIC_RELAXED); b++) {
     const Block& k = j->blk[b];
     if (!j->key) block_run(j, OneKey{0}, k, t, acc);

@@ -334,7 +334,7 @@ static void wjblock(const WinJob* j, WinCache wc, uint32_t a, uint32_t b) {
 }
 static void wjrows(void* ctx, int32_t t) {
   const WinJob* j = (const WinJob*)ctx;
-  uint32_t a = (uint32_t)((uint64_t)j->n * (uint32_t)t / j->T), b = (uint32_t)((uint64_t)j->n * (uint32_t)(t + 1) / j->T);
+  uint32_t a = (uint32_t)par_slice(j->n, t, j->T), b = (uint32_t)par_slice(j->n, t + 1, j->T);
   WinCache wc = wc_carve(j->cache[t]);
   const uint32_t BLOCK = (uint32_t)ag_th.wblock;
   for (uint32_t s = a; s < b && !stop_pending(); s += BLOCK) wjblock(j, wc, s, b - s < BLOCK ? b : s + BLOCK);

@@ -536,7 +536,8 @@ static K part_agg(K x, bool* lim) {
     AgStep st = ag_tab[code[q]].step;
     POp ks[3];
     int steps = pagg_ops(st, ag_tab[code[q]].fin == FN_RATIO, ks);
-    if (steps < 0) return 0;
+    // the threads' partial states are merged: a step not exact in any order is declined
+    if (steps < 0 || !ag_step[st].exact) return 0;
     if (!steps) continue;
     if (ag_step[st].weighted && !(oc2 && (c2 = column(item_long(oc2, q), code[q])))) return 0;
     // an average of longs sums the floats they convert to, exactly, as the word does (not

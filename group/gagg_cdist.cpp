@@ -71,7 +71,6 @@ struct Cd {
 
 // a vector of n items of type t (the shared empty one for none)
 inline K vec(uint64_t n, int t) { return n ? an((uint32_t)n, t) : mR(ce[t]); }
-inline uint64_t slo(uint64_t n, int t, int T) { return (uint64_t)((unsigned __int128)n * t / T); }
 
 // the image of value i of type VT: equal exactly when ? takes the values as equal
 template <int VT>
@@ -92,7 +91,7 @@ template <int KW, int VT>
 void cd_hist(void* c, int32_t t) {
   Cd* j = (Cd*)c;
   uint32_t* h = j->hist + (uint64_t)t * j->P;
-  uint64_t lo = slo(j->n, t, j->T), hi = slo(j->n, t + 1, j->T);
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   if (j->flag) memset(j->flag + lo, 0, hi - lo);
   const uint8_t* m = j->mask;
   int64_t k0 = INT64_MAX, k1 = INT64_MIN, v0 = INT64_MAX, v1 = INT64_MIN;
@@ -113,7 +112,7 @@ template <int KW, int VT, class E>
 void cd_scatter(void* c, int32_t t) {
   Cd* j = (Cd*)c;
   uint32_t* h = j->hist + (uint64_t)t * j->P;
-  uint64_t lo = slo(j->n, t, j->T), hi = slo(j->n, t + 1, j->T);
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   const uint8_t* m = j->mask;
   E* D = (E*)j->ent;
   const uint64_t k0 = (uint64_t)j->k0, v0 = (uint64_t)j->v0;
@@ -204,7 +203,7 @@ void cd_parts(void* c, int32_t w) {
 // branch on the flags (a row's items are written at the next place, which only a flag keeps)
 void cd_count(void* c, int32_t t) {
   Cd* j = (Cd*)c;
-  uint64_t lo = slo(j->n, t, j->T), hi = slo(j->n, t + 1, j->T), s = 0, i = lo;
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T), s = 0, i = lo;
   const uint8_t* f = j->flag;
   for (; i + 8 <= hi; i += 8) {
     uint64_t w;
@@ -217,7 +216,7 @@ void cd_count(void* c, int32_t t) {
 template <int KW>
 void cd_emit(void* c, int32_t t) {
   Cd* j = (Cd*)c;
-  uint64_t lo = slo(j->n, t, j->T), hi = slo(j->n, t + 1, j->T), q = j->gbase[t], e = j->gbase[t + 1];
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T), q = j->gbase[t], e = j->gbase[t + 1];
   const uint8_t* f = j->flag;
   const uint32_t* rc = j->rcnt;
   int64_t* cnt = pJ(j->oc);
@@ -273,7 +272,7 @@ struct Cr {
 template <int KW>
 void cr_desc(void* c, int32_t t) {
   Cr* j = (Cr*)c;
-  uint64_t lo = slo(j->n, t, j->T), hi = slo(j->n, t + 1, j->T);
+  uint64_t lo = par_slice(j->n, t, j->T), hi = par_slice(j->n, t + 1, j->T);
   const auto* k = (const std::conditional_t<KW == 0, int8_t, std::conditional_t<KW == 1, int16_t, std::conditional_t<KW == 2, int32_t, int64_t>>>*)j->keys;
   uint8_t d = 0;
   for (uint64_t i = lo ? lo : 1; i < hi && !d; i++) d = k[i] < k[i - 1];
@@ -379,7 +378,7 @@ bool cr_run(const Cd* d, int kt, K* r) {
   }
   if (!runs) { free(j); return false; }
   for (int t = 0; t <= j->T; t++) {
-    uint64_t x = slo(j->n, t, j->T);
+    uint64_t x = par_slice(j->n, t, j->T);
     if (t && x < j->lo[t - 1]) x = j->lo[t - 1];
     while (t && t < j->T && x > 0 && x < j->n && kat(j->keys, kw, x) == kat(j->keys, kw, x - 1)) x++;
     j->lo[t] = x;

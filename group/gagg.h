@@ -74,7 +74,9 @@ static inline bool ag_wants(int agg) {
 // Fold row i into group g by the table's step of agg (float min and max as order keys), the
 // row counted in cnt whatever the step (count's state, and the serial engines' rows of a
 // group); the callers take only what ag_takes grants the serial engines.
-template <AgStep S> static inline void ag_fold1(const AgState& s, uint64_t g, uint64_t i, const void* vals, int vw, int ff) {
+template <AgStep S> static inline void ag_fold1(AggGroups* G, uint64_t g, uint64_t i, const void* vals, int vw, int ff) {
+  // G's arrays read here, within the step's case: only those its fold uses are loaded
+  const AgState s = {G->facc, G->iacc, G->cnt, G->row};
   if constexpr (!ag_step[S].reads) AgOp<S>::template row<int64_t, false>(s, g, (int32_t)i, 0);
   else if (ff) AgOp<S>::template row<double, false>(s, g, (int32_t)i, ((const double*)vals)[i]);
   else
@@ -86,18 +88,17 @@ template <AgStep S> static inline void ag_fold1(const AgState& s, uint64_t g, ui
     }
 }
 static inline void ag_fold(AggGroups* G, uint64_t g, uint64_t i, int agg, const void* vals, int vw, int ff) {
-  const AgState s = {G->facc, G->iacc, G->cnt, G->row};
+  G->cnt[g]++;  // every step's rows counted: count's state, and the serial engines' rows of a group
   switch (ag_tab[agg].step) {
-    case ST_ADD: ag_fold1<ST_ADD>(s, g, i, vals, vw, ff); break;
-    case ST_COUNT: break;  // the count below
-    case ST_MIN: ag_fold1<ST_MIN>(s, g, i, vals, vw, ff); break;
-    case ST_MAX: ag_fold1<ST_MAX>(s, g, i, vals, vw, ff); break;
-    case ST_ADDN: ag_fold1<ST_ADDN>(s, g, i, vals, vw, ff); break;
-    case ST_FIRST: ag_fold1<ST_FIRST>(s, g, i, vals, vw, ff); break;
-    case ST_LAST: ag_fold1<ST_LAST>(s, g, i, vals, vw, ff); break;
+    case ST_ADD: ag_fold1<ST_ADD>(G, g, i, vals, vw, ff); break;
+    case ST_COUNT: break;  // the count above
+    case ST_MIN: ag_fold1<ST_MIN>(G, g, i, vals, vw, ff); break;
+    case ST_MAX: ag_fold1<ST_MAX>(G, g, i, vals, vw, ff); break;
+    case ST_ADDN: ag_fold1<ST_ADDN>(G, g, i, vals, vw, ff); break;
+    case ST_FIRST: ag_fold1<ST_FIRST>(G, g, i, vals, vw, ff); break;
+    case ST_LAST: ag_fold1<ST_LAST>(G, g, i, vals, vw, ff); break;
     case ST_VALS: case ST_MOM: case ST_WADD: break;  // not taken by the serial engines
   }
-  AgOp<ST_COUNT>::row<int64_t, false>(s, g, (int32_t)i, 0);
 }
 
 // Whether the dense and few-symbol parallel paths take step st (ff: of float values): a step

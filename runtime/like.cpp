@@ -25,7 +25,7 @@ static bool set_has(const uint8_t* p, size_t j, uint8_t c, size_t* end) {
   return in != neg;
 }
 
-bool lk_match(const uint8_t* s, size_t n, const uint8_t* p, size_t m) {
+static bool lk_glob(const uint8_t* s, size_t n, const uint8_t* p, size_t m) {
   size_t i = 0, j = 0, ss = 0, sp = 0;
   bool star = false;
   while (i < n) {
@@ -53,6 +53,50 @@ bool lk_match(const uint8_t* s, size_t n, const uint8_t* p, size_t m) {
   return j == m;
 }
 
+// the leftmost place of w (L bytes, L >= 1) in h (n bytes), or none: its first byte found by
+// memchr, the rest compared (names are short: no search table pays for itself)
+static const uint8_t* lk_find(const uint8_t* h, size_t n, const uint8_t* w, size_t L) {
+  if (L > n) return nullptr;
+  const uint8_t* e = h + (n - L + 1);
+  for (const uint8_t* q = h; q < e && (q = (const uint8_t*)memchr(q, w[0], (size_t)(e - q))); q++) {
+    size_t k = 1;
+    while (k < L && q[k] == w[k]) k++;
+    if (k == L) return q;
+  }
+  return nullptr;
+}
+
+// A pattern of literal runs between stars only ("*special*requests*"): the first run at the
+// start, the last at the end, each one between at its leftmost place after the one before,
+// which finds a match whenever there is one.
+static bool lk_stars(const uint8_t* s, size_t n, const uint8_t* p, size_t m) {
+  size_t e = 0;
+  while (e < m && p[e] != '*') e++;
+  if (e == m) return n == m && !memcmp(s, p, n);
+  if (e > n || memcmp(s, p, e)) return false;
+  size_t ls = m;
+  while (p[ls - 1] != '*') ls--;  // the last run is p[ls, m)
+  if (m - ls > n - e || memcmp(s + n - (m - ls), p + ls, m - ls)) return false;
+  size_t i = e, end = n - (m - ls);
+  for (size_t j = e; j < ls;) {
+    while (j < ls && p[j] == '*') j++;
+    size_t k = j;
+    while (k < ls && p[k] != '*') k++;
+    if (k == j) break;
+    const uint8_t* f = lk_find(s + i, end - i, p + j, k - j);
+    if (!f) return false;
+    i = (size_t)(f - s) + (k - j), j = k;
+  }
+  return true;
+}
+
+// whether pattern p holds no "?" and no "[": literal runs between stars
+static bool lk_simple(const uint8_t* p, size_t m) { return !memchr(p, '?', m) && !memchr(p, '[', m); }
+static inline bool lk_match2(const uint8_t* s, size_t n, const uint8_t* p, size_t m, bool simple) {
+  return simple ? lk_stars(s, n, p, m) : lk_glob(s, n, p, m);
+}
+bool lk_match(const uint8_t* s, size_t n, const uint8_t* p, size_t m) { return lk_match2(s, n, p, m, lk_simple(p, m)); }
+
 // every "[" (after an optional "^") has a "]" at least two positions on
 bool lk_check(const uint8_t* p, size_t m) {
   for (size_t j = 0; j < m; j++) {
@@ -77,17 +121,18 @@ static int lk1(K s, const uint8_t* p, size_t m) {
 
 // the names of symbol ids id[a..b) against the pattern, one 0/1 byte each
 static void lk_ids(const int32_t* id, uint8_t* hit, uint64_t a, uint64_t b, const uint8_t* p, size_t m) {
+  bool simple = lk_simple(p, m);
   for (uint64_t i = a; i < b; i++) {
     int32_t s = id[i];
     if (s < 0) {
       const char* t = su(s);
-      hit[i] = lk_match((const uint8_t*)t, strlen(t), p, m);
+      hit[i] = lk_match2((const uint8_t*)t, strlen(t), p, m, simple);
       continue;
     }
     uint8_t c[4];  // a packed name: its bytes little-endian, up to the first NUL
     size_t n = 0;
     for (uint32_t u = (uint32_t)s; n < 4 && (u >> (8 * n)); n++) c[n] = (uint8_t)(u >> (8 * n));
-    hit[i] = lk_match(c, n, p, m);
+    hit[i] = lk_match2(c, n, p, m, simple);
   }
 }
 

@@ -151,6 +151,29 @@ TEST_F(SysBi, GlobMatchingIsLinearAndUnsigned) {
   EXPECT_FALSE(m("axb", "a[*]b"));
 }
 
+// patterns of literal runs between stars (memmem's way) against a plain recursive glob, over
+// every string of a, b and * up to 6 bytes and every pattern of a, b, * up to 5 bytes
+static bool glob_ref(const char* s, const char* p) {
+  if (!*p) return !*s;
+  if (*p == '*') return glob_ref(s, p + 1) || (*s && glob_ref(s + 1, p));
+  return *s && *s == *p && glob_ref(s + 1, p + 1);
+}
+TEST_F(SysBi, StarPatternsMatchAsGlobs) {
+  std::vector<std::string> all{""};
+  for (size_t b = 0; b < all.size() && all.size() < 1200; b++)
+    if (all[b].size() < 6)
+      for (char c : {'a', 'b', '*'}) all.push_back(all[b] + c);
+  int n = 0;
+  for (const std::string& s : all)
+    for (const std::string& p : all) {
+      if (p.size() > 5) continue;
+      bool r = lk_match((const uint8_t*)s.data(), s.size(), (const uint8_t*)p.data(), p.size());
+      ASSERT_EQ(r, glob_ref(s.c_str(), p.c_str())) << "\"" << s << "\" like \"" << p << "\"";
+      n++;
+    }
+  EXPECT_GT(n, 100000);
+}
+
 TEST_F(SysBi, StorageLetterMarksLongVectorsWide) {
   auto L = [](std::vector<K> v) {
     K l = an((uint32_t)v.size(), T_LIST);

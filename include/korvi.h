@@ -121,6 +121,12 @@ KORVI_EXPORT korvi_handle korvi_from_int64(const int64_t* p, int64_t n);
 KORVI_EXPORT korvi_handle korvi_from_float64(const double* p, int64_t n);
 KORVI_EXPORT korvi_handle korvi_from_bytes(const char* p, int64_t n);      /* a char vector */
 KORVI_EXPORT korvi_handle korvi_from_symbols(const char* const* p, int64_t n);  /* NULL: empty name */
+/* a vector of n items of a public vector type (byte to symbol, or temporal), whose items the
+   caller writes through *data before the handle goes anywhere else: a symbol vector's ids are
+   the empty name until then, the other types' items are unset. Temporal items are the engine's
+   counts from 2000.01.01 (days, milliseconds, nanoseconds, minutes, seconds, months), 32 or 64
+   bits as korvi_get_vector_ptr reports them. 0 with 'type for any other type */
+KORVI_EXPORT korvi_handle korvi_new_vector(int type, int64_t n, void** data);
 /* a table of n named columns, a dict of n named values (boot checked) */
 KORVI_EXPORT korvi_handle korvi_make_table(const char* const* names, const korvi_handle* cols, int n);
 KORVI_EXPORT korvi_handle korvi_make_dict(const char* const* keys, const korvi_handle* vals, int n);

@@ -257,6 +257,21 @@ korvi_handle korvi_from_bytes(const char* p, int64_t n) {
   return from_c(p, n, T_CHAR, 1);
 }
 
+korvi_handle korvi_new_vector(int type, int64_t n, void** data) {
+  EngineLock lk;
+  if (data) *data = 0;
+  int t = type >= KORVI_T_BYTE_VEC && type <= KORVI_T_SYMBOL_VEC ? type
+          : type >= KORVI_T_DATE_VEC && type <= KORVI_T_TIMESPAN_VEC ? type - 22 : 0;
+  if (!t || !data) { capi_set("'type: korvi_new_vector makes byte to symbol and temporal vectors"); return 0; }
+  if (n < 0) return 0;
+  if (n >> 32) { capi_set("'limit"); return 0; }
+  K v = anl((uint64_t)n, t);
+  if (!v) { capi_err_grab(); return 0; }
+  if (t == T_SYM) memset((void*)(uintptr_t)v, 0, (size_t)n * 4);  // every item a valid id: the empty name
+  *data = (void*)(uintptr_t)v;
+  return v;
+}
+
 korvi_handle korvi_from_symbols(const char* const* p, int64_t n) {
   EngineLock lk;
   if (!count_ok(p, n)) return 0;

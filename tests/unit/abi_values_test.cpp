@@ -491,6 +491,63 @@ TEST(AbiValues, ListsAndCArrays) {
   korvi_release(z);
 }
 
+// vectors whose items the caller writes in place: every type from byte to symbol and the
+// temporal ones, 32 or 64 bits as the pointer query reports; symbols start as the empty name
+TEST(AbiValues, NewVectorFilledInPlace) {
+  ASSERT_EQ(korvi_init(nullptr), 0);
+  struct Case { int type; int bits; const char* shown; };
+  const Case cases[] = {{4, 8, "1 2"}, {5, 16, "1 2"}, {6, 32, "1 2"}, {7, 64, "1 2"},
+                        {9, 8, "0x0102"}, {33, 32, "2000.01.02 2000.01.03"},
+                        {35, 64, "2000.01.01D00:00:00.000000001 2000.01.01D00:00:00.000000002"},
+                        {39, 64, "0D00:00:00.000000001 0D00:00:00.000000002"}, {38, 32, "2000.02 2000.03m"}};
+  for (const Case& c : cases) {
+    void* d = nullptr;
+    korvi_handle v = korvi_new_vector(c.type, 2, &d);
+    ASSERT_NE(v, 0u) << c.type << ": " << korvi_last_error();
+    ASSERT_NE(d, nullptr);
+    int t = 0, bits = 0;
+    int64_t n = 0;
+    EXPECT_EQ(korvi_get_vector_ptr(v, &t, &n, &bits), d);
+    EXPECT_EQ(t, c.type);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(bits, c.bits);
+    for (int i = 0; i < 2; i++) switch (bits) {
+        case 8: ((int8_t*)d)[i] = (int8_t)(i + 1); break;
+        case 16: ((int16_t*)d)[i] = (int16_t)(i + 1); break;
+        case 32: ((int32_t*)d)[i] = i + 1; break;
+        default: ((int64_t*)d)[i] = i + 1;
+      }
+    char* p = korvi_format_plain(v);
+    EXPECT_STREQ(p, c.shown) << c.type;
+    korvi_free(p);
+    EXPECT_EQ(rc(v), 1u);
+    korvi_release(v);
+  }
+  void* d = nullptr;
+  korvi_handle s = korvi_new_vector(10, 3, &d);
+  ASSERT_NE(s, 0u);
+  EXPECT_TRUE(same(s, "```"));  // three empty names until written
+  const char* nm[1] = {"amuchlongername"};
+  korvi_handle one = korvi_from_symbols(nm, 1);
+  ((int32_t*)d)[1] = *(const int32_t*)korvi_get_vector_ptr(one, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(same(s, "``amuchlongername`"));
+  korvi_release(one);
+  korvi_release(s);
+  korvi_handle e = korvi_new_vector(35, 0, &d);
+  EXPECT_EQ(korvi_count(e), 0);
+  EXPECT_EQ(korvi_type(e), 35);
+  korvi_release(e);
+  // refused: bool (packed bits), lists, atoms, no pointer; counts as the other constructors
+  for (int t : {0, 1, 2, 3, 11, 13, 26, 40})
+    EXPECT_EQ(korvi_new_vector(t, 2, &d), 0u) << t;
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(std::string(korvi_last_error()).rfind("'type", 0), 0u);
+  EXPECT_EQ(korvi_new_vector(7, 2, nullptr), 0u);
+  EXPECT_EQ(korvi_new_vector(7, -1, &d), 0u);
+  EXPECT_EQ(korvi_new_vector(7, (int64_t)1 << 32, &d), 0u);
+  EXPECT_STREQ(korvi_last_error(), "'limit");
+}
+
 TEST(AbiValues, MakeTableAndDict) {
   ASSERT_EQ(korvi_init(nullptr), 0);
   korvi_set_diagnostics(0);

@@ -36,7 +36,6 @@ from ._temporal import EPOCH_DAYS, EPOCH_MONTHS, EPOCH_NS
 _NULL = -2**63
 _NI32 = -2**31
 _DAY_NS = 86400 * 10**9
-_I64_MAX = 2**63 - 1
 
 # the conversion to suggest for a dtype that has no exact engine type, by dtype kind or name
 _HINTS = {
@@ -65,6 +64,9 @@ def _unsupported(name, dtype):
 def _texts(pd, np, name, values):
     """An object column as a symbol vector (str), a date vector (datetime.date) or a general
     list (NumPy arrays, lists and other items the converter takes)."""
+    r = _korvi._symbols_of(np.asarray(values, dtype=object))  # every item a str: one pass
+    if r is not None:
+        return r
     out = values.tolist()
     kind = pd.api.types.infer_dtype(values, skipna=False)
     if kind in ("string", "empty") and "\0" not in "".join(out):
@@ -150,13 +152,16 @@ def _column(pd, np, name, values):
     if dt == np.float64:
         return _korvi.convert(np.ascontiguousarray(a))
     if dt == np.dtype("datetime64[ns]"):
-        raw = a.view("int64")
+        raw = np.ascontiguousarray(a).view("int64")
+        r = _korvi._temporal_in(raw, _korvi.KORVI_T_TIMESTAMP_LIST, 1, 1, EPOCH_NS)
+        if r is not None:
+            return r
         if np.any((raw != _NULL) & (raw < _NULL + 1 + EPOCH_NS)):
             raise OverflowError("korvi: column %r holds a time before 1707, beyond the engine's "
                                 "timestamps" % name)
         return _korvi.convert(np.ascontiguousarray(a))
     if dt == np.dtype("timedelta64[ns]"):
-        return _korvi.convert(np.ascontiguousarray(a))
+        return _korvi._temporal_in(np.ascontiguousarray(a).view("int64"), _korvi.KORVI_T_TIMESPAN_LIST, 1, 1, 0)
     if dt == object:
         return _texts(pd, np, name, values)
     _unsupported(name, dt)
@@ -211,27 +216,28 @@ def _objects(np, items):
     return a
 
 
-def _temporal(np, name, kind, raw):
-    """datetime64[ns] or timedelta64[ns] of raw temporal storage (32-bit nulls widened)."""
+def _temporal(np, name, kind, v):
+    """datetime64[ns] or timedelta64[ns] of a temporal vector (32-bit nulls widened)."""
+    if kind != "month":  # one pass: the unit and the epoch moved, the null NaT
+        unit, shift, target = {"date": (_DAY_NS, EPOCH_DAYS * _DAY_NS, "datetime64[ns]"),
+                               "timestamp": (1, EPOCH_NS, "datetime64[ns]"),
+                               "time": (10**6, 0, "timedelta64[ns]"),
+                               "minute": (60 * 10**9, 0, "timedelta64[ns]"),
+                               "second": (10**9, 0, "timedelta64[ns]"),
+                               "timespan": (1, 0, "timedelta64[ns]")}[kind]
+        out = np.empty(v.count(), dtype=np.int64)
+        if not _korvi._temporal_out(v, out, unit, shift):
+            raise OverflowError("korvi: column %r holds a %s beyond pandas' %s" % (name, kind, target))
+        return out.view(target)
+    raw = np.asarray(v)
     null = raw == (_NI32 if raw.dtype == np.int32 else _NULL)
-    wide = np.where(null, 0, raw.astype("int64"))
-    if kind == "month":  # months since 1970.01; 1677.10 to 2262.04 lie inside datetime64[ns]
-        m = wide + EPOCH_MONTHS
-        if np.any((m < -3506) | (m > 3507)):
-            raise OverflowError("korvi: column %r holds a month beyond pandas' datetime64[ns] "
-                                "(the years 1677 to 2262)" % name)
-        out = m.astype("datetime64[M]").astype("datetime64[ns]").view("int64")
-        return np.where(null, _NULL, out).view("datetime64[ns]")
-    unit, shift, target = {"date": (_DAY_NS, EPOCH_DAYS * _DAY_NS, "datetime64[ns]"),
-                           "timestamp": (1, EPOCH_NS, "datetime64[ns]"),
-                           "time": (10**6, 0, "timedelta64[ns]"),
-                           "minute": (60 * 10**9, 0, "timedelta64[ns]"),
-                           "second": (10**9, 0, "timedelta64[ns]"),
-                           "timespan": (1, 0, "timedelta64[ns]")}[kind]
-    lo, hi = -((_I64_MAX + shift) // unit), (_I64_MAX - shift) // unit
-    if np.any((wide < lo) | (wide > hi)):
-        raise OverflowError("korvi: column %r holds a %s beyond pandas' %s" % (name, kind, target))
-    return np.where(null, _NULL, wide * unit + shift).view(target)
+    # months since 1970.01; 1677.10 to 2262.04 lie inside datetime64[ns]
+    m = np.where(null, 0, raw.astype("int64")) + EPOCH_MONTHS
+    if np.any((m < -3506) | (m > 3507)):
+        raise OverflowError("korvi: column %r holds a month beyond pandas' datetime64[ns] "
+                            "(the years 1677 to 2262)" % name)
+    out = m.astype("datetime64[M]").astype("datetime64[ns]").view("int64")
+    return np.where(null, _NULL, out).view("datetime64[ns]")
 
 
 _TEMPORAL = {_korvi.KORVI_T_DATE_LIST: "date", _korvi.KORVI_T_TIME_LIST: "time",
@@ -254,15 +260,16 @@ def _array(pd, np, name, v):
         return pd.arrays.IntegerArray(a, null) if null.any() else a
     if t == _korvi.KORVI_T_FLOAT:
         return np.array(v, dtype=np.float64)
-    if t == _korvi.KORVI_T_SYM:
-        codes, names = v.symbol_codes()
-        return _objects(np, names)[np.frombuffer(codes, dtype=np.int32)]
+    if t == _korvi.KORVI_T_SYM:  # one str per distinct name
+        a = np.empty(v.count(), dtype=object)
+        _korvi._symbol_objects(v, a)
+        return a
     if t == _korvi.KORVI_T_CHAR:
         return _objects(np, list(np.asarray(v).tobytes().decode("latin-1")))
     if t == _korvi.KORVI_T_BOOL:
         return np.array(_korvi.call("pykorvi.widen", [v]), dtype=np.int64) != 0
     if t in _TEMPORAL:
-        return _temporal(np, name, _TEMPORAL[t], np.asarray(v))
+        return _temporal(np, name, _TEMPORAL[t], v)
     if t == _korvi.KORVI_T_LIST:
         items = v.items()
         if all(i.type() in (_korvi.KORVI_T_CHAR, _korvi.KORVI_T_CHAR_ATOM) for i in items):
@@ -320,7 +327,9 @@ def to_dataframe(v):
     else:
         raise TypeError("korvi.Value of type '%s' is not a table" % v.type_name())
     names, cols = _columns(pd, np, d)
-    df = pd.DataFrame(dict(enumerate(cols)), index=idx)
+    # the columns are new arrays of their own: the frame takes them as they are (no copy into
+    # blocks of one dtype)
+    df = pd.DataFrame(dict(enumerate(cols)), index=idx, copy=False)
     if idx is None and not cols:
         df = pd.DataFrame(index=pd.RangeIndex(d.count()))
     df.columns = pd.Index(names, dtype=object)

@@ -57,10 +57,30 @@ def _to_ns(np, a, unit, count):
     return np.where(ok, raw * per, _NAT)
 
 
+def _one_pass(np, a, kind, unit, count):
+    """A 1-D array's vector in one pass; None when that does not apply or a value does not fit
+    (the general route then raises what it raises)."""
+    if a.ndim != 1:
+        return None
+    if kind == "M" and unit in ("D", "W"):
+        t, per, scale, shift = _korvi.KORVI_T_DATE_LIST, 1, (7 if unit == "W" else 1) * count, EPOCH_DAYS
+    elif kind == "M" and unit in ("M", "Y"):
+        t, per, scale, shift = _korvi.KORVI_T_MONTH_LIST, 1, (12 if unit == "Y" else 1) * count, EPOCH_MONTHS
+    elif unit in _NS_PER:
+        t = _korvi.KORVI_T_TIMESTAMP_LIST if kind == "M" else _korvi.KORVI_T_TIMESPAN_LIST
+        per, scale, shift = _NS_PER[unit] * count, 1, EPOCH_NS if kind == "M" else 0
+    else:
+        return None
+    return _korvi._temporal_in(np.ascontiguousarray(a).view("int64"), t, per, scale, shift)
+
+
 def _from_numpy(np, obj):
     a = np.asarray(obj)
     kind = a.dtype.kind
     unit, count = np.datetime_data(a.dtype)
+    r = _one_pass(np, a, kind, unit, count)
+    if r is not None:
+        return r
     if kind == "M":
         if unit in ("D", "W"):
             fn, raw, scale, shift = "mkd", a.view("int64"), (7 if unit == "W" else 1) * count, EPOCH_DAYS

@@ -189,32 +189,6 @@ static PyObject* f_make_table(PyObject*, PyObject* args) {
   return r;
 }
 
-static PyObject* f_symbols(PyObject*, PyObject* it) {
-  PyObject* seq = PySequence_Fast(it, "korvi.symbols: expected an iterable of str");
-  if (!seq) return NULL;
-  Py_ssize_t n = PySequence_Fast_GET_SIZE(seq), i = 0;
-  size_t cap = (size_t)(n ? n : 1);
-  const char** texts = (const char**)PyMem_Calloc(cap, sizeof(char*));
-  PyObject** strs = (PyObject**)PyMem_Calloc(cap, sizeof(PyObject*));
-  PyObject* r = NULL;
-  if (!texts || !strs) PyErr_NoMemory();
-  else {
-    for (; i < n; i++) {
-      strs[i] = PyObject_Str(PySequence_Fast_GET_ITEM(seq, i));
-      if (!strs[i] || !(texts[i] = PyUnicode_AsUTF8(strs[i]))) {
-        i++;
-        break;
-      }
-    }
-    if (!PyErr_Occurred()) r = wrap(korvi_from_symbols(texts, n));
-  }
-  for (Py_ssize_t j = 0; j < i; j++) Py_XDECREF(strs[j]);
-  PyMem_Free(texts);
-  PyMem_Free(strs);
-  Py_DECREF(seq);
-  return r;
-}
-
 // every 32-bit id: names longer than four bytes have negative ids
 static PyObject* f_symbol_name(PyObject*, PyObject* id) {
   int over = 0;
@@ -342,6 +316,10 @@ static PyMethodDef module_functions[] = {
     FN("arrow_export_into", f_arrow_export_into, METH_VARARGS, "arrow_export_into(table, schema_addr, array_addr) -- move the export into caller-owned structs."),
     FN("arrow_import", f_arrow_import, METH_VARARGS, "arrow_import(schema_addr, array_addr) -> Value.  Moves the two structs."),
     FN("free_ptr", f_free_ptr, METH_O, "free_ptr(addr) -- release an engine-allocated struct after Arrow moved its contents out."),
+    FN("_symbols_of", f_symbols_of, METH_O, "Internal: the symbol vector of an object array or list of str without NUL, else None."),
+    FN("_symbol_objects", f_symbol_objects, METH_VARARGS, "Internal: fill an object array with the names of a symbol vector, one str per name."),
+    FN("_temporal_in", f_temporal_in, METH_VARARGS, "Internal: a temporal vector of int64 counts times per and scale minus shift (NaT the null), or None when one does not fit."),
+    FN("_temporal_out", f_temporal_out, METH_VARARGS, "Internal: a temporal vector's items times unit plus shift (the null NaT) into an int64 buffer; False when one does not fit."),
     {NULL, NULL, 0, NULL}};
 
 static PyModuleDef module_def = {

@@ -41,6 +41,14 @@ korvi_handle to_korvi_or_raise(PyObject* obj);
 // the symbol id's name, decoded as UTF-8 with "replace"; NULL raises the not-a-symbol error
 PyObject* symbol_text(int32_t id);
 
+// whole columns (columns.cpp): the module functions symbols, _symbols_of, _symbol_objects,
+// _temporal_in and _temporal_out
+PyObject* f_symbols(PyObject*, PyObject* it);
+PyObject* f_symbols_of(PyObject*, PyObject* a);
+PyObject* f_symbol_objects(PyObject*, PyObject* args);
+PyObject* f_temporal_in(PyObject*, PyObject* args);
+PyObject* f_temporal_out(PyObject*, PyObject* args);
+
 // around an engine evaluation: SIGINT stops it (see sigint.cpp). sigint_arm before the call;
 // sigint_done after it with the call's result, which it wraps, or NULL with Python's
 // exception when a SIGINT came and Python's handler raised

@@ -4,7 +4,7 @@
 // the top of its bytes so that the radix split sees all 256 buckets of its first digit (a block
 // of rows at a time, every column of the group in turn, while the keys are in cache); the
 // groups are sorted one after the other, last first, by the stable radix engine, and a group
-// whose keys are already in order is not sorted at all. The permutation is the one the serial
+// whose keys are already in order (or strictly in reverse order) is not sorted at all. The permutation is the one the serial
 // path gives: the same stable order of the same tuples.
 #include "runtime/interrupt.h"
 #include "group/group.h"
@@ -127,18 +127,20 @@ static void plan_free(ColPlan* p) {
 }
 
 // What a chunk of packed keys holds: its first and last key, the OR of (key XOR its first key)
-// and whether it is in order
-struct alignas(64) Run { uint64_t first, last, orx; int32_t up; };
+// and whether it is in order, or in strictly descending order
+struct alignas(64) Run { uint64_t first, last, orx; int32_t up, dn; };
+enum { KEYS_IN_ORDER, KEYS_DESCENDING, KEYS_TO_SORT };
 enum : uint64_t { KEY_BLOCK = 2048 };  // rows whose keys are packed column after column in cache
 
-// the packed keys of columns lo..hi into key (perm: the rows' current order, 0 the identity);
-// false when they are already in order, else *orx for the radix engine
-static bool pack(K cols, const ColPlan* pl, int lo, int hi, int o0, const int32_t* perm, uint64_t* key,
+// the packed keys of columns lo..hi into key (perm: the rows' current order, 0 the identity):
+// KEYS_IN_ORDER, KEYS_DESCENDING (strictly: their order is the reverse), else KEYS_TO_SORT
+// with *orx for the radix engine
+static int pack(K cols, const ColPlan* pl, int lo, int hi, int o0, const int32_t* perm, uint64_t* key,
                  uint64_t n, int32_t T, Run* run, int desc, uint64_t* orx) {
   uint64_t fl = desc ? ~0ull : 0;
   pfor(n, T, [&](uint64_t a, uint64_t b, int32_t ch) {
     uint64_t f = 0, prev = 0, ox = 0;
-    bool up = true;
+    bool up = true, dn = true;
     for (uint64_t s = a; s < b; s += KEY_BLOCK) {
       uint64_t e = b - s < KEY_BLOCK ? b : s + KEY_BLOCK;
       bool put = true;  // the block's first column stores, the others add their bits
@@ -155,22 +157,24 @@ static bool pack(K cols, const ColPlan* pl, int lo, int hi, int o0, const int32_
         });
         sh += p->bits, put = false;
       }
-      if (s == a) f = prev = key[a];
-      for (uint64_t i = s; i < e; i++) {
+      uint64_t i = s;
+      if (s == a) f = prev = key[a], i++;
+      for (; i < e; i++) {
         uint64_t v = key[i];
-        ox |= v ^ f, up &= v >= prev, prev = v;
+        ox |= v ^ f, up &= v >= prev, dn &= v < prev, prev = v;
       }
     }
-    run[ch] = {f, prev, ox, up};
+    run[ch] = {f, prev, ox, up, dn};
   });
-  bool up = true;
+  bool up = true, dn = true;
   uint64_t ox = 0;
   for (int32_t c = 0; c < T; c++) {
     ox |= run[c].orx | (run[c].first ^ run[0].first);
     up = up && run[c].up && (!c || run[c - 1].last <= run[c].first);
+    dn = dn && run[c].dn && (!c || run[c - 1].last > run[c].first);
   }
   *orx = ox;
-  return !up;
+  return up ? KEYS_IN_ORDER : dn ? KEYS_DESCENDING : KEYS_TO_SORT;
 }
 
 K xs_par(K cols, uint64_t n, int desc) {
@@ -208,10 +212,21 @@ K xs_par(K cols, uint64_t n, int desc) {
     int lo = hi, B = pl[hi].bits;
     while (lo > 0 && B + pl[lo - 1].bits <= 64) B += pl[--lo].bits;
     uint64_t orx;
-    if (B && pack(cols, pl, lo, hi, 8 * ((B + 7) / 8) - B, first ? 0 : perm, key, n, T, run, desc, &orx)) {
+    int how = B ? pack(cols, pl, lo, hi, 8 * ((B + 7) / 8) - B, first ? 0 : perm, key, n, T, run, desc, &orx) : KEYS_IN_ORDER;
+    if (how == KEYS_TO_SORT) {
       if (first) pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) { for (uint64_t i = a; i < b; i++) perm[i] = (int32_t)i; });
       int32_t* r = rdx_run<uint64_t, int32_t>(key, perm, key2, perm2, n, (B + 7) / 8, T, nullptr, &orx);
       if (r != perm) perm2 = perm, perm = r;
+      first = false;
+    } else if (how == KEYS_DESCENDING) {  // the rows in reverse
+      const int32_t* pm = perm;
+      int32_t* o = perm2;
+      bool id = first;
+      pfor(n, T, [&](uint64_t a, uint64_t b, int32_t) {
+        for (uint64_t i = a; i < b; i++) o[n - 1 - i] = id ? (int32_t)i : pm[i];
+      });
+      int32_t* w = perm;
+      perm = perm2, perm2 = w;
       first = false;
     }
     hi = lo - 1;

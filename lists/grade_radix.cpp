@@ -3,7 +3,8 @@
 // the worker pool as one split on the top 8 varying bits followed by bucket sorts that threads
 // claim atomically, or as least-significant-digit passes over per-thread chunks. Digits in
 // which all keys agree are never passed over, and keys (or a bucket's run of them) already in
-// order are left as they stand: their stable order is the one they have.
+// order are left as they stand (their stable order is the one they have), or reversed when
+// they stand in strictly descending order.
 #include "runtime/interrupt.h"
 #include "lists/grade.h"
 #include "runtime/par.h"
@@ -106,6 +107,20 @@ template <class KT, class PT> static void bput(const Bkt<KT, PT>* b, KT* k, PT* 
   if (!b->tp || b->both) memcpy(b->tk + s, k + s, (e - s) * sizeof(KT));
 }
 
+// items [s, e) of (k, p) into the target arrays in reverse order (a run strictly descending,
+// whose stable order that is), in place when they are there already
+template <class KT, class PT> static void brev(const Bkt<KT, PT>* b, KT* k, PT* p, uint64_t s, uint64_t e) {
+  if (k == b->tk) {
+    for (uint64_t i = s, j = e - 1; i < j; i++, j--) {
+      KT t = k[i]; k[i] = k[j]; k[j] = t;
+      if (p) { PT q = p[i]; p[i] = p[j]; p[j] = q; }
+    }
+    return;
+  }
+  if (b->tp) for (uint64_t i = s; i < e; i++) b->tp[s + e - 1 - i] = p[i];
+  if (!b->tp || b->both) for (uint64_t i = s; i < e; i++) b->tk[s + e - 1 - i] = k[i];
+}
+
 template <class KT, class PT> static void binsert(KT* k, PT* p, uint64_t s, uint64_t e) {
   for (uint64_t i = s + 1; i < e; i++) {
     KT v = k[i];
@@ -130,15 +145,19 @@ static void bmsd(const Bkt<KT, PT>* b, KT* k, PT* p, KT* ok, PT* op, uint64_t s,
     uint64_t cnt[257];
     memset(cnt, 0, sizeof cnt);
     KT prev = k[s] & b->mask;
-    bool up = true;  // the run already in order (keys arriving in time order within a group)
-    for (uint64_t i = s; i < e; i++) {
+    // the run already in order (keys arriving in time order within a group), or in strictly
+    // descending order (the same, sorted descending)
+    bool up = true, dn = true;
+    cnt[dig(k[s], d) + 1]++;
+    for (uint64_t i = s + 1; i < e; i++) {
       KT v = k[i];
       cnt[dig(v, d) + 1]++;
       v &= b->mask;
-      up &= v >= prev;
+      up &= v >= prev, dn &= v < prev;
       prev = v;
     }
     if (up) break;
+    if (dn) { brev(b, k, p, s, e); return; }
     bool one = false;
     for (int q = 1; q < 257 && !one; q++) one = cnt[q] == e - s;
     if (one) continue;  // the digit does not vary in this run
@@ -165,17 +184,18 @@ static void bmsd(const Bkt<KT, PT>* b, KT* k, PT* p, KT* ok, PT* op, uint64_t s,
 
 template <class KT, class PT> static void rdx_bucket(RadixJob<KT, PT>* c, uint64_t s, uint64_t e) {
   KT k0 = c->ok[s], orx = 0, prev = k0 & c->mask;
-  bool up = true;
-  for (uint64_t i = s; i < e; i++) {
+  bool up = true, dn = true;
+  for (uint64_t i = s + 1; i < e; i++) {
     KT v = c->ok[i];
     orx |= v ^ k0;
     v &= c->mask;
-    up &= v >= prev;
+    up &= v >= prev, dn &= v < prev;
     prev = v;
   }
   if (up) return;  // in order already, and where the split put it
   Bkt<KT, PT> b;
   b.tk = c->ok, b.tp = c->op, b.xk = c->k, b.xp = c->p, b.nd = 0, b.both = c->both, b.mask = c->mask;
+  if (dn) { brev(&b, c->ok, c->op, s, e); return; }
   for (uint32_t j = c->lower; j-- > 0;)
     if (dig(orx, c->low[j])) b.dv[b.nd++] = c->low[j];
   if (b.nd) bmsd(&b, c->ok, c->op, c->k, c->p, s, e, 0);
@@ -233,21 +253,39 @@ static uint64_t bsum(uint64_t* cnt, uint32_t T, uint64_t* starts) {
   return big;
 }
 
+// ---- keys in strictly descending order ------------------------------------------------------------
+// their stable order is the reverse: positions (and keys, for sorts and sorted pairs) reversed
+// into the other arrays, on T threads; returns the array holding them
+template <class KT, class PT> struct RevJob { KT *k, *k2; PT *p, *p2; uint64_t n; uint32_t T; bool keys; };
+template <class KT, class PT> static void rev_w(void* c_, int32_t a) {
+  RevJob<KT, PT>* c = (RevJob<KT, PT>*)c_;
+  uint64_t s = clo(c->n, c->T, a), e = clo(c->n, c->T, a + 1), z = c->n - 1;
+  if (c->p) for (uint64_t i = s; i < e; i++) c->p2[z - i] = c->p[i];
+  if (c->keys) for (uint64_t i = s; i < e; i++) c->k2[z - i] = c->k[i];
+}
+template <class KT, class PT> static void* rdx_reverse(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int T, bool both) {
+  RevJob<KT, PT> c = {k, k2, p, p2, n, (uint32_t)T, !p || both};
+  par_run(T, rev_w<KT, PT>, &c);
+  return p ? (void*)p2 : (void*)k2;
+}
+
 // ---- the serial path --------------------------------------------------------------------------
 template <class KT, class PT>
 static void* rdx_serial(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, bool both, bool stoppable) {
   uint64_t cnt[8][256];
   memset(cnt, 0, sizeof(uint64_t) * 256 * (uint64_t)dc);
   KT msk = lowmask<KT>(dc), prev = k[0] & msk;
-  bool up = true;
-  for (uint64_t i = 0; i < n; i++) {
+  bool up = true, dn = true;
+  for (uint64_t d = 0; d < (uint64_t)dc; d++) cnt[d][dig(k[0], (uint32_t)d)]++;
+  for (uint64_t i = 1; i < n; i++) {
     KT v = k[i];
     for (int d = 0; d < dc; d++) cnt[d][dig(v, d)]++;
     v &= msk;
-    up &= v >= prev;
+    up &= v >= prev, dn &= v < prev;
     prev = v;
   }
   if (up) return p ? (void*)p : (void*)k;  // already in order: the stable order is the input's
+  if (dn) return rdx_reverse(k, p, k2, p2, n, 1, both);
   int dv[8], nd = 0;
   for (int d = 0; d < dc; d++)
     if (cnt[d][dig(k[0], d)] != n) dv[nd++] = d;
@@ -300,15 +338,20 @@ static void* rdx_drive(KT* k, PT* p, KT* k2, PT* p2, uint64_t n, int dc, int T, 
     if (orx_in) orx = *orx_in;
     else {
       KT prev = k0 & c.mask;
-      bool up = true;
-      for (uint64_t i = 0; i < n; i++) {
+      bool up = true, dn = true;
+      for (uint64_t i = 1; i < n; i++) {
         KT v = k[i];
         orx |= v ^ k0;
         v &= c.mask;
-        up &= v >= prev;
+        up &= v >= prev, dn &= v < prev;
         prev = v;
       }
-      if (up) { free(c.sc); return p ? (void*)p : (void*)k; }
+      if (up || dn) {
+        free(c.sc);
+        if (up) return p ? (void*)p : (void*)k;
+        if (path) *path = RDX_NONE;
+        return rdx_reverse(k, p, k2, p2, n, T, both);
+      }
     }
     orx &= c.mask;
     int tb = orx ? 8 * (int)sizeof(unsigned long long) - 1 - __builtin_clzll((unsigned long long)orx) : -1;

@@ -126,21 +126,30 @@ TEST_F(Grade, EngineEveryPath) {
   engine_case(eq, 1, RDX_SERIAL);
 }
 
-// keys already in order, wholly or within the split's buckets (a group key above a time that
-// rises within each group), with ties, and such keys with one item out of place at either end or
-// in the middle of a bucket: the order in place is kept only where it is the stable order
+// keys already in order or in reverse order, wholly or within the split's buckets (a group key
+// above a time that rises, or falls, within each group), with ties, and such keys with one item
+// out of place at either end or in the middle of a bucket: the order in place, or its reverse,
+// is taken only where it is the stable order
 TEST_F(Grade, EngineRunsInOrder) {
   std::mt19937_64 g(9);
   uint64_t n = 120000;
-  std::vector<uint64_t> up(n), grp(n), dup(n);
+  std::vector<uint64_t> up(n), grp(n), dup(n), down(n), ties(n), fall(n), fallties(n);
   for (uint64_t i = 0; i < n; i++) {
     up[i] = 1000 + 3 * i + g() % 3;                                          // rising, some ties
     grp[i] = (g() % 900) << 40 | (5000000 + 7 * i);                          // groups, each in time order
     dup[i] = (g() % 300) << 40 | (i / 5);                                    // groups, runs of equal times
+    down[i] = 9000000 - 3 * i - g() % 3;                                     // falling strictly
+    ties[i] = 9000000 - i / 2;                                               // falling, in pairs of ties
+    fall[i] = (g() % 900) << 40 | (9000000 - 7 * i);                         // groups, each falling
+    fallties[i] = (g() % 900) << 40 | (9000000 - i / 3);
   }
   engine_case(up, 1, RDX_SERIAL);
   engine_case(up, 8, RDX_NONE);
-  for (auto* v : {&grp, &dup})
+  engine_case(down, 1, RDX_SERIAL);
+  engine_case(down, 8, RDX_NONE);
+  engine_case(ties, 1, RDX_SERIAL);
+  engine_case(ties, 8, RDX_SPLIT);
+  for (auto* v : {&grp, &dup, &fall, &fallties})
     for (int T : {1, 3, 8}) {
       engine_case(*v, T, T > 1 ? RDX_SPLIT : RDX_SERIAL);
       for (uint64_t at : {(uint64_t)0, n / 2, n - 1}) {  // one key moved below its group's others

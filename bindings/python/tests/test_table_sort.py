@@ -1,8 +1,8 @@
 """c xasc t and c xdesc t on several columns against Python's own stable sort of the same
 tuples, and against the library's column-by-column grade, at sizes on each side of the radix and
 worker-pool thresholds (32,768 and 65,536 rows) and at 1, 3 and all threads: symbols by text,
-timestamps in time order within each symbol and in no order, longs with nulls, floats with
-NaN, -0.0 and infinities, descending."""
+timestamps in time order within each symbol, in reverse order and in no order, longs with
+nulls, falling, with ties, floats with NaN, -0.0 and infinities, descending."""
 import math
 import os
 
@@ -49,6 +49,11 @@ def cases(g, n):
     return {
         "sym, time in order": [("s", "sym", syms), ("t", "time", rising)],
         "sym, time in no order": [("s", "sym", syms), ("t", "time", loose)],
+        "sym, time in reverse order": [("s", "sym", syms), ("t", "time", rising[::-1].copy())],
+        "time in order, time in reverse order": [("t", "time", rising), ("u", "time", rising[::-1].copy())],
+        "falling longs, ties in pairs": [("a", "num", -np.arange(n) // 2)],
+        "longs falling strictly, few longs": [("a", "num", -3 * np.arange(n)), ("b", "num", g.integers(0, 3, n))],
+        "longs falling strictly": [("a", "num", -3 * np.arange(n))],
         "long with nulls, float": [("a", "num", longs(g, n)), ("b", "num", floats(g, n))],
         "float, long, sym": [("b", "num", floats(g, n)), ("a", "num", longs(g, n)),
                              ("s", "sym", [NAMES[i] for i in g.integers(0, 5, n)])],
@@ -81,6 +86,7 @@ def test_against_python_sorted(n, threads):
         py = [[ref_key(kind, x) for x in (v.astype("int64").tolist() if kind == "time" else list(v))]
               for _, kind, v in cols]
         names = "".join("`" + c for c, _, _ in cols)
+        names = "(,%s)" % names if len(cols) == 1 else names
         for desc in (0, 1):
             want = sorted(range(n), key=lambda i: tuple(c[i] for c in py), reverse=bool(desc))
             verb = "xdesc" if desc else "xasc"

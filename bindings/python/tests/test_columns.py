@@ -203,3 +203,25 @@ def test_symbol_objects_into_a_used_array():
         korvi._korvi._symbol_objects(v, np.empty(3, dtype=object))
     with pytest.raises(TypeError):
         korvi._korvi._symbol_objects(korvi.convert([1, 2]), np.empty(2, dtype=object))
+
+
+def test_symbols_of_a_list_that_changes_while_read():
+    """str() of an item may change the list being read: the reading stops with an error
+    instead of reading past its end."""
+    items = ["a", "b"]
+
+    class Shrink:
+        def __str__(self):
+            items.clear()
+            return "x"
+    items += [Shrink()] + ["c"] * 10
+    with pytest.raises(RuntimeError, match="changed size"):
+        korvi.symbols(items)
+    grow = []
+
+    class Grow:
+        def __str__(self):
+            grow.extend(["y"] * 100)
+            return "x"
+    grow += ["a", Grow(), "b"]
+    assert korvi.symbols(grow).to_symbols() == ["a", "x", "b"]  # the items there when it began

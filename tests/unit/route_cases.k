@@ -129,3 +129,23 @@ H.bigl:{[n;G;kt]H.bg[n;G;kt;`long;{@[@[x*9007199254740993;&^x;:;0N];0 1 2;:;9223
 H.bg:{[n;G;kt;vt;f]g:n?G;t:+`k`v`w`u!(H.nk[kt;g];f H.val[vt;g];f@|H.val[vt;g];n?100);b:(,`k)!,,`k
  A:(H.BM#H.BA;-1_H.BA),{(,x)!,H.BA x}'!H.BA
  ,/,/{[t;b;A;c]{[t;b;c;a]r:H.cl[a;H.q[t;c;b;a];H.gen[t;c;b;a]];$[r;,((#t;c;a);r);()]}[t;b;c]'A}[t;b;A]'2#H.WH}
+
+/ ---- window joins -------------------------------------------------------------------------
+/ quotes of n rows over G symbols (times ascending within each symbol, many equal), values v of
+/ type vt with nulls as H.val makes them; trades of m rows, in time order within each symbol
+/ so that their windows move along the quotes
+H.WN:H.ON`wj
+H.wq:{[n;m;G;vt]g:n?G;q:`sym`time xasc([]sym:H.SY g;time:n?100;v:H.val[vt;g]);t:`sym`time xasc([]sym:H.SY m?G;time:m?100);(q;t)}
+H.wa:{[q;f]((,q),{(x;`v)}'f)}
+H.wj:{[j;w;t;a].[j;(w;`sym`time;t;a);{(`err;x)}]}
+/ each aggregate the builtin takes (the words of the table's rows of wj) against the same word
+/ as a projection, which goes window by window the general way, through wj or wj1 (j) over
+/ windows of d about each trade: (label; class) of the columns not the same. The builtin's
+/ integer columns are longs where the words give the windows' atoms squeezed (the same text in
+/ other bytes), so only other values count
+H.w1:{[x;j;d;l]q:x 0;t:x 1;w:((t`time)-d;d+t`time);F:QS.gv'H.WN;L:{{x y}[x]}'F
+ r:H.wj[j;w;t;H.wa[q;F]];g:H.wj[j;w;t;H.wa[q;L]];c:$[H.er r;,H.cl[0;r;g];H.cl[0]'[.+r;.+g]]
+ ,/{[l;c;i]$[c>1;,(l,i;c);()]}[l]'[c;!#c]}
+/ every value type, with and without the prevailing quote, over windows of one time, a few
+/ rows, many rows and the whole group
+H.wrun:{[n;m;G],/,/{[n;m;G;vt]x:H.wq[n;m;G;vt];,/{[x;vt;d](H.w1[x;wj;d;(vt;d;`wj)],H.w1[x;wj1;d;(vt;d;`wj1)])}[x;vt]'0 3 20 300}[n;m;G]'`long`int`short`bool`float`real`char}

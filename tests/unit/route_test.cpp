@@ -1,9 +1,14 @@
 // route_test.cpp: the harness of the query layer's routes. route_cases.k builds its cases from
 // the table of aggregates (every aggregate alone, all at once, beside a lambda, as exec) over
 // value types with nulls, key types, group counts and where clauses, and runs each through
-// the route against the general path (QS.FP 0), in memory and over a partitioned copy, on 1, 3
-// and all threads, with each engine's switch forcing its decline; large tables only where two
-// fast routes meet. A case fails when its results differ in any way.
+// the route against the general path (QS.FP 0), in memory and over a partitioned copy, and the
+// window join's words against the same words window by window, on 1, 3 and all threads, with
+// each engine's switch forcing its decline. Each runs again with the engines' thresholds
+// lowered (`agth 1), so that tables of a few dozen rows take the engines of many rows (the
+// block engine, gmany, gradix, the chunked float sums, the partitioned hash tables, pagg's
+// blocks, wj's blocks and moving windows) and split across threads, each merge between
+// threads reached; large tables past the real thresholds where two fast routes meet. A case
+// fails when its results differ in any way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -80,19 +85,23 @@ void threads(const char* t) {
   else unsetenv("KORVI_THREADS");
 }
 
-// every key type, value type and group count in memory, on 1, 3 and all threads
-struct RouteKeys : Route, ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+// the name of a case on threads t, the thresholds lowered or not
+std::string tname(const char* t, bool low) { return std::string("_t") + (*t ? t : "all") + (low ? "_low" : ""); }
+
+// every key type, value type and group count in memory, on 1, 3 and all threads, at the real
+// thresholds and lowered
+struct RouteKeys : Route, ::testing::WithParamInterface<std::tuple<const char*, const char*, bool>> {};
 TEST_P(RouteKeys, InMemoryAgainstGeneral) {
   threads(std::get<1>(GetParam()));
+  ag_thresh_set(std::get<2>(GetParam()));
   expect_same(std::string("H.key1[40;`") + std::get<0>(GetParam()) + "]", std::get<0>(GetParam()));
 }
 INSTANTIATE_TEST_SUITE_P(All, RouteKeys,
                          ::testing::Combine(::testing::Values("long", "sym", "int", "short", "date", "char",
                                                               "float", "two", "expr", "wide", "twoj", "twod"),
-                                            ::testing::Values("1", "3", "")),
+                                            ::testing::Values("1", "3", ""), ::testing::Bool()),
                          [](const auto& i) {
-                           return std::string(std::get<0>(i.param)) + "_t" +
-                                  (*std::get<1>(i.param) ? std::get<1>(i.param) : "all");
+                           return std::get<0>(i.param) + tname(std::get<1>(i.param), std::get<2>(i.param));
                          });
 
 // plan against the route each case takes: the engine plan names for every aggregate is the one
@@ -186,13 +195,11 @@ TEST_P(RouteNulls, NullKeysAndValuesAgainstGeneral) {
 // the partitioned one (1200, its least lowered) take them beside a sum, over float and integer
 // pairs; a weight or a product that is infinite declines the one pass (the call then gives
 // each aggregate by itself), one beside a null value does not
-TEST_F(Route, WeightedTakeTheEnginesOfMany) {
-  uint64_t least = ag_th.span;
-  ag_th.span = 1024;
+void weighted(const std::string& n) {
   const char* call = "{[t]#`gagg (`sum`wavg`wsum;t`k;(t`v;(t`w;t`v);(t`w;t`v)))}";
   const char* icall = "{[t]#`gagg (`sum`wavg;t`k;(t`v;(t`w;t`v)))}";
   for (const char* G : {"5", "1200"}) {
-    ev(std::string("W.g:70000?") + G + ";W.t:+`k`v`w!(H.nk[`long;W.g];H.ni H.val[`float;W.g];H.ni@|H.val[`float;W.g])");
+    ev("W.g:" + n + "?" + G + ";W.t:+`k`v`w!(H.nk[`long;W.g];H.ni H.val[`float;W.g];H.ni@|H.val[`float;W.g])");
     EXPECT_EQ(ev(std::string(call) + " W.t"), "3") << G;
     EXPECT_EQ(ev("(plan \"select s:sum v, a:wavg[w;v], b:wsum[w;v] by k from W.t\")`engine"), "`gmany`gmany`gmany") << G;
     ev(std::string("W.i:+`k`v`w!(H.nk[`long;W.g];H.val[`long;W.g];H.val[`int;W.g])"));
@@ -211,7 +218,17 @@ TEST_F(Route, WeightedTakeTheEnginesOfMany) {
     expect_same("{[t]a:`s`a`b!((,`sum;,`v);(,`wavg;,`w;,`v);(,`wsum;,`w;,`v));b:(,`k)!,,`k;"
                 "r:H.cmp[H.q[t;();b;a];H.gen[t;();b;a]];$[r;,(0;r);()]}W.t", G);
   }
+}
+TEST_F(Route, WeightedTakeTheEnginesOfMany) {
+  uint64_t least = ag_th.span;
+  ag_th.span = 1024;
+  weighted("70000");
   ag_th.span = least;
+}
+// the same over a few hundred rows, the thresholds lowered
+TEST_F(Route, WeightedTakeTheEnginesOfManyLowered) {
+  ag_thresh_set(true);
+  weighted("600");
 }
 INSTANTIATE_TEST_SUITE_P(Threads, RouteNulls, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
@@ -248,6 +265,24 @@ TEST_P(RouteDistinct, PartitionsAgainstGeneral) {
 INSTANTIATE_TEST_SUITE_P(Threads, RouteDistinct, ::testing::Values("1", "3", ""),
                          [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
 
+// the cases of RouteNulls and RouteManyKeys over a few hundred rows, the thresholds lowered:
+// the one pass of several aggregates, the chunked float sums, gradix and the partitioned hash
+// tables in blocks of a few rows and across threads, with null keys and values, infinities and
+// longs past 2^53
+struct RouteSmall : Route, ::testing::WithParamInterface<const char*> {};
+TEST_P(RouteSmall, EnginesOfManyRowsOnFewAgainstGeneral) {
+  threads(GetParam());
+  ag_thresh_set(true);
+  for (const char* c : {"5;`long;`long", "5;`int;`float", "5;`sym;`float", "5;`long;`int", "60;`long;`float",
+                        "60;`int;`long", "1200;`long;`float", "3;`sym;`float", "3;`sym;`long", "10000;`float;`float",
+                        "10000;`wide;`long", "600;`sym;`long"})
+    expect_same(std::string("H.big[600;") + c + "]", c);
+  for (const char* c : {"5;`long;`float", "60;`long;`float"}) expect_same(std::string("H.bigi[600;") + c + "]", c);
+  for (const char* c : {"5;`long", "60;`long", "5;`int", "3;`sym"}) expect_same(std::string("H.bigl[600;") + c + "]", c);
+}
+INSTANTIATE_TEST_SUITE_P(Threads, RouteSmall, ::testing::Values("1", "3", ""),
+                         [](const auto& i) { return std::string(*i.param ? i.param : "all"); });
+
 // the route's own switch: every column the general way, the reason shown
 TEST_F(Route, GeneralSwitchIsTheRouteOfEveryColumn) {
   ev("t:([]k:1 2 1;v:1 2 3)");
@@ -259,10 +294,11 @@ TEST_F(Route, GeneralSwitchIsTheRouteOfEveryColumn) {
 // partitioned against the same rows in memory on the general path: by keys, by the partition
 // column and by nothing, with conditions on the partition column and others; the dense way,
 // per partition and joined, each way's switch turning it off in turn
-struct RouteParts : Route, ::testing::WithParamInterface<const char*> {};
+struct RouteParts : Route, ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
 TEST_P(RouteParts, PartitionedAgainstGeneral) {
   TmpDir d;
-  std::string sw = GetParam();
+  std::string sw = std::get<0>(GetParam());
+  ag_thresh_set(std::get<1>(GetParam()));
   ev(sw == "dense" ? "" : sw == "perpart" ? "Q.PDN:0" : sw == "joined" ? "Q.PDN:0;Q.PFP:0" : "Q.PGN:-1");
   int i = 0;
   for (const char* kt : {"long", "sym"})
@@ -271,8 +307,24 @@ TEST_P(RouteParts, PartitionedAgainstGeneral) {
       expect_same("H.prun[\"" + db + "\";40;5;`" + kt + ";`" + vt + "]", (sw + " " + kt + " " + vt).c_str());
     }
 }
-INSTANTIATE_TEST_SUITE_P(All, RouteParts, ::testing::Values("dense", "perpart", "joined", "pgn"),
-                         [](const auto& i) { return std::string(i.param); });
+INSTANTIATE_TEST_SUITE_P(All, RouteParts,
+                         ::testing::Combine(::testing::Values("dense", "perpart", "joined", "pgn"), ::testing::Bool()),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "_low" : "");
+                         });
+
+// the window join's words against the same words window by window: every value type, windows
+// of one time to the whole group, with and without the prevailing quote, on 1, 3 and all
+// threads; lowered, the blocks of a few trades split across threads and windows of two rows
+// moved along
+struct RouteWindows : Route, ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+TEST_P(RouteWindows, WordsAgainstWindowByWindow) {
+  threads(std::get<0>(GetParam()));
+  ag_thresh_set(std::get<1>(GetParam()));
+  for (const char* c : {"60;40;3", "400;300;7", "2000;600;2"}) expect_same(std::string("H.wrun[") + c + "]", c);
+}
+INSTANTIATE_TEST_SUITE_P(All, RouteWindows, ::testing::Combine(::testing::Values("1", "3", ""), ::testing::Bool()),
+                         [](const auto& i) { return tname(std::get<0>(i.param), std::get<1>(i.param)).substr(1); });
 
 // large tables where two fast routes meet (the general path would take too long): several
 // aggregates in one call against each alone, gkag's fold against the tuple codes, the dense

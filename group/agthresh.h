@@ -17,8 +17,9 @@ struct AgThresh {
   uint64_t split;  // the fewest rows of each thread's share
   uint64_t cost;   // 1: the engines weigh their tables against the rows (fewer threads, or
                    // another engine, where tables outnumber rows); 0: they do not
-  uint64_t pblock; // pagg: its rows a block, and a block's fewest rows a group
-  uint64_t pgroup;
+  uint64_t pblock; // pagg: its rows a block, a block's fewest rows a group, and the most groups
+  uint64_t pgroup; // whose counts and sums go through four copies of the accumulators
+  uint64_t pfour;
   uint64_t wrows;  // wj: the fewest rows split across threads, its rows a block
   uint64_t wblock;
   uint32_t wslide, wslide_ext;  // wj: the shortest windows moved along rather than taken afresh

@@ -80,7 +80,8 @@ static bool exact_sum(POp k, bool fl) {
 
 union Slot { int64_t j; double f; };
 
-// groups up to which keyed counts and sums go through four copies of the accumulators
+// groups past which a keyed call declines where they pass a quarter of the rows; up to
+// ag_th.pfour (4096) of them keyed counts and sums go through four copies of the accumulators
 const uint64_t FOUR = 4096;
 
 struct Block { uint32_t p; uint32_t a, e; };
@@ -101,7 +102,7 @@ struct Job {
   int round;               // 0: every step but the second round's; 1: those alone
   const Block* blk;
   Slot* acc;               // thread t at t*per: counts, one row per aggregate, each ng slots,
-                           // then room for four copies of one row (FOUR groups at most)
+                           // then room for four copies of one row (ag_th.pfour groups at most)
   uint64_t per;
   const int64_t* fso;      // index among the float sums, or -1
   int64_t nfs;
@@ -346,7 +347,7 @@ template <class KF> static void block_run(Job* j, KF key, const Block& b, int32_
   int64_t g0 = (int64_t)((uint64_t)b.p << 32 | b.a);
   // the rows counted by group, a key outside the groups counted in group 0 and marked
   bool bad = false, keyed = !std::is_same<KF, OneKey>::value;
-  Slot* sc = keyed && ng <= FOUR ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
+  Slot* sc = keyed && ng <= ag_th.pfour ? acc + (1 + j->nop) * ng : 0;  // the four copies' room
   if (j->round) {  // the second round's steps alone, over rows counted before
     for (uint32_t o = 0; o < j->nop; o++) {
       if (j->op[o] != PO_SQ) continue;
@@ -566,7 +567,7 @@ static K part_agg(K x, bool* lim) {
       uint64_t e = s + B < (uint64_t)rn[p] ? s + B : (uint64_t)rn[p];
       blk.push_back(Block{p, (uint32_t)s, (uint32_t)e});
     }
-  uint64_t nblk = blk.size(), per = (1 + nop + ((uint64_t)ng <= FOUR && keyed ? 4 : 0)) * (uint64_t)ng;
+  uint64_t nblk = blk.size(), per = (1 + nop + ((uint64_t)ng <= ag_th.pfour && keyed ? 4 : 0)) * (uint64_t)ng;
   const uint64_t CAP = (uint64_t)1 << 25;  // slots of accumulators (256 MB)
   // exact float sums: a block holds 2^18 rows at most (4,096 groups), and each thread an exact
   // accumulator a group

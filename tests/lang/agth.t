@@ -3,7 +3,7 @@
 -- `agth 0 restores them; the engines' table shows gmany's fewest rows as they stand
 > d:`agth (::)
 > !d
-`rows`span`hpart`block`split`cost`pblock`pgroup`wrows`wblock`wslide`wslidex`drows`dpart
+`rows`span`hpart`block`split`cost`pblock`pgroup`pfour`wrows`wblock`wslide`wslidex`drows`dpart
 > d`rows`span`block`split`wslide`wslidex
 65536 262144 4096 32768 48 384
 > l:`agth 1

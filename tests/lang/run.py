@@ -11,7 +11,8 @@ each line it prints the record separator 0x1e on a line of its own. Comment line
 without the standard library); "-- tmpdir" there runs the host in a fresh temporary folder
 instead, removed afterwards, so files the transcript writes never meet another run's;
 "-- nocolour" compares the output with its colour sequences (ESC [ ... m) removed;
-"-- nostderr" leaves standard error out (for lines that carry timings).
+"-- nostderr" leaves standard error out (for lines that carry timings). KORVI_T_PRELUDE, when
+set, is a source line run before the transcript's, its output not compared (`agth 1, say).
 """
 import os, re, shutil, subprocess, sys, tempfile
 
@@ -34,6 +35,9 @@ def main():
     host, path = sys.argv[1], sys.argv[2]
     cases = parse(path)
     src = "".join(c[1] + "\n" for c in cases)
+    pre = os.environ.get("KORVI_T_PRELUDE", "")
+    if pre:
+        src = pre + "\n" + src
     env = {"KORVI_DIAG": "0", "PATH": "/usr/bin:/bin"}
     cwd = os.path.dirname(os.path.abspath(path))
     tmp = None
@@ -66,6 +70,8 @@ def main():
     if nocolour:
         text = re.sub(rb"\x1b\[[0-9;]*m", b"", text)
     out = text.decode("utf-8", "replace").split("\x1e\n")
+    if pre:
+        out = out[1:]
     bad = 0
     for i, (no, code, want) in enumerate(cases):
         got = out[i].splitlines() if i < len(out) else ["<no output: host ended>"]

@@ -47,6 +47,14 @@ static inline void step(int64_t* l, uint64_t b, uint32_t* lo, uint32_t* hi) {
   *hi = j + 1 > *hi ? j + 1 : *hi;
 }
 
+// an infinity (recorded) or a NaN (noted, skipped): the bits b that the limbs do not take
+static inline bool special(XAcc* a, uint64_t b) {
+  if (((b >> 52) & 0x7ff) != 0x7ff) return false;
+  if (!(b & 0xfffffffffffffull)) (b >> 63 ? a->ninf : a->pinf) = 1;
+  else a->nan = 1;
+  return true;
+}
+
 void xs_add1(XAcc* a, double x) { xs_add(a, &x, 1); }
 
 void xs_addg(XAcc* acc, const uint32_t* g, const double* x, uint64_t n) {
@@ -54,11 +62,7 @@ void xs_addg(XAcc* acc, const uint32_t* g, const double* x, uint64_t n) {
     XAcc* a = acc + g[i];
     uint64_t b;
     memcpy(&b, x + i, 8);
-    if (__builtin_expect(((b >> 52) & 0x7ff) == 0x7ff, 0)) {  // infinities recorded, NaN skipped
-      if (!(b & 0xfffffffffffffull)) (b >> 63 ? a->ninf : a->pinf) = 1;
-      else a->nan = 1;
-      continue;
-    }
+    if (__builtin_expect(special(a, b), 0)) continue;
     if (__builtin_expect(a->pend >= XS_NORM, 0)) norm(a);
     a->pend++;
     uint32_t lo = a->lo, hi = a->hi;
@@ -72,11 +76,7 @@ static inline void add_run(XAcc* a, int64_t* l, const double* x, uint64_t n, uin
   for (uint64_t i = 0; i < n; i++) {
     uint64_t b;
     memcpy(&b, x + i, 8);
-    if (__builtin_expect(((b >> 52) & 0x7ff) == 0x7ff, 0)) {  // infinities recorded, NaN skipped
-      if (!(b & 0xfffffffffffffull)) (b >> 63 ? a->ninf : a->pinf) = 1;
-      else a->nan = 1;
-      continue;
-    }
+    if (__builtin_expect(special(a, b), 0)) continue;
     step(l, b, lo, hi);
   }
 }
